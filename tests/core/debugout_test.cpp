@@ -1,0 +1,12 @@
+#include <gtest/gtest.h>
+
+#include "core/debugout.h"
+
+TEST(DebugOutput, SinkReceivesTextAndCanBeRestored) {
+    std::string seen;
+    auto previous = Ravik2::SetDebugOutputSink([&](const std::string& t) { seen += t; });
+    Ravik2::OutputDebugString("a line\n");
+    Ravik2::SetDebugOutputSink(previous);
+    Ravik2::OutputDebugString("not seen\n");
+    EXPECT_EQ(seen, "a line\n");
+}
