@@ -130,6 +130,9 @@ private:
 // test when not root, when the body fails, dies or runs longer than timeout_ms.
 void RunInNetns(const std::function<void(CNetBench&)>& body, int timeout_ms = 120000);
 
+// Waits for a child up to timeout_ms: its wait status, or -1 while it still runs.
+int WaitFor(pid_t pid, int timeout_ms);
+
 // Brings the loopback interface of the calling thread's namespace up; false on failure.
 bool LoopbackUp();
 
