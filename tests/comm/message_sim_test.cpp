@@ -194,3 +194,51 @@ TEST(MessageSim, RequestsAreAnsweredWithTheirId) {
         }
     });
 }
+
+// The simulator's misbehaviours, which later tests rely on: each mode as told.
+TEST(MessageSim, SimulatorModes) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        SimBench bench(net);
+        CUcp rx, tx;
+        ASSERT_TRUE(rx.OpenRx(7777));
+        ASSERT_TRUE(tx.OpenTx(false));
+        ASSERT_TRUE(bench.Start());
+        struct {
+            const char* mode;
+            int quiet_ms;   // nothing may arrive within this time
+            bool answered;  // then an answer comes
+            bool parses;    // and it is a message
+            bool same_id;   // carrying our request id
+        } cases[] = {
+            {"silent", 300, false, false, false}, {"late", 200, true, true, true},
+            {"wrong", 0, true, true, false},      {"garbage", 0, true, false, false},
+            {"normal", 0, true, true, true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.mode);
+            ASSERT_NE(bench.sim.Command(std::string(R"({"cmd": "mode", "device": "*", "mode": ")") + c.mode +
+                                        R"(", "delay_ms": 600})"),
+                      "");
+            CKeyValueMessage get = Make({{"Type", "GetParams"}, {"RequestId", RavikNG::NewRequestId()}});
+            ASSERT_TRUE(SendTo(tx, get.ToText(), "10.1.0.2", 7778));
+            if (c.quiet_ms) {
+                EXPECT_EQ(Receive(rx, c.quiet_ms), "");
+            }
+            std::string got = c.answered ? Receive(rx) : std::string();
+            EXPECT_EQ(!got.empty(), c.answered);
+            CKeyValueMessage reply;
+            EXPECT_EQ(reply.FromText(got), c.parses);
+            EXPECT_EQ(reply.GetString("RequestId") == get.GetString("RequestId"), c.same_id);
+        }
+
+        // A power-up of a device in its loader.
+        bench.sim.Command(std::string(R"({"cmd": "powerup", "device": ")") + Reader +
+                          R"(", "software": "IAP 1.0"})");
+        CKeyValueMessage powerup;
+        ASSERT_TRUE(powerup.FromText(Receive(rx)));
+        EXPECT_EQ(powerup.GetString("Type"), "DeviceInfo");
+        EXPECT_EQ(powerup.GetString("Subtype"), "PowerUp");
+        EXPECT_EQ(powerup.GetString("SoftwareVersion"), "IAP 1.0");
+        EXPECT_EQ(powerup.GetString("DeviceId"), Reader);
+    });
+}
