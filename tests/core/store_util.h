@@ -4,12 +4,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
+
+#include "core/lock.h"
 
 namespace storetest {
 
@@ -53,5 +58,27 @@ inline bool RunUnprivileged(const std::function<bool()>& fn) {
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// Holds the process lock on another thread from construction until destruction.
+class LockHolder {
+public:
+    LockHolder()
+        : m_thread([this] {
+              CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+              m_held = true;
+              while (!m_release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }) {
+        while (!m_held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LockHolder() { Release(); }
+    void Release() {
+        m_release = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_held{false}, m_release{false};
+    std::thread m_thread;
+};
 
 }  // namespace storetest
