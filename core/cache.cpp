@@ -39,7 +39,15 @@ inline unsigned char Fold(char c) {
 
 int CompareNoCase(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+    // Equal bytes fold alike: skip them eight at a time.
+    for (uint64_t x, y; i + 8 <= n; i += 8) {
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) break;
+    }
+    for (; i < n; ++i) {
+        if (a[i] == b[i]) continue;
         const unsigned char x = Fold(a[i]), y = Fold(b[i]);
         if (x != y) return x < y ? -1 : 1;
     }
@@ -60,6 +68,22 @@ std::string Folded(std::string_view text) {
     for (char& c : out) c = static_cast<char>(Fold(c));
     return out;
 }
+
+// Text -> record id, the text compared without regard to letter case.
+struct NoCaseIndex {
+    std::unordered_map<std::string, uint32_t> map;
+    // The id the text names, 0 when none.
+    uint32_t Get(std::string_view key) const {
+        const auto it = map.find(Folded(key));
+        return it == map.end() ? 0 : it->second;
+    }
+    void Set(std::string_view key, uint32_t id) { map[Folded(key)] = id; }
+    // Removes the entry of the text when it names this id.
+    void Drop(std::string_view key, uint32_t id) {
+        const auto it = map.find(Folded(key));
+        if (it != map.end() && it->second == id) map.erase(it);
+    }
+};
 
 std::string IdText(uint32_t id) {
     return std::to_string(id);
@@ -161,6 +185,8 @@ struct TypeEntry {
     std::unordered_map<std::string, CDWordArray> names;
     // Folded base name -> n such that base_1 .. base_n are all known to be taken.
     std::unordered_map<std::string, uint32_t> taken;
+    // The name lists are built on first use (a load leaves them unbuilt).
+    bool namesBuilt = true;
 };
 
 }  // namespace
@@ -171,14 +197,14 @@ struct CCache::Impl {
     std::string path;
     std::string directory;
     std::map<std::string, std::unique_ptr<CCacheRecord>, std::less<>> records;
-    std::map<std::string, uint32_t, NoCaseLess> neurons;
+    NoCaseIndex neurons;
     std::map<std::string, TypeEntry, NoCaseLess> types;
-    std::map<std::string, uint32_t, NoCaseLess> badgeNames;
+    NoCaseIndex badgeNames;
     std::map<uint32_t, CDWordArray> slaves;
     std::unordered_map<uint32_t, CDWordArray> groups;
     std::vector<std::string> typeNames;
     uint32_t highestId = 0;  // the largest id a record has had (ids are never handed out again)
-    bool loading = false;    // name lists are rebuilt after a load
+    bool loading = false;    // the name lists are not kept during a load
     bool loadFailed = false;
     std::string lastError;
     std::mutex saveMutex;  // one save at a time (they share the temporary file)
@@ -193,6 +219,7 @@ struct CCache::Impl {
         auto record = std::make_unique<CCacheRecord>();
         record->idText = idText;
         record->id = StrToUL32(idText.c_str());
+        record->fields.reserve(8);
         highestId = std::max(highestId, record->id);
         CCacheRecord* raw = record.get();
         records.emplace_hint(records.end(), idText, std::move(record));
@@ -213,9 +240,10 @@ struct CCache::Impl {
         return name ? *name : std::string();
     }
     void NameAdd(TypeEntry& entry, const std::string& name, uint32_t id) {
-        entry.names[Folded(name)].push_back(id);
+        if (entry.namesBuilt) entry.names[Folded(name)].push_back(id);
     }
     void NameRemove(TypeEntry& entry, const std::string& name, uint32_t id, bool all) {
+        if (!entry.namesBuilt) return;
         const std::string folded = Folded(name);
         const auto it = entry.names.find(folded);
         if (it == entry.names.end()) return;
@@ -237,18 +265,26 @@ struct CCache::Impl {
         record.types.push_back(type);
         if (!loading) NameAdd(it->second, PeekName(record), record.id);
     }
-    void RebuildNameLists() {
+    // Drops the name lists; each is rebuilt from the records when first needed.
+    void ForgetNameLists() {
         for (auto& [type, entry] : types) {
             entry.names.clear();
             entry.taken.clear();
+            entry.namesBuilt = false;
         }
+    }
+    TypeEntry& WithNames(std::map<std::string, TypeEntry, NoCaseLess>::iterator typeIt) {
+        TypeEntry& entry = typeIt->second;
+        if (entry.namesBuilt) return entry;
+        entry.namesBuilt = true;
         for (auto& [idText, record] : records)
             for (const std::string& type : record->types)
-                NameAdd(types.find(type)->second, PeekName(*record), record->id);
+                if (EqualNoCase(type, typeIt->first)) NameAdd(entry, PeekName(*record), record->id);
+        return entry;
     }
 
     // Stores a field; the name lists follow a change of "Name".
-    void StoreField(CCacheRecord& record, std::string_view key, const std::string& value) {
+    void StoreField(CCacheRecord& record, std::string_view key, std::string value) {
         std::string& field = record.Read(key);
         if (!loading && EqualNoCase(key, Key::Name) && !record.types.empty()) {
             for (const std::string& type : record.types) {
@@ -257,7 +293,7 @@ struct CCache::Impl {
                 NameAdd(entry, value, record.id);
             }
         }
-        field = value;
+        field = std::move(value);
     }
 
     // The name a record of the type gets when it asks for value: value itself unless another
@@ -266,7 +302,7 @@ struct CCache::Impl {
         if (type.empty() || type == RecordType::Trigger || type == RecordType::Output) return value;
         const auto typeIt = types.find(type);
         if (typeIt == types.end()) return value;
-        TypeEntry& entry = typeIt->second;
+        TypeEntry& entry = WithNames(typeIt);
         const std::string folded = Folded(value);
         const auto same = entry.names.find(folded);
         if (same == entry.names.end() || std::all_of(same->second.begin(), same->second.end(),
@@ -291,26 +327,21 @@ struct CCache::Impl {
         if (EqualNoCase(key, Key::Neuron)) {
             if (value.size() < 12) value.insert(0, 12 - value.size(), '0');
             if (value != kNoNeuron) {
-                const auto it = neurons.find(value);
-                if (it != neurons.end() && it->second != id) {
-                    Trace("Neuron: %s already being used by: %d\n", value.c_str(),
-                          static_cast<int>(it->second));
+                const uint32_t other = neurons.Get(value);
+                if (other != 0 && other != id) {
+                    Trace("Neuron: %s already being used by: %d\n", value.c_str(), static_cast<int>(other));
                     return false;
                 }
             }
             const std::string previous = record->Read(Key::Neuron);
-            if (!previous.empty()) {
-                const auto it = neurons.find(previous);
-                if (it != neurons.end() && it->second == id) neurons.erase(it);
-            }
-            if (value != kNoNeuron) neurons[value] = id;
+            if (!previous.empty()) neurons.Drop(previous, id);
+            if (value != kNoNeuron) neurons.Set(value, id);
         } else if (EqualNoCase(key, Key::Name)) {
             const std::string type = record->Read(Key::ProgramId);
             value = UniqueName(id, type, value);
             if (type == RecordType::Badge) {
-                const auto it = badgeNames.find(record->Read(Key::Name));
-                if (it != badgeNames.end() && it->second == id) badgeNames.erase(it);
-                badgeNames[value] = id;
+                badgeNames.Drop(record->Read(Key::Name), id);
+                badgeNames.Set(value, id);
             }
         } else if (EqualNoCase(key, Key::MasterId)) {
             AddSlave(StrToUL32(value.c_str()), id);
@@ -333,9 +364,9 @@ struct CCache::Impl {
     }
 
     // ---- id lists ----
-    CDWordArray IdList(uint32_t id, std::string_view key) {
+    CDWordArray IdList(uint32_t id, std::string_view key) { return ParseIdList(Read(id, key)); }
+    static CDWordArray ParseIdList(const std::string& text) {
         CDWordArray ids;
-        const std::string& text = Read(id, key);
         if (text.empty()) return ids;
         size_t start = 0;
         for (;;) {
@@ -442,21 +473,21 @@ struct CCache::Impl {
 
     // ---- finding ----
     // The first record of the type's list whose name is the given one.
-    uint32_t FindInType(std::string_view type, const std::string& name) const {
+    uint32_t FindInType(std::string_view type, const std::string& name) {
         const auto typeIt = types.find(type);
         if (typeIt == types.end()) return 0;
-        const auto it = typeIt->second.names.find(Folded(name));
-        if (it == typeIt->second.names.end() || it->second.empty()) return 0;
+        const TypeEntry& entry = WithNames(typeIt);
+        const auto it = entry.names.find(Folded(name));
+        if (it == entry.names.end() || it->second.empty()) return 0;
         if (it->second.size() == 1) return it->second.front();
-        for (uint32_t id : typeIt->second.ids)
+        for (uint32_t id : entry.ids)
             if (Contains(it->second, id)) return id;
         return 0;
     }
     uint32_t FindByName(const std::string& name, const std::string& type) {
         if (type.empty() || type == RecordType::Trigger || type == RecordType::Output) return 0;
         if (type == RecordType::Badge) {
-            const auto it = badgeNames.find(name);
-            return it == badgeNames.end() ? 0 : it->second;
+            return badgeNames.Get(name);
         }
         if (type == RecordType::NGDevice) {
             for (const std::string& device : typeNames)
@@ -473,10 +504,7 @@ struct CCache::Impl {
         CCacheRecord& record = *it->second;
         const uint32_t id = record.id;
         const std::string neuron = record.Read(Key::Neuron);
-        if (!neuron.empty()) {
-            const auto n = neurons.find(neuron);
-            if (n != neurons.end() && n->second == id) neurons.erase(n);
-        }
+        if (!neuron.empty()) neurons.Drop(neuron, id);
         const std::string name = PeekName(record);
         for (const std::string& type : record.types) {
             const auto t = types.find(type);
@@ -484,8 +512,7 @@ struct CCache::Impl {
             RemoveAll(t->second.ids, id);
             NameRemove(t->second, name, id, true);
         }
-        const auto b = badgeNames.find(name);
-        if (b != badgeNames.end() && b->second == id) badgeNames.erase(b);
+        badgeNames.Drop(name, id);
         records.erase(it);
         return true;
     }
@@ -546,7 +573,7 @@ void CCache::Impl::ParseLine(std::string_view line, CCacheRecord*& current, int&
     std::string value(line.substr(eq + 1));
     if (key == Key::Neuron) {
         if (value.size() < 12) value.insert(0, 12 - value.size(), '0');
-        if (value != kNoNeuron) neurons[value] = static_cast<uint32_t>(AtoI32(current->idText.c_str()));
+        if (value != kNoNeuron) neurons.Set(value, static_cast<uint32_t>(AtoI32(current->idText.c_str())));
     } else if (key == Key::MasterId && !value.empty()) {
         AddSlave(static_cast<uint32_t>(AtoI32(value.c_str())),
                  static_cast<uint32_t>(AtoI32(current->idText.c_str())));
@@ -554,7 +581,7 @@ void CCache::Impl::ParseLine(std::string_view line, CCacheRecord*& current, int&
         TypeAppend(value, *current);
     }
     for (size_t pos = 0; (pos = value.find("\\n", pos)) != std::string::npos;) value.replace(pos, 2, 1, '\n');
-    StoreField(*current, key, value);
+    StoreField(*current, key, std::move(value));
 }
 
 bool CCache::Impl::ReadFile() {
@@ -568,6 +595,8 @@ bool CCache::Impl::ReadFile() {
         loadFailed = true;
         return Fail("cannot open " + path + ": " + reason);
     }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -600,10 +629,10 @@ bool CCache::Impl::ReadFile() {
     for (auto& [idText, record] : records) {
         if (record->Read(Key::ProgramId) != RecordType::Badge) continue;
         const std::string& name = record->Read(Key::Name);
-        if (!name.empty()) badgeNames[name] = record->id;
+        if (!name.empty()) badgeNames.Set(name, record->id);
     }
     loading = false;
-    RebuildNameLists();
+    ForgetNameLists();
 
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
@@ -724,7 +753,7 @@ bool CCache::Load(const std::string& path) {
     SetFileName(path);
     const bool read = m_impl->ReadFile();
     for (auto& [idText, record] : m_impl->records) {
-        for (uint32_t group : m_impl->IdList(record->id, Key::Groups))
+        for (uint32_t group : Impl::ParseIdList(record->Read(Key::Groups)))
             if (m_impl->Find(group)) m_impl->groups[group].push_back(record->id);
     }
     return read;
@@ -1223,8 +1252,7 @@ uint32_t CCache::FindByNeuron(uint64_t neuron) {
     CACHE_GUARD(0);
     char text[32];
     std::snprintf(text, sizeof text, "%012llX", static_cast<unsigned long long>(neuron));
-    const auto it = m_impl->neurons.find(std::string_view(text));
-    return it == m_impl->neurons.end() ? 0 : it->second;
+    return m_impl->neurons.Get(text);
 }
 
 bool CCache::FindByULong(const std::string& key, uint32_t value, CDWordArray& out) {
