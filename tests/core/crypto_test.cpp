@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "utils_tempdir.h"
+
 namespace {
 
 std::vector<unsigned char> Bytes(const std::string& stored) {
@@ -70,11 +72,15 @@ protected:
 };
 
 TEST(Passwords, FailedCipherStepReportsFailureAndKeepsNoData) {
+    services_test::ScopedTestLog log;
     FailingCipher crypto;
     crypto.SetPassPhrase("phrase");
     crypto.SetText("secret");
     EXPECT_FALSE(crypto.Encrypt());
     EXPECT_EQ(crypto.GetLength(), 0u);
+    EXPECT_NE(log.Output().find("CCrypto::Encrypt -- Error 0 during CryptEncrypt(); 6 bytes required"),
+              std::string::npos)
+        << log.Output();
 
     const unsigned char cipher[] = {1, 2, 3};
     crypto.SetData(cipher, 3);

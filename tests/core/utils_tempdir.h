@@ -60,3 +60,30 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 }  // namespace services_test
+
+#include "core/debugout.h"
+#include "core/log.h"
+
+namespace services_test {
+
+// Sends the program's log into a scratch directory and collects the debugger output while it
+// lives, so that tests leave no log file behind and can read what was traced.
+class ScopedTestLog {
+public:
+    ScopedTestLog() {
+        AppLog().Open(m_dir / "LP.log", 10);
+        m_previous = Ravik2::SetDebugOutputSink([this](const std::string& text) { m_output += text; });
+    }
+    ~ScopedTestLog() {
+        Ravik2::SetDebugOutputSink(m_previous);
+        AppLog().Open("", 10);
+    }
+    const std::string& Output() const { return m_output; }
+
+private:
+    TempDir m_dir;
+    std::string m_output;
+    Ravik2::DebugSink m_previous;
+};
+
+}  // namespace services_test

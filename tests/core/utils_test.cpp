@@ -179,6 +179,7 @@ TEST(Utils, CheckSumMatchesAnIndependentSum) {
 }
 
 TEST(Utils, FirmwareHeaderCheck) {
+    services_test::ScopedTestLog log;
     TempDir dir;
     auto header = [](char first, const std::string& id) {
         std::string bytes(37, '\0');
@@ -204,6 +205,11 @@ TEST(Utils, FirmwareHeaderCheck) {
         EXPECT_EQ(Ravik2::IsImageFile(dir / "fw.bin", c.expected), c.ok) << c.name;
     }
     EXPECT_FALSE(Ravik2::IsImageFile(dir / "missing.bin", "RAVIK_RF_RDR"));
+    // Only a wrong product id is logged.
+    EXPECT_EQ(log.Output().find("wrong file type"), log.Output().rfind("wrong file type"));
+    EXPECT_NE(log.Output().find(
+                  "CReaderManager::UpdateFirmware::wrong file type (RAVIK_LF) expected (RAVIK_RF_RDR)\n"),
+              std::string::npos);
 }
 
 TEST(Utils, ProfileFile) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/crypto.h"
+#include "core/netutil.h"
 #include "core/texts.h"
 #include "testkit.h"
 
@@ -32,8 +33,20 @@ int TextCmd(const testkit::Args& args) {
     return 0;
 }
 
+int AdaptersCmd(const testkit::Args& args) {
+    if (!args.empty()) return testkit::Fail("adapters takes no arguments");
+    std::vector<Ravik2::CNetAdapter> adapters;
+    Ravik2::GetAdapters(adapters);
+    for (const auto& a : adapters)
+        std::printf("%s %s %s %s %s\n", a.name.c_str(), a.ip.c_str(), a.mask.c_str(), a.gateway.c_str(),
+                    a.mac.c_str());
+    return 0;
+}
+
 testkit::CTestkitCommand encryptCmd("encrypt-password", "TEXT", &EncryptPasswordCmd);
 testkit::CTestkitCommand decryptCmd("decrypt-password", "TEXT", &DecryptPasswordCmd);
+testkit::CTestkitCommand adaptersCmd("adapters", "(one line per adapter: name address mask gateway MAC)",
+                                     &AdaptersCmd);
 testkit::CTestkitCommand textCmd("text", "ID  (the text in the current directory, no line end added)",
                                  &TextCmd);
 
