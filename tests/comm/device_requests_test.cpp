@@ -1,10 +1,16 @@
 // Every request builder of every device kind, key for key in wire order, for the fixture
 // installation.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "comm/espadevice.h"
 #include "comm/iounit.h"
@@ -12,6 +18,7 @@
 #include "comm/readers.h"
 #include "comm/rfmaster.h"
 #include "device_fixture.h"
+#include "net/netns.h"
 
 namespace devicetest {
 namespace {
@@ -232,6 +239,75 @@ TEST_F(DeviceRequestTest, EveryBuilderSetsItsKeysInWireOrder) {
         EXPECT_EQ(message.GetName(), "Ravik");
         EXPECT_EQ(Joined(message), c.expected);
     }
+}
+
+// The lines a python3 reader of the simulator's log makes of each received datagram: its root
+// name, whether xml.etree accepted it, whether one NUL ended it, then its pairs as key=value.
+std::vector<std::string> ReadSimulatorLog(const std::string& log) {
+    const std::string script =
+        "import json,sys\n"
+        "for line in open(sys.argv[1], encoding='utf-8'):\n"
+        "    e = json.loads(line)\n"
+        "    print(e['name'], e['xml'], e['nul'], '|'.join(k + '=' + v for k, v in e['pairs']), sep='#')\n";
+    std::string command = "/usr/bin/python3 -c \"" + script + "\" " + log;
+    std::vector<std::string> lines;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return lines;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        std::string line = buffer;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        lines.push_back(line);
+    }
+    pclose(pipe);
+    return lines;
+}
+
+TEST_F(DeviceRequestTest, TheSimulatorReadsEveryRequestBackUnchanged) {
+    // Build every request here; the namespace only carries them.
+    std::vector<std::string> texts, expected;
+    for (const RequestCase& c : Cases()) {
+        std::unique_ptr<CNGDevice> device = Make(c.device);
+        RavikNG::ResetRequestCounter();
+        CKeyValueMessage message;
+        ASSERT_TRUE(c.build(*device, message, firmware));
+        texts.push_back(message.ToText());
+        expected.push_back("Ravik#True#True#" + Joined(message));
+    }
+    const std::string dir = testing::TempDir();
+    const std::string config = dir + "device_sim_config.json", log = dir + "device_sim_log.jsonl";
+    std::remove(log.c_str());
+    std::ofstream(config) << R"({"devices": [{"id": "00:0A:0B:00:00:01", "type": "Ravik RF RDR",)"
+                             R"( "ip": "192.0.2.50"}]})";
+
+    nettest::RunInNetns([&](nettest::CNetBench& net) {
+        nettest::CNetns& devices = net.AddNamespace();
+        ASSERT_TRUE(
+            net.AddVeth({net.Home(), "eth0", "192.0.2.10/24", ""}, {devices, "eth0", "192.0.2.50/24", ""}));
+        nettest::CProcess sim =
+            devices.Spawn({"python3", nettest::SimulatorPath(), "--config", config, "--log", log});
+        std::optional<std::string> ready = sim.ReadLine(10000);
+        ASSERT_TRUE(ready.has_value()) << "the simulator did not start";
+
+        int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(7778);
+        inet_pton(AF_INET, "192.0.2.50", &to.sin_addr);
+        for (const std::string& text : texts)
+            ASSERT_EQ(
+                sendto(fd, text.c_str(), text.size() + 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                static_cast<ssize_t>(text.size() + 1));
+        close(fd);
+
+        std::vector<std::string> received;
+        for (int i = 0; i < 100 && received.size() < texts.size(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            received = ReadSimulatorLog(log);
+        }
+        EXPECT_EQ(received, expected);
+    });
 }
 
 TEST_F(DeviceRequestTest, WithoutDeviceIdNothingIsBuilt) {
