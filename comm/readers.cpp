@@ -105,6 +105,12 @@ bool CNGReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) 
     return true;
 }
 
+bool CNGReader::ParseAs(uint32_t kind, const CKeyValueMessage& message, BadgeEvent& event) {
+    if (!CNGReader::SendRawData(message, event)) return false;
+    if (event.readerKind != kReaderKindLF) event.readerKind = kind;
+    return true;
+}
+
 void CNGReader::LoadParameters() {
     CNGDevice::LoadParameters();
     SetFieldInt("IsReader", 1);
@@ -165,28 +171,26 @@ bool CBusReader::SetParametersRequest(CKeyValueMessage& message) {
     return true;
 }
 
-void CIRReader::LoadParameters() {
+void CBusReader::LoadBusDefaults(int inputs, int outputs) {
     CNGReader::LoadParameters();
-    SetFieldInt("Inputs", 1);
-    SetFieldInt("OutputCount", 2);
+    SetFieldInt("Inputs", inputs);
+    SetFieldInt("OutputCount", outputs);
+}
+
+void CIRReader::LoadParameters() {
+    LoadBusDefaults(1, 2);
 }
 
 bool CIRReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) {
-    if (!CNGReader::SendRawData(message, event)) return false;
-    if (event.readerKind != kReaderKindLF) event.readerKind = kReaderKindIR;
-    return true;
+    return ParseAs(kReaderKindIR, message, event);
 }
 
 void CSlaveRFReader::LoadParameters() {
-    CNGReader::LoadParameters();
-    SetFieldInt("Inputs", 1);
-    SetFieldInt("OutputCount", 2);
+    LoadBusDefaults(1, 2);
 }
 
 bool CSlaveRFReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) {
-    if (!CNGReader::SendRawData(message, event)) return false;
-    if (event.readerKind != kReaderKindLF) event.readerKind = kReaderKindRF;
-    return true;
+    return ParseAs(kReaderKindRF, message, event);
 }
 
 namespace {
@@ -202,9 +206,7 @@ bool CardReport(bool parsed, const CKeyValueMessage& message, BadgeEvent& event)
 }  // namespace
 
 void CWIReader::LoadParameters() {
-    CNGReader::LoadParameters();
-    SetFieldInt("Inputs", 0);
-    SetFieldInt("OutputCount", 2);
+    LoadBusDefaults(0, 2);
 }
 
 bool CWIReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) {

@@ -30,6 +30,9 @@ public:
 
 protected:
     CNGReader(const CNGReader&) = default;
+    // The reader layer's parse; on success the event's reader kind becomes kind unless the
+    // report came through an LF unit.
+    bool ParseAs(uint32_t kind, const CKeyValueMessage& message, BadgeEvent& event);
 
 private:
     uint32_t m_readerSetting = 0;
@@ -63,6 +66,8 @@ protected:
     CBusReader(const CBusReader&) = default;
     // Base request, "SlaveId" and the reader keys; false when any fails.
     bool OpenReaderParameters(CKeyValueMessage& message);
+    // The reader defaults, then the kind's numbers of inputs and outputs.
+    void LoadBusDefaults(int inputs, int outputs);
 };
 
 // IR reader behind a master ("Ravik IR RDR").

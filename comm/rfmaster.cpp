@@ -345,9 +345,7 @@ bool CRFReader::EndUpdateFirmware(const std::string&, CKeyValueMessage& message)
 }
 
 bool CRFReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) {
-    if (!CNGReader::SendRawData(message, event)) return false;
-    if (event.readerKind != kReaderKindLF) event.readerKind = kReaderKindRF;
-    return true;
+    return ParseAs(kReaderKindRF, message, event);
 }
 
 }  // namespace RavikNG
