@@ -46,7 +46,7 @@ std::vector<MasterNetwork::Adapter> MachineAdapters() {
 }
 
 std::string MachinePreferredSource(uint32_t address) {
-    return Ravik2::GetLocalIpToward(FormatIPv4(address));
+    return Ravik2::GetLocalIpForAddress(FormatIPv4(address));
 }
 
 bool MachineArpEntry(const std::string& ip, const std::string& mac, uint32_t address) {
