@@ -310,6 +310,44 @@ TEST_F(DeviceRequestTest, TheSimulatorReadsEveryRequestBackUnchanged) {
     });
 }
 
+TEST_F(DeviceRequestTest, MastersUseThisComputersOwnNetwork) {
+    RavikNG::SetMasterNetwork(nullptr);
+    nettest::RunInNetns([&](nettest::CNetBench& net) {
+        nettest::CNetns& devices = net.AddNamespace();
+        nettest::CNetns& other = net.AddNamespace();
+        // A point-to-point link listed first, then the masters' subnet.
+        ASSERT_TRUE(net.AddVeth({net.Home(), "eth0", "10.9.9.9/32", ""}, {other, "eth0", "", ""}));
+        ASSERT_TRUE(
+            net.AddVeth({net.Home(), "eth1", "192.0.2.10/24", ""}, {devices, "eth0", "192.0.2.50/24", ""}));
+
+        std::unique_ptr<CNGDevice> device = Make("master");
+        std::string address, mask;
+        EXPECT_TRUE(AsMaster(*device).GetServerAddress(address, mask));
+        EXPECT_EQ(address, "192.0.2.10");
+        EXPECT_EQ(mask, "255.255.255.0");
+
+        CKeyValueMessage message;
+        ASSERT_TRUE(AsMaster(*device).SetServerAddressRequest(message));
+        EXPECT_EQ(message.GetString("ServerIP"), "192.0.2.10");
+        // The ARP entry the request adds for the master.
+        std::FILE* pipe = popen("ip neigh show 192.0.2.50", "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[256] = {};
+        std::string neighbours;
+        while (std::fgets(line, sizeof line, pipe)) neighbours += line;
+        pclose(pipe);
+        EXPECT_NE(neighbours.find("00:0a:0b:00:00:01"), std::string::npos) << neighbours;
+
+        message = CKeyValueMessage();
+        std::string error;
+        ASSERT_TRUE(AsMaster(*device).SetReaderAddress(error, message, 0, 0));
+        char host[256] = {};
+        gethostname(host, sizeof host - 1);
+        EXPECT_EQ(message.GetString("Source"), host);
+        EXPECT_EQ(message.GetString("ReplyIP"), "192.0.2.10");
+    });
+}
+
 TEST_F(DeviceRequestTest, WithoutDeviceIdNothingIsBuilt) {
     for (const char* kind : {"master", "ir", "prox", "io", "rdu", "lfprimary", "lfsecondary", "espa"}) {
         SCOPED_TRACE(kind);
