@@ -71,7 +71,7 @@ bool CRavikLFPrimary::CheckSynchronization(const CKeyValueMessage& reply, std::s
         bool number = ReportedNumber(lfText, id);
         if (!number || id != static_cast<long long>(HexLow32(GetField("LFId")))) {
             if (!number) {
-                TraceDevice("ERROR!!! Invalid LF ID %s", lfText.c_str());
+                LogDevice("ERROR!!! Invalid LF ID %s", lfText.c_str());
                 return false;
             }
             if (IsReservedLFId(id)) {
@@ -118,7 +118,7 @@ void CRavikLFPrimary::HandleEvent(const CKeyValueMessage& message) {
         if (!lfText.empty()) {
             // Events may carry any id an LF unit can hold (a byte), reserved ones included.
             if (!ReportedNumber(lfText, id) || id < 0 || id > 255)
-                TraceDevice("ERROR!!! Invalid LF ID %s in event, not stored", lfText.c_str());
+                LogDevice("ERROR!!! Invalid LF ID %s in event, not stored", lfText.c_str());
             else
                 TakeLFId(id);
         }

@@ -79,6 +79,15 @@ void CNGDevice::TraceDevice(const char* format, ...) const {
     Ravik2::TraceObject(m_recordId, "%s", buffer);
 }
 
+void CNGDevice::LogDevice(const char* format, ...) const {
+    char buffer[400] = {};
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    Ravik2::Trace("Device [%u] %s", m_recordId, buffer);
+}
+
 std::string CNGDevice::GetField(const char* key) const {
     std::string value;
     g_Cache.GetStdString(m_recordId, key, value);
@@ -225,8 +234,8 @@ void CNGDevice::HandleEvent(const CKeyValueMessage& message) {
     } else if (type == "Command" && subtype == "Test") {
         double voltage = message.GetFloat("Voltage");
         if (!(voltage >= 0.0 && voltage <= 1000.0)) {
-            TraceDevice("CNGDevice::HandleEvent::Voltage %s out of range, not stored\n",
-                        message.GetString("Voltage").c_str());
+            LogDevice("CNGDevice::HandleEvent::Voltage %s out of range, not stored\n",
+                      message.GetString("Voltage").c_str());
             return;
         }
         g_Cache.SetDouble(GetRecordId(), "Voltage", voltage);

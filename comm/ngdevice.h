@@ -92,6 +92,8 @@ protected:
     static std::string RequestIdOr(const std::string& requestId);
     // Trace line about this device (prefixed with the record's "Name").
     void TraceDevice(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // A refused or corrected device value, written to the log file with the record id.
+    void LogDevice(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
     // ---- the device's record in the store (a missing field reads as "" or 0)
     std::string GetField(const char* key) const;

@@ -81,7 +81,7 @@ bool CNGReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) 
     }
     if (rssi < 0) {
         // A signal strength below 0 is no strength: the report is kept with RSSI 0.
-        TraceDevice("CRFReader::SendRawData::RSSI %d in badge message taken as 0\n", rssi);
+        LogDevice("CRFReader::SendRawData::RSSI %d in badge message taken as 0\n", rssi);
         rssi = 0;
     }
     event.rssiReceived = static_cast<uint32_t>(rssi);
@@ -90,7 +90,7 @@ bool CNGReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) 
     int noise = AtoiValue(message, "Noise");
     if (noise < 0 || noise > 255) {
         int clamped = noise < 0 ? 0 : 255;
-        TraceDevice("CRFReader::SendRawData::Noise %d in badge message taken as %d\n", noise, clamped);
+        LogDevice("CRFReader::SendRawData::Noise %d in badge message taken as %d\n", noise, clamped);
         noise = clamped;
     }
     event.noise = static_cast<uint32_t>(noise);

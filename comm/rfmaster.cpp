@@ -89,7 +89,8 @@ void CNetworkMaster::LoadAddress() {
     g_Cache.GetStdString(device.GetRecordId(), "IpAdress", text);
     m_address = ParseIPv4(text);
     if (!text.empty() && m_address == 0 && text != "0.0.0.0")
-        Ravik2::TraceObject(device.GetRecordId(), "Invalid IP address [%s] taken as none\n", text.c_str());
+        Ravik2::Trace("Device [%u] Invalid IP address [%s] taken as none\n", device.GetRecordId(),
+                      text.c_str());
     int dhcp = 0;
     g_Cache.GetInt(device.GetRecordId(), "UseDhcp", dhcp);
     m_useDhcp = static_cast<uint32_t>(dhcp);
@@ -222,7 +223,7 @@ bool CNetworkMaster::CheckAddressReply(const CKeyValueMessage& reply, std::strin
     }
     if (ip == 0) {
         // An address the master cannot have: nothing is stored.
-        Ravik2::TraceObject(id, "Invalid ip address [%s] in address reply\n", ipText.c_str());
+        Ravik2::Trace("Device [%u] Invalid ip address [%s] in address reply\n", id, ipText.c_str());
         error = "Invalid ip address";
         return false;
     }

@@ -50,7 +50,7 @@ bool CNGSlaveDevice::EndUpdateFirmware(const std::string& firmwarePath, CKeyValu
     TraceDevice("Send end update firmware (Slave)\n");
     uint32_t length = 0;
     uint32_t sum = Ravik2::CheckSum(firmwarePath, length, kFirmwareHeaderSize);
-    if (length == 0) TraceDevice("Send end update firmware (Slave)::cannot read %s\n", firmwarePath.c_str());
+    if (length == 0) LogDevice("Send end update firmware (Slave)::cannot read %s\n", firmwarePath.c_str());
     OpenMessage(message, "FieldUpdate");
     message.SetString("Subtype", "Slave");
     message.SetString("SlaveId", GetDeviceId());
@@ -70,7 +70,7 @@ void CNGSlaveDevice::HandleEvent(const CKeyValueMessage& message) {
     auto count = [&](const char* key) {
         int value = message.GetInt(key);
         if (value < 0) {
-            TraceDevice("CNGSlaveDevice::HandleEvent::Invalid %s %d, stored as 0\n", key, value);
+            LogDevice("CNGSlaveDevice::HandleEvent::Invalid %s %d, stored as 0\n", key, value);
             value = 0;
         }
         return value;
