@@ -1,5 +1,6 @@
 // Fuzzes the history report: any bytes as the history file, with an image that names a few
 // devices, inputs and badges.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -35,7 +36,16 @@ std::vector<uint8_t> Image() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     static const std::vector<uint8_t> image = Image();
+    // With bit 1 of the first byte the input lies over a file of empty slots, so a run writes
+    // only the input's events; without it the input is taken as it is (zero-extended).
     std::vector<uint8_t> history(data + 1, data + size);
+    if ((data[0] & 2) && history.size() < Zorede::kHistorySize) {
+        std::vector<uint8_t> file(Zorede::kHistorySize, 0);
+        // Bank A records start at 4 + 16n, bank B records at 16n.
+        for (size_t i = 0; i < file.size(); i += sizeof(Zorede::HistoryRecord)) file[i] = file[i + 4] = 1;
+        std::copy(history.begin(), history.end(), file.begin());
+        history = std::move(file);
+    }
     if ((data[0] & 1) && history.size() >= 4) std::memcpy(history.data(), "\x55\xAA\x55\xAA", 4);
     NullShell shell;
     Zorede::CHistoryReport report(shell);
