@@ -5,10 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -301,11 +303,15 @@ TEST_F(DeviceRequestTest, TheSimulatorReadsEveryRequestBackUnchanged) {
                 static_cast<ssize_t>(text.size() + 1));
         close(fd);
 
-        std::vector<std::string> received;
-        for (int i = 0; i < 100 && received.size() < texts.size(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            received = ReadSimulatorLog(log);
-        }
+        // Wait until the simulator has logged every datagram (it writes one line each).
+        auto lines = [&] {
+            std::ifstream in(log);
+            return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+        };
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (lines() < static_cast<long>(texts.size()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::vector<std::string> received = ReadSimulatorLog(log);
         EXPECT_EQ(received, expected);
     });
 }
