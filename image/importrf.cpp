@@ -231,6 +231,8 @@ void CLocalProcImport::ResolveInOrder(uint32_t usedActions) {
     for (int i = 0; i < count; ++i) {
         const TriggerRecord& t = m_image->triggers[i];
         if (t.event != EVENT_LF) note(t.source);
+        const int lf = t.event == EVENT_LF ? FindLFDevice(t.eventData) : -1;
+        if (lf >= 0 && m_image->devices[lf].deviceId != 0) devices.insert(m_image->devices[lf].deviceId);
         if (t.event == EVENT_INPUT) inputRules |= 1u << i;
     }
     for (const InputRecord& input : m_image->inputs)
@@ -315,7 +317,8 @@ uint32_t CLocalProcImport::CreateSlave(uint32_t deviceId, uint32_t masterId) {
         return 0;
     }
     if (typeName.empty()) return 0;
-    if (typeName == RecordType::LfMaster) return CreateLFDevice(index);
+    // LF devices carry their LF id, which only the LF path writes.
+    if (typeName == RecordType::LfMaster || typeName == RecordType::LfSlave) return CreateLFDevice(index);
     const uint32_t id = g_Cache.CreateRecord(typeName);
     if (id == 0) return 0;
     g_Cache.SetString(id, Key::Neuron, UInt64ToHex12(deviceId));
