@@ -323,9 +323,8 @@ bool CTFTPClient::RecvBefore(int64_t deadlineNs) {
     }
 }
 
-// Drops whatever datagrams are waiting (late duplicates of earlier answers) before a request or a
-// block goes out, so that an old answer is neither taken for the new one nor chooses the server's
-// port.
+// Drops whatever datagrams are waiting (late duplicates of earlier answers) before a block goes
+// out, so that an old acknowledgement is not taken for the new block's.
 void CTFTPClient::Flush() {
     try {
         uint8_t scratch[kTftpPacketCapacity];
@@ -416,7 +415,9 @@ int CTFTPClient::StartWrite(const char* path, bool raw) {
         SetError("Can't create write req.");
         return TFTP_STEP_ERROR;
     }
-    Flush();
+    // Every transfer gets a socket (a transfer ID) of its own, so that the answers of an earlier,
+    // failed attempt can never be taken for this one's.
+    if (Open() != TFTP_OPEN_OK && m_socket < 0) return TFTP_STEP_ERROR;
     if (!SendPacket(request)) return TFTP_STEP_ERROR;
     if (!WaitAck(0, m_writeTimeouts.requestAckMs)) return TFTP_STEP_ERROR;
     m_block = 1;
@@ -429,8 +430,7 @@ int CTFTPClient::StartRead(const char* name) {
     uint32_t capacity = m_size;  // set by the caller for this read; Reset would drop it
     Reset();
     m_size = capacity;
-    if (Open() != TFTP_OPEN_OK && m_socket < 0) return TFTP_STEP_ERROR;
-    Flush();
+    if (Open() != TFTP_OPEN_OK && m_socket < 0) return TFTP_STEP_ERROR;  // a new transfer ID, as above
     m_buffer.assign(capacity, 0);
     m_dataOffset = 0;
     bool literal = m_readPolicy.aa52OnlyForImage && (name == nullptr || std::strcmp(name, "image.bin") != 0);
@@ -448,7 +448,6 @@ int CTFTPClient::StartRead(const char* name) {
 bool CTFTPClient::StartRead(const char* name, const char* ip, uint16_t port) {
     if (SetClient(m_device, "", ip, port) != TFTP_OPEN_OK) return false;
     if (m_size == 0) m_size = kTftpImageReadCapacity;
-    Close();  // one socket per read
     int status = StartRead(name);
     while (status == TFTP_STEP_CONTINUE) status = Step();
     if (status != TFTP_STEP_DONE) return false;

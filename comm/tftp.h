@@ -6,7 +6,7 @@
 //
 // One client object runs one transfer at a time, block by block through Step(). The transport
 // (a plain UDP socket, or hand-built Ethernet frames) is a derived class; answers always arrive
-// on the client's UDP socket.
+// on the client's UDP socket, which StartWrite and StartRead open anew for each transfer.
 #include <netinet/in.h>
 
 #include <cstddef>

@@ -17,7 +17,7 @@ int CWinSocketTFTPClient::Close() {
 }
 
 int CWinSocketTFTPClient::Open() {
-    if (m_socket >= 0) return TFTP_OPEN_OK;
+    if (m_socket >= 0) ::close(m_socket);
     m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (m_socket < 0) {
         SetError("Could not create socket.");

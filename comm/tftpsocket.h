@@ -10,7 +10,7 @@ public:
 
     // Closes the socket and leaves the client idle.
     int Close() override;
-    // Opens the UDP socket; an open client keeps the one it has.
+    // Opens a new UDP socket (a new local port), closing the one it had.
     int Open() override;
     bool SendRaw(const void* bytes, size_t n) override;
     bool SendPacket(const CTFTPPacket& packet) override;
