@@ -1,19 +1,368 @@
 #include "core/log.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 #include "core/debugout.h"
+#include "corvel_version.h"
+
+namespace {
+
+const char* const kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Bare names of the regular files of a directory.
+bool ListRegularFiles(std::vector<std::string>& names, const std::string& directory) {
+    DIR* dir = opendir(directory.c_str());
+    if (!dir) return false;
+    while (dirent* entry = readdir(dir)) {
+        std::string full = directory + "/" + entry->d_name;
+        struct stat st {};
+        if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(entry->d_name);
+    }
+    closedir(dir);
+    return true;
+}
+
+std::string ProductVersion() {
+    return CORVEL_PRODUCT_VERSION;
+}
+
+std::string Trim(const std::string& text) {
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+// Splits a path into drive ("C:"), directory (up to and including the last separator),
+// base name and extension (from the last "." of the last path element).
+struct PathParts {
+    std::string drive, directory, base, extension;
+};
+
+PathParts SplitPath(const std::string& path) {
+    PathParts parts;
+    std::string rest = path;
+    if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+        parts.drive = rest.substr(0, 2);
+        rest = rest.substr(2);
+    }
+    size_t slash = rest.find_last_of("/\\");
+    if (slash != std::string::npos) {
+        parts.directory = rest.substr(0, slash + 1);
+        rest = rest.substr(slash + 1);
+    }
+    size_t dot = rest.rfind('.');
+    if (dot != std::string::npos) {
+        parts.extension = rest.substr(dot);
+        rest = rest.substr(0, dot);
+    }
+    parts.base = rest;
+    return parts;
+}
+
+std::string ReplaceFirst(std::string text, const std::string& what, const std::string& with) {
+    size_t pos = text.find(what);
+    if (pos != std::string::npos) text.replace(pos, what.size(), with);
+    return text;
+}
+
+std::string BareName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string RotatedName(const std::string& pattern, int number, int digits) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%0*i", digits, number);
+    return ReplaceFirst(pattern, "%s", buffer);
+}
+
+// Local time with milliseconds.
+struct LocalNow {
+    std::tm tm{};
+    int milliseconds = 0;
+};
+
+LocalNow Now() {
+    auto now = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    LocalNow result;
+    localtime_r(&seconds, &result.tm);
+    auto sinceEpoch = now.time_since_epoch();
+    result.milliseconds =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() % 1000);
+    if (result.milliseconds < 0) result.milliseconds += 1000;
+    return result;
+}
+
+// "H:M:S.ms" of the local time, none of them zero-padded.
+std::string TimeOfDay() {
+    LocalNow now = Now();
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%d:%d:%d.%d", now.tm.tm_hour, now.tm.tm_min, now.tm.tm_sec,
+                  now.milliseconds);
+    return buffer;
+}
+
+// Formats into a zero-filled 500-byte buffer: at most 499 characters of the message.
+std::string FormatMessage(const char* format, va_list args) {
+    char buffer[500] = {};
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    return buffer;
+}
+
+}  // namespace
+
+CAppLog::CAppLog() : m_startTime(std::time(nullptr)) {}
+
+CAppLog::~CAppLog() {
+    CloseFile();
+}
+
+std::string CAppLog::GetCurrentFileName() {
+    return ReplaceFirst(GetFileNamePattern(), "%s", "");
+}
+
+std::string CAppLog::GetFileNamePattern() {
+    if (m_fileName.empty()) m_fileName = ChangeExtension("LogFile%s", "LOG");
+    if (m_fileName.find("%s") == std::string::npos) {
+        PathParts parts = SplitPath(m_fileName);
+        m_fileName = parts.drive + parts.directory + parts.base + "%s" + parts.extension;
+    }
+    return m_fileName;
+}
+
+void CAppLog::Open(const std::string& name, int files) {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_started = false;
+    m_keptFiles = files;
+    m_fileName = name;
+    CloseFile();
+}
+
+std::string CAppLog::MakeDirectoryFor(const std::string& name) {
+    std::string directory = GetDirectory(name);
+    mkdir(directory.c_str(), 0777);  // an existing directory is no error
+    return directory;
+}
+
+bool CAppLog::Start() {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    std::string name = GetCurrentFileName();
+    MakeDirectoryFor(name);
+    if (name.size() >= 2 && name[1] == ':')
+        name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    if (m_keptFiles > 1) {
+        CloseFile();
+        name = Rotate(GetFileNamePattern(), m_keptFiles, 3);
+    }
+    CloseFile();
+    std::remove(name.c_str());
+    m_file = std::fopen(name.c_str(), m_keptFiles == 0 ? "a+" : "w");
+    if (!m_file) return false;
+    m_started = true;
+    std::string header = GetHeader();
+    if (!header.empty()) WriteRaw(header);
+    return true;
+}
+
+std::string CAppLog::Rotate(const std::string& pattern, int files, int digits) {
+    std::string live = ReplaceFirst(pattern, "%s", "");
+    std::vector<std::string> names;
+    ListRegularFiles(names, GetDirectory(live));
+    auto listed = [&](const std::string& bare) {
+        return std::find(names.begin(), names.end(), bare) != names.end();
+    };
+    if (!listed(BareName(live))) return live;
+
+    int highest = 0;
+    for (int n = files - 1; n >= 1; --n) {
+        if (listed(BareName(RotatedName(pattern, n, digits)))) {
+            highest = n;
+            break;
+        }
+    }
+    if (highest < files - 1) {
+        std::rename(live.c_str(), RotatedName(pattern, highest + 1, digits).c_str());
+        return live;
+    }
+    std::remove(RotatedName(pattern, 1, digits).c_str());
+    for (int j = 1; j <= files - 2; ++j)
+        std::rename(RotatedName(pattern, j + 1, digits).c_str(), RotatedName(pattern, j, digits).c_str());
+    std::rename(live.c_str(), RotatedName(pattern, files - 1, digits).c_str());
+    return live;
+}
+
+bool CAppLog::EnsureOpen() {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!m_started && !Start()) return false;
+    // A live file at the size limit starts a new one, once: the new file holds only the header,
+    // which may itself exceed a very small limit.
+    for (bool mayRotate = true;; mayRotate = false) {
+        std::string name = GetCurrentFileName();
+        MakeDirectoryFor(name);
+        CloseFile();
+        m_file = std::fopen(name.c_str(), "a+");
+        if (!m_file) return false;
+        std::fseek(m_file, 0, SEEK_END);
+        long size = std::ftell(m_file);
+        if (!mayRotate || m_keptFiles <= 0 || size < m_maxSize) return true;
+        CloseFile();
+        m_started = false;
+        if (!Start()) return false;
+    }
+}
+
+void CAppLog::CloseFile() {
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+}
+
+bool CAppLog::WriteLine(const std::string& text) {
+    std::string line;
+    if (m_threadIdPrefix) {
+        char prefix[32];
+        std::snprintf(prefix, sizeof prefix, "[0x%08lX] ", static_cast<unsigned long>(syscall(SYS_gettid)));
+        line = prefix;
+    }
+    line += FormatTime(0) + " " + text;
+    return WriteRaw(line);
+}
+
+bool CAppLog::ShouldWrite(int) {
+    return true;
+}
+
+bool CAppLog::IsReady() {
+    return true;
+}
+
+void CAppLog::SetTimeFormat(const std::string& format) {
+    m_timeFormat = format;
+}
+
+std::string CAppLog::GetTimeFormat() {
+    return m_timeFormat.empty() ? "%a %b %d, %Y %H:%M:%S" : m_timeFormat;
+}
+
+std::string CAppLog::FormatTime(std::time_t t) {
+    if (t == 0) t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3s %.3s %02d %02d:%02d:%02d %d", kDayNames[tm.tm_wday % 7],
+                  kMonthNames[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  tm.tm_year + 1900);
+    return buffer;
+}
+
+bool CAppLog::SetTag(const std::string& tag) {
+    m_tag = tag;
+    m_tagFlag = !tag.empty();
+    return m_tagFlag;
+}
+
+std::string CAppLog::GetHeader() {
+    std::string version = ProductVersion();
+    std::replace(version.begin(), version.end(), ',', '.');
+    return "Vava Programmer application\nStarted at " + FormatTime(0) + "\n\nVavaProgrammer  version " +
+           version + "\n\n\n";
+}
+
+bool CAppLog::CanRotate() {
+    return true;
+}
+
+bool CAppLog::WriteRaw(const std::string& text) {
+    if (text.empty()) return true;
+    std::string normalised;
+    normalised.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            normalised += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            normalised += text[i];
+        }
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!EnsureOpen()) return false;
+    std::fwrite(normalised.data(), 1, normalised.size(), m_file);
+    CloseFile();
+    return true;
+}
+
+void CAppLog::SetMaxSize(int size) {
+    if (size > 0) m_maxSize = size;
+}
+
+int CAppLog::GetMaxSize() {
+    return m_maxSize;
+}
+
+uint32_t CAppLog::GetExtraValue() {
+    return m_extraValue;
+}
+
+std::string CAppLog::GetDirectory(const std::string& path) {
+    PathParts parts = SplitPath(Trim(path));
+    std::string directory = parts.drive + parts.directory;
+    // A bare file name lives in the current directory; "/" would send the rotation to the root.
+    if (directory.empty()) return "./";
+    if (directory.back() != '/' && directory.back() != '\\') directory += '/';
+    return directory;
+}
+
+std::string CAppLog::ChangeExtension(const std::string& path, const std::string& extension) {
+    PathParts parts = SplitPath(Trim(path));
+    std::string dotted = (!extension.empty() && extension[0] == '.') ? extension : "." + extension;
+    return parts.drive + parts.directory + parts.base + dotted;
+}
+
+CAppLog& AppLog() {
+    static CAppLog log;
+    return log;
+}
 
 namespace Ravik2 {
 
 void Trace(const char* format, ...) {
-    char buffer[500] = {};
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    std::string message = FormatMessage(format, args);
     va_end(args);
-    OutputDebugString(std::string(buffer) + "\n");
+    std::string line = "[";
+    line += TimeOfDay();
+    line += "] ";
+    line += message;
+    line += "\n";
+    AppLog().WriteRaw(line);
+    OutputDebugString(line);
+}
+
+void TraceObject(uint32_t id, const char* format, ...) {
+    if (id == 0) return;
+    std::string name;  // the record's "Name" once the store is available
+    va_list args;
+    va_start(args, format);
+    std::string message = FormatMessage(format, args);
+    va_end(args);
+    OutputDebugString("[" + name + "][" + TimeOfDay() + "] " + message + "\n");
 }
 
 }  // namespace Ravik2

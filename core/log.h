@@ -1,10 +1,83 @@
 #pragma once
-// Application log. (Placeholder until the rotating log lands: Trace writes to the debugger
-// output only.)
+// The application log: one text file written by the free trace functions from any thread.
+// Each write opens the file, appends and closes it. At the first write and whenever the live
+// file has reached the size limit, the live file moves into a numbered series of older files
+// (LP001.log the oldest) and a new live file begins with a header.
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+class CAppLog {
+public:
+    CAppLog();
+    virtual ~CAppLog();
+    CAppLog(const CAppLog&) = delete;
+    CAppLog& operator=(const CAppLog&) = delete;
+
+    // The live file's name: the name pattern without its "%s".
+    virtual std::string GetCurrentFileName();
+    // The file name with "%s" before the extension, where the number of a rotated file goes.
+    virtual std::string GetFileNamePattern();
+    // Names the live file and the number of files kept (the live one included).
+    virtual void Open(const std::string& name, int files);
+    // Rotates the live file away and begins a new one with the header.
+    virtual bool Start();
+    // Writes "[0x<thread id>] <time> <text>".
+    virtual bool WriteLine(const std::string& text);
+    virtual bool ShouldWrite(int value);
+    virtual bool IsReady();
+    virtual void SetTimeFormat(const std::string& format);
+    virtual std::string GetTimeFormat();
+    // The asctime form of the local time t (now when t is 0) without its newline:
+    // "Wed Dec 09 07:58:32 2026".
+    virtual std::string FormatTime(std::time_t t);
+    virtual bool SetTag(const std::string& tag);
+    virtual std::string GetHeader();
+    virtual bool CanRotate();
+    // Appends one text to the live file; an empty text touches nothing.
+    virtual bool WriteRaw(const std::string& text);
+    virtual void SetMaxSize(int size);
+    virtual int GetMaxSize();
+    virtual uint32_t GetExtraValue();
+
+    bool EnsureOpen();
+    // Moves the live file to the next free number and returns the live file's name.
+    std::string Rotate(const std::string& pattern, int files, int digits);
+    void CloseFile();
+    // The drive and directory of a path, always ending in a separator.
+    static std::string GetDirectory(const std::string& path);
+    // The path with its extension replaced ("." added in front of the extension when missing).
+    static std::string ChangeExtension(const std::string& path, const std::string& extension);
+
+private:
+    std::string MakeDirectoryFor(const std::string& name);
+
+    bool m_threadIdPrefix = true;
+    std::recursive_mutex m_mutex;
+    std::time_t m_startTime;
+    std::FILE* m_file = nullptr;
+    bool m_started = false;
+    int m_keptFiles = 5;
+    int m_maxSize = 100000;
+    std::string m_timeFormat;
+    std::string m_tag;
+    bool m_tagFlag = true;
+    std::string m_fileName;
+    uint32_t m_extraValue = 0;
+};
+
+// The program's one log.
+CAppLog& AppLog();
+
 namespace Ravik2 {
 
-// printf-style; writes one line, prefixed with the local time, to the log file and the
-// debugger output.
+// printf-style; writes one line, prefixed with the local time "[%d:%d:%d.%d] ", to the log file
+// and the debugger output. Messages are cut to 499 characters.
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// printf-style line about one store record, prefixed with the record's "Name" and the local
+// time, written to the debugger output only. Nothing happens for id 0.
+void TraceObject(uint32_t id, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace Ravik2

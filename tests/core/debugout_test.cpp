@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/debugout.h"
+
+#include <gtest/gtest.h>
 
 TEST(DebugOutput, SinkReceivesTextAndCanBeRestored) {
     std::string seen;

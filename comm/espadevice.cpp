@@ -1,0 +1,31 @@
+#include "comm/espadevice.h"
+
+namespace RavikNG {
+namespace {
+const CNetworkMaster::Kind kEspaKind{"Ravik ESPA", "Invalid ESPA Device", "Invalid IP configuration", false};
+}  // namespace
+
+CEspaDevice::CEspaDevice(uint32_t recordId) : CNGDevice(recordId), CNetworkMaster(kEspaKind) {}
+
+void CEspaDevice::LoadFromDatabase() {
+    CNGDevice::LoadFromDatabase();
+    LoadAddress();
+}
+
+bool CEspaDevice::SetParametersRequest(CKeyValueMessage& message) {
+    if (!CNGDevice::SetParametersRequest(message)) return false;
+    AddMasterParameters(message);
+    return true;
+}
+
+void CEspaDevice::BeginUpdateFirmware(const std::string& requestId, const std::string&,
+                                      CKeyValueMessage& message) {
+    BuildBeginUpdate(requestId, message);
+}
+
+bool CEspaDevice::EndUpdateFirmware(const std::string&, CKeyValueMessage& message) {
+    EndUpdate();
+    return SetDateTimeRequest(message);
+}
+
+}  // namespace RavikNG

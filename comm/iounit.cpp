@@ -1,0 +1,87 @@
+#include "comm/iounit.h"
+
+#include <algorithm>
+
+namespace RavikNG {
+
+const char CSlaveRDU::kDefaultStartupText[] = "Dazizud Technologies\nRDU for Ravik2 4.7\nReady";
+
+namespace {
+
+// Both kinds build their whole parameters request: root, type and "SlaveId" first ...
+bool OpenUnitParameters(const CNGDevice& device, CKeyValueMessage& message) {
+    if (device.GetDeviceId().empty()) return false;
+    message.SetName(kMessageRoot);
+    message.SetString("Type", "SetParams");
+    message.SetString("SlaveId", device.GetDeviceId());
+    return true;
+}
+
+}  // namespace
+
+void CSlaveIOUnit::LoadParameters() {
+    CNGDevice::LoadParameters();
+    SetFieldInt("Inputs", 6);
+    SetFieldInt("OutputCount", 6);
+}
+
+bool CSlaveIOUnit::SetParametersRequest(CKeyValueMessage& message) {
+    TraceDevice("Send set parameters command  \n");
+    if (!OpenUnitParameters(*this, message)) {
+        TraceDevice("CIRReader::SetParametersRequest::Fail to send request");
+        return false;
+    }
+    // ... and the request id last.
+    message.SetString("RequestId", NewRequestId());
+    TraceDevice("Set parameters command: %s  \n", "");
+    return true;
+}
+
+void CSlaveRDU::LoadParameters() {
+    CNGDevice::LoadParameters();
+    SetFieldInt("Inputs", 1);
+    SetFieldInt("OutputCount", 1);
+    SetField("StartupText", kDefaultStartupText);
+}
+
+bool CSlaveRDU::SetParametersRequest(CKeyValueMessage& message) {
+    TraceDevice("Send set parameters command  \n");
+    if (!OpenUnitParameters(*this, message)) {
+        TraceDevice("CIRReader::SetParametersRequest::Fail to send request");
+        return false;
+    }
+    int buzzer = GetFieldInt("BuzzerStyle");
+    message.SetULong("BuzzerType", static_cast<uint32_t>(buzzer));
+    message.SetString("RSSIThreshold", buzzer ? "1" : "0");
+    message.SetString("RequestId", NewRequestId());
+    TraceDevice("Set parameters command: %s  \n", "");
+    return true;
+}
+
+bool CSlaveRDU::CheckSynchronization(const CKeyValueMessage& reply, std::string& error) {
+    return CNGDevice::CheckSynchronization(reply, error);
+}
+
+bool CSlaveRDU::DisplayRequest(CKeyValueMessage& message) {
+    std::string text = GetField("StartupText");
+    std::string lines[kLines];
+    // Lines 1 to 3 end at a line feed; line 4 is everything after the third one.
+    for (int i = 0; i < kLines; ++i) {
+        size_t end = i < kLines - 1 ? text.find('\n') : std::string::npos;
+        lines[i] = text.substr(0, std::min(end, kLineWidth));
+        if (end == std::string::npos) break;
+        text.erase(0, end + 1);
+    }
+    message.SetName(kMessageRoot);
+    message.SetString("Type", "Command");
+    message.SetString("RequestId", NewRequestId());
+    message.SetString("Subtype", "DefaultMessage");
+    message.SetString("State", "Close");
+    message.SetULong("Port", 255);
+    static const char* const keys[kLines] = {"RduLine1", "RduLine2", "RduLine3", "RduLine4"};
+    for (int i = 0; i < kLines; ++i) message.SetString(keys[i], lines[i].empty() ? "    " : lines[i]);
+    message.SetString("SlaveId", GetDeviceId());
+    return true;
+}
+
+}  // namespace RavikNG

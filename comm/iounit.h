@@ -1,0 +1,51 @@
+#pragma once
+// Slave kinds without a reader layer: the input/output unit ("Ravik I/O Unit") and the remote
+// display unit ("Ravik RDU"), a text display of four lines of at most 20 characters.
+#include "comm/slavedevice.h"
+
+namespace RavikNG {
+
+class CSlaveIOUnit : public CNGSlaveDevice {
+public:
+    // The device base is built here whatever the flag says (it is virtual).
+    explicit CSlaveIOUnit(uint32_t recordId, bool /*mostDerived*/ = true)
+        : CNGDevice(recordId), CNGSlaveDevice(recordId) {}
+    std::unique_ptr<CNGDevice> Clone() const override {
+        return std::unique_ptr<CNGDevice>(new CSlaveIOUnit(*this));
+    }
+    void LoadParameters() override;
+    // "SetParams" with "SlaveId" and a request id; false without a device id.
+    bool SetParametersRequest(CKeyValueMessage& message) override;
+
+protected:
+    CSlaveIOUnit(const CSlaveIOUnit&) = default;
+};
+
+class CSlaveRDU : public CNGSlaveDevice {
+public:
+    // Lines of the display and their width.
+    static constexpr int kLines = 4;
+    static constexpr size_t kLineWidth = 20;
+
+    // The device base is built here whatever the flag says (it is virtual).
+    explicit CSlaveRDU(uint32_t recordId, bool /*mostDerived*/ = true)
+        : CNGDevice(recordId), CNGSlaveDevice(recordId) {}
+    std::unique_ptr<CNGDevice> Clone() const override {
+        return std::unique_ptr<CNGDevice>(new CSlaveRDU(*this));
+    }
+    void LoadParameters() override;
+    // "SetParams" with "SlaveId", the buzzer and a request id; false without a device id.
+    bool SetParametersRequest(CKeyValueMessage& message) override;
+    // Only the device id is compared.
+    bool CheckSynchronization(const CKeyValueMessage& reply, std::string& error) override;
+    // The command that shows the record's "StartupText" as the display's default message.
+    bool DisplayRequest(CKeyValueMessage& message);
+
+    // The default startup text of a new display.
+    static const char kDefaultStartupText[];
+
+protected:
+    CSlaveRDU(const CSlaveRDU&) = default;
+};
+
+}  // namespace RavikNG

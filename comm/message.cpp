@@ -1,0 +1,196 @@
+#include "comm/message.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "comm/udpsocket.h"
+#include "core/log.h"
+
+namespace RavikNG {
+namespace {
+
+// Nesting deeper than this is taken as the value of a leaf; the protocol nests two levels.
+constexpr int MaxDepth = 64;
+
+std::atomic<uint64_t> g_requestCounter{0};
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameKey(const char* stored, std::string_view key) {
+    size_t i = 0;
+    for (; i < key.size() && stored[i] != '\0'; ++i)
+        if (Lower(stored[i]) != Lower(key[i])) return false;
+    return i == key.size() && stored[i] == '\0';
+}
+
+// The text up to its first NUL, as a C string would be.
+std::string_view UpToNul(std::string_view text) {
+    size_t nul = text.find('\0');
+    return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+
+// Copies at most size-1 characters and terminates.
+void CopyField(char* field, size_t size, std::string_view text) {
+    size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(field, text.data(), n);
+    std::memset(field + n, 0, size - n);
+}
+
+// Non-empty, an optional leading '-', then only digits and '.'.
+bool IsNumeric(const std::string& text) {
+    if (text.empty()) return false;
+    size_t i = text[0] == '-' ? 1 : 0;
+    for (; i < text.size(); ++i)
+        if (!(text[i] >= '0' && text[i] <= '9') && text[i] != '.') return false;
+    return true;
+}
+
+}  // namespace
+
+CKeyValueMessage::CKeyValueMessage() {
+    std::memset(m_name, 0, sizeof m_name);
+    std::memset(m_slots, 0, sizeof m_slots);
+}
+
+void CKeyValueMessage::SetName(std::string_view name) {
+    name = UpToNul(name);
+    if (name.size() < NameSize) CopyField(m_name, NameSize, name);
+}
+
+void CKeyValueMessage::SetType(std::string_view type) {
+    SetString("Type", type);
+}
+
+bool CKeyValueMessage::SetString(std::string_view key, std::string_view value) {
+    key = UpToNul(key);
+    value = UpToNul(value);
+    if (key.empty() || key.size() >= KeySize) {
+        Ravik2::Trace("CKeyValueMessage::SetString -- key of %zu characters refused", key.size());
+        return false;
+    }
+    Slot* free_slot = nullptr;
+    for (Slot& slot : m_slots) {
+        if (slot.key[0] == '\0') {
+            if (!free_slot) free_slot = &slot;
+        } else if (SameKey(slot.key, key)) {
+            CopyField(slot.value, ValueSize, value);
+            return true;
+        }
+    }
+    if (!free_slot) return false;
+    CopyField(free_slot->key, KeySize, key);
+    CopyField(free_slot->value, ValueSize, value);
+    return true;
+}
+
+bool CKeyValueMessage::SetULong(std::string_view key, uint32_t value) {
+    return SetString(key, std::to_string(value));
+}
+
+std::string CKeyValueMessage::GetString(std::string_view key) const {
+    key = UpToNul(key);
+    for (const Slot& slot : m_slots)
+        if (slot.key[0] != '\0' && SameKey(slot.key, key)) return slot.value;
+    return {};
+}
+
+int32_t CKeyValueMessage::GetInt(std::string_view key) const {
+    std::string value = GetString(key);
+    return IsNumeric(value) ? std::atoi(value.c_str()) : 0;
+}
+
+double CKeyValueMessage::GetFloat(std::string_view key) const {
+    std::string value = GetString(key);
+    return IsNumeric(value) ? std::atof(value.c_str()) : 0.0;
+}
+
+size_t CKeyValueMessage::Count() const {
+    size_t n = 0;
+    for (const Slot& slot : m_slots) n += slot.key[0] != '\0';
+    return n;
+}
+
+std::string CKeyValueMessage::ToText() const {
+    std::string text;
+    text.reserve(256);
+    text.append("<").append(m_name).append(">\n\t");
+    for (const Slot& slot : m_slots) {
+        if (slot.key[0] == '\0') continue;
+        text.append("<").append(slot.key).append(">");
+        text.append(slot.value);
+        text.append("</").append(slot.key).append(">\n\t");
+    }
+    text.append("\n</").append(m_name).append(">");
+    return text;
+}
+
+bool CKeyValueMessage::FromText(std::string_view text) {
+    return ParseLevel(UpToNul(text), 0) > 0;
+}
+
+// Parses one level of elements; returns how many were completed at this level.
+int CKeyValueMessage::ParseLevel(std::string_view text, int depth) {
+    int read = 0;
+    size_t pos = 0;
+    for (;;) {
+        size_t open = text.find('<', pos);
+        if (open == std::string_view::npos) break;
+        size_t close = text.find('>', open + 1);
+        if (close == std::string_view::npos) break;
+        std::string_view tag = text.substr(open + 1, close - open - 1);
+        std::string closing = "</" + std::string(tag) + ">";
+        size_t end = text.find(closing, close);
+        if (end == std::string_view::npos) break;
+        std::string_view content = text.substr(close + 1, end - close - 1);
+        pos = end + closing.size();
+        if (tag.size() >= KeySize) {
+            // No key or name can hold it: the element is skipped with what it contains.
+            Ravik2::Trace("CKeyValueMessage::FromText -- element with a tag of %zu characters skipped",
+                          tag.size());
+            continue;
+        }
+        int inner = depth < MaxDepth ? ParseLevel(content, depth + 1) : 0;
+        if (inner == 0 && !SetString(tag, content))
+            Ravik2::Trace("CKeyValueMessage::FromText -- no free slot for <%.*s>",
+                          static_cast<int>(tag.size()), tag.data());
+        SetName(tag);
+        ++read;
+    }
+    return read;
+}
+
+std::string CKeyValueMessage::BuildDeviceScan(uint32_t reply_port) {
+    SetName("Ravik");
+    SetType("DeviceScan");
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0)
+        SetString("Source", host);
+    else
+        SetString("Source", "255.255.255.255");
+    std::vector<CAdapter> adapters = ListAdapters();
+    SetString("ReplyIP", adapters.empty() ? std::string() : adapters.front().ip);
+    SetULong("ReplyPort", reply_port);
+    SetString("RequestId", NewRequestId());
+    return ToText();
+}
+
+std::string NewRequestId() {
+    uint64_t id = g_requestCounter.fetch_add(1);
+    char text[24];
+    std::snprintf(text, sizeof text, "%" PRIx64, id);
+    return text;
+}
+
+void ResetRequestCounter() {
+    g_requestCounter.store(0);
+}
+
+}  // namespace RavikNG

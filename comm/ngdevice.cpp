@@ -1,0 +1,245 @@
+#include "comm/ngdevice.h"
+
+#include <strings.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/cache.h"
+#include "core/log.h"
+#include "core/utils.h"
+
+namespace RavikNG {
+namespace {
+
+std::atomic<DeviceClock> g_clock{nullptr};
+
+}  // namespace
+
+void SetDeviceClock(DeviceClock clock) {
+    g_clock = clock;
+}
+
+std::time_t DeviceNow() {
+    DeviceClock clock = g_clock;
+    return clock ? clock() : std::time(nullptr);
+}
+
+namespace {
+
+std::string FormatLocal(std::time_t when, const char* format) {
+    tzset();  // the time zone as the environment gives it now
+    std::tm local{};
+    if (!localtime_r(&when, &local)) return {};
+    char buffer[128] = {};
+    std::strftime(buffer, sizeof buffer, format, &local);
+    return buffer;
+}
+
+}  // namespace
+
+std::string FormatRequestDate(std::time_t when) {
+    return FormatLocal(when, "%m/%d/%Y %w");
+}
+std::string FormatRequestTime(std::time_t when) {
+    return FormatLocal(when, "%H:%M:%S");
+}
+
+uint32_t HexLow32(const std::string& text) {
+    return static_cast<uint32_t>(Ravik2::HexToUInt64(text));
+}
+
+// ---- CNGDevice
+
+CNGDevice::CNGDevice(uint32_t recordId) : m_recordId(recordId) {}
+
+CNGDevice::~CNGDevice() = default;
+
+void CNGDevice::OpenMessage(CKeyValueMessage& message, const char* type) {
+    message.SetName(kMessageRoot);
+    message.SetString("Type", type);
+}
+
+void CNGDevice::AddSlaveId(CKeyValueMessage& message) const {
+    if (IsSlave()) message.SetString("SlaveId", GetDeviceId());
+}
+
+std::string CNGDevice::RequestIdOr(const std::string& requestId) {
+    return requestId.empty() ? NewRequestId() : requestId;
+}
+
+void CNGDevice::TraceDevice(const char* format, ...) const {
+    char buffer[500] = {};
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    Ravik2::TraceObject(m_recordId, "%s", buffer);
+}
+
+void CNGDevice::LogDevice(const char* format, ...) const {
+    char buffer[400] = {};
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    Ravik2::Trace("Device [%u] %s", m_recordId, buffer);
+}
+
+std::string CNGDevice::GetField(const char* key) const {
+    std::string value;
+    g_Cache.GetStdString(m_recordId, key, value);
+    return value;
+}
+
+int CNGDevice::GetFieldInt(const char* key) const {
+    int value = 0;
+    g_Cache.GetInt(m_recordId, key, value);
+    return value;
+}
+
+uint32_t CNGDevice::GetFieldULong(const char* key) const {
+    uint32_t value = 0;
+    g_Cache.GetULong(m_recordId, key, value);
+    return value;
+}
+
+void CNGDevice::SetField(const char* key, const std::string& value) const {
+    g_Cache.SetStdString(m_recordId, key, value);
+}
+
+void CNGDevice::SetFieldInt(const char* key, int value) const {
+    g_Cache.SetInt(m_recordId, key, value);
+}
+
+void CNGDevice::SetFieldULong(const char* key, uint32_t value) const {
+    g_Cache.SetULong(m_recordId, key, value);
+}
+
+void CNGDevice::LoadFromDatabase() {
+    uint64_t neuron = Ravik2::HexToUInt64(GetField("Neuron"));
+    m_deviceId = neuron ? Ravik2::UInt64ToMac(neuron) : std::string();
+}
+
+bool CNGDevice::EndUpdateFirmware(const std::string&, CKeyValueMessage&) {
+    return false;
+}
+
+bool CNGDevice::GetParametersRequest(CKeyValueMessage& message) {
+    if (GetDeviceId().empty()) return false;
+    OpenMessage(message, "GetParams");
+    message.SetString("RequestId", NewRequestId());
+    AddSlaveId(message);
+    return true;
+}
+
+bool CNGDevice::SetParametersRequest(CKeyValueMessage& message) {
+    if (GetDeviceId().empty()) {
+        TraceDevice("CIRReader::SetParametersRequest::Fail to send request");
+        return false;
+    }
+    OpenMessage(message, "SetParams");
+    message.SetString("RequestId", NewRequestId());
+    return true;
+}
+
+bool CNGDevice::SetDateTimeRequest(CKeyValueMessage& message) {
+    if (GetDeviceId().empty()) return false;
+    std::time_t now = DeviceNow();
+    OpenMessage(message, "SetParams");
+    message.SetString("Date", FormatRequestDate(now));
+    message.SetString("Time", FormatRequestTime(now));
+    message.SetString("RequestId", NewRequestId());
+    return true;
+}
+
+bool CNGDevice::UnregisterRequest(CKeyValueMessage& message) {
+    if (GetDeviceId().empty()) return false;
+    TraceDevice("Send unregister reuqest to reader\n");
+    OpenMessage(message, "Unregister");
+    message.SetString("Destination", GetDeviceId());
+    AddSlaveId(message);
+    return true;
+}
+
+bool CNGDevice::ActivateOutputRequest(uint32_t port, uint32_t state, uint32_t duration,
+                                      const std::string& requestId, CKeyValueMessage& message) {
+    TraceDevice("Set output %u to  %u for %u \n", port, state, duration);
+    OpenMessage(message, "Command");
+    message.SetString("RequestId", RequestIdOr(requestId));
+    message.SetString("Subtype", "Activate");
+    message.SetULong("Port", port);
+    message.SetString("State", state ? "Close" : "Open");
+    message.SetULong("Duration", duration);
+    AddSlaveId(message);
+    return true;
+}
+
+bool CNGDevice::PulseOutputRequest(const std::string& requestId, CKeyValueMessage& message) {
+    return ActivateOutputRequest(250, 1, 3000, requestId, message);
+}
+
+bool CNGDevice::ResetRequest(const std::string& requestId, CKeyValueMessage& message) {
+    OpenMessage(message, "Command");
+    message.SetString("Subtype", "Reset");
+    message.SetString("Param", "All");
+    message.SetString("RequestId", RequestIdOr(requestId));
+    AddSlaveId(message);
+    return true;
+}
+
+bool CNGDevice::TestRequest(const std::string& requestId, CKeyValueMessage& message, int repeat,
+                            int clearStatistics) {
+    TraceDevice("Send test device command\n");
+    OpenMessage(message, "Command");
+    message.SetString("Subtype", "Test");
+    message.SetString("RequestId", RequestIdOr(requestId));
+    if (clearStatistics) message.SetString("ClearStats", "1");
+    if (repeat > 0) message.SetULong("Repeat", static_cast<uint32_t>(repeat));
+    AddSlaveId(message);
+    return true;
+}
+
+bool CNGDevice::CheckSynchronization(const CKeyValueMessage& reply, std::string& error) {
+    if (reply.GetString("DeviceId") != GetDeviceId()) {
+        error = "Fail to synchronize Mac address";
+        return false;
+    }
+    return true;
+}
+
+void CNGDevice::LoadParameters() {
+    SetFieldInt("Inputs", 0);
+    SetFieldInt("OutputCount", 0);
+    SetFieldInt("IsReader", 0);
+}
+
+void CNGDevice::LoadInputNames() {
+    int inputs = GetFieldInt("Inputs");
+    for (int n = 1; n <= inputs; ++n) {
+        char key[32], value[32];
+        std::snprintf(key, sizeof key, "InputName_%d", n);
+        std::snprintf(value, sizeof value, "Input #%d", n);
+        SetField(key, value);
+    }
+}
+
+void CNGDevice::HandleEvent(const CKeyValueMessage& message) {
+    std::string type = message.GetString("Type");
+    std::string subtype = message.GetString("Subtype");
+    if (strcasecmp(type.c_str(), "SystemEvent") == 0 && strcasecmp(subtype.c_str(), "Supervision") == 0) {
+        SetFieldInt("LastSeen", static_cast<int32_t>(DeviceNow()));
+    } else if (type == "Command" && subtype == "Test") {
+        double voltage = message.GetFloat("Voltage");
+        if (!(voltage >= 0.0 && voltage <= 1000.0)) {
+            LogDevice("CNGDevice::HandleEvent::Voltage %s out of range, not stored\n",
+                      message.GetString("Voltage").c_str());
+            return;
+        }
+        g_Cache.SetDouble(GetRecordId(), "Voltage", voltage);
+    }
+}
+
+}  // namespace RavikNG

@@ -1,0 +1,254 @@
+#pragma once
+// The device manager: owns one device object per configured device, queues the requests sent
+// to the devices and remembers the ones that await a reply, runs the transmit, receive and
+// transfer threads, dispatches every datagram that arrives, synchronises devices step by step,
+// scans the network, copies rules between masters, and reports to the user interface through
+// an INoticeSink.
+//
+// Locking: the device map, the pending-request map and the transfer list are guarded by the
+// process-wide re-entrant lock (CLPSingleLock, 1000 ms); the transmit queue by a mutex of its
+// own. No notice is sent while the process-wide lock is held.
+#include <netinet/in.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comm/notices.h"
+
+class CKeyValueMessage;
+struct TX_MSG;
+
+namespace RavikNG {
+
+class CNGDevice;
+
+// Size of a master's local-processing image.
+constexpr uint32_t kLPImageSize = 130536;
+
+// A request that awaits its device's reply, kept under its "RequestId".
+struct PendingRequest {
+    uint32_t device = 0;   // record id of the device the request was sent for
+    char type[64] = {};    // the request's "Type"
+    uint32_t start = 0;    // tick (ms) when the request was queued
+    uint32_t timeout = 0;  // ms after start at which the request expires
+};
+
+// A queued file transfer for the transfer thread.
+enum : uint32_t { kTransferFirmware = 0, kTransferImageWrite = 1, kTransferImageRead = 2 };
+struct DownloadRequest {
+    uint32_t device = 0;
+    char path[256] = {};
+    uint32_t kind = 0;
+};
+
+// Position of a walk over the pending-request map (key order). Survives changes to the map
+// between steps: the walk continues after the last key it gave.
+struct PendingPosition {
+    std::string lastKey;
+    bool started = false;
+};
+
+// Durations the manager waits for. The defaults are the product's; tests shorten them.
+struct ManagerTiming {
+    uint32_t rxOpenDelayMs = 1000;     // the receive thread's pause before it opens its ports
+    uint32_t rxStartWaitMs = 2000;     // Start's wait for the receive thread
+    uint32_t masterPauseMs = 1000;     // Start's pause after the RF masters and after the ESPA masters
+    uint32_t slavePauseMs = 50;        // Start's pause after each slave
+    uint32_t transferPeriodMs = 1000;  // the transfer thread's wake-up period
+    uint32_t txPeriodMs = 10;          // the transmit thread's wake-up period
+    uint32_t joinTimeoutMs = 2000;     // StopThreads' wait for each thread
+};
+
+// The tick source all time-outs read (milliseconds, wraps at 32 bits).
+using TickSource = std::function<uint32_t()>;
+
+class CReaderManager {
+public:
+    CReaderManager();
+    ~CReaderManager();
+    CReaderManager(const CReaderManager&) = delete;
+    CReaderManager& operator=(const CReaderManager&) = delete;
+
+    // Test seams: the clock of every time-out and the durations waited for.
+    void SetClock(TickSource ticks);
+    void SetTiming(const ManagerTiming& timing);
+    uint32_t Now() const;
+
+    // ---- start, stop and device objects
+    // Reads or creates the "System" record and the all-groups, starts the threads, creates and
+    // synchronises the device objects. The sink receives every notice until it is detached.
+    void Start(INoticeSink* notifyWindow);
+    // Replaces the notice sink; nullptr means the window is gone and notices are dropped.
+    // Returns once no notice is being delivered to the old sink.
+    void SetNotifyWindow(INoticeSink* notifyWindow);
+    int LoadSystemSettings();
+    void StopThreads();
+    void Delete();
+    void CreateDevice(uint32_t id, int loadAll);
+    void ReloadDevice(uint32_t id);
+    // The held object (clone 0; the caller holds the process-wide lock while using it) or a new
+    // copy that the caller owns and deletes (clone nonzero). nullptr when none.
+    CNGDevice* GetDevice(uint32_t id, int clone = 0);
+    CNGDevice* GetDeviceByNeuron(uint64_t neuron, int clone = 0);
+    void RemoveDevice(uint32_t id);
+    // The image block (kLPImageSize bytes) kept by an RF reader / ESPA interface master, or
+    // nullptr. The block belongs to the device object.
+    const uint8_t* GetRFReaderImage(uint32_t id);
+    const uint8_t* GetEspaImage(uint32_t id);
+
+    // ---- per-device request wrappers
+    void GetParameters(uint32_t id);
+    void SetParameters(uint32_t id);
+    void ResetDevice(uint32_t id, bool broadcast, const std::string& parameter);
+    void PulseDeviceOutput(uint32_t id);
+    void TestDevice(uint32_t id, int repeat, int clearStatistics);
+    uint32_t GetReaderSetting(uint32_t id);
+
+    // ---- synchronisation
+    void SyncDevice(uint32_t id, int step);
+    void ReportOperationResult(uint32_t id, uint32_t step, uint32_t result, const std::string& text);
+
+    // ---- incoming datagrams (receive thread)
+    void HandleMessage(const char* text, int length, const sockaddr_in& sender);
+
+    // ---- notices and the device scan
+    void NotifyDeviceListChanged(uint32_t id, uint32_t change);
+    void NotifyDeviceReply(const std::string& text);
+    void NotifyBadgeHeard(BadgeEvent event);
+    void NotifyScanResult(DeviceScanResult result);
+    void NotifyStatusText(const std::string& text);
+    void DeviceScan();
+
+    // ---- request queue
+    void SendRequest(uint32_t device, CKeyValueMessage message, bool broadcast);
+    void AddPendingRequest(const std::string& requestId, std::unique_ptr<PendingRequest> request);
+    std::unique_ptr<PendingRequest> TakePendingRequest(const std::string& requestId);
+    void RemovePendingRequest(const std::string& requestId);
+    PendingPosition FirstPendingRequest();
+    bool NextPendingRequest(PendingPosition& position, std::string& key, PendingRequest& record);
+    void ClearPendingRequests();
+    // The time-out of a request type (ms).
+    static uint32_t RequestTimeout(const std::string& type);
+    // Removes the first queued datagram into out; false when the queue is empty.
+    bool PopQueuedMessage(TX_MSG& out);
+    size_t QueuedMessageCount();
+    // This computer's adapter addresses as last refreshed by a device scan request.
+    std::vector<std::string> GetLocalAddresses();
+
+    // ---- device look-ups and per-device requests
+    bool DeviceExists(uint32_t id);
+    uint32_t GetMasterIdOf(uint32_t id);
+    bool IsMaster(uint32_t id);
+    bool IsKnownSlave(uint32_t id);
+    bool SetFirmwareFile(uint32_t id, const std::string& path);
+    std::string GetFirmwareFile(uint32_t id);
+    std::string GetLPImageFile(uint32_t id);
+    void SendEndUpdateFirmware(uint32_t id, const std::string& path);
+    void SendDateTime(uint32_t id);
+    bool ActivateOutput(uint32_t id, int port, int state, int duration, int fourth);
+    bool SetDeviceAddress(uint32_t id, int force, int addRequestId);
+    bool HandleParametersReply(uint32_t id, const CKeyValueMessage& reply, std::string& error);
+    bool HandleAddressReply(uint32_t id, const CKeyValueMessage& reply, std::string& error);
+    void DispatchDeviceEvent(uint32_t id, const CKeyValueMessage& message);
+    bool ParseBadgeMessage(uint32_t readerId, const CKeyValueMessage& message, BadgeEvent& event);
+    bool GetDeviceIpAddress(uint32_t id, in_addr& address);
+    // Keeps an image read back from a master; fewer than kLPImageSize bytes is refused.
+    bool StoreLPImage(uint32_t id, const uint8_t* image, size_t count);
+
+    // ---- transfers
+    void QueueTransfer(uint32_t device, const std::string& path, uint32_t kind);
+    size_t QueuedTransferCount();
+
+    // ---- rule copy between masters
+    void CopyLocalProcRules(uint32_t source, const std::vector<uint32_t>& targets);
+    void CopyMasterRules(uint32_t source, uint32_t target);
+    uint32_t CopyAction(uint32_t action, uint32_t target);
+    uint32_t CopyRule(uint32_t rule, uint32_t target, const std::map<uint32_t, uint32_t>& idMap);
+    void RemapRuleOutput(uint32_t action, uint32_t source, uint32_t target,
+                         const std::map<uint32_t, uint32_t>& idMap);
+
+    // ---- the threads' bodies and passes (public so tests can drive one pass)
+    int TXThread();
+    int RXThread();
+    int TFtpThread();
+    // Expires the pending requests that got no reply in time and reports them.
+    void ExpirePendingRequests();
+    // Runs one queued transfer, if any.
+    void RunTransferStep();
+
+    // The settings copies of the "System" record.
+    int GetRxbPort() const { return m_rxbPort; }
+    int GetRxPort() const { return m_rxPort; }
+    int GetAutoEnroll() const { return m_autoEnroll; }
+    int GetUseDhcp() const { return m_useDhcp; }
+
+private:
+    // A stop request that bounded waits check.
+    class CStopFlag {
+    public:
+        void Set();
+        void Reset();
+        bool IsSet() const { return m_set.load(); }
+        // Waits up to ms in slices of at most 100 ms; true when the flag was set.
+        bool WaitFor(uint32_t ms);
+        void Notify();
+
+    private:
+        std::atomic<bool> m_set{false};
+        std::mutex m_mutex;
+        std::condition_variable m_cv;
+    };
+    struct CWorker {
+        std::thread thread;
+        CStopFlag stop;
+        std::atomic<bool> ended{false};
+    };
+
+    void StartThread(CWorker& worker, const char* name, int (CReaderManager::*body)());
+    void StopThread(CWorker& worker);
+    void LoadMasters(const char* type, const char* traceFormat);
+    void RefreshLocalAddresses();
+    CNGDevice* FindDevice(uint32_t id);
+    template <class Fn>
+    void WithSink(Fn fn);
+
+    struct DeviceDeleter {
+        void operator()(CNGDevice* device) const;
+    };
+    std::map<uint32_t, std::unique_ptr<CNGDevice, DeviceDeleter>> m_devices;
+    std::map<std::string, std::unique_ptr<PendingRequest>> m_pending;
+    std::deque<DownloadRequest> m_downloads;
+    std::vector<std::string> m_localAddresses;
+    int m_rxbPort = 0;
+    int m_rxPort = 0;
+    int m_autoEnroll = 0;
+    int m_useDhcp = 0;
+
+    std::mutex m_sinkMutex;
+    INoticeSink* m_sink = nullptr;
+
+    std::timed_mutex m_queueMutex;
+    std::deque<std::unique_ptr<TX_MSG>> m_txQueue;
+    CStopFlag m_newMessage;
+
+    CWorker m_transferThread;
+    CWorker m_txThread;
+    CWorker m_rxThread;
+
+    TickSource m_ticks;
+    ManagerTiming m_timing;
+};
+
+// The process's one device manager.
+CReaderManager& GetReaderManager();
+
+}  // namespace RavikNG

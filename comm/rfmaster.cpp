@@ -1,0 +1,352 @@
+#include "comm/rfmaster.h"
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "core/cache.h"
+#include "core/log.h"
+#include "core/netutil.h"
+#include "core/utils.h"
+
+namespace RavikNG {
+namespace {
+
+// The address of a dotted text in network order; 0 when the text is not one.
+uint32_t ParseIPv4(const std::string& text) {
+    in_addr address{};
+    return inet_pton(AF_INET, text.c_str(), &address) == 1 ? address.s_addr : 0;
+}
+
+std::string FormatIPv4(uint32_t address) {
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr in{};
+    in.s_addr = address;
+    inet_ntop(AF_INET, &in, text, sizeof text);
+    return text;
+}
+
+// A mask a device can sit behind: first octet 255, last octet at most 252 (no /31 or /32).
+bool UsableMask(uint32_t mask) {
+    const auto* octets = reinterpret_cast<const uint8_t*>(&mask);
+    return octets[0] == 255 && octets[3] <= 252;
+}
+
+// ---- the machine's own network view
+
+std::vector<MasterNetwork::Adapter> MachineAdapters() {
+    std::vector<MasterNetwork::Adapter> result;
+    std::vector<Ravik2::CNetAdapter> adapters;
+    Ravik2::GetAdapters(adapters);
+    for (const Ravik2::CNetAdapter& adapter : adapters) result.push_back({adapter.ip, adapter.mask});
+    return result;
+}
+
+std::string MachinePreferredSource(uint32_t address) {
+    return Ravik2::GetLocalIpForAddress(FormatIPv4(address));
+}
+
+bool MachineArpEntry(const std::string& ip, const std::string& mac, uint32_t address) {
+    return Ravik2::AddArpEntry(ip, mac, address);
+}
+
+bool MachineHostName(std::string& name) {
+    char buffer[256] = {};
+    if (gethostname(buffer, sizeof buffer - 1) != 0) return false;
+    name = buffer;
+    return true;
+}
+
+const MasterNetwork kMachineNetwork{MachineAdapters, MachinePreferredSource, MachineArpEntry,
+                                    MachineHostName};
+std::atomic<const MasterNetwork*> g_network{&kMachineNetwork};
+
+const MasterNetwork& Network() {
+    return *g_network.load();
+}
+
+// "RXPort" of the "System" record: where the tool listens.
+std::string ServerPort() {
+    int port = 0;
+    g_Cache.GetInt(Ravik2::kSystemRecordId, "RXPort", port);
+    return std::to_string(port);
+}
+
+}  // namespace
+
+void SetMasterNetwork(const MasterNetwork* network) {
+    g_network = network ? network : &kMachineNetwork;
+}
+
+// ---- CNetworkMaster
+
+void CNetworkMaster::LoadAddress() {
+    const CNGDevice& device = Device();
+    std::string text;
+    g_Cache.GetStdString(device.GetRecordId(), "IpAdress", text);
+    m_address = ParseIPv4(text);
+    if (!text.empty() && m_address == 0 && text != "0.0.0.0")
+        Ravik2::Trace("Device [%u] Invalid IP address [%s] taken as none\n", device.GetRecordId(),
+                      text.c_str());
+    int dhcp = 0;
+    g_Cache.GetInt(device.GetRecordId(), "UseDhcp", dhcp);
+    m_useDhcp = static_cast<uint32_t>(dhcp);
+    m_updatingFirmware = false;
+}
+
+bool CNetworkMaster::GetServerAddress(std::string& address, std::string& mask) const {
+    address.clear();
+    std::vector<MasterNetwork::Adapter> adapters = Network().adapters();
+    bool haveFallback = false;
+    for (const MasterNetwork::Adapter& adapter : adapters) {
+        uint32_t ip = ParseIPv4(adapter.address);
+        uint32_t adapterMask = ParseIPv4(adapter.mask);
+        // An adapter whose mask leaves no room for a device cannot reach the master: skip it.
+        if (ip == 0 || !UsableMask(adapterMask)) continue;
+        if (!haveFallback) {
+            address = adapter.address;
+            mask = adapter.mask;
+            haveFallback = true;
+        }
+        if ((ip & adapterMask) == (m_address & adapterMask)) {
+            address = adapter.address;
+            mask = adapter.mask;
+            return true;
+        }
+    }
+    if (!haveFallback) return false;
+    // Not on any local subnet: the address the routing table uses toward the master.
+    if (m_address != 0) {
+        std::string source = Network().preferredSource(m_address);
+        auto it = std::find_if(adapters.begin(), adapters.end(),
+                               [&](const MasterNetwork::Adapter& a) { return a.address == source; });
+        if (!source.empty() && it != adapters.end()) {
+            address = it->address;
+            mask = it->mask;
+        }
+    }
+    return true;
+}
+
+bool CNetworkMaster::SetServerAddressRequest(CKeyValueMessage& message) {
+    const CNGDevice& device = Device();
+    if (device.GetDeviceId().empty()) return false;
+    std::string dotted = FormatIPv4(m_address);
+    Ravik2::TraceObject(device.GetRecordId(), " Send Set reader address command IP : %s\n", dotted.c_str());
+    if (!Network().addArpEntry(dotted, device.GetDeviceId(), m_address))
+        Ravik2::TraceObject(device.GetRecordId(), "CreateNetEntry::Fail to find network adapter for IP %s\n",
+                            dotted.c_str());
+    message.SetName(kMessageRoot);
+    message.SetString("Type", "SetParams");
+    std::string server, mask;
+    if (GetServerAddress(server, mask)) {
+        message.SetString("ServerIP", server);
+        Ravik2::Trace("Server address : %s\n", server.c_str());
+    }
+    message.SetString("ServerPort", ServerPort());
+    message.SetString("NewIP", dotted);
+    message.SetString("Destination", device.GetDeviceId());
+    return true;
+}
+
+bool CNetworkMaster::SetReaderAddress(std::string& error, CKeyValueMessage& message, int forceAddress,
+                                      int addRequestId) {
+    const CNGDevice& device = Device();
+    uint32_t id = device.GetRecordId();
+    Ravik2::TraceObject(id, "Send reader address command\n");
+    if (id == 0 || !g_Cache.Exists(id)) {
+        error = m_kind->invalidDevice;
+        return false;
+    }
+    if (device.GetDeviceId().empty()) {
+        error = "Invalid mac address";
+        return false;
+    }
+    if (m_address == 0 && m_useDhcp == 0) {
+        error = m_kind->invalidIpConfig;
+        return false;
+    }
+    message.SetName(kMessageRoot);
+    message.SetString("Type", "IPChangeRequest");
+    std::string host;
+    message.SetString("Source", Network().hostName(host) ? host : "255.255.255.255");
+
+    std::string server, mask;
+    if (!GetServerAddress(server, mask)) return false;
+    message.SetString("ReplyIP", server);
+    message.SetString("ReplyPort", ServerPort());
+    message.SetString("Destination", device.GetDeviceId());
+    uint32_t dhcp = (m_kind->noDhcpWhileUpdating && m_updatingFirmware) ? 0 : m_useDhcp;
+    message.SetULong("UseDHCP", dhcp);
+    if (m_useDhcp == 0 || forceAddress || m_updatingFirmware)
+        message.SetString("NewIP", FormatIPv4(m_address));
+
+    std::string subnet;
+    g_Cache.GetStdString(id, "Subnet", subnet);
+    if (subnet.empty()) subnet = mask;
+    message.SetString("NewSubnet", subnet);
+    if (m_useDhcp == 0 || m_updatingFirmware)
+        Ravik2::TraceObject(id, "CRFReader::SetReaderAddress::Subnet is %s \n", subnet.c_str());
+
+    int manualGateway = 0;
+    std::string gateway;
+    g_Cache.GetInt(id, "ManualGateway", manualGateway);
+    g_Cache.GetStdString(id, "Gateway", gateway);
+    if (manualGateway && !gateway.empty())
+        message.SetString("Gateway", gateway);
+    else if (m_useDhcp == 0)
+        message.SetString("Gateway", "0.0.0.0");
+
+    if (addRequestId) message.SetString("RequestId", NewRequestId());
+    return true;
+}
+
+bool CNetworkMaster::CheckAddressReply(const CKeyValueMessage& reply, std::string& error) {
+    const CNGDevice& device = Device();
+    uint32_t id = device.GetRecordId();
+    if (reply.GetString("DeviceType") != m_kind->deviceType ||
+        reply.GetString("DeviceId") != device.GetDeviceId())
+        return false;
+    std::string ipText = reply.GetString("DeviceIP");
+    std::string subnetText = reply.GetString("DeviceIPSubnet");
+    std::string gateway = reply.GetString("Gateway");
+    Ravik2::Trace("Set Address replay data. ip [%s] subnet [%s] gateway[%s]", ipText.c_str(),
+                  subnetText.c_str(), gateway.c_str());
+    uint32_t ip = ParseIPv4(ipText);
+    uint32_t subnet = ParseIPv4(subnetText);
+    if (!UsableMask(subnet)) {
+        error = "Invalid subnet";
+        return false;
+    }
+    if (ip == 0) {
+        // An address the master cannot have: nothing is stored.
+        Ravik2::Trace("Device [%u] Invalid ip address [%s] in address reply\n", id, ipText.c_str());
+        error = "Invalid ip address";
+        return false;
+    }
+    bool reachable = false;
+    for (const MasterNetwork::Adapter& adapter : Network().adapters()) {
+        uint32_t adapterIp = ParseIPv4(adapter.address);
+        uint32_t adapterMask = ParseIPv4(adapter.mask);
+        if (adapterIp != 0 && (ip & adapterMask) == (adapterIp & adapterMask)) {
+            reachable = true;
+            break;
+        }
+    }
+    if (!reachable) error = "Diffrent subnet";
+
+    m_address = ip;
+    Ravik2::TraceObject(id, "Change ip address to  %s\n", ipText.c_str());
+    g_Cache.SetStdString(id, "IpAdress", ipText);
+    g_Cache.SetStdString(id, "Gateway", gateway);
+    g_Cache.SetStdString(id, "Subnet", subnetText);
+    return true;
+}
+
+bool CNetworkMaster::LocalProcEraseRequest(const std::string& requestId, const std::string&,
+                                           CKeyValueMessage& message) {
+    message.SetName(kMessageRoot);
+    message.SetString("Type", "LocalProc");
+    message.SetString("Subtype", "Erase");
+    message.SetString("RequestId", requestId);
+    return true;
+}
+
+void CNetworkMaster::SetImage(const uint8_t* data, size_t length) {
+    m_image.assign(kMasterImageSize, 0);
+    if (data) std::memcpy(m_image.data(), data, std::min(length, kMasterImageSize));
+}
+
+void CNetworkMaster::AddMasterParameters(CKeyValueMessage& message) const {
+    uint32_t id = Device().GetRecordId();
+    int eventServer = 0;
+    g_Cache.GetInt(id, "EventServer", eventServer);
+    std::string eventIp = "255.255.255.255";
+    uint32_t eventPort = 65535;
+    if (eventServer) {
+        std::string text;
+        g_Cache.GetStdString(id, "EventServerIP", text);
+        if (!text.empty()) eventIp = text;
+        g_Cache.GetULong(id, "EventServerPort", eventPort);
+    }
+    message.SetULong("EventServerPort", eventPort & 0xFFFF);
+    message.SetString("EventServerIP", eventIp);
+
+    std::string server, mask;
+    if (GetServerAddress(server, mask)) message.SetString("ServerIP", server);
+    message.SetString("ServerPort", ServerPort());
+
+    std::time_t now = DeviceNow();
+    message.SetString("Date", FormatRequestDate(now));
+    message.SetString("Time", FormatRequestTime(now));
+    message.SetString("RequestId", NewRequestId());
+}
+
+void CNetworkMaster::BuildBeginUpdate(const std::string& requestId, CKeyValueMessage& message) {
+    uint32_t id = Device().GetRecordId();
+    Ravik2::TraceObject(id, "CRFReader::BeginUpdateFirmware::Send begin update firmware command\n");
+    std::string neuron;
+    g_Cache.GetStdString(id, "Neuron", neuron);
+    message.SetName(kMessageRoot);
+    message.SetString("Type", "FieldUpdate");
+    message.SetString("RequestId", requestId.empty() ? NewRequestId() : requestId);
+    message.SetString("Subtype", "ARM");
+    message.SetString("Destination", Ravik2::UInt64ToMac(Ravik2::HexToUInt64(neuron)));
+    m_updatingFirmware = true;
+}
+
+// ---- CRFReader
+
+namespace {
+const CNetworkMaster::Kind kRFReaderKind{"Ravik RF RDR", "Invalid Reader", "Invalid Ip configuration", true};
+}  // namespace
+
+CRFReader::CRFReader(uint32_t recordId)
+    : CNGDevice(recordId), CNGReader(recordId), CNetworkMaster(kRFReaderKind) {}
+
+void CRFReader::LoadFromDatabase() {
+    CNGDevice::LoadFromDatabase();
+    LoadAddress();
+}
+
+bool CRFReader::SetParametersRequest(CKeyValueMessage& message) {
+    if (!CNGDevice::SetParametersRequest(message) || !CNGReader::SetParametersRequest(message)) return false;
+    AddMasterParameters(message);
+    return true;
+}
+
+void CRFReader::LoadParameters() {
+    CNGReader::LoadParameters();
+    SetFieldInt("Inputs", 7);
+    SetFieldInt("OutputCount", 5);
+    SetFieldInt("ObjectCount", 7);
+}
+
+void CRFReader::LoadInputNames() {
+    CNGDevice::LoadInputNames();
+    for (int n = 2; n <= 7; ++n) {
+        char key[32], value[32];
+        std::snprintf(key, sizeof key, "InputName_%d", n);
+        std::snprintf(value, sizeof value, "EX_Input #%d", n);
+        SetField(key, value);
+    }
+}
+
+void CRFReader::BeginUpdateFirmware(const std::string& requestId, const std::string&,
+                                    CKeyValueMessage& message) {
+    BuildBeginUpdate(requestId, message);
+}
+
+bool CRFReader::EndUpdateFirmware(const std::string&, CKeyValueMessage& message) {
+    EndUpdate();
+    return SetDateTimeRequest(message);
+}
+
+bool CRFReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) {
+    return ParseAs(kReaderKindRF, message, event);
+}
+
+}  // namespace RavikNG

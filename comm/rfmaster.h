@@ -1,0 +1,124 @@
+#pragma once
+// Masters with an IPv4 address of their own: the Ethernet RF reader ("Ravik RF RDR") and, with
+// the same operations, the ESPA paging interface (espadevice.h). A master is readdressed by
+// broadcast, told the tool's own address and port, has its local-processing image erased and
+// downloaded, and keeps a copy of an image read back from it.
+#include <functional>
+#include <vector>
+
+#include "comm/readers.h"
+
+namespace RavikNG {
+
+// Size of a master's local-processing image block.
+inline constexpr size_t kMasterImageSize = 130536;
+
+// What a master needs to know of this computer's network. The default reads the machine's
+// adapters, routes and host name and adds ARP entries through the core's network helpers; tests
+// put a fixed view in its place.
+struct MasterNetwork {
+    struct Adapter {
+        std::string address;  // dotted IPv4
+        std::string mask;     // dotted IPv4
+    };
+    // The IPv4 adapters that are up, in the machine's order.
+    std::function<std::vector<Adapter>()> adapters;
+    // The local address the routing table would use toward an address (network order); "" when
+    // there is no route.
+    std::function<std::string(uint32_t)> preferredSource;
+    // Adds an ARP entry for a device (dotted address, MAC text, network-order address).
+    std::function<bool(const std::string&, const std::string&, uint32_t)> addArpEntry;
+    // This computer's host name; false when it cannot be read.
+    std::function<bool(std::string&)> hostName;
+};
+// Replaces the network view (nullptr: the machine's own). The view must outlive its use.
+void SetMasterNetwork(const MasterNetwork* network);
+
+// The address and image side shared by the two kinds of master.
+class CNetworkMaster {
+public:
+    virtual ~CNetworkMaster() = default;
+
+    // The address in network byte order (0 when none).
+    uint32_t GetIpAddress() const { return m_address; }
+    uint32_t GetUseDhcp() const { return m_useDhcp; }
+    std::string GetDescription() const { return std::string(); }
+    bool IsUpdatingFirmware() const { return m_updatingFirmware; }
+
+    // The tool's own address and mask on the master's network. False when there is no usable
+    // adapter.
+    bool GetServerAddress(std::string& address, std::string& mask) const;
+    // Tells the master where the tool listens ("SetParams" with "ServerIP", "ServerPort",
+    // "NewIP", "Destination"; no request id). False when the master has no device id.
+    bool SetServerAddressRequest(CKeyValueMessage& message);
+    // The address-change request ("IPChangeRequest"), sent by broadcast. False, with the reason in
+    // error when there is one, when no request can be built.
+    bool SetReaderAddress(std::string& error, CKeyValueMessage& message, int forceAddress, int addRequestId);
+    // Checks the reply to an address change and takes its address into the object and the store.
+    bool CheckAddressReply(const CKeyValueMessage& reply, std::string& error);
+    // "LocalProc"/"Erase" with the given request id (the second text is not used).
+    bool LocalProcEraseRequest(const std::string& requestId, const std::string& unused,
+                               CKeyValueMessage& message);
+
+    // Keeps a copy of an image read back from the master: a block of kMasterImageSize bytes,
+    // zero-filled past the given length.
+    void SetImage(const uint8_t* data, size_t length);
+    // The kept block, nullptr when none.
+    const uint8_t* GetImage() const { return m_image.empty() ? nullptr : m_image.data(); }
+
+    // What differs between the kinds of master.
+    struct Kind {
+        const char* deviceType;       // "DeviceType" of its address reply
+        const char* invalidDevice;    // error text: no such record
+        const char* invalidIpConfig;  // error text: no address and no DHCP
+        bool noDhcpWhileUpdating;     // "UseDHCP" 0 while a firmware update runs
+    };
+
+protected:
+    explicit CNetworkMaster(const Kind& kind) : m_kind(&kind) {}
+    CNetworkMaster(const CNetworkMaster&) = default;
+
+    // The device object this master part belongs to.
+    virtual const CNGDevice& Device() const = 0;
+    // Address and DHCP flag from the record; clears the firmware-update flag.
+    void LoadAddress();
+    // The master's part of the parameters request after the opening keys: event server, server
+    // address, date and time, and a new request id in the opening's slot.
+    void AddMasterParameters(CKeyValueMessage& message) const;
+    // "FieldUpdate"/"ARM" to the record's Neuron; sets the firmware-update flag.
+    void BuildBeginUpdate(const std::string& requestId, CKeyValueMessage& message);
+    // Ends a firmware update: the flag is cleared.
+    void EndUpdate() { m_updatingFirmware = false; }
+
+private:
+    const Kind* m_kind;
+    uint32_t m_address = 0;
+    uint32_t m_useDhcp = 0;
+    bool m_updatingFirmware = false;
+    std::vector<uint8_t> m_image;
+};
+
+// The Ethernet RF reader: the master of an RF installation.
+class CRFReader : public CNGReader, public CNetworkMaster {
+public:
+    explicit CRFReader(uint32_t recordId);
+
+    uint32_t GetMasterId() const override { return GetRecordId(); }
+    std::unique_ptr<CNGDevice> Clone() const override {
+        return std::unique_ptr<CNGDevice>(new CRFReader(*this));
+    }
+    void LoadFromDatabase() override;
+    bool SetParametersRequest(CKeyValueMessage& message) override;
+    void LoadParameters() override;
+    void LoadInputNames() override;
+    void BeginUpdateFirmware(const std::string& requestId, const std::string& unused,
+                             CKeyValueMessage& message) override;
+    bool EndUpdateFirmware(const std::string& firmwarePath, CKeyValueMessage& message) override;
+    bool SendRawData(const CKeyValueMessage& message, BadgeEvent& event) override;
+
+protected:
+    CRFReader(const CRFReader&) = default;
+    const CNGDevice& Device() const override { return *this; }
+};
+
+}  // namespace RavikNG

@@ -1,0 +1,83 @@
+#include "comm/slavedevice.h"
+
+#include <strings.h>
+
+#include "core/utils.h"
+
+namespace RavikNG {
+namespace {
+
+// The firmware file header the devices skip: '*', a checksum and a 32-character product id.
+constexpr int kFirmwareHeaderSize = 37;
+
+}  // namespace
+
+CNGSlaveDevice::CNGSlaveDevice(uint32_t recordId) : CNGDevice(recordId) {
+    SetFieldInt("TotalMsg", 0);
+    SetFieldInt("CRCErrors", 0);
+    SetFieldInt("NoAnswer", 0);
+}
+
+uint32_t CNGSlaveDevice::GetMasterId() const {
+    return GetFieldULong("MasterId");
+}
+
+bool CNGSlaveDevice::GetParametersRequest(CKeyValueMessage& message) {
+    if (!CNGDevice::GetParametersRequest(message)) return false;
+    message.SetString("SlaveId", GetDeviceId());
+    return true;
+}
+
+bool CNGSlaveDevice::SetParametersRequest(CKeyValueMessage& message) {
+    message.SetString("SlaveId", GetDeviceId());
+    return true;
+}
+
+bool CNGSlaveDevice::OpenSlaveParameters(CKeyValueMessage& message) {
+    return CNGDevice::SetParametersRequest(message) && CNGSlaveDevice::SetParametersRequest(message);
+}
+
+void CNGSlaveDevice::BeginUpdateFirmware(const std::string& requestId, const std::string&,
+                                         CKeyValueMessage& message) {
+    TraceDevice("CNGDevice::BeginUpdateFirmware::Send begin update firmware command\n");
+    OpenMessage(message, "FieldUpdate");
+    message.SetString("RequestId", RequestIdOr(requestId));
+    message.SetString("Subtype", "Slave");
+    message.SetString("SlaveId", GetDeviceId());
+}
+
+bool CNGSlaveDevice::EndUpdateFirmware(const std::string& firmwarePath, CKeyValueMessage& message) {
+    TraceDevice("Send end update firmware (Slave)\n");
+    uint32_t length = 0;
+    uint32_t sum = Ravik2::CheckSum(firmwarePath, length, kFirmwareHeaderSize);
+    if (length == 0) LogDevice("Send end update firmware (Slave)::cannot read %s\n", firmwarePath.c_str());
+    OpenMessage(message, "FieldUpdate");
+    message.SetString("Subtype", "Slave");
+    message.SetString("SlaveId", GetDeviceId());
+    message.SetULong("FileLength", length);
+    message.SetULong("CheckSum", sum);
+    message.SetString("DeviceType", GetField("ProgramId"));
+    message.SetString("RequestId", NewRequestId());
+    return true;
+}
+
+void CNGSlaveDevice::HandleEvent(const CKeyValueMessage& message) {
+    CNGDevice::HandleEvent(message);
+    if (strcasecmp(message.GetString("Type").c_str(), "SystemEvent") != 0 ||
+        strcasecmp(message.GetString("Subtype").c_str(), "Supervision") != 0)
+        return;
+    // Counts below 0 are not counts: they are stored as 0 with a log line.
+    auto count = [&](const char* key) {
+        int value = message.GetInt(key);
+        if (value < 0) {
+            LogDevice("CNGSlaveDevice::HandleEvent::Invalid %s %d, stored as 0\n", key, value);
+            value = 0;
+        }
+        return value;
+    };
+    SetFieldInt("TotalMsg", count("MessagesSent"));
+    SetFieldInt("CRCErrors", count("CRC Errors"));
+    SetFieldInt("NoAnswer", count("No Answer"));
+}
+
+}  // namespace RavikNG

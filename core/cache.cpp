@@ -1,0 +1,1358 @@
+#include "core/cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <locale>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/lock.h"
+#include "core/log.h"
+
+CCache g_Cache;
+
+namespace {
+
+using namespace Ravik2;
+
+// ---- Text helpers -------------------------------------------------------------------------
+
+// Letter case is folded as the C runtime's _stricmp does: ASCII letters to lower case, then
+// bytes compare as unsigned values.
+inline unsigned char Fold(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
+
+int CompareNoCase(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    // Equal bytes fold alike: skip them eight at a time.
+    for (uint64_t x, y; i + 8 <= n; i += 8) {
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) break;
+    }
+    for (; i < n; ++i) {
+        if (a[i] == b[i]) continue;
+        const unsigned char x = Fold(a[i]), y = Fold(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
+
+struct NoCaseLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return CompareNoCase(a, b) < 0; }
+};
+
+std::string Folded(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(Fold(c));
+    return out;
+}
+
+// Text -> record id, the text compared without regard to letter case.
+struct NoCaseIndex {
+    std::unordered_map<std::string, uint32_t> map;
+    // The id the text names, 0 when none.
+    uint32_t Get(std::string_view key) const {
+        const auto it = map.find(Folded(key));
+        return it == map.end() ? 0 : it->second;
+    }
+    void Set(std::string_view key, uint32_t id) { map[Folded(key)] = id; }
+    // Removes the entry of the text when it names this id.
+    void Drop(std::string_view key, uint32_t id) {
+        const auto it = map.find(Folded(key));
+        if (it != map.end() && it->second == id) map.erase(it);
+    }
+};
+
+std::string IdText(uint32_t id) {
+    return std::to_string(id);
+}
+
+bool IsSpace(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+int DigitValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+}
+
+double CLocaleAtof(const char* text) {
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return cLocale ? ::strtod_l(text, nullptr, cLocale) : std::strtod(text, nullptr);
+}
+
+void RemoveAll(CDWordArray& ids, uint32_t id) {
+    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+}
+
+bool RemoveOne(CDWordArray& ids, uint32_t id) {
+    const auto it = std::find(ids.begin(), ids.end(), id);
+    if (it == ids.end()) return false;
+    ids.erase(it);
+    return true;
+}
+
+bool Contains(const CDWordArray& ids, uint32_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// "Anna_12" -> "Anna": the base of a name that "%s_%d" with n >= 1 could have made; npos-free
+// empty view when the name has no such form.
+std::string_view CandidateBase(std::string_view name) {
+    const size_t bar = name.rfind('_');
+    if (bar == std::string_view::npos || bar + 1 >= name.size() || name[bar + 1] == '0') return {};
+    for (size_t i = bar + 1; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return {};
+    return name.substr(0, bar);
+}
+
+constexpr char kSystemIdText[] = "1";
+constexpr const char* kReaderTypes[] = {RecordType::IrReader, RecordType::RfSlave,  RecordType::IoUnit,
+                                        RecordType::Rdu,      RecordType::LfMaster, RecordType::LfSlave};
+
+// ---- Records ------------------------------------------------------------------------------
+
+// One record: its id text and its fields, kept sorted by key without regard to case (the
+// order they are saved in).
+struct CCacheRecord {
+    std::string idText = "Section";
+    uint32_t id = 0;  // the id text read as an unsigned number (base 0)
+    std::vector<std::pair<std::string, std::string>> fields;
+    // The type-index lists this record's id was entered in, one entry per entry.
+    std::vector<std::string> types;
+
+    size_t LowerBound(std::string_view key) const {
+        if (!fields.empty() && CompareNoCase(fields.back().first, key) < 0) return fields.size();
+        size_t lo = 0, hi = fields.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (CompareNoCase(fields[mid].first, key) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+    const std::string* Peek(std::string_view key) const {
+        const size_t i = LowerBound(key);
+        return (i < fields.size() && EqualNoCase(fields[i].first, key)) ? &fields[i].second : nullptr;
+    }
+    // The field's value; a missing field is added with an empty value.
+    std::string& Read(std::string_view key) {
+        const size_t i = LowerBound(key);
+        if (i < fields.size() && EqualNoCase(fields[i].first, key)) return fields[i].second;
+        return fields
+            .emplace(fields.begin() + static_cast<std::ptrdiff_t>(i), std::string(key), std::string())
+            ->second;
+    }
+    bool Erase(std::string_view key) {
+        const size_t i = LowerBound(key);
+        if (i >= fields.size() || !EqualNoCase(fields[i].first, key)) return false;
+        fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+};
+
+// One list of the type index, with the names of its records for the unique-name rule.
+struct TypeEntry {
+    CDWordArray ids;
+    // Folded "Name" value -> ids of this list's records bearing it (records without a name
+    // stand under "").
+    std::unordered_map<std::string, CDWordArray> names;
+    // Folded base name -> n such that base_1 .. base_n are all known to be taken.
+    std::unordered_map<std::string, uint32_t> taken;
+    // The name lists are built on first use (a load leaves them unbuilt).
+    bool namesBuilt = true;
+};
+
+}  // namespace
+
+// ---- Store state ------------------------------------------------------------------------------
+// Every Impl member function expects the process lock to be held by its caller.
+struct CCache::Impl {
+    std::string path;
+    std::string directory;
+    std::map<std::string, std::unique_ptr<CCacheRecord>, std::less<>> records;
+    NoCaseIndex neurons;
+    std::map<std::string, TypeEntry, NoCaseLess> types;
+    NoCaseIndex badgeNames;
+    std::map<uint32_t, CDWordArray> slaves;
+    std::unordered_map<uint32_t, CDWordArray> groups;
+    std::vector<std::string> typeNames;
+    uint32_t highestId = 0;  // the largest id a record has had (ids are never handed out again)
+    bool loading = false;    // the name lists are not kept during a load
+    bool loadFailed = false;
+    std::string lastError;
+    std::mutex saveMutex;  // one save at a time (they share the temporary file)
+
+    CCacheRecord* Find(std::string_view idText) {
+        const auto it = records.find(idText);
+        return it == records.end() ? nullptr : it->second.get();
+    }
+    CCacheRecord* Find(uint32_t id) { return Find(IdText(id)); }
+
+    CCacheRecord* Create(const std::string& idText) {
+        auto record = std::make_unique<CCacheRecord>();
+        record->idText = idText;
+        record->id = StrToUL32(idText.c_str());
+        record->fields.reserve(8);
+        highestId = std::max(highestId, record->id);
+        CCacheRecord* raw = record.get();
+        records.emplace_hint(records.end(), idText, std::move(record));
+        return raw;
+    }
+
+    // Reads a field as the getters do (a missing field is added empty).
+    const std::string& Read(uint32_t id, std::string_view key) {
+        static const std::string empty;
+        CCacheRecord* record = Find(id);
+        return record ? record->Read(key) : empty;
+    }
+    std::string ProgramId(uint32_t id) { return Read(id, Key::ProgramId); }
+
+    // ---- name lists of the type index ----
+    static std::string PeekName(const CCacheRecord& record) {
+        const std::string* name = record.Peek(Key::Name);
+        return name ? *name : std::string();
+    }
+    void NameAdd(TypeEntry& entry, const std::string& name, uint32_t id) {
+        if (entry.namesBuilt) entry.names[Folded(name)].push_back(id);
+    }
+    void NameRemove(TypeEntry& entry, const std::string& name, uint32_t id, bool all) {
+        if (!entry.namesBuilt) return;
+        const std::string folded = Folded(name);
+        const auto it = entry.names.find(folded);
+        if (it == entry.names.end()) return;
+        if (all)
+            RemoveAll(it->second, id);
+        else
+            RemoveOne(it->second, id);
+        if (it->second.empty()) {
+            entry.names.erase(it);
+            // A freed name may be the lowest free candidate of its base again.
+            const std::string_view base = CandidateBase(folded);
+            if (!base.empty()) entry.taken.erase(std::string(base));
+        }
+    }
+    void TypeAppend(const std::string& type, CCacheRecord& record) {
+        auto it = types.find(type);
+        if (it == types.end()) it = types.emplace(type, TypeEntry()).first;
+        it->second.ids.push_back(record.id);
+        record.types.push_back(type);
+        if (!loading) NameAdd(it->second, PeekName(record), record.id);
+    }
+    // Drops the name lists; each is rebuilt from the records when first needed.
+    void ForgetNameLists() {
+        for (auto& [type, entry] : types) {
+            entry.names.clear();
+            entry.taken.clear();
+            entry.namesBuilt = false;
+        }
+    }
+    TypeEntry& WithNames(std::map<std::string, TypeEntry, NoCaseLess>::iterator typeIt) {
+        TypeEntry& entry = typeIt->second;
+        if (entry.namesBuilt) return entry;
+        entry.namesBuilt = true;
+        for (auto& [idText, record] : records)
+            for (const std::string& type : record->types)
+                if (EqualNoCase(type, typeIt->first)) NameAdd(entry, PeekName(*record), record->id);
+        return entry;
+    }
+
+    // Stores a field; the name lists follow a change of "Name".
+    void StoreField(CCacheRecord& record, std::string_view key, std::string value) {
+        std::string& field = record.Read(key);
+        if (!loading && EqualNoCase(key, Key::Name) && !record.types.empty()) {
+            for (const std::string& type : record.types) {
+                TypeEntry& entry = types.find(type)->second;
+                NameRemove(entry, field, record.id, false);
+                NameAdd(entry, value, record.id);
+            }
+        }
+        field = std::move(value);
+    }
+
+    // The name a record of the type gets when it asks for value: value itself unless another
+    // record of the type bears it, else the first free "%s_%d" from 1.
+    std::string UniqueName(uint32_t id, const std::string& type, const std::string& value) {
+        if (type.empty() || type == RecordType::Trigger || type == RecordType::Output) return value;
+        const auto typeIt = types.find(type);
+        if (typeIt == types.end()) return value;
+        TypeEntry& entry = WithNames(typeIt);
+        const std::string folded = Folded(value);
+        const auto same = entry.names.find(folded);
+        if (same == entry.names.end() || std::all_of(same->second.begin(), same->second.end(),
+                                                     [id](uint32_t other) { return other == id; }))
+            return value;
+        uint32_t& known = entry.taken[folded];
+        uint32_t n = known + 1;
+        std::string candidate;
+        for (;; ++n) {
+            candidate = value + "_" + std::to_string(n);
+            if (entry.names.find(Folded(candidate)) == entry.names.end()) break;
+        }
+        known = n - 1;
+        return candidate;
+    }
+
+    // ---- field rules ----
+    bool SetValue(const std::string& idText, std::string_view key, std::string value) {
+        CCacheRecord* record = Find(idText);
+        if (!record) return false;
+        const uint32_t id = record->id;
+        if (EqualNoCase(key, Key::Neuron)) {
+            if (value.size() < 12) value.insert(0, 12 - value.size(), '0');
+            if (value != kNoNeuron) {
+                const uint32_t other = neurons.Get(value);
+                if (other != 0 && other != id) {
+                    Trace("Neuron: %s already being used by: %d\n", value.c_str(), static_cast<int>(other));
+                    return false;
+                }
+            }
+            const std::string previous = record->Read(Key::Neuron);
+            if (!previous.empty()) neurons.Drop(previous, id);
+            if (value != kNoNeuron) neurons.Set(value, id);
+        } else if (EqualNoCase(key, Key::Name)) {
+            const std::string type = record->Read(Key::ProgramId);
+            value = UniqueName(id, type, value);
+            if (type == RecordType::Badge) {
+                badgeNames.Drop(record->Read(Key::Name), id);
+                badgeNames.Set(value, id);
+            }
+        } else if (EqualNoCase(key, Key::MasterId)) {
+            AddSlave(StrToUL32(value.c_str()), id);
+        }
+        StoreField(*record, key, value);
+        return true;
+    }
+
+    void AddSlave(uint32_t master, uint32_t slave) {
+        if (master == 0 || slave == 0) return;
+        auto it = slaves.find(master);
+        if (it != slaves.end() && Contains(it->second, slave)) return;
+        for (auto& [other, list] : slaves)
+            if (other != master) RemoveAll(list, slave);
+        slaves[master].push_back(slave);
+    }
+    void RemoveSlave(uint32_t master, uint32_t slave) {
+        const auto it = slaves.find(master);
+        if (it != slaves.end()) RemoveAll(it->second, slave);
+    }
+
+    // ---- id lists ----
+    CDWordArray IdList(uint32_t id, std::string_view key) { return ParseIdList(Read(id, key)); }
+    static CDWordArray ParseIdList(const std::string& text) {
+        CDWordArray ids;
+        if (text.empty()) return ids;
+        size_t start = 0;
+        for (;;) {
+            const size_t blank = text.find(' ', start);
+            const std::string token =
+                text.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
+            ids.push_back(StrToUL32(token.c_str()));
+            if (blank == std::string::npos) break;
+            start = blank + 1;
+        }
+        return ids;
+    }
+    static std::string IdListText(const CDWordArray& ids) {
+        std::string text;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (i) text += ' ';
+            text += std::to_string(ids[i]);
+        }
+        return text;
+    }
+    bool SetIdList(uint32_t id, std::string_view key, const CDWordArray& ids) {
+        return SetValue(IdText(id), key, IdListText(ids));
+    }
+
+    // ---- types and queries ----
+    bool IsDeviceType(std::string_view name) const {
+        return std::any_of(typeNames.begin(), typeNames.end(),
+                           [&](const std::string& t) { return EqualNoCase(t, name); });
+    }
+    void AppendType(std::string_view type, CDWordArray& out) const {
+        const auto it = types.find(type);
+        if (it != types.end()) out.insert(out.end(), it->second.ids.begin(), it->second.ids.end());
+    }
+    void IdsOfType(const std::string& type, CDWordArray& out) const {
+        if (type == RecordType::NGDevice || type == RecordType::NGSlaveDevice) {
+            const bool slavesOnly = type == RecordType::NGSlaveDevice;
+            for (const std::string& name : typeNames)
+                if (!slavesOnly || !EqualNoCase(name, RecordType::RfReader)) AppendType(name, out);
+            return;
+        }
+        AppendType(type, out);
+    }
+    CDWordArray IdsOfType(const std::string& type) const {
+        CDWordArray ids;
+        IdsOfType(type, ids);
+        return ids;
+    }
+
+    CDWordArray Children(uint32_t master, const char* type) {
+        CDWordArray out;
+        for (uint32_t id : IdsOfType(type))
+            if (Find(id) && StrToUL32(Read(id, Key::Master).c_str()) == master) out.push_back(id);
+        return out;
+    }
+    CDWordArray Triggers(uint32_t master) {
+        if (!Find(master)) return {};
+        const std::string type = ProgramId(master);
+        if (type == RecordType::RfReader) return Children(master, RecordType::Trigger);
+        if (type == RecordType::Espa) return Children(master, RecordType::EspaTrigger);
+        return {};
+    }
+    CDWordArray Outputs(uint32_t master) { return Children(master, RecordType::Output); }
+
+    bool IsReaderType(uint32_t id) {
+        if (!Find(id)) return false;
+        const std::string type = ProgramId(id);
+        return std::any_of(std::begin(kReaderTypes), std::end(kReaderTypes),
+                           [&](const char* t) { return EqualNoCase(type, t); });
+    }
+
+    // ---- groups ----
+    uint32_t AllGroup(const char* memberType) {
+        for (uint32_t id : IdsOfType(RecordType::Group)) {
+            if (!Find(id)) continue;
+            if (EqualNoCase(Read(id, Key::MembersPID), memberType) &&
+                AtoI32(Read(id, Key::IsAll).c_str()) != 0)
+                return id;
+        }
+        return 0;
+    }
+    CDWordArray GroupMembers(uint32_t group) {
+        if (group != 0) {
+            if (group == AllGroup(RecordType::Badge)) return IdsOfType(RecordType::Badge);
+            if (group == AllGroup(RecordType::Pager)) return IdsOfType(RecordType::Pager);
+        }
+        const auto it = groups.find(group);
+        return it == groups.end() ? CDWordArray() : it->second;
+    }
+    bool IsInGroup(uint32_t group, uint32_t member) {
+        if (group != 0 && Find(member)) {
+            const std::string type = ProgramId(member);
+            if (type == RecordType::Badge && group == AllGroup(RecordType::Badge)) return true;
+            if (type == RecordType::Pager && group == AllGroup(RecordType::Pager)) return true;
+        }
+        return Contains(IdList(member, Key::Groups), group);
+    }
+    void RemoveFromGroup(uint32_t group, uint32_t member) {
+        CDWordArray list = IdList(member, Key::Groups);
+        RemoveAll(list, group);
+        SetIdList(member, Key::Groups, list);
+        const auto it = groups.find(group);
+        if (it != groups.end()) RemoveAll(it->second, member);
+    }
+
+    // ---- finding ----
+    // The first record of the type's list whose name is the given one.
+    uint32_t FindInType(std::string_view type, const std::string& name) {
+        const auto typeIt = types.find(type);
+        if (typeIt == types.end()) return 0;
+        const TypeEntry& entry = WithNames(typeIt);
+        const auto it = entry.names.find(Folded(name));
+        if (it == entry.names.end() || it->second.empty()) return 0;
+        if (it->second.size() == 1) return it->second.front();
+        for (uint32_t id : entry.ids)
+            if (Contains(it->second, id)) return id;
+        return 0;
+    }
+    uint32_t FindByName(const std::string& name, const std::string& type) {
+        if (type.empty() || type == RecordType::Trigger || type == RecordType::Output) return 0;
+        if (type == RecordType::Badge) {
+            return badgeNames.Get(name);
+        }
+        if (type == RecordType::NGDevice) {
+            for (const std::string& device : typeNames)
+                if (uint32_t id = FindInType(device, name)) return id;
+            return FindInType(RecordType::Lf, name);
+        }
+        return FindInType(type, name);
+    }
+
+    // ---- removal ----
+    bool RemoveRecord(const std::string& idText) {
+        const auto it = records.find(idText);
+        if (it == records.end()) return false;
+        CCacheRecord& record = *it->second;
+        const uint32_t id = record.id;
+        const std::string neuron = record.Read(Key::Neuron);
+        if (!neuron.empty()) neurons.Drop(neuron, id);
+        const std::string name = PeekName(record);
+        for (const std::string& type : record.types) {
+            const auto t = types.find(type);
+            if (t == types.end()) continue;
+            RemoveAll(t->second.ids, id);
+            NameRemove(t->second, name, id, true);
+        }
+        badgeNames.Drop(name, id);
+        records.erase(it);
+        return true;
+    }
+
+    bool DeleteObject(uint32_t id) {
+        if (!Find(id)) return false;
+        for (uint32_t group : IdList(id, Key::Groups)) RemoveFromGroup(group, id);
+        const std::string type = ProgramId(id);
+        if (type == RecordType::Group) {
+            for (uint32_t member : GroupMembers(id)) {
+                CDWordArray list = IdList(member, Key::Groups);
+                if (!Contains(list, id)) continue;
+                RemoveAll(list, id);
+                SetIdList(member, Key::Groups, list);
+            }
+            groups.erase(id);
+        }
+        if (type == RecordType::RfReader) {
+            slaves.erase(id);
+            for (uint32_t output : Outputs(id)) RemoveRecord(IdText(output));
+            for (uint32_t trigger : Triggers(id)) RemoveRecord(IdText(trigger));
+        } else {
+            // A deleted slave leaves whichever master's list holds it.
+            for (auto& [master, list] : slaves) RemoveAll(list, id);
+        }
+        RemoveRecord(IdText(id));
+        return true;
+    }
+
+    // ---- file form ----
+    void ParseLine(std::string_view line, CCacheRecord*& current, int& heads);
+    void Serialize(std::string& out) const;
+    bool ReadFile();
+    bool WriteFile();
+    bool Fail(std::string reason) {
+        lastError = std::move(reason);
+        Trace("CCache -- %s\n", lastError.c_str());
+        return false;
+    }
+};
+
+// ---- File form -----------------------------------------------------------------------------
+
+void CCache::Impl::ParseLine(std::string_view line, CCacheRecord*& current, int& heads) {
+    if (line.empty() || line[0] == ';') return;
+    if (line[0] == '[') {
+        const size_t close = line.find(']', 1);
+        if (close == std::string_view::npos) return;
+        const std::string idText(line.substr(1, close - 1));
+        current = Find(idText);
+        if (!current) current = Create(idText);
+        if (++heads % 100 == 99) Trace("%d records were loaded\n", heads + 1);
+        return;
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos || !current) return;
+    const std::string_view key = line.substr(0, eq);
+    std::string value(line.substr(eq + 1));
+    if (key == Key::Neuron) {
+        if (value.size() < 12) value.insert(0, 12 - value.size(), '0');
+        if (value != kNoNeuron) neurons.Set(value, static_cast<uint32_t>(AtoI32(current->idText.c_str())));
+    } else if (key == Key::MasterId && !value.empty()) {
+        AddSlave(static_cast<uint32_t>(AtoI32(value.c_str())),
+                 static_cast<uint32_t>(AtoI32(current->idText.c_str())));
+    } else if (key == Key::ProgramId && !value.empty()) {
+        TypeAppend(value, *current);
+    }
+    for (size_t pos = 0; (pos = value.find("\\n", pos)) != std::string::npos;) value.replace(pos, 2, 1, '\n');
+    StoreField(*current, key, std::move(value));
+}
+
+bool CCache::Impl::ReadFile() {
+    const auto started = std::chrono::steady_clock::now();
+    loadFailed = false;
+    std::string data;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return true;  // no store yet: an empty one
+        const std::string reason = std::strerror(errno);
+        loadFailed = true;
+        return Fail("cannot open " + path + ": " + reason);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            data.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            loadFailed = true;
+            return Fail("cannot read " + path + ": " + reason);
+        }
+    }
+    ::close(fd);
+
+    loading = true;
+    CCacheRecord* current = nullptr;
+    int heads = 0;
+    const std::string_view text(data);
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        const size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        ParseLine(line, current, heads);
+        start = next;
+    }
+    for (auto& [idText, record] : records) {
+        if (record->Read(Key::ProgramId) != RecordType::Badge) continue;
+        const std::string& name = record->Read(Key::Name);
+        if (!name.empty()) badgeNames.Set(name, record->id);
+    }
+    loading = false;
+    ForgetNameLists();
+
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    if (ms.count() != 0) Trace("Database loaded in %u ms\n", static_cast<unsigned>(ms.count()));
+    return true;
+}
+
+void CCache::Impl::Serialize(std::string& out) const {
+    for (const auto& [idText, record] : records) {
+        out += '[';
+        out += idText;
+        out += "]\r\n";
+        for (const auto& [key, value] : record->fields) {
+            out += key;
+            out += '=';
+            for (char c : value) {
+                if (c == '\n')
+                    out += "\\n";
+                else
+                    out += c;
+            }
+            out += "\r\n";
+        }
+        out += "\r\n";
+    }
+}
+
+namespace {
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+// Writes a temporary file beside the store file, syncs it and renames it over the store file,
+// so the old file stays whole until the new one is complete.
+bool CCache::Impl::WriteFile() {
+    std::string data, target;
+    {
+        CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+        if (!lock.IsLocked()) return false;
+        if (loadFailed) return Fail("the store was not loaded from " + path + "; not saving over it");
+        if (path.empty()) return Fail("the store has no file path");
+        target = path;
+        data.reserve(records.size() * 128);
+        Serialize(data);
+    }
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string temp = folder + "LPDB.tmp";
+    if (temp == target) temp += ".tmp";
+
+    const auto failStep = [&](const char* trace, const std::string& what) {
+        const std::string reason = what + ": " + std::strerror(errno);
+        Trace("%s", trace);
+        CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+        if (lock.IsLocked()) Fail(reason);
+        return false;
+    };
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return failStep("Cannot store database file (#1).\n", "cannot create " + temp);
+    struct stat old;
+    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    if (!WriteAll(fd, data) || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        errno = error;
+        return failStep("Cannot store database file (#1).\n", "cannot write " + temp);
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        errno = error;
+        return failStep("Cannot store database file (#1).\n", "cannot write " + temp);
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        errno = error;
+        return failStep("Cannot store database file (#2).\n", "cannot replace " + target);
+    }
+    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+// ---- CCache ----------------------------------------------------------------------------------
+
+// Takes the process lock for the rest of the operation; returns the failure value without it.
+#define CACHE_GUARD(failure)                                \
+    CLPSingleLock guard_(CLPSingleLock::kDefaultTimeoutMs); \
+    if (!guard_.IsLocked()) return failure
+
+CCache::CCache() : m_impl(std::make_unique<Impl>()) {}
+
+CCache::CCache(const std::string& fileName) : m_impl(std::make_unique<Impl>()) {
+    m_impl->path = fileName;
+}
+
+CCache::~CCache() = default;
+
+bool CCache::Load(const std::string& path) {
+    CACHE_GUARD(false);
+    SetFileName(path);
+    const bool read = m_impl->ReadFile();
+    for (auto& [idText, record] : m_impl->records) {
+        for (uint32_t group : Impl::ParseIdList(record->Read(Key::Groups)))
+            if (m_impl->Find(group)) m_impl->groups[group].push_back(record->id);
+    }
+    return read;
+}
+
+bool CCache::Save(const std::string& /*path*/) {
+    std::lock_guard<std::mutex> saving(m_impl->saveMutex);
+    return m_impl->WriteFile();
+}
+
+void CCache::SetFileName(const std::string& name) {
+    CACHE_GUARD();
+    if (name == "LPDB.txt") {
+        m_impl->directory = CDirectoryWrapper::GetCurrentDirectory() + "/";
+        m_impl->path = m_impl->directory + name;
+    } else {
+        m_impl->path = name;
+    }
+}
+
+bool CCache::ReadFile() {
+    CACHE_GUARD(false);
+    return m_impl->ReadFile();
+}
+
+bool CCache::WriteFile() {
+    return Save(std::string());
+}
+
+bool CCache::Serialize(std::string& out) {
+    CACHE_GUARD(false);
+    m_impl->Serialize(out);
+    return true;
+}
+
+bool CCache::Dump(std::FILE* stream) {
+    std::string text;
+    if (!Serialize(text)) return false;
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
+const std::string& CCache::GetPath() const {
+    return m_impl->path;
+}
+
+const std::string& CCache::GetDirectory() const {
+    return m_impl->directory;
+}
+
+bool CCache::LoadFailed() const {
+    return m_impl->loadFailed;
+}
+
+std::string CCache::GetLastError() const {
+    CACHE_GUARD("the store lock was not had");
+    return m_impl->lastError;
+}
+
+// ---- Records ----
+
+uint32_t CCache::CreateRecord(const std::string& type) {
+    CACHE_GUARD(0);
+    Impl& s = *m_impl;
+    if (type == RecordType::System) {
+        if (s.Find(kSystemIdText)) return 0;
+        CCacheRecord* system = s.Create(kSystemIdText);
+        s.StoreField(*system, Key::ProgramId, RecordType::System);
+        s.StoreField(*system, Key::LastID, std::to_string(kFirstRecordId));
+        s.StoreField(*system, Key::Enabled, "1");
+        return kSystemRecordId;
+    }
+    CCacheRecord* system = s.Find(kSystemIdText);
+    uint32_t next = system ? StrToUL32(system->Read(Key::LastID).c_str()) : 0;
+    if (next == 0) next = kFirstRecordId;
+    // Never land on an id in use: start above the largest id a record has had.
+    const uint64_t id = std::max<uint64_t>(next, uint64_t{s.highestId} + 1);
+    if (id > UINT32_MAX) {
+        Trace("CCache::CreateRecord -- no free record id left\n");
+        return 0;
+    }
+    CCacheRecord* record = s.Create(IdText(static_cast<uint32_t>(id)));
+    s.StoreField(*record, Key::ProgramId, type);
+    s.TypeAppend(type, *record);
+    s.StoreField(*record, Key::Enabled, "1");
+    if (system) s.StoreField(*system, Key::LastID, std::to_string(static_cast<uint32_t>(id + 1)));
+    return static_cast<uint32_t>(id);
+}
+
+bool CCache::Exists(uint32_t id) {
+    CACHE_GUARD(false);
+    return m_impl->Find(id) != nullptr;
+}
+
+bool CCache::HasRecord(const std::string& idText) {
+    CACHE_GUARD(false);
+    return m_impl->Find(idText) != nullptr;
+}
+
+bool CCache::IsEnabled(uint32_t id) {
+    CACHE_GUARD(false);
+    return m_impl->Find(id) && AtoI32(m_impl->Read(id, Key::Enabled).c_str()) != 0;
+}
+
+bool CCache::HasField(uint32_t id, const std::string& key) {
+    return HasField(IdText(id), key);
+}
+
+bool CCache::HasField(const std::string& idText, const std::string& key) {
+    CACHE_GUARD(false);
+    const CCacheRecord* record = m_impl->Find(idText);
+    return record && record->Peek(key);
+}
+
+bool CCache::DeleteField(uint32_t id, const std::string& key) {
+    return DeleteField(IdText(id), key);
+}
+
+bool CCache::DeleteField(const std::string& idText, const std::string& key) {
+    CACHE_GUARD(false);
+    CCacheRecord* record = m_impl->Find(idText);
+    if (!record || !record->Peek(key)) return false;
+    m_impl->StoreField(*record, key, std::string());  // keeps the name lists in step
+    return record->Erase(key);
+}
+
+// ---- Getters ----
+
+bool CCache::GetString(uint32_t id, const std::string& key, std::string& out) {
+    return GetValue(IdText(id), key, out);
+}
+
+bool CCache::GetValue(const std::string& idText, const std::string& key, std::string& out) {
+    CACHE_GUARD(false);
+    CCacheRecord* record = m_impl->Find(idText);
+    if (!record) return false;
+    const std::string& value = record->Read(key);
+    if (!value.empty()) out = value;
+    return true;
+}
+
+bool CCache::GetStdString(uint32_t id, const std::string& key, std::string& out) {
+    return GetStdString(IdText(id), key, out);
+}
+
+bool CCache::GetStdString(const std::string& idText, const std::string& key, std::string& out) {
+    CACHE_GUARD(false);
+    CCacheRecord* record = m_impl->Find(idText);
+    if (!record) return false;
+    out = record->Read(key);
+    return true;
+}
+
+namespace {
+// Reads a numeric field: conversion of the text, the value 0 without a record.
+template <typename T, typename Convert>
+bool ReadNumber(CCache::Impl& s, const std::string& idText, const std::string& key, T& out, Convert convert) {
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    out = T();
+    if (!lock.IsLocked()) return false;
+    if (CCacheRecord* record = s.Find(idText)) out = convert(record->Read(key).c_str());
+    return true;
+}
+}  // namespace
+
+bool CCache::GetULong(uint32_t id, const std::string& key, uint32_t& out) {
+    return GetULong(IdText(id), key, out);
+}
+
+bool CCache::GetULong(const std::string& idText, const std::string& key, uint32_t& out) {
+    return ReadNumber(*m_impl, idText, key, out, StrToUL32);
+}
+
+bool CCache::GetDWord(uint32_t id, const std::string& key, uint32_t& out) {
+    return GetULong(IdText(id), key, out);
+}
+
+bool CCache::GetDWord(const std::string& idText, const std::string& key, uint32_t& out) {
+    return GetULong(idText, key, out);
+}
+
+bool CCache::GetInt(uint32_t id, const std::string& key, int& out) {
+    return GetInt(IdText(id), key, out);
+}
+
+bool CCache::GetInt(const std::string& idText, const std::string& key, int& out) {
+    return ReadNumber(*m_impl, idText, key, out, AtoI32);
+}
+
+bool CCache::GetDouble(uint32_t id, const std::string& key, double& out) {
+    return GetDouble(IdText(id), key, out);
+}
+
+bool CCache::GetDouble(const std::string& idText, const std::string& key, double& out) {
+    return ReadNumber(*m_impl, idText, key, out, CLocaleAtof);
+}
+
+namespace {
+bool ReadText(CCache::Impl& s, uint32_t id, const char* key, std::string& out) {
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    out.clear();
+    if (!lock.IsLocked()) return false;
+    if (id != 0 && s.Find(id)) out = s.Read(id, key);
+    return true;
+}
+}  // namespace
+
+bool CCache::GetNeuron(std::string& out, uint32_t id) {
+    return ReadText(*m_impl, id, Key::Neuron, out);
+}
+
+bool CCache::GetRecordName(std::string& out, uint32_t id) {
+    return ReadText(*m_impl, id, Key::Name, out);
+}
+
+bool CCache::GetProgramId(std::string& out, uint32_t id) {
+    return ReadText(*m_impl, id, Key::ProgramId, out);
+}
+
+// ---- Setters ----
+
+bool CCache::SetValue(const std::string& idText, const std::string& key, const std::string& value) {
+    CACHE_GUARD(false);
+    return m_impl->SetValue(idText, key, value);
+}
+
+bool CCache::SetString(uint32_t id, const std::string& key, const std::string& value) {
+    return SetValue(IdText(id), key, value);
+}
+
+bool CCache::SetStdString(uint32_t id, const std::string& key, const std::string& value) {
+    return SetValue(IdText(id), key, value);
+}
+
+bool CCache::SetStdString(const std::string& idText, const std::string& key, const std::string& value) {
+    return SetValue(idText, key, value);
+}
+
+bool CCache::SetInt(uint32_t id, const std::string& key, int value) {
+    return SetInt(IdText(id), key, value);
+}
+
+bool CCache::SetInt(const std::string& idText, const std::string& key, int value) {
+    return SetValue(idText, key, std::to_string(value));
+}
+
+bool CCache::SetULong(uint32_t id, const std::string& key, uint32_t value) {
+    return SetULong(IdText(id), key, value);
+}
+
+bool CCache::SetULong(const std::string& idText, const std::string& key, uint32_t value) {
+    return SetValue(idText, key, std::to_string(value));
+}
+
+bool CCache::SetDouble(uint32_t id, const std::string& key, double value) {
+    return SetDouble(IdText(id), key, value);
+}
+
+bool CCache::SetDouble(const std::string& idText, const std::string& key, double value) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << value;
+    return SetValue(idText, key, text.str());
+}
+
+bool CCache::SetPadded(uint32_t id, const std::string& key, const unsigned char* bytes, int count) {
+    return SetPadded(IdText(id), key, bytes, count);
+}
+
+bool CCache::SetPadded(const std::string& idText, const std::string& key, const unsigned char* bytes,
+                       int count) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (int i = 0; bytes && i < count; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0x0F];
+    }
+    return SetValue(idText, key, text);
+}
+
+// ---- Id lists ----
+
+bool CCache::GetIdList(uint32_t id, const std::string& key, CDWordArray& out) {
+    out.clear();
+    CACHE_GUARD(false);
+    out = m_impl->IdList(id, key);
+    return true;
+}
+
+bool CCache::SetIdList(uint32_t id, const std::string& key, const CDWordArray& ids) {
+    CACHE_GUARD(false);
+    return m_impl->SetIdList(id, key, ids);
+}
+
+void CCache::RemoveId(CDWordArray& ids, uint32_t id) {
+    RemoveAll(ids, id);
+}
+
+// ---- Types ----
+
+bool CCache::AddTypeName(const std::string& name) {
+    CACHE_GUARD(false);
+    if (!m_impl->IsDeviceType(name)) m_impl->typeNames.push_back(name);
+    return true;
+}
+
+bool CCache::IsDeviceType(const std::string& name) {
+    CACHE_GUARD(false);
+    return m_impl->IsDeviceType(name);
+}
+
+bool CCache::IsDeviceRecord(uint32_t id) {
+    CACHE_GUARD(false);
+    return m_impl->Find(id) && m_impl->IsDeviceType(m_impl->ProgramId(id));
+}
+
+bool CCache::GetDeviceIds(CDWordArray& out) {
+    CACHE_GUARD(false);
+    for (auto& [idText, record] : m_impl->records)
+        if (m_impl->IsDeviceType(record->Read(Key::ProgramId))) out.push_back(record->id);
+    return true;
+}
+
+bool CCache::IsProgramId(uint32_t id, const std::string& type) {
+    CACHE_GUARD(false);
+    if (!m_impl->Find(id)) return type.empty();
+    return m_impl->ProgramId(id) == type;
+}
+
+bool CCache::IsReaderType(uint32_t id) {
+    CACHE_GUARD(false);
+    return m_impl->IsReaderType(id);
+}
+
+bool CCache::GetIdsOfType(const std::string& type, CDWordArray& out) {
+    CACHE_GUARD(false);
+    m_impl->IdsOfType(type, out);
+    return true;
+}
+
+// ---- Masters and slaves ----
+
+bool CCache::GetSlaves(uint32_t master, CDWordArray& out) {
+    CACHE_GUARD(false);
+    const auto it = m_impl->slaves.find(master);
+    if (it != m_impl->slaves.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    return true;
+}
+
+bool CCache::GetMasters(CDWordArray& out) {
+    CACHE_GUARD(false);
+    for (const auto& [master, list] : m_impl->slaves) out.push_back(master);
+    return true;
+}
+
+bool CCache::AddSlave(uint32_t master, uint32_t slave) {
+    CACHE_GUARD(false);
+    m_impl->AddSlave(master, slave);
+    return true;
+}
+
+bool CCache::RemoveSlave(uint32_t master, uint32_t slave) {
+    CACHE_GUARD(false);
+    m_impl->RemoveSlave(master, slave);
+    return true;
+}
+
+bool CCache::GetTriggers(uint32_t master, CDWordArray& out) {
+    CACHE_GUARD(false);
+    const CDWordArray ids = m_impl->Triggers(master);
+    out.insert(out.end(), ids.begin(), ids.end());
+    return true;
+}
+
+bool CCache::GetOutputs(uint32_t master, CDWordArray& out) {
+    CACHE_GUARD(false);
+    const CDWordArray ids = m_impl->Outputs(master);
+    out.insert(out.end(), ids.begin(), ids.end());
+    return true;
+}
+
+// ---- Groups ----
+
+uint32_t CCache::GetAllBadgesGroup() {
+    CACHE_GUARD(0);
+    return m_impl->AllGroup(RecordType::Badge);
+}
+
+uint32_t CCache::GetAllPagersGroup() {
+    CACHE_GUARD(0);
+    return m_impl->AllGroup(RecordType::Pager);
+}
+
+bool CCache::GetGroupMembers(uint32_t group, CDWordArray& out) {
+    CACHE_GUARD(false);
+    const CDWordArray ids = m_impl->GroupMembers(group);
+    out.insert(out.end(), ids.begin(), ids.end());
+    return true;
+}
+
+uint32_t CCache::GetGroupMemberCount(uint32_t group) {
+    CACHE_GUARD(0);
+    return static_cast<uint32_t>(m_impl->GroupMembers(group).size());
+}
+
+bool CCache::IsInGroup(uint32_t group, uint32_t member) {
+    CACHE_GUARD(false);
+    return m_impl->IsInGroup(group, member);
+}
+
+bool CCache::AddToGroup(uint32_t group, uint32_t member) {
+    CACHE_GUARD(false);
+    m_impl->groups[group].push_back(member);
+    CDWordArray list = m_impl->IdList(member, Key::Groups);
+    if (!Contains(list, group)) {
+        list.push_back(group);
+        m_impl->SetIdList(member, Key::Groups, list);
+    }
+    return true;
+}
+
+bool CCache::RemoveFromGroup(uint32_t group, uint32_t member) {
+    CACHE_GUARD(false);
+    m_impl->RemoveFromGroup(group, member);
+    return true;
+}
+
+bool CCache::ExpandGroups(const CDWordArray& ids, CDWordArray& out) {
+    CACHE_GUARD(false);
+    std::unordered_set<uint32_t> seen(out.begin(), out.end());
+    const auto add = [&](uint32_t id) {
+        if (seen.insert(id).second) out.push_back(id);
+    };
+    for (uint32_t id : ids) {
+        if (seen.count(id) || !m_impl->Find(id)) continue;
+        if (m_impl->ProgramId(id) == RecordType::Group) {
+            for (uint32_t member : m_impl->GroupMembers(id)) add(member);
+        } else {
+            add(id);
+        }
+    }
+    return true;
+}
+
+uint32_t CCache::FindGroupWithMembers(uint32_t record, const CDWordArray& ids) {
+    CACHE_GUARD(0);
+    Impl& s = *m_impl;
+    const std::string type = s.Find(record) ? s.ProgramId(record) : std::string();
+    for (uint32_t group : s.IdsOfType(RecordType::Group)) {
+        if (!s.Find(group) || s.Read(group, Key::MembersPID) != type) continue;
+        if (s.GroupMembers(group).size() != ids.size()) continue;
+        if (std::all_of(ids.begin(), ids.end(), [&](uint32_t id) { return s.IsInGroup(group, id); }))
+            return group;
+    }
+    return 0;
+}
+
+bool CCache::GetGroupDevices(uint32_t master, CDWordArray& out) {
+    CACHE_GUARD(false);
+    Impl& s = *m_impl;
+    if (!s.Find(master)) return true;
+    const std::string type = s.ProgramId(master);
+    if (type != RecordType::RfReader && type != RecordType::Espa) return true;
+    // Only the groups this master's own rules and actions name are its device groups.
+    std::unordered_set<uint32_t> named;
+    CDWordArray owned = s.Triggers(master);
+    const CDWordArray outputs = s.Outputs(master);
+    owned.insert(owned.end(), outputs.begin(), outputs.end());
+    for (uint32_t id : owned)
+        for (uint32_t device : s.IdList(id, Key::Devices)) named.insert(device);
+    for (uint32_t group : s.IdsOfType(RecordType::Group)) {
+        if (!named.count(group) || !s.Find(group) || s.Read(group, Key::MembersPID) != type) continue;
+        if (!s.GroupMembers(group).empty()) out.push_back(group);
+    }
+    return true;
+}
+
+// ---- Finding records ----
+
+uint32_t CCache::FindByName(const std::string& name, const std::string& type) {
+    CACHE_GUARD(0);
+    return m_impl->FindByName(name, type);
+}
+
+uint32_t CCache::FindChildByName(uint32_t master, const std::string& kind, const std::string& name) {
+    CACHE_GUARD(0);
+    Impl& s = *m_impl;
+    const CDWordArray list = kind == RecordType::Trigger ? s.Outputs(master) : s.Triggers(master);
+    for (uint32_t id : list) {
+        const std::string& candidate = s.Read(id, Key::Name);
+        if (!candidate.empty() && EqualNoCase(candidate, name)) return id;
+    }
+    return 0;
+}
+
+uint32_t CCache::FindByNeuron(uint64_t neuron) {
+    CACHE_GUARD(0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%012llX", static_cast<unsigned long long>(neuron));
+    return m_impl->neurons.Get(text);
+}
+
+bool CCache::FindByULong(const std::string& key, uint32_t value, CDWordArray& out) {
+    CACHE_GUARD(false);
+    for (auto& [idText, record] : m_impl->records)
+        if (record->id != 0 && StrToUL32(record->Read(key).c_str()) == value) out.push_back(record->id);
+    return true;
+}
+
+bool CCache::FindByString(const std::string& key, const std::string& value, CDWordArray& out) {
+    CACHE_GUARD(false);
+    for (auto& [idText, record] : m_impl->records)
+        if (record->id != 0 && record->Read(key) == value) out.push_back(record->id);
+    return true;
+}
+
+bool CCache::GetAllIdTexts(std::vector<std::string>& out) {
+    CACHE_GUARD(false);
+    for (const auto& [idText, record] : m_impl->records) out.push_back(idText);
+    return true;
+}
+
+// ---- Defaults ----
+
+bool CCache::CreateDefaultTimeZone() {
+    CACHE_GUARD(false);
+    if (!m_impl->IdsOfType(RecordType::TimeZone).empty()) return true;
+    const uint32_t id = CreateRecord(RecordType::TimeZone);
+    if (id == 0) return false;
+    SetStdString(id, Key::Name, TimeZoneDefault::Name);
+    SetInt(id, Key::TimeStart, TimeZoneDefault::TimeStart);
+    SetInt(id, Key::TimeEnd, TimeZoneDefault::TimeEnd);
+    SetInt(id, Key::Days, TimeZoneDefault::Days);
+    return true;
+}
+
+// ---- Removal ----
+
+bool CCache::RemoveRecord(const std::string& idText) {
+    CACHE_GUARD(false);
+    return m_impl->RemoveRecord(idText);
+}
+
+bool CCache::RemoveObject(uint32_t id) {
+    return RemoveRecord(IdText(id));
+}
+
+bool CCache::RemoveRecordById(uint32_t id) {
+    return RemoveRecord(std::to_string(static_cast<int>(id)));
+}
+
+bool CCache::DeleteObject(uint32_t id) {
+    CACHE_GUARD(false);
+    return m_impl->DeleteObject(id);
+}
+
+// ---- Numeric conversions ----
+
+namespace Ravik2 {
+
+uint32_t StrToUL32(const char* text) {
+    if (!text) return 0;
+    auto p = reinterpret_cast<const unsigned char*>(text);
+    while (IsSpace(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    int base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2]) < 16) {
+        base = 16;
+        p += 2;
+    } else if (p[0] == '0') {
+        base = 8;
+    }
+    uint64_t value = 0;
+    bool overflow = false;
+    for (int digit; (digit = DigitValue(*p)) < base; ++p) {
+        value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+        if (value > UINT32_MAX) {
+            overflow = true;
+            value = UINT32_MAX;
+        }
+    }
+    if (overflow) return UINT32_MAX;
+    const auto result = static_cast<uint32_t>(value);
+    return negative ? 0u - result : result;
+}
+
+int AtoI32(const char* text) {
+    if (!text) return 0;
+    auto p = reinterpret_cast<const unsigned char*>(text);
+    while (IsSpace(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > int64_t{INT_MAX} + 1) value = int64_t{INT_MAX} + 1;
+    }
+    if (negative) value = -value;
+    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+}  // namespace Ravik2

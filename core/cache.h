@@ -1,0 +1,196 @@
+#pragma once
+// The configuration store: every badge, pager, group, rule, action, time frame, holiday,
+// device and the settings record is one record of string fields under a numeric record id.
+// One global instance (g_Cache) lives for the whole process; callers hold record ids and read
+// and write named fields through it, and receive copies of values and id lists.
+//
+// Every operation takes the process-wide lock (core/lock.h) with a 1000 ms time-out. When the
+// lock is not had, the operation touches nothing and returns its failure value: false for the
+// bool operations (getters and list queries included, so a caller never writes back a list it
+// could not read), 0 for the operations that return an id or a count.
+//
+// Field keys compare without regard to letter case. Reading a field that a record lacks adds
+// it with an empty value.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/lpstring.h"
+#include "core/records.h"
+
+class CCache {
+public:
+    CCache();
+    // Stores the file name as the path, unchanged (Load resolves it again).
+    explicit CCache(const std::string& fileName);
+    ~CCache();
+    CCache(const CCache&) = delete;
+    CCache& operator=(const CCache&) = delete;
+
+    // ---- Store file ----
+    // Resolves the path (SetFileName) and reads the file, adding to what the store holds.
+    // A missing file is an empty store (true). A file that exists but cannot be read is a
+    // failed load: false, the reason in GetLastError(), and Save then refuses to write over it.
+    bool Load(const std::string& path);
+    // Writes the store to the path resolved by the last Load (the argument is not used):
+    // a temporary file beside it, flushed and synced, renamed over it in one step. False, with
+    // the old file left as it was, when any step fails or the load had failed.
+    bool Save(const std::string& path);
+    // "LPDB.txt" exactly: the current directory + "/LPDB.txt" (and the directory is set);
+    // any other name is the path unchanged.
+    void SetFileName(const std::string& name);
+    bool ReadFile();
+    bool WriteFile();
+    // Writes every record in the file format to the stream (standard output by default).
+    bool Dump(std::FILE* stream = stdout);
+    // The file form of the whole store, as Save writes it.
+    bool Serialize(std::string& out);
+    const std::string& GetPath() const;
+    const std::string& GetDirectory() const;
+    // True after a Load whose file existed but could not be read.
+    bool LoadFailed() const;
+    // The reason of the last failed Load or Save.
+    std::string GetLastError() const;
+
+    // ---- Records ----
+    // A new record of the type; "System" creates record 1 (0 when it exists). Other types get
+    // the first free id at or above both "LastID" of record 1 (1001 when 0) and the largest id
+    // in use + 1; "LastID" becomes id + 1. 0 on lock failure.
+    uint32_t CreateRecord(const std::string& type);
+    bool Exists(uint32_t id);
+    bool HasRecord(const std::string& idText);
+    bool IsEnabled(uint32_t id);
+    bool HasField(uint32_t id, const std::string& key);
+    bool HasField(const std::string& idText, const std::string& key);
+    bool DeleteField(uint32_t id, const std::string& key);
+    bool DeleteField(const std::string& idText, const std::string& key);
+
+    // ---- Getters ----
+    // False when the record is missing (out unchanged); a missing or empty field gives true
+    // and leaves out unchanged.
+    bool GetString(uint32_t id, const std::string& key, std::string& out);
+    bool GetValue(const std::string& idText, const std::string& key, std::string& out);
+    // As GetString, but a missing or empty field sets out to "".
+    bool GetStdString(uint32_t id, const std::string& key, std::string& out);
+    bool GetStdString(const std::string& idText, const std::string& key, std::string& out);
+    // Numeric getters: true (also for a missing record or field, which read 0); false only on
+    // lock failure (out = 0). Unsigned values read as a 32-bit strtoul with base 0 does.
+    bool GetULong(uint32_t id, const std::string& key, uint32_t& out);
+    bool GetULong(const std::string& idText, const std::string& key, uint32_t& out);
+    bool GetDWord(uint32_t id, const std::string& key, uint32_t& out);
+    bool GetDWord(const std::string& idText, const std::string& key, uint32_t& out);
+    // atoi, saturating at the 32-bit limits.
+    bool GetInt(uint32_t id, const std::string& key, int& out);
+    bool GetInt(const std::string& idText, const std::string& key, int& out);
+    bool GetDouble(uint32_t id, const std::string& key, double& out);
+    bool GetDouble(const std::string& idText, const std::string& key, double& out);
+    // "" when the record or field is missing (and for id 0); false only on lock failure.
+    bool GetNeuron(std::string& out, uint32_t id);
+    bool GetRecordName(std::string& out, uint32_t id);
+    bool GetProgramId(std::string& out, uint32_t id);
+
+    // ---- Setters ----
+    // False when the record does not exist, or the "Neuron" is used by another record.
+    // "Neuron" is left-padded with '0' to 12 characters; "Name" is made unique within the
+    // record's type ("%s_%d") except for "LPTrigger" and "LPOutput"; "MasterId" also enters
+    // the record in its master's slave list.
+    bool SetValue(const std::string& idText, const std::string& key, const std::string& value);
+    bool SetString(uint32_t id, const std::string& key, const std::string& value);
+    bool SetStdString(uint32_t id, const std::string& key, const std::string& value);
+    bool SetStdString(const std::string& idText, const std::string& key, const std::string& value);
+    bool SetInt(uint32_t id, const std::string& key, int value);
+    bool SetInt(const std::string& idText, const std::string& key, int value);
+    bool SetULong(uint32_t id, const std::string& key, uint32_t value);
+    bool SetULong(const std::string& idText, const std::string& key, uint32_t value);
+    bool SetDouble(uint32_t id, const std::string& key, double value);
+    bool SetDouble(const std::string& idText, const std::string& key, double value);
+    // Every byte as two lower-case hexadecimal digits.
+    bool SetPadded(uint32_t id, const std::string& key, const unsigned char* bytes, int count);
+    bool SetPadded(const std::string& idText, const std::string& key, const unsigned char* bytes, int count);
+
+    // ---- Id lists (blank-separated decimal ids) ----
+    // Clears the list and reads the field; two blanks in a row give a 0.
+    bool GetIdList(uint32_t id, const std::string& key, CDWordArray& out);
+    bool SetIdList(uint32_t id, const std::string& key, const CDWordArray& ids);
+    static void RemoveId(CDWordArray& ids, uint32_t id);
+
+    // ---- Types ----
+    bool AddTypeName(const std::string& name);
+    bool IsDeviceType(const std::string& name);
+    bool IsDeviceRecord(uint32_t id);
+    // Appends the ids of all device records, in record order.
+    bool GetDeviceIds(CDWordArray& out);
+    // The record's "ProgramId" equals type exactly (a missing record: type is empty).
+    bool IsProgramId(uint32_t id, const std::string& type);
+    bool IsReaderType(uint32_t id);
+    // Appends the ids of the type (case-insensitive) in order of entry; "NGDevice" and
+    // "NGSlaveDevice" give the registered device types.
+    bool GetIdsOfType(const std::string& type, CDWordArray& out);
+
+    // ---- Masters and slaves ----
+    bool GetSlaves(uint32_t master, CDWordArray& out);
+    bool GetMasters(CDWordArray& out);
+    bool AddSlave(uint32_t master, uint32_t slave);
+    bool RemoveSlave(uint32_t master, uint32_t slave);
+    // Rules of a master: "LPTrigger" of a "Ravik RF RDR", "EspaLPTrigger" of a "Ravik ESPA".
+    bool GetTriggers(uint32_t master, CDWordArray& out);
+    // Actions ("LPOutput") of a master.
+    bool GetOutputs(uint32_t master, CDWordArray& out);
+
+    // ---- Groups ----
+    uint32_t GetAllBadgesGroup();
+    uint32_t GetAllPagersGroup();
+    bool GetGroupMembers(uint32_t group, CDWordArray& out);
+    uint32_t GetGroupMemberCount(uint32_t group);
+    bool IsInGroup(uint32_t group, uint32_t member);
+    bool AddToGroup(uint32_t group, uint32_t member);
+    bool RemoveFromGroup(uint32_t group, uint32_t member);
+    // Groups replaced by their members, no id twice.
+    bool ExpandGroups(const CDWordArray& ids, CDWordArray& out);
+    // The first group of the record's type whose members are exactly ids; 0 when none.
+    uint32_t FindGroupWithMembers(uint32_t record, const CDWordArray& ids);
+    // The device groups of a master: groups of its type, with members, that its own rules or
+    // actions name in "Devices", in group order.
+    bool GetGroupDevices(uint32_t master, CDWordArray& out);
+
+    // ---- Finding records ----
+    // Case-insensitive name within the type; 0 for an empty type, "LPTrigger" and "LPOutput".
+    uint32_t FindByName(const std::string& name, const std::string& type);
+    // A master's action (kind "LPTrigger") or rule (any other kind) by name; 0 when none.
+    uint32_t FindChildByName(uint32_t master, const std::string& kind, const std::string& name);
+    uint32_t FindByNeuron(uint64_t neuron);
+    bool FindByULong(const std::string& key, uint32_t value, CDWordArray& out);
+    bool FindByString(const std::string& key, const std::string& value, CDWordArray& out);
+    bool GetAllIdTexts(std::vector<std::string>& out);
+
+    // ---- Defaults ----
+    // Creates the "LPTimeZone" named "Default" when no time frame exists.
+    bool CreateDefaultTimeZone();
+
+    // ---- Removal ----
+    // Removes one record and its index entries, no cascade.
+    bool RemoveRecord(const std::string& idText);
+    bool RemoveObject(uint32_t id);
+    bool RemoveRecordById(uint32_t id);
+    // Removes a record with the cascade that keeps groups, indices and a master's rules,
+    // actions and slave list clean. False when the record does not exist.
+    bool DeleteObject(uint32_t id);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The process's configuration store.
+extern CCache g_Cache;
+
+namespace Ravik2 {
+// Reads a text as the original 32-bit strtoul with base 0 does (overflow gives 4294967295,
+// a leading '-' negates modulo 2^32).
+uint32_t StrToUL32(const char* text);
+// Reads a text as a 32-bit atoi (saturating at the limits).
+int AtoI32(const char* text);
+}  // namespace Ravik2

@@ -1,0 +1,367 @@
+#include "core/utils.h"
+
+#include <netdb.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "core/log.h"
+#include "core/texts.h"
+
+namespace Ravik2 {
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool IsHex(char c) {
+    return HexValue(c) >= 0;
+}
+
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& fileName, std::vector<unsigned char>& bytes, std::string& error) {
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (!file) {
+        error = std::strerror(errno);
+        return false;
+    }
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    bool failed = std::ferror(file) != 0;
+    if (failed) error = std::strerror(errno);
+    std::fclose(file);
+    return !failed;
+}
+
+struct DeviceTypeText {
+    const char* typeName;
+    int stringId;
+};
+
+const DeviceTypeText kDeviceTypeTexts[] = {
+    {"Ravik RF RDR", 10154},   {"Ravik RF Slave", 10155},  {"Ravik IR RDR", 10157}, {"Ravik LF Master", 159},
+    {"Ravik LF Slave", 10158}, {"Ravik Proximity", 62857}, {"Ravik RDU", 160},      {"Ravik I/O Unit", 10156},
+    {"Ravik LF", 62871},       {"Ravik ESPA", 62896},
+};
+
+}  // namespace
+
+std::string UInt64ToHex12(uint64_t value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%012llX", static_cast<unsigned long long>(value));
+    return buffer;
+}
+
+uint64_t ParseHex64(const char* text, size_t length, size_t* count) {
+    uint64_t value = 0;
+    size_t used = 0;
+    if (text) {
+        if (length == 0) length = std::strlen(text);
+        while (used < length && IsHex(text[used])) value = value * 16 + HexValue(text[used++]);
+    }
+    if (count) *count = used;
+    return value;
+}
+
+uint64_t HexToUInt64(const std::string& text) {
+    return text.empty() ? 0 : ParseHex64(text.data(), text.size(), nullptr);
+}
+
+uint64_t MacToUInt64(const std::string& mac) {
+    std::string digits;
+    for (char c : mac)
+        if (c != ':') digits += c;
+    return HexToUInt64(digits);
+}
+
+std::string UInt64ToMac(uint64_t value) {
+    const std::string digits = UInt64ToHex12(value);
+    if (digits.size() > 12) return "";
+    std::string text;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && i % 2 == 0) text += ':';
+        text += digits[i];
+    }
+    return text;
+}
+
+bool IsValidMac(const std::string& text) {
+    if (text.size() != 17) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        bool ok = i % 3 == 2 ? text[i] == ':' : IsHex(text[i]);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool IsHexAddress(const std::string& text) {
+    if (text.find(':') != std::string::npos && text.size() != 17) return false;
+    for (char c : text)
+        if (c != ':' && !IsHex(c)) return false;
+    return true;
+}
+
+bool ParseMac(const std::string& text, char separator, unsigned char bytes[6]) {
+    size_t pos = 0;
+    auto at = [&](size_t i) { return i < text.size() ? text[i] : '\0'; };
+    for (int group = 0; group < 6; ++group) {
+        if (!IsHex(at(pos))) return false;
+        int value = HexValue(at(pos++));
+        char next = at(pos);
+        bool last = group == 5;
+        bool ends =
+            last ? (next == '\0' || std::isspace(static_cast<unsigned char>(next))) : next == separator;
+        if (!ends) {
+            if (!IsHex(next)) return false;
+            value = value * 16 + HexValue(next);
+            ++pos;
+            if (!last && at(pos) != separator) return false;
+        }
+        bytes[group] = static_cast<unsigned char>(value);
+        if (!last) ++pos;  // the separator
+    }
+    return true;
+}
+
+uint16_t MakeWord(uint8_t high, uint8_t low) {
+    return static_cast<uint16_t>(high << 8 | low);
+}
+
+uint32_t MakeDWord(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+    return static_cast<uint32_t>(b0) << 24 | static_cast<uint32_t>(b1) << 16 |
+           static_cast<uint32_t>(b2) << 8 | b3;
+}
+
+bool IsNumeric(const std::string& text) {
+    if (text.empty()) return false;
+    for (size_t i = text[0] == '-' ? 1 : 0; i < text.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])) && text[i] != '.') return false;
+    return true;
+}
+
+void Split(const std::string& text, char delimiter, std::vector<std::string>& pieces) {
+    size_t start = 0;
+    for (size_t pos; (pos = text.find(delimiter, start)) != std::string::npos; start = pos + 1)
+        pieces.push_back(text.substr(start, pos - start));
+    pieces.push_back(text.substr(start));
+}
+
+int FindInArray(const std::vector<std::string>& array, const std::string& text, int start) {
+    if (start < 0 || static_cast<size_t>(start) >= array.size()) return -1;
+    for (size_t i = 0; i < array.size(); ++i)
+        if (strcasecmp(array[i].c_str(), text.c_str()) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+std::unique_ptr<char[]> ToMultiString(const std::vector<std::string>& array, size_t& size) {
+    size = 1;
+    for (const auto& element : array) size += element.size() + 1;
+    auto buffer = std::make_unique<char[]>(size);
+    char* out = buffer.get();
+    for (const auto& element : array) {
+        std::memcpy(out, element.c_str(), element.size() + 1);
+        out += element.size() + 1;
+    }
+    *out = '\0';
+    return buffer;
+}
+
+void ParseBracketList(const std::string& text, unsigned long& number, std::vector<std::string>* array) {
+    if (!array) return;
+    size_t pos = 0;
+    for (bool first = true; pos < text.size() && text[pos] == '<'; first = false) {
+        size_t close = text.find('>', pos + 1);
+        if (close == std::string::npos) break;
+        std::string item = text.substr(pos + 1, close - pos - 1);
+        if (first)
+            number = std::strtoul(item.c_str(), nullptr, 0);
+        else
+            array->push_back(item);
+        pos = close + 1;
+    }
+}
+
+uint32_t CheckSum(const std::string& fileName, uint32_t& size, uint32_t start) {
+    std::FILE* probe = std::fopen(fileName.c_str(), "rb");
+    if (!probe) return 0;
+    std::fclose(probe);
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (!ReadWholeFile(fileName, bytes, error)) {
+        Trace("(EXCEPTION) Threw exception in Ravik2::CheckSum.Exception \"%s\"\n", error.c_str());
+        return 0;
+    }
+    size = static_cast<uint32_t>(bytes.size());
+    if (bytes.empty() || (start > 0 && bytes.size() <= start)) return 0;
+    uint32_t sum = 0;
+    for (size_t i = start; i < bytes.size(); ++i) sum += bytes[i];
+    size = static_cast<uint32_t>(bytes.size() - start);
+    return sum;
+}
+
+bool IsImageFile(const std::string& fileName, const std::string& expectedId) {
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (!file) return false;
+    unsigned char header[37];
+    size_t got = std::fread(header, 1, sizeof header, file);
+    bool readError = std::ferror(file) != 0;
+    std::fclose(file);
+    if (readError) {
+        Trace("(EXCEPTION) Threw exception in Ravik2::IsImageFile.Exception \"%s\"\n", std::strerror(errno));
+        return false;
+    }
+    if (got < sizeof header || header[0] != '*') return false;
+    std::string productId(reinterpret_cast<const char*>(header + 5), 32);
+    productId.resize(std::strlen(productId.c_str()));
+    if (strcasecmp(productId.c_str(), expectedId.c_str()) != 0) {
+        Trace("CReaderManager::UpdateFirmware::wrong file type (%s) expected (%s)\n", productId.c_str(),
+              expectedId.c_str());
+        return false;
+    }
+    return true;
+}
+
+uint64_t GetFileSize(const std::string& fileName) {
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (!file) return 0;
+    std::fseek(file, 0, SEEK_END);
+    long size = std::ftell(file);
+    std::fclose(file);
+    return size < 0 ? 0 : static_cast<uint64_t>(size);
+}
+
+std::string GetFilePath(const std::string& fileName) {
+    char directory[256] = {};
+    if (!getcwd(directory, sizeof directory)) directory[0] = '\0';
+    return std::string(directory) + "/" + fileName;
+}
+
+bool WriteProfileInt(const std::string& section, const std::string& key, int value,
+                     const std::string& fileName) {
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(fileName);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+        }
+    }
+    std::string entry = key;
+    entry += '=';
+    entry += std::to_string(value);
+    std::string header = "[";
+    header += section;
+    header += ']';
+    auto isSection = [](const std::string& line) { return !line.empty() && line[0] == '['; };
+    size_t insertAt = lines.size();
+    bool inSection = false, found = false, sectionSeen = false;
+    for (size_t i = 0; i < lines.size() && !found; ++i) {
+        if (isSection(lines[i])) {
+            if (inSection) {
+                insertAt = i;
+                break;
+            }
+            inSection = strcasecmp(lines[i].c_str(), header.c_str()) == 0;
+            sectionSeen = sectionSeen || inSection;
+            if (inSection) insertAt = i + 1;
+            continue;
+        }
+        size_t equals = lines[i].find('=');
+        if (inSection && equals != std::string::npos &&
+            strcasecmp(lines[i].substr(0, equals).c_str(), key.c_str()) == 0) {
+            lines[i] = entry;
+            found = true;
+        } else if (inSection) {
+            insertAt = i + 1;
+        }
+    }
+    if (!found) {
+        if (!sectionSeen) {
+            lines.push_back(header);
+            insertAt = lines.size();
+        }
+        lines.insert(lines.begin() + static_cast<long>(insertAt), entry);
+    }
+    std::string temporary = fileName + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        for (const auto& line : lines) out << line << "\r\n";
+        if (!out.flush()) return false;
+    }
+    return std::rename(temporary.c_str(), fileName.c_str()) == 0;
+}
+
+std::string GetDeviceTypeText(const std::string& typeName) {
+    for (const auto& row : kDeviceTypeTexts)
+        if (strcasecmp(row.typeName, typeName.c_str()) == 0) return GetResourceString(row.stringId);
+    return typeName;
+}
+
+bool GetLocalHostName(char* buffer, size_t size) {
+    if (!buffer || size == 0) return false;
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0) return false;
+    std::string name = host;
+    addrinfo hints{};
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo* info = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &info) == 0) {
+        if (info && info->ai_canonname) name = info->ai_canonname;
+        freeaddrinfo(info);
+    }
+    if (name.size() + 1 > size) {
+        errno = ERANGE;
+        return false;
+    }
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return true;
+}
+
+std::string GetLastErrorText() {
+    return std::strerror(errno);
+}
+
+std::string GetExceptionMessage(const std::exception& exception) {
+    std::string message = exception.what();
+    if (message.size() > 254) message.resize(254);
+    return message;
+}
+
+uint32_t GetTickCount() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+}
+
+std::time_t TickToTime(uint32_t tick) {
+    return std::time(nullptr) - static_cast<std::time_t>(TickDiff(GetTickCount(), tick) / 1000);
+}
+
+uint32_t TickDiff(uint32_t a, uint32_t b) {
+    return a - b;
+}
+
+std::string ToString(unsigned long value) {
+    return std::to_string(value);
+}
+
+unsigned RandomPort() {
+    unsigned r = static_cast<unsigned>(std::rand()) & 0x7FFF;
+    return 49152 + r * 16384 / 32768;
+}
+
+}  // namespace Ravik2

@@ -1,0 +1,67 @@
+// The process-wide re-entrant lock.
+#include "core/lock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/debugout.h"
+#include "store_util.h"
+
+TEST(Lock, ReentrantInOneThreadAndReleasedByTheOutermostObject) {
+    EXPECT_EQ(CLPSingleLock::OwnerThreadId(), 0u);
+    {
+        CLPSingleLock never;
+        EXPECT_FALSE(never.Unlock());  // never acquired: nothing changes
+    }
+    std::atomic<bool> otherGotIt{false};
+    std::thread other;
+    {
+        CLPSingleLock outer(CLPSingleLock::kDefaultTimeoutMs);
+        ASSERT_TRUE(outer.IsAcquired());
+        EXPECT_EQ(CLPSingleLock::OwnerThreadId(), CLPSingleLock::CurrentThreadId());
+        {
+            CLPSingleLock inner;
+            EXPECT_TRUE(inner.Lock(0));
+            EXPECT_FALSE(inner.IsAcquired());
+            EXPECT_FALSE(inner.Unlock());
+        }
+        EXPECT_EQ(CLPSingleLock::OwnerThreadId(), CLPSingleLock::CurrentThreadId());
+        other = std::thread([&] {
+            CLPSingleLock waiting(5000);
+            otherGotIt = waiting.IsLocked();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(otherGotIt);
+        EXPECT_TRUE(outer.Unlock());
+        EXPECT_FALSE(outer.Unlock());
+    }
+    other.join();
+    EXPECT_TRUE(otherGotIt);
+    EXPECT_EQ(CLPSingleLock::OwnerThreadId(), 0u);
+}
+
+TEST(Lock, TimesOutAfterTheGivenTimeAndSaysSo) {
+    std::string debug;
+    auto previous = Ravik2::SetDebugOutputSink([&](const std::string& text) { debug += text; });
+    storetest::LockHolder holder;
+
+    CLPSingleLock lock;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(lock.Lock(CLPSingleLock::kDefaultTimeoutMs));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(lock.IsLocked());
+    EXPECT_FALSE(lock.Unlock());
+    holder.Release();
+    Ravik2::SetDebugOutputSink(previous);
+
+    const std::string tid = std::to_string(CLPSingleLock::CurrentThreadId());
+    EXPECT_NE(debug.find("Fail to lock CLPSingleLock. Thread id [" + tid + "]\n"), std::string::npos)
+        << debug;
+    // The log line (the log also writes its lines to the debugger output).
+    EXPECT_NE(debug.find("CLPSingleLock::Lock -- lock not had within 1000 ms, thread id [" + tid + "]"),
+              std::string::npos)
+        << debug;
+}

@@ -1,0 +1,187 @@
+// The store file: exact load and save, path rules, and saves that never lose the old file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "core/cache.h"
+#include "store_util.h"
+
+using storetest::ReadAll;
+using storetest::TempDir;
+using storetest::WriteAll;
+
+namespace {
+
+std::string SavedForm(const std::string& fileText) {
+    TempDir dir;
+    WriteAll(dir / "store.txt", fileText);
+    CCache cache;
+    EXPECT_TRUE(cache.Load(dir / "store.txt"));
+    EXPECT_TRUE(cache.Save(dir / "store.txt"));
+    return ReadAll(dir / "store.txt");
+}
+
+}  // namespace
+
+TEST(StoreFile, GoldenFileLoadsAndSavesToTheExactBytes) {
+    TempDir dir;
+    WriteAll(dir / "LPDB.txt", storetest::Fixture("golden.txt"));
+    CCache cache;
+    ASSERT_TRUE(cache.Load(dir / "LPDB.txt"));
+
+    std::string text;
+    EXPECT_TRUE(cache.GetStdString(1001, "note", text));
+    EXPECT_EQ(text, "first\nsecond");
+    EXPECT_TRUE(cache.GetStdString(1001, "Path", text));
+    EXPECT_EQ(text, "C:\\data\\x=[1]");
+    EXPECT_TRUE(cache.GetStdString(1001, " spaced ", text));
+    EXPECT_EQ(text, " x ");
+    EXPECT_TRUE(cache.GetStdString(2, "name", text));
+    EXPECT_EQ(text, "Renamed");
+    EXPECT_TRUE(cache.GetStdString(5, "LastLine", text));
+    EXPECT_EQ(text, "no line end");
+    EXPECT_EQ(cache.FindByNeuron(0x1A2B), 1001u);
+    EXPECT_EQ(cache.FindByName("ANNA", "RavikBadge"), 1001u);
+    EXPECT_EQ(cache.FindByName("zed", "RavikBadge"), 10000u);  // badge by its type read in any case
+    EXPECT_TRUE(cache.IsInGroup(2, 1001));
+    CDWordArray ids;
+    EXPECT_TRUE(cache.GetIdsOfType("Group", ids));
+    EXPECT_EQ(ids, CDWordArray{2});
+
+    ASSERT_TRUE(cache.Save("ignored"));
+    EXPECT_EQ(ReadAll(dir / "LPDB.txt"), storetest::Fixture("golden.expected.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "LPDB.tmp"));
+}
+
+TEST(StoreFile, LoadRulesForOddLines) {
+    struct Case {
+        const char* file;
+        const char* saved;
+    } cases[] = {
+        {"[5]", "[5]\r\nGroups=\r\nProgramId=\r\n\r\n"},
+        {"[5]\n=v\nx\n", "[5]\r\n=v\r\nGroups=\r\nProgramId=\r\n\r\n"},
+        {"[7\nName=a\n[8]x]\nName=b\n", "[8]\r\nGroups=\r\nName=b\r\nProgramId=\r\n\r\n"},
+        {"[5]\r\nNeuron=0\r\n", "[5]\r\nGroups=\r\nNeuron=000000000000\r\nProgramId=\r\n\r\n"},
+        {"[5]\nNeuron=123456789ABCDEF\n", "[5]\r\nGroups=\r\nNeuron=123456789ABCDEF\r\nProgramId=\r\n\r\n"},
+        {"[1]\n[2]\n[10000]\n[1001]\n",
+         "[1]\r\nGroups=\r\nProgramId=\r\n\r\n[10000]\r\nGroups=\r\nProgramId=\r\n\r\n"
+         "[1001]\r\nGroups=\r\nProgramId=\r\n\r\n[2]\r\nGroups=\r\nProgramId=\r\n\r\n"},
+        {"[3]\nProgramId=RavikBadge\n", "[3]\r\nGroups=\r\nName=\r\nProgramId=RavikBadge\r\n\r\n"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SavedForm(c.file), c.saved) << c.file;
+}
+
+TEST(StoreFile, LoadBuildsTheIndices) {
+    TempDir dir;
+    WriteAll(dir / "s.txt",
+             "[1001]\nProgramId=Ravik RF RDR\nNeuron=AA\n"
+             "[1002]\nProgramId=Ravik RF Slave\nMasterId=1001\nNeuron=aa\nGroups=1003 4711\n"
+             "[1003]\nProgramId=Group\nMembersPID=Ravik RF Slave\n");
+    CCache cache;
+    ASSERT_TRUE(cache.Load(dir / "s.txt"));
+    CDWordArray ids;
+    cache.GetSlaves(1001, ids);
+    EXPECT_EQ(ids, CDWordArray{1002});
+    EXPECT_EQ(cache.FindByNeuron(0xAA), 1002u);  // the later record takes a duplicate Neuron
+    ids.clear();
+    cache.GetGroupMembers(1003, ids);
+    EXPECT_EQ(ids, CDWordArray{1002});
+    EXPECT_EQ(cache.GetGroupMemberCount(4711), 0u);  // a missing group gets no list
+    std::string groups;
+    cache.GetStdString(1002, "Groups", groups);
+    EXPECT_EQ(groups, "1003 4711");
+}
+
+TEST(StoreFile, DefaultNameResolvesToTheFolderCurrentAtLoad) {
+    TempDir dir;
+    TempDir other;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    CCache cache;
+    ASSERT_TRUE(cache.Load("LPDB.txt"));  // no file yet: an empty store
+    EXPECT_EQ(cache.GetPath(), dir / "LPDB.txt");
+    EXPECT_EQ(cache.GetDirectory(), dir.path.string() + "/");
+    EXPECT_EQ(cache.CreateRecord("System"), 1u);
+    std::filesystem::current_path(other.path);
+    EXPECT_TRUE(cache.Save("LPDB.txt"));
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(ReadAll(dir / "LPDB.txt"), "[1]\r\nEnabled=1\r\nLastID=1001\r\nProgramId=System\r\n\r\n");
+    EXPECT_FALSE(std::filesystem::exists(other / "LPDB.txt"));
+}
+
+TEST(StoreFile, SaveIntoAReadOnlyFolderFailsAndKeepsTheFile) {
+    TempDir dir;
+    const std::string folder = dir / "store";
+    std::filesystem::create_directory(folder);
+    const std::string file = folder + "/LPDB.txt";
+    const std::string original = "[1]\nProgramId=System\nLastID=1001\n";
+    WriteAll(file, original);
+    ::chmod(dir.path.c_str(), 0755);
+    ::chmod(file.c_str(), 0644);
+    ::chmod(folder.c_str(), 0555);
+    EXPECT_TRUE(storetest::RunUnprivileged([&] {
+        CCache cache;
+        if (!cache.Load(file) || cache.CreateRecord("RavikBadge") == 0) return false;
+        return !cache.Save(file) && !cache.GetLastError().empty();
+    }));
+    EXPECT_EQ(ReadAll(file), original);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/LPDB.tmp"));
+}
+
+TEST(StoreFile, SaveAfterTheFolderDisappearedFailsAndKeepsTheFile) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "store");
+    const std::string original = "[1]\nProgramId=System\n";
+    WriteAll(dir / "store/LPDB.txt", original);
+    CCache cache;
+    ASSERT_TRUE(cache.Load(dir / "store/LPDB.txt"));
+    cache.CreateRecord("RavikBadge");
+    std::filesystem::rename(dir / "store", dir / "moved");
+    EXPECT_FALSE(cache.Save(""));
+    EXPECT_EQ(ReadAll(dir / "moved/LPDB.txt"), original);
+    EXPECT_FALSE(std::filesystem::exists(dir / "store"));
+}
+
+TEST(StoreFile, AnUnreadableFileIsAFailedLoadAndIsNeverSavedOver) {
+    TempDir dir;
+    // A folder where the file should be: it opens but cannot be read.
+    std::filesystem::create_directory(dir / "LPDB.txt");
+    CCache cache;
+    EXPECT_FALSE(cache.Load(dir / "LPDB.txt"));
+    EXPECT_TRUE(cache.LoadFailed());
+    EXPECT_FALSE(cache.GetLastError().empty());
+    EXPECT_FALSE(cache.Save(""));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "LPDB.txt"));
+
+    // A file without read permission.
+    const std::string file = dir / "locked.txt";
+    const std::string original = "[1]\nProgramId=System\n";
+    WriteAll(file, original);
+    ::chmod(dir.path.c_str(), 0777);
+    ::chmod(file.c_str(), 0200);
+    EXPECT_TRUE(storetest::RunUnprivileged([&] {
+        CCache locked;
+        return !locked.Load(file) && locked.LoadFailed() && !locked.Save(file);
+    }));
+    EXPECT_EQ(ReadAll(file), original);
+}
+
+TEST(StoreFile, AStoreThatWasNeverLoadedHasNoFileToSave) {
+    CCache cache;
+    cache.CreateRecord("System");
+    EXPECT_FALSE(cache.Save("LPDB.txt"));
+}
+
+TEST(StoreFile, SaveKeepsTheFileMode) {
+    TempDir dir;
+    WriteAll(dir / "s.txt", "[1]\n");
+    ::chmod((dir / "s.txt").c_str(), 0600);
+    CCache cache;
+    ASSERT_TRUE(cache.Load(dir / "s.txt"));
+    ASSERT_TRUE(cache.Save(""));
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "s.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}

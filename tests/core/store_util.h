@@ -1,0 +1,84 @@
+#pragma once
+// Helpers of the store tests: a scratch folder, whole-file reads and writes, and a child
+// process that runs without root's right to ignore file permissions.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "core/lock.h"
+
+namespace storetest {
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvel-store-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+inline std::string ReadAll(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const std::string& file, const std::string& data) {
+    std::ofstream(file, std::ios::binary) << data;
+}
+
+inline std::string Fixture(const std::string& name) {
+    return ReadAll(std::string(CORVEL_SOURCE_DIR) + "/tests/fixtures/store/" + name);
+}
+
+// Runs fn in a child process as user "nobody" when we are root, so file permissions hold;
+// returns fn's result (false when the child failed otherwise).
+inline bool RunUnprivileged(const std::function<bool()>& fn) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        ::_exit(fn() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Holds the process lock on another thread from construction until destruction.
+class LockHolder {
+public:
+    LockHolder()
+        : m_thread([this] {
+              CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+              m_held = true;
+              while (!m_release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }) {
+        while (!m_held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LockHolder() { Release(); }
+    void Release() {
+        m_release = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_held{false}, m_release{false};
+    std::thread m_thread;
+};
+
+}  // namespace storetest
