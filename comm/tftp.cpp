@@ -214,7 +214,10 @@ void CTFTPClient::Log(const char* format, ...) const {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    Trace("%s", text);
+    if (m_device != 0)
+        TraceObject(m_device, "%s", text);
+    else
+        Trace("%s", text);
 }
 
 int CTFTPClient::SetClient(uint32_t device, const char* /*mac*/, const char* ip, uint16_t port) {
