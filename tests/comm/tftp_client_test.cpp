@@ -19,6 +19,7 @@
 
 #include "comm/tftp.h"
 #include "comm/tftpsocket.h"
+#include "tftp_test_util.h"
 
 namespace {
 
@@ -218,16 +219,6 @@ protected:
     CWinSocketTFTPClient m_client;
 };
 
-std::string FirmwareFile(const std::string& pid, const std::string& body) {
-    uint32_t sum = 0;
-    for (unsigned char c : body) sum += c;
-    std::string header(37, '\0');
-    header[0] = '*';
-    for (int i = 0; i < 4; ++i) header[1 + i] = static_cast<char>(sum >> (24 - 8 * i));
-    header.replace(5, pid.size(), pid);
-    return header + body;
-}
-
 std::string Pattern(size_t n) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
@@ -252,7 +243,7 @@ TEST_F(TftpClientTest, WritesSendThePayloadNamedByItsChecksum) {
         int blocks;
     } cases[] = {
         // 1,061 bytes of firmware: two full blocks and the empty block that ends the transfer.
-        {"firmware", FirmwareFile("abc" + std::string(29, ' '), body), false, body, 3},
+        {"firmware", tftptest::FirmwareFile("abc" + std::string(29, ' '), body), false, body, 3},
         {"raw short", Pattern(20), true, Pattern(20), 1},
         {"raw 513", Pattern(513), true, Pattern(513), 2},
     };
@@ -281,7 +272,7 @@ TEST_F(TftpClientTest, BadFirmwareIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(m_client.StartWrite(File("fw.bin", Pattern(20)).c_str(), false),
               Ravik2::TFTP_STEP_BAD_FIRMWARE);
     EXPECT_STREQ(m_client.GetLastError(), "Invalid firmware file");
-    EXPECT_EQ(m_client.StartWrite(File("fw2.bin", FirmwareFile("Ravik ESPA", "x")).c_str(), false),
+    EXPECT_EQ(m_client.StartWrite(File("fw2.bin", tftptest::FirmwareFile("Ravik ESPA", "x")).c_str(), false),
               Ravik2::TFTP_STEP_BAD_FIRMWARE);
     EXPECT_EQ(m_client.StartWrite((m_dir / "missing").c_str(), true), Ravik2::TFTP_STEP_ERROR);
     EXPECT_STREQ(m_client.GetLastError(), "Can't open file.");

@@ -13,6 +13,7 @@
 #include "comm/tftp.h"
 #include "comm/tftpsocket.h"
 #include "net/netns.h"
+#include "tftp_test_util.h"
 
 namespace {
 
@@ -38,16 +39,6 @@ std::string ReadFile(const fs::path& path) {
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string FirmwareFile(const std::string& pid, const std::string& body) {
-    uint32_t sum = 0;
-    for (unsigned char c : body) sum += c;
-    std::string header(37, '\0');
-    header[0] = '*';
-    for (int i = 0; i < 4; ++i) header[1 + i] = static_cast<char>(sum >> (24 - 8 * i));
-    header.replace(5, pid.size(), pid);
-    return header + body;
 }
 
 // A device namespace running tftpd-hpa on kDeviceIp, serving (and receiving into) a folder of
@@ -177,7 +168,7 @@ TEST(TftpServer, WritesArriveAsSent) {
             {"image", image, true, "", image, 255},
             {"multiple of 512 ends with an empty block", RandomBytes(1024, 2), true, "", RandomBytes(1024, 2),
              3},
-            {"firmware", FirmwareFile("Ravik RF RDR", big), false, "-1294967296", big, 22978},
+            {"firmware", tftptest::FirmwareFile("Ravik RF RDR", big), false, "-1294967296", big, 22978},
         };
         for (const Case& c : cases) {
             ASSERT_EQ(client.Write(c.file, c.raw, "ravik rf rdr"), Ravik2::TFTP_STEP_DONE)
