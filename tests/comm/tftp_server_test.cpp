@@ -4,11 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "comm/tftp.h"
 #include "comm/tftpsocket.h"
@@ -19,52 +15,27 @@ namespace {
 
 namespace fs = std::filesystem;
 using Ravik2::CWinSocketTFTPClient;
+using tftptest::Client;
+using tftptest::kDeviceIp;
+using tftptest::kImageSize;
+using tftptest::RandomBytes;
+using tftptest::ReadFile;
+using tftptest::WriteFile;
 
-constexpr const char* kDeviceIp = "10.8.0.2";
-constexpr size_t kImageSize = 130536;
-
-std::string RandomBytes(size_t n, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string s(n, '\0');
-    for (char& c : s) c = static_cast<char>(random() & 0xFF);
-    return s;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A device namespace running tftpd-hpa on kDeviceIp, serving (and receiving into) a folder of
-// the test. The body of the test runs in the home namespace, 10.8.0.1.
-class TftpdDevice {
+// tftpd-hpa in the device namespace, serving (and receiving into) the link's folder.
+class TftpdDevice : public tftptest::DeviceLink {
 public:
-    explicit TftpdDevice(nettest::CNetBench& net) : m_net(net), m_dev(net.AddNamespace()) {
-        m_root = fs::path(testing::TempDir()) / ("tftpd_" + std::to_string(getpid()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
-        m_work = m_root.string() + "_work";
-        fs::create_directories(m_work);
-    }
-    ~TftpdDevice() {
-        fs::remove_all(m_root);
-        fs::remove_all(m_work);
-    }
+    explicit TftpdDevice(nettest::CNetBench& net) : DeviceLink(net) {}
 
     // Links the namespaces and starts the server, which retransmits after 100 ms and lingers as
-    // long after its final ACK. The client's waits below are set around these: it re-sends a block
-    // within the server's linger, and waits for a block long enough to see a retransmission.
+    // long after its final ACK. The client's waits (tftptest::Client) are set around these: it
+    // re-sends a block within the server's linger, and waits for a block long enough to see a
+    // retransmission.
     bool Start() {
-        if (!m_net.AddVeth({m_net.Home(), "tveth0", "10.8.0.1/24", ""}, {m_dev, "eth0", "10.8.0.2/24", ""}))
-            return false;
-        m_server = m_dev.Spawn({"in.tftpd", "-4", "-L", "-c", "-p", "-u", "root", "-s", "-a",
-                                std::string(kDeviceIp) + ":69", "-T", "100000", m_root.string()});
+        if (!Link()) return false;
+        m_server =
+            Device().Spawn({"in.tftpd", "-4", "-L", "-c", "-p", "-u", "root", "-s", "-a",
+                            std::string(tftptest::kDeviceIp) + ":69", "-T", "100000", Root().string()});
         if (!m_server.Running()) return false;
         // Ready once a read of a missing file is refused by the server.
         CWinSocketTFTPClient probe;
@@ -73,76 +44,15 @@ public:
         policy.printDone = false;
         probe.SetReadPolicy(policy);
         for (int i = 0; i < 30; ++i) {
-            if (!probe.StartRead("probe", kDeviceIp, 69) &&
+            if (!probe.StartRead("probe", tftptest::kDeviceIp, 69) &&
                 std::string(probe.GetLastError()).rfind("#1:", 0) == 0)
                 return true;
         }
         return false;
     }
-    // Drops a share of the UDP datagrams each side receives, after they left the sender.
-    bool AddLoss(int percent) {
-        for (nettest::CNetns* ns : {&m_net.Home(), &m_dev}) {
-            if (!ns->Run({"nft", "add table inet loss"}) ||
-                !ns->Run({"nft", "add chain inet loss in { type filter hook input priority 0 ; }"}) ||
-                !ns->Run({"nft", "add rule inet loss in meta l4proto udp numgen random mod 100 < " +
-                                     std::to_string(percent) + " drop"}))
-                return false;
-        }
-        return true;
-    }
-    fs::path Root() const { return m_root; }
-    // A folder of the test outside the server's.
-    fs::path Work() const { return m_work; }
 
 private:
-    nettest::CNetBench& m_net;
-    nettest::CNetns& m_dev;
     nettest::CProcess m_server;
-    fs::path m_root;
-    fs::path m_work;
-};
-
-// A client set up for the device, with the waits shortened.
-struct Client {
-    CWinSocketTFTPClient tftp;
-    fs::path dir;
-
-    explicit Client(const fs::path& work) : dir(work) {
-        Ravik2::TftpWriteTimeouts w;
-        w.requestAckMs = 300;
-        w.blockAckMs = 50;
-        tftp.SetWriteTimeouts(w);
-        Ravik2::TftpReadPolicy r = Ravik2::TftpReadPolicy::Corvel();
-        r.blockWaitMs = 250;
-        tftp.SetReadPolicy(r);
-        tftp.SetClient(0, "", kDeviceIp, 69);
-        tftp.Open();
-    }
-    // Writes as the transfer thread does: up to three attempts to be answered, and a second
-    // pass when the first one fails (a lost final ACK cannot be told from a lost transfer).
-    int Write(const std::string& bytes, bool raw, const std::string& pid = "") {
-        fs::path file = dir / "upload.bin";
-        WriteFile(file, bytes);
-        tftp.SetExpectedPid(pid);
-        int status = Ravik2::TFTP_STEP_ERROR;
-        for (int pass = 0; pass < 2 && status == Ravik2::TFTP_STEP_ERROR; ++pass) {
-            for (int attempt = 0; attempt < 3 && status == Ravik2::TFTP_STEP_ERROR; ++attempt)
-                status = tftp.StartWrite(file.c_str(), raw);
-            while (status == Ravik2::TFTP_STEP_CONTINUE) status = tftp.Step();
-        }
-        return status;
-    }
-    int Read(const char* name) {
-        tftp.SetSize(Ravik2::kTftpImageReadCapacity);
-        int status = tftp.StartRead(name);
-        while (status == Ravik2::TFTP_STEP_CONTINUE) status = tftp.Step();
-        return status;
-    }
-    std::string Received() const {
-        return tftp.GetBuffer()
-                   ? std::string(reinterpret_cast<const char*>(tftp.GetBuffer()), tftp.GetBytesTransferred())
-                   : std::string();
-    }
 };
 
 }  // namespace
