@@ -236,6 +236,18 @@ int CTFTPClient::SetClient(uint32_t device, const char* /*mac*/, const char* ip,
     return TFTP_OPEN_OK;
 }
 
+bool CTFTPClient::ReadyToSend(const CTFTPPacket* packet) {
+    if (m_socket < 0) {
+        SetError("Not connected.");
+        return false;
+    }
+    if (packet != nullptr && !packet->IsValid()) {
+        SetError("Invalid packet.");
+        return false;
+    }
+    return true;
+}
+
 bool CTFTPClient::SendTo(const void* bytes, size_t n, const sockaddr_in& to) {
     if (m_socket < 0) return false;
     ssize_t sent;

@@ -152,6 +152,9 @@ protected:
     void SetIdle() { m_state = STATE_IDLE; }
     // One log line, prefixed with the device record's name.
     void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // The checks of every transport before a send: false, with the error text, when the client has
+    // no socket or the packet (if any) is invalid.
+    bool ReadyToSend(const CTFTPPacket* packet);
     // Sends a datagram from the client's UDP socket (the stray-sender answer).
     bool SendTo(const void* bytes, size_t n, const sockaddr_in& to);
 

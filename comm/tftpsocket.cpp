@@ -27,23 +27,12 @@ int CWinSocketTFTPClient::Open() {
 }
 
 bool CWinSocketTFTPClient::SendRaw(const void* bytes, size_t n) {
-    if (m_socket < 0) {
-        SetError("Not connected.");
-        return false;
-    }
-    if (bytes == nullptr || n == 0) return false;
+    if (!ReadyToSend(nullptr) || bytes == nullptr || n == 0) return false;
     return SendTo(bytes, n, m_serverAddr);
 }
 
 bool CWinSocketTFTPClient::SendPacket(const CTFTPPacket& packet) {
-    if (m_socket < 0) {
-        SetError("Not connected.");
-        return false;
-    }
-    if (!packet.IsValid()) {
-        SetError("Invalid packet.");
-        return false;
-    }
+    if (!ReadyToSend(&packet)) return false;
     if (packet.GetLength() == 0) return true;
     return SendTo(packet.GetBytes(), static_cast<size_t>(packet.GetLength()), m_serverAddr);
 }

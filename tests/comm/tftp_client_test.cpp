@@ -375,7 +375,7 @@ TEST_F(TftpClientTest, OversizedWritesAreRefusedBeforeTheRequest) {
     // One byte less fits: the request goes out (and is refused by the peer here).
     std::filesystem::resize_file(path, 65535u * 512u - 1);
     std::thread t([&] {
-        auto request = listen.Recv(2000);
+        auto request = listen.Recv(30000);  // after 32 MB are read and added up
         if (request) listen.Send(Error(3, "Disk full"), request->from);
     });
     EXPECT_EQ(m_client.StartWrite(path.c_str(), true), Ravik2::TFTP_STEP_ERROR);

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comm/tftp.h"
@@ -87,12 +92,14 @@ private:
 // A client set up for the device with its waits shortened: a block is re-sent after 50 ms and
 // awaited for 250 ms.
 struct Client {
+    bool given;  // the caller's client, set up already
     std::unique_ptr<Ravik2::CTFTPClient> owned;
     Ravik2::CTFTPClient& tftp;
     fs::path dir;
 
     explicit Client(const fs::path& work, std::unique_ptr<Ravik2::CTFTPClient> client = nullptr)
-        : owned(client ? std::move(client) : std::make_unique<Ravik2::CWinSocketTFTPClient>()),
+        : given(client != nullptr),
+          owned(client ? std::move(client) : std::make_unique<Ravik2::CWinSocketTFTPClient>()),
           tftp(*owned),
           dir(work) {
         Ravik2::TftpWriteTimeouts w;
@@ -102,8 +109,10 @@ struct Client {
         Ravik2::TftpReadPolicy r = Ravik2::TftpReadPolicy::Corvel();
         r.blockWaitMs = 250;
         tftp.SetReadPolicy(r);
-        tftp.SetClient(0, "", kDeviceIp, 69);
-        tftp.Open();
+        if (!given) {
+            tftp.SetClient(0, "", kDeviceIp, 69);
+            tftp.Open();
+        }
     }
     // Writes as the transfer thread does: up to three attempts to be answered, and a second
     // pass when the first one fails (a lost final ACK cannot be told from a lost transfer).
@@ -144,9 +153,18 @@ inline std::string FirmwareFile(const std::string& pid, const std::string& body)
 }
 
 // The device's TFTP service played by tests/sim/tftp_responder.py inside a namespace; see that
-// script for its modes and the JSON event lines it prints.
+// script for its modes and the JSON event lines it prints. A thread of its own reads the lines as
+// they come, so that the responder never waits on a full pipe.
 class TftpResponder {
 public:
+    TftpResponder() = default;
+    TftpResponder(const TftpResponder&) = delete;
+    TftpResponder& operator=(const TftpResponder&) = delete;
+    ~TftpResponder() {
+        m_stop = true;
+        if (m_reader.joinable()) m_reader.join();
+    }
+
     // Starts it serving root with the extra arguments ("--mode", "mute", ...); false when it does
     // not report ready within 10 s.
     bool Start(const nettest::CNetns& ns, const std::string& root,
@@ -157,30 +175,52 @@ public:
         argv.insert(argv.end(), extra.begin(), extra.end());
         m_process = ns.Spawn(argv);
         auto line = m_process.ReadLine(10000);
-        return line && line->find("\"ready\": true") != std::string::npos;
+        if (!line || line->find("\"ready\": true") == std::string::npos) return false;
+        m_reader = std::thread([this] {
+            while (!m_stop) {
+                auto next = m_process.ReadLine(50);
+                if (!next) continue;
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_events.push_back(*next);
+                m_changed.notify_all();
+            }
+        });
+        return true;
     }
-    // Reads event lines until one contains text (all lines read are kept); none after timeout_ms.
+    // The next event line, after the one the last call found, that contains text; none within
+    // timeoutMs.
     std::optional<std::string> WaitFor(const std::string& text, int timeoutMs = 5000) {
-        while (auto line = m_process.ReadLine(timeoutMs)) {
-            m_events.push_back(*line);
-            if (line->find(text) != std::string::npos) return line;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            for (; m_cursor < m_events.size(); ++m_cursor)
+                if (m_events[m_cursor].find(text) != std::string::npos) return m_events[m_cursor++];
+            if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout &&
+                m_cursor == m_events.size())
+                return std::nullopt;
         }
-        return std::nullopt;
     }
-    // Every event line so far, after reading what arrives within waitMs.
-    const std::vector<std::string>& Events(int waitMs = 200) {
-        while (auto line = m_process.ReadLine(waitMs)) m_events.push_back(*line);
+    // Every event line so far, once nothing more has come for quietMs.
+    std::vector<std::string> Events(int quietMs = 200) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (m_changed.wait_for(lock, std::chrono::milliseconds(quietMs)) != std::cv_status::timeout) {
+        }
         return m_events;
     }
-    size_t Count(const std::string& text, int waitMs = 200) {
+    size_t Count(const std::string& text, int quietMs = 200) {
         size_t n = 0;
-        for (const std::string& e : Events(waitMs)) n += e.find(text) != std::string::npos;
+        for (const std::string& e : Events(quietMs)) n += e.find(text) != std::string::npos;
         return n;
     }
 
 private:
     nettest::CProcess m_process;
+    std::thread m_reader;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
     std::vector<std::string> m_events;
+    size_t m_cursor = 0;
 };
 
 }  // namespace tftptest

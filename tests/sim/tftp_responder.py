@@ -8,7 +8,7 @@ after the write request and checks that the data adds up to the number the name 
 "Checksum error" instead of the last ACK. Standard library only.
 
     tftp_responder.py --root DIR [--address 0.0.0.0] [--port 69] [--mode MODE] [--fail-at N]
-                      [--stray-from IP] [--retransmit-ms 300]
+                      [--stray-from IP] [--retransmit-ms 300] [--capture IFNAME [--capture-only]]
 
 Read requests name "AA52" (served from DIR/AA52) or any other file (DIR/<name>); written files
 are stored as DIR/<name>. Modes:
@@ -23,6 +23,9 @@ are stored as DIR/<name>. Modes:
                     block to the client from a third address (--stray-from, an address of this
                     namespace) and reports what comes back there
 
+--capture IFNAME also reads every IPv4/UDP frame that arrives on the interface (a packet socket)
+and reports its fields, with both checksums verified here; --capture-only serves no TFTP at all.
+
 Standard output, one JSON object per line: {"ready": true} once listening, then events:
     {"event": "request", "op": "WRQ"|"RRQ", "name": ..., "mode": ..., "from": "ip:port"}
     {"event": "written", "name": ..., "length": n, "checksum_ok": bool, "from": ...}
@@ -32,6 +35,9 @@ Standard output, one JSON object per line: {"ready": true} once listening, then 
     {"event": "stray_answer", "hex": ..., "from": ...}
     {"event": "error", "code": n, "text": ..., "from": ...}   an ERROR packet received
     {"event": "unanswered", "block": n}       a DATA block left unanswered (mute, fail-first)
+    {"event": "frame", "length": n, "dst_mac": "aa:bb:..", "src_mac": ..., "ttl": n, "id": n,
+     "total_length": n, "udp_length": n, "src": "ip:port", "dst": "ip:port", "payload_length": n,
+     "ip_checksum_ok": bool, "udp_checksum_ok": bool}
     {"event": "ignored", "hex": ..., "from": ...}
 """
 
@@ -57,6 +63,37 @@ def addr_text(addr):
     return "%s:%d" % addr
 
 
+def ones_complement_sum(data):
+    if len(data) % 2:
+        data += b"\0"
+    total = sum(struct.unpack("!%dH" % (len(data) // 2), data))
+    while total >> 16:
+        total = (total & 0xFFFF) + (total >> 16)
+    return total
+
+
+def frame_fields(frame):
+    """The fields of an Ethernet II / IPv4 / UDP frame, or None for anything else."""
+    if len(frame) < 42 or frame[12:14] != b"\x08\x00" or frame[14] >> 4 != 4 or frame[23] != 17:
+        return None
+    header_length = (frame[14] & 0x0F) * 4
+    ip = frame[14:14 + header_length]
+    total_length, ident = struct.unpack("!HH", ip[2:6])
+    udp = frame[14 + header_length:14 + total_length]
+    if len(udp) < 8:
+        return None
+    sport, dport, udp_length, udp_checksum = struct.unpack("!HHHH", udp[:8])
+    pseudo = ip[12:20] + struct.pack("!BBH", 0, 17, udp_length)
+    mac = lambda b: ":".join("%02x" % x for x in b)
+    return {"length": len(frame), "dst_mac": mac(frame[0:6]), "src_mac": mac(frame[6:12]), "ttl": ip[8],
+            "id": ident, "total_length": total_length, "udp_length": udp_length,
+            "src": "%s:%d" % (socket.inet_ntoa(ip[12:16]), sport),
+            "dst": "%s:%d" % (socket.inet_ntoa(ip[16:20]), dport),
+            "payload_length": udp_length - 8,
+            "ip_checksum_ok": ones_complement_sum(ip) == 0xFFFF,
+            "udp_checksum_ok": udp_checksum != 0 and ones_complement_sum(pseudo + udp[:udp_length]) == 0xFFFF}
+
+
 def int32_text(value):
     value &= 0xFFFFFFFF
     return str(value - (1 << 32) if value >= (1 << 31) else value)
@@ -65,9 +102,15 @@ def int32_text(value):
 class Responder:
     def __init__(self, args):
         self.args = args
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.bind((args.address, args.port))
+        self.sock = None
+        if not args.capture_only:
+            self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            self.sock.bind((args.address, args.port))
+        self.capture = None
+        if args.capture:
+            self.capture = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(0x0003))
+            self.capture.bind((args.capture, 0))
         self.stray = None
         if args.mode == "stray":
             self.stray = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -217,12 +260,16 @@ class Responder:
 
     def run(self):
         emit(ready=True)
-        sockets = [self.sock] + ([self.stray] if self.stray else [])
+        sockets = [s for s in (self.sock, self.stray, self.capture) if s is not None]
         while True:
             readable, _, _ = select.select(sockets, [], [], 0.02)
             for s in readable:
-                data, addr = s.recvfrom(2048)
-                if s is self.stray:
+                data, addr = s.recvfrom(65536)
+                if s is self.capture:
+                    fields = frame_fields(data) if addr[2] != socket.PACKET_OUTGOING else None
+                    if fields:
+                        emit(event="frame", **fields)
+                elif s is self.stray:
                     emit(event="stray_answer", hex=data.hex(), **{"from": addr_text(addr)})
                 else:
                     self.on_datagram(data, addr)
@@ -239,6 +286,8 @@ def main():
     parser.add_argument("--fail-at", type=int, default=2)
     parser.add_argument("--stray-from", default="")
     parser.add_argument("--retransmit-ms", type=int, default=300)
+    parser.add_argument("--capture", default="")
+    parser.add_argument("--capture-only", action="store_true")
     args = parser.parse_args()
     try:
         Responder(args).run()
