@@ -95,7 +95,10 @@ struct TftpWriteTimeouts {
     int requestAckMs = 3000;  // the answer to a write request
     int blockAckMs = 2000;    // the acknowledgement of one DATA block
     int blockSends = 6;       // sends of one DATA block before "No answer."
-    int flushWaitUs = 100;    // drain before each DATA send
+    // Drain before each DATA send: what is waiting is read at once; a longer wait for datagrams
+    // still on their way would cost every block that long, and a late repeated ACK is ignored
+    // anyway.
+    int flushWaitUs = 0;
 };
 
 // The firmware header: '*', the big-endian 32-bit sum of every byte after the header, and a
