@@ -244,10 +244,11 @@ private:
     std::deque<DownloadRequest> m_downloads;
     std::mutex m_addressMutex;
     std::vector<std::string> m_localAddresses;
-    int m_rxbPort = 0;
-    int m_rxPort = 0;
-    int m_autoEnroll = 0;
-    int m_useDhcp = 0;
+    // Read by every thread, written by LoadSystemSettings on the user-interface thread.
+    std::atomic<int> m_rxbPort{0};
+    std::atomic<int> m_rxPort{0};
+    std::atomic<int> m_autoEnroll{0};
+    std::atomic<int> m_useDhcp{0};
 
     std::mutex m_sinkMutex;
     INoticeSink* m_sink = nullptr;

@@ -41,6 +41,10 @@ void CopyField(char (&field)[N], const std::string& value) {
 
 template <class Fn>
 void CReaderManager::WithSink(Fn fn) {
+    // A notice never goes out under the process-wide lock: a window that handles it may need the
+    // lock itself.
+    if (CLPSingleLock::OwnerThreadId() == CLPSingleLock::CurrentThreadId())
+        Ravik2::Trace("CReaderManager -- notice sent while the process lock is held");
     std::lock_guard<std::mutex> guard(m_sinkMutex);
     if (m_sink) fn(*m_sink);
 }

@@ -8,6 +8,7 @@
 #include "core/cache.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/utils.h"
 
 namespace RavikNG {
 
@@ -70,20 +71,6 @@ std::string TargetDevices(const std::string& value, uint32_t source, uint32_t ta
     return {};
 }
 
-// "<base>_<n>" with n counted on from the owner's "ObjectCount" until no record of the type has
-// the name; "ObjectCount" then continues after it.
-std::string NextObjectName(const char* type, const std::string& base, uint32_t owner) {
-    int n = 0;
-    g_Cache.GetInt(owner, "ObjectCount", n);
-    std::string name;
-    for (;; ++n) {
-        name = base + "_" + std::to_string(n);
-        if (g_Cache.FindByName(name, type) == 0) break;
-    }
-    g_Cache.SetInt(owner, "ObjectCount", n + 1);
-    return name;
-}
-
 // A unique name for a copy: the base with the last four digits of the target's id.
 void NameCopy(uint32_t copy, const char* base, const char* type, uint32_t target) {
     std::string neuron;
@@ -94,7 +81,9 @@ void NameCopy(uint32_t copy, const char* base, const char* type, uint32_t target
     if (digits.size() > 4) digits = digits.substr(digits.size() - 4);
     char pattern[64];
     std::snprintf(pattern, sizeof pattern, base, digits.c_str());
-    g_Cache.SetString(copy, Ravik2::Key::Name, NextObjectName(type, pattern, target));
+    std::string name;
+    Ravik2::NextObjectName(type, pattern, name, target);
+    g_Cache.SetString(copy, Ravik2::Key::Name, name);
 }
 
 }  // namespace

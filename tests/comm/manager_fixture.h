@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "comm/readermanager.h"
 #include "comm/udpsocket.h"
 #include "core/cache.h"
+#include "core/debugout.h"
 #include "core/records.h"
 #include "device_fixture.h"
 #include "tests/support/notice_recorder.h"
@@ -77,6 +79,10 @@ class ManagerTest : public devicetest::DeviceStoreTest {
 protected:
     void SetUp() override {
         devicetest::DeviceStoreTest::SetUp();
+        Ravik2::SetDebugOutputSink([this](const std::string& line) {
+            std::lock_guard<std::mutex> guard(debugMutex);
+            debug.push_back(line);
+        });
         manager = std::make_unique<RavikNG::CReaderManager>();
         manager->SetClock([this] { return now.load(); });
         manager->SetNotifyWindow(&sink);
@@ -86,6 +92,9 @@ protected:
     void TearDown() override {
         manager->SetNotifyWindow(nullptr);
         manager.reset();
+        Ravik2::SetDebugOutputSink({});
+        for (const std::string& line : debug)
+            EXPECT_EQ(line.find("notice sent while the process lock is held"), std::string::npos);
         devicetest::DeviceStoreTest::TearDown();
     }
 
@@ -125,6 +134,8 @@ protected:
         return n;
     }
 
+    std::mutex debugMutex;
+    std::vector<std::string> debug;  // the debugger output lines of the test
     std::atomic<uint32_t> now{1000};
     testsupport::CNoticeRecorder sink;
     std::unique_ptr<RavikNG::CReaderManager> manager;

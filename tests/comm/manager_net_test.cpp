@@ -217,6 +217,7 @@ TEST(ManagerNet, BadgeReportsAndStopUnderFlood) {
         ASSERT_NE(sim.Command(std::string(R"({"cmd": "badge", "device": ")") + kSlaveId +
                               R"(", "badge": "1A2B", "buttons": 2, "to": "10.1.0.1:7777"})"),
                   "");
+        ASSERT_TRUE(sink.WaitFor("badge", 1));
         ASSERT_NE(sim.Command(std::string(R"({"cmd": "badge", "device": ")") + kMasterId +
                               R"(", "badge": "FFFF", "to": "10.1.0.1:7012"})"),
                   "");

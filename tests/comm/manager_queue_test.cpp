@@ -52,12 +52,9 @@ TEST_F(QueueTest, PendingRequestTimeOutByType) {
 // master's address on port 7778. The datagram keeps its line feeds and tabs and its NUL; the
 // log line has neither line feeds nor tabs.
 TEST_F(QueueTest, DestinationsTextAndLogLine) {
-    std::vector<std::string> debug;
-    Ravik2::SetDebugOutputSink([&](const std::string& line) { debug.push_back(line); });
     manager->SendRequest(master, Request("Command", "1"), true);
     manager->SendRequest(ir, Request("GetParams", "2"), false);
     manager->SendRequest(espa, Request("GetParams", "3"), false);
-    Ravik2::SetDebugOutputSink({});
 
     RavikNG::TX_MSG record;
     ASSERT_TRUE(manager->PopQueuedMessage(record));
