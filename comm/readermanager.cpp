@@ -76,6 +76,10 @@ void CReaderManager::CStopFlag::Reset() {
 }
 
 void CReaderManager::CStopFlag::Notify() {
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_notified = true;
+    }
     m_cv.notify_all();
 }
 
@@ -83,6 +87,10 @@ bool CReaderManager::CStopFlag::WaitFor(uint32_t ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::unique_lock<std::mutex> guard(m_mutex);
     while (!m_set) {
+        if (m_notified) {
+            m_notified = false;
+            return false;
+        }
         const auto now = std::chrono::steady_clock::now();
         if (now >= end) return false;
         const auto slice =

@@ -196,18 +196,20 @@ public:
     int GetUseDhcp() const { return m_useDhcp; }
 
 private:
-    // A stop request that bounded waits check.
+    // A stop request that bounded waits check; Notify wakes one wait without stopping it.
     class CStopFlag {
     public:
         void Set();
         void Reset();
         bool IsSet() const { return m_set.load(); }
-        // Waits up to ms in slices of at most 100 ms; true when the flag was set.
+        // Waits up to ms in slices of at most 100 ms; true when the flag is set. A Notify made
+        // before or during the wait ends it early (false).
         bool WaitFor(uint32_t ms);
         void Notify();
 
     private:
         std::atomic<bool> m_set{false};
+        bool m_notified = false;
         std::mutex m_mutex;
         std::condition_variable m_cv;
     };

@@ -1,6 +1,7 @@
 // The device manager's request queue, pending requests, and the transmit, receive and
 // transfer threads.
 #include <arpa/inet.h>
+#include <poll.h>
 #include <strings.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@ namespace {
 constexpr uint16_t kDeviceUnicastPort = 7778;
 constexpr uint16_t kDeviceBroadcastPort = 7011;
 constexpr size_t kReceiveBufferSize = 1024;
+constexpr int kReceiveWaitMs = 50;  // the receive thread's longest wait for a datagram
 
 // Text ids of the time-out reports.
 constexpr int kNoResponseSetParamsText = 62796;
@@ -283,7 +285,9 @@ int CReaderManager::RXThread() {
                 }
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Both ports drained: wait for the next datagram on either, a bounded time.
+        pollfd ready[2] = {{sockets[0].Handle(), POLLIN, 0}, {sockets[1].Handle(), POLLIN, 0}};
+        poll(ready, 2, kReceiveWaitMs);
     }
     sockets[0].Close();
     sockets[1].Close();
