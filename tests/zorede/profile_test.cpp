@@ -1,0 +1,58 @@
+// The viewer's ini: where it lives, and reading and writing keys without disturbing the rest.
+#include "report/zorede/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <iterator>
+
+using namespace Zorede;
+
+namespace {
+
+const std::string kSection = "HKEY_CURRENT_USER\\Software\\Vozu";
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(Profile, PathFollowsXdgConfigHomeThenHome) {
+    ::setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+    EXPECT_EQ(ProfilePath(), "/tmp/cfg/Zorede/Zorede.ini");
+    ::setenv("XDG_CONFIG_HOME", "", 1);
+    ::setenv("HOME", "/home/op", 1);
+    EXPECT_EQ(ProfilePath(), "/home/op/.config/Zorede/Zorede.ini");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(ProfilePath(), "/home/op/.config/Zorede/Zorede.ini");
+}
+
+TEST(Profile, WritesCreateFolderAndReplaceOnlyTheirKey) {
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/Zorede/Zorede.ini";
+    EXPECT_EQ(ReadProfileString(file, kSection, "IP"), "");
+
+    ASSERT_TRUE(WriteProfileString(file, kSection, "IP", "10.1.0.2"));
+    EXPECT_EQ(Slurp(file), "[HKEY_CURRENT_USER\\Software\\Vozu]\r\nIP=10.1.0.2\r\n");
+
+    std::ofstream(file, std::ios::app) << "[Other]\r\nIP=keep\r\n";
+    ASSERT_TRUE(WriteProfileString(file, kSection, "ip", "192.168.0.7"));
+    ASSERT_TRUE(WriteProfileString(file, kSection, "Port", "69"));
+    EXPECT_EQ(Slurp(file),
+              "[HKEY_CURRENT_USER\\Software\\Vozu]\r\nip=192.168.0.7\r\nPort=69\r\n[Other]\r\nIP=keep\r\n");
+    EXPECT_EQ(ReadProfileString(file, "hkey_current_user\\software\\vozu", "IP"), "192.168.0.7");
+    EXPECT_EQ(ReadProfileString(file, "Other", "IP"), "keep");
+    EXPECT_EQ(ReadProfileString(file, kSection, "Missing"), "");
+}
+
+TEST(Profile, RefusesLineBreaksAndUnwritableFiles) {
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/Zorede.ini";
+    ASSERT_TRUE(WriteProfileString(file, kSection, "IP", "1.2.3.4"));
+    EXPECT_FALSE(WriteProfileString(file, kSection, "IP", "1.2.3.4\n[Evil]"));
+    EXPECT_EQ(ReadProfileString(file, kSection, "IP"), "1.2.3.4");
+    EXPECT_FALSE(WriteProfileString("/proc/no/such/Zorede.ini", kSection, "IP", "1.2.3.4"));
+}
+
+}  // namespace
