@@ -238,7 +238,7 @@ void CProxReader::LoadParameters() {
     if (m_wiegand) {
         SetField("FacilityCode", "0");
         SetFieldInt("WigandBitLength", 0);
-        m_facilityCode = "0";
+        m_facilityCode.assign(1, '0');
         m_wiegandLength = 0;
     }
     SetFieldInt("Shabbat", 0);

@@ -256,8 +256,8 @@ bool CNetworkMaster::LocalProcEraseRequest(const std::string& requestId, const s
 }
 
 void CNetworkMaster::SetImage(const uint8_t* data, size_t length) {
-    m_image.assign(kMasterImageSize, 0);
-    if (data) std::memcpy(m_image.data(), data, std::min(length, kMasterImageSize));
+    m_image.assign(Ravik2::kImageSize, 0);
+    if (data) std::memcpy(m_image.data(), data, std::min(length, Ravik2::kImageSize));
 }
 
 void CNetworkMaster::AddMasterParameters(CKeyValueMessage& message) const {

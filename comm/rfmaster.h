@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "comm/readers.h"
+#include "image/layout.h"
 
 namespace RavikNG {
-
-// Size of a master's local-processing image block.
-inline constexpr size_t kMasterImageSize = 130536;
 
 // What a master needs to know of this computer's network. The default reads the machine's
 // adapters, routes and host name and adds ARP entries through the core's network helpers; tests
@@ -60,7 +58,7 @@ public:
     bool LocalProcEraseRequest(const std::string& requestId, const std::string& unused,
                                CKeyValueMessage& message);
 
-    // Keeps a copy of an image read back from the master: a block of kMasterImageSize bytes,
+    // Keeps a copy of an image read back from the master: a block of Ravik2::kImageSize bytes,
     // zero-filled past the given length.
     void SetImage(const uint8_t* data, size_t length);
     // The kept block, nullptr when none.

@@ -767,7 +767,9 @@ bool CCache::Save(const std::string& /*path*/) {
 void CCache::SetFileName(const std::string& name) {
     CACHE_GUARD();
     if (name == "LPDB.txt") {
-        m_impl->directory = CDirectoryWrapper::GetCurrentDirectory() + "/";
+        // An unreadable current directory leaves the name relative (never "/LPDB.txt").
+        const std::string current = CDirectoryWrapper::GetCurrentDirectory();
+        m_impl->directory = current.empty() ? std::string() : current + "/";
         m_impl->path = m_impl->directory + name;
     } else {
         m_impl->path = name;

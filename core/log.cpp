@@ -1,6 +1,5 @@
 #include "core/log.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -13,31 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include "core/cache.h"
 #include "core/debugout.h"
-#include "corvel_version.h"
+#include "core/lpstring.h"
 
 namespace {
 
 const char* const kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// Bare names of the regular files of a directory.
-bool ListRegularFiles(std::vector<std::string>& names, const std::string& directory) {
-    DIR* dir = opendir(directory.c_str());
-    if (!dir) return false;
-    while (dirent* entry = readdir(dir)) {
-        std::string full = directory + "/" + entry->d_name;
-        struct stat st {};
-        if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(entry->d_name);
-    }
-    closedir(dir);
-    return true;
-}
-
-std::string ProductVersion() {
-    return CORVEL_PRODUCT_VERSION;
-}
 
 std::string Trim(const std::string& text) {
     size_t first = text.find_first_not_of(' ');
@@ -155,7 +138,7 @@ void CAppLog::Open(const std::string& name, int files) {
 
 std::string CAppLog::MakeDirectoryFor(const std::string& name) {
     std::string directory = GetDirectory(name);
-    mkdir(directory.c_str(), 0777);  // an existing directory is no error
+    CDirectoryWrapper::MakeDirectory(directory);  // an existing directory is no error
     return directory;
 }
 
@@ -181,8 +164,8 @@ bool CAppLog::Start() {
 
 std::string CAppLog::Rotate(const std::string& pattern, int files, int digits) {
     std::string live = ReplaceFirst(pattern, "%s", "");
-    std::vector<std::string> names;
-    ListRegularFiles(names, GetDirectory(live));
+    CStringArrayEx names;
+    CDirectoryWrapper::ListFiles(names, GetDirectory(live), true);
     auto listed = [&](const std::string& bare) {
         return std::find(names.begin(), names.end(), bare) != names.end();
     };
@@ -278,7 +261,7 @@ bool CAppLog::SetTag(const std::string& tag) {
 }
 
 std::string CAppLog::GetHeader() {
-    std::string version = ProductVersion();
+    std::string version = Ravik2::GetProductVersion();
     std::replace(version.begin(), version.end(), ',', '.');
     return "Vava Programmer application\nStarted at " + FormatTime(0) + "\n\nVavaProgrammer  version " +
            version + "\n\n\n";
@@ -357,7 +340,8 @@ void Trace(const char* format, ...) {
 
 void TraceObject(uint32_t id, const char* format, ...) {
     if (id == 0) return;
-    std::string name;  // the record's "Name" once the store is available
+    std::string name;
+    g_Cache.GetRecordName(name, id);
     va_list args;
     va_start(args, format);
     std::string message = FormatMessage(format, args);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 
+#include "core/cache.h"
 #include "core/log.h"
 #include "core/utils.h"
 
@@ -201,15 +202,14 @@ bool ReadAdapters(std::vector<Adapter>& adapters) {
     return true;
 }
 
-// The index of the adapter whose subnet holds the address, or -1.
-int AdapterIndexFor(uint32_t address) {
-    std::vector<Adapter> adapters;
-    if (!ReadAdapters(adapters)) return -1;
+// The first adapter whose subnet holds the address. Adapters without an address, and those
+// whose mask holds no subnet (a /31 or /32 link), are passed over.
+const Adapter* AdapterFor(const std::vector<Adapter>& adapters, uint32_t address) {
     for (const auto& adapter : adapters) {
         if (adapter.ip == 0 || !IsSubnetMask(adapter.mask)) continue;
-        if ((adapter.ip & adapter.mask) == (address & adapter.mask)) return adapter.index;
+        if ((adapter.ip & adapter.mask) == (address & adapter.mask)) return &adapter;
     }
-    return -1;
+    return nullptr;
 }
 
 struct NeighbourRequest {
@@ -288,8 +288,10 @@ int GetAdapterCount() {
 
 int GetAdapterIndexForIp(const std::string& ip) {
     uint32_t address = 0;
-    if (!ParseIp(ip, address)) return -1;
-    return AdapterIndexFor(address);
+    std::vector<Adapter> adapters;
+    if (!ParseIp(ip, address) || !ReadAdapters(adapters)) return -1;
+    const Adapter* adapter = AdapterFor(adapters, address);
+    return adapter ? adapter->index : -1;
 }
 
 std::string GetLocalIpForAddress(const std::string& ip) {
@@ -317,6 +319,74 @@ std::string GetLocalIpForAddress(const std::string& ip) {
             source = AttributeAddress(Attributes(message, sizeof(rtmsg)), RTA_PREFSRC);
     });
     return source ? Dotted(source) : "";
+}
+
+bool IsReaderOnSameSubnet(uint32_t reader) {
+    std::string ip, subnet;
+    g_Cache.GetStdString(reader, "IpAdress", ip);
+    g_Cache.GetStdString(reader, "Subnet", subnet);
+    if (ip == "1.1.1.1" || ip == "0.0.0.0" || ip.empty()) return true;
+    uint32_t address = 0, readerMask = 0;
+    bool addressOk = ParseIp(ip, address);
+    bool maskOk = ParseIp(subnet, readerMask) && IsSubnetMask(readerMask);
+    std::string mac, adapterIp, adapterMask, gateway;
+    for (int position = -1;
+         (position = GetAdapterInfo(mac, adapterIp, adapterMask, gateway, position)) >= 0;) {
+        if (!maskOk) {
+            TraceObject(reader, "Subnet not valid - Reader not on same Subnet\n");
+            return false;
+        }
+        uint32_t local = 0, mask = 0;
+        if (!addressOk || !ParseIp(adapterIp, local) || !ParseIp(adapterMask, mask)) continue;
+        if ((address & mask) == (local & mask)) {
+            TraceObject(reader, "Check Server vs Reader - Reader on same Subnet\n");
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string GetLocalIpForReader(uint32_t reader) {
+    std::string ip;
+    g_Cache.GetStdString(reader, "IpAdress", ip);
+    return GetLocalIpForAddress(ip);
+}
+
+int FindAdapterForReader(uint32_t reader, const std::string& ip, std::string& localIp, std::string& localMac,
+                         std::string& adapterName) {
+    std::vector<Adapter> adapters;
+    if (!ReadAdapters(adapters)) return -1;
+    std::string target;
+    if (IsReaderOnSameSubnet(reader)) {
+        target = ip;
+    } else {
+        int count = GetAdapterCount();
+        TraceObject(reader, "CWinPcapTFTPClient::SetClient. Number of Network Adapter:%d", count);
+        if (count == 1) {
+            std::vector<CNetAdapter> listed;
+            GetAdapters(listed);
+            if (listed.empty()) {
+                TraceObject(reader, "CWinPcapTFTPClient::SetClient - Error No Default Gateway detected");
+                return -1;
+            }
+            if (listed.size() > 1) {
+                TraceObject(reader,
+                            "CWinPcapTFTPClient::SetClient - Error more then one Default Gateway detected");
+                return -1;
+            }
+            target = listed[0].gateway;
+        } else {
+            target = GetLocalIpForReader(reader);
+            if (target.empty()) return -1;
+        }
+    }
+    uint32_t address = 0;
+    const Adapter* adapter = ParseIp(target, address) ? AdapterFor(adapters, address) : nullptr;
+    if (!adapter) return -1;
+    localIp = Dotted(adapter->ip);
+    localMac = MacText(adapter->mac);
+    adapterName = adapter->name;
+    return adapter->index;
 }
 
 std::string ArpLookup(const std::string& ip) {

@@ -31,6 +31,15 @@ int GetAdapterIndexForIp(const std::string& ip);
 // The local source address of the route toward the address, as the kernel chooses it; the empty
 // text when only a default route leads there.
 std::string GetLocalIpForAddress(const std::string& ip);
+// Whether the reader's "IpAdress" lies in a local adapter's subnet; true for an address that is
+// empty, 0.0.0.0 or 1.1.1.1. A reader "Subnet" that holds no subnet gives false.
+bool IsReaderOnSameSubnet(uint32_t reader);
+// GetLocalIpForAddress of the reader's "IpAdress".
+std::string GetLocalIpForReader(uint32_t reader);
+// The local adapter through which raw frames reach the reader at ip: its interface index, with
+// its address, MAC and interface name; -1 when none is found.
+int FindAdapterForReader(uint32_t reader, const std::string& ip, std::string& localIp, std::string& localMac,
+                         std::string& adapterName);
 // The MAC of the address in the ARP table (upper case), or the empty text.
 std::string ArpLookup(const std::string& ip);
 // Adds a dynamic ARP entry for the address on the adapter whose subnet holds ip (needs root);

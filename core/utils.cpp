@@ -13,6 +13,7 @@
 #include <fstream>
 #include <vector>
 
+#include "core/cache.h"
 #include "core/log.h"
 #include "core/texts.h"
 
@@ -303,6 +304,49 @@ bool WriteProfileInt(const std::string& section, const std::string& key, int val
         if (!out.flush()) return false;
     }
     return std::rename(temporary.c_str(), fileName.c_str()) == 0;
+}
+
+namespace {
+
+// The first "<base>_<n>" from n on that no record of the type has as its "Name"; n becomes the
+// number used.
+std::string FirstFreeName(const std::string& type, const std::string& base, int& n) {
+    for (;; ++n) {
+        std::string candidate = base;
+        candidate += '_';
+        candidate += std::to_string(n);
+        if (g_Cache.FindByName(candidate, type) == 0) return candidate;
+    }
+}
+
+}  // namespace
+
+void MakeUniqueName(const std::string& type, const std::string& base, std::string& name) {
+    int n = 0;
+    name = FirstFreeName(type, base, n);
+}
+
+std::string MakeUniqueName(const std::string& base, const std::string& type) {
+    std::string name;
+    MakeUniqueName(type, base, name);
+    return name;
+}
+
+void NextObjectName(const std::string& type, const std::string& base, std::string& name, uint32_t owner) {
+    int n = 0;
+    g_Cache.GetInt(owner, "ObjectCount", n);
+    name = FirstFreeName(type, base, n);
+    g_Cache.SetInt(owner, "ObjectCount", n + 1);
+}
+
+void GetOrphanSlaves(std::vector<uint32_t>& ids) {
+    CDWordArray slaves;
+    g_Cache.GetIdsOfType("NGSlaveDevice", slaves);
+    for (uint32_t slave : slaves) {
+        uint32_t master = 0;
+        g_Cache.GetDWord(slave, "MasterId", master);
+        if (!g_Cache.Exists(master)) ids.push_back(slave);
+    }
 }
 
 std::string GetDeviceTypeText(const std::string& typeName) {

@@ -58,6 +58,16 @@ std::string GetFilePath(const std::string& fileName);
 bool WriteProfileInt(const std::string& section, const std::string& key, int value,
                      const std::string& fileName);
 
+// The first "<base>_<n>" for n = 0, 1, 2 ... that no record of the type has as its "Name".
+void MakeUniqueName(const std::string& type, const std::string& base, std::string& name);
+// The same with the base first, as a result.
+std::string MakeUniqueName(const std::string& base, const std::string& type);
+// As MakeUniqueName, with n counting from the owner's "ObjectCount" (0 when absent); the
+// owner's "ObjectCount" becomes the number used plus 1.
+void NextObjectName(const std::string& type, const std::string& base, std::string& name, uint32_t owner);
+// Appends the ids of the slave device records whose "MasterId" names no existing record.
+void GetOrphanSlaves(std::vector<uint32_t>& ids);
+
 // The display text of a device type name; other names are returned unchanged.
 std::string GetDeviceTypeText(const std::string& typeName);
 

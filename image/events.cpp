@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "image/imagetext.h"
+#include "core/texts.h"
 
 namespace Ravik2 {
 
@@ -91,14 +91,14 @@ std::span<const EventText> EventDataTable() {
 
 std::string GetEventName(int code) {
     for (const EventText& e : kEventNames) {
-        if (e.code == code) return ImageText(e.stringId);
+        if (e.code == code) return GetResourceString(e.stringId);
     }
     return {};
 }
 
 std::string GetEventDataName(int code, int value) {
     for (const EventText& e : kEventData) {
-        if (e.code == code && e.value == value) return ImageText(e.stringId);
+        if (e.code == code && e.value == value) return GetResourceString(e.stringId);
     }
     return {};
 }

@@ -1,6 +1,5 @@
 #pragma once
-// UI texts used by the image code: event names and the builders' error texts.
-#include <string>
+// String ids of the UI texts the image builders use.
 
 namespace Ravik2 {
 
@@ -9,8 +8,5 @@ constexpr int IDS_INPUTS_EXCEEDED = 148;  // "%d" is filled with the usable inpu
 constexpr int IDS_INVALID_MASTER = 62771;
 constexpr int IDS_BADGES_EXCEEDED = 62772;
 constexpr int IDS_EXPIRY_EXCEEDED = 62773;
-
-// The UI text of a string id (the empty text for an unknown id).
-std::string ImageText(int id);
 
 }  // namespace Ravik2

@@ -517,7 +517,7 @@ TEST_F(DeviceReplyTest, MasterClonesOwnTheirImage) {
         ASSERT_NE(netMaster.GetImage(), nullptr);
         EXPECT_EQ(netMaster.GetImage()[999], 0xAB);
         EXPECT_EQ(netMaster.GetImage()[1000], 0);
-        EXPECT_EQ(netMaster.GetImage()[RavikNG::kMasterImageSize - 1], 0);
+        EXPECT_EQ(netMaster.GetImage()[Ravik2::kImageSize - 1], 0);
 
         std::unique_ptr<RavikNG::CNGDevice> copy = device->Clone();
         auto& copyMaster = dynamic_cast<RavikNG::CNetworkMaster&>(*copy);
@@ -528,9 +528,9 @@ TEST_F(DeviceReplyTest, MasterClonesOwnTheirImage) {
         EXPECT_EQ(copyMaster.GetImage()[0], 0xAB);
 
         // A longer buffer is cut to the block.
-        std::vector<uint8_t> longImage(RavikNG::kMasterImageSize + 536, 0x11);
+        std::vector<uint8_t> longImage(Ravik2::kImageSize + 536, 0x11);
         copyMaster.SetImage(longImage.data(), longImage.size());
-        EXPECT_EQ(copyMaster.GetImage()[RavikNG::kMasterImageSize - 1], 0x11);
+        EXPECT_EQ(copyMaster.GetImage()[Ravik2::kImageSize - 1], 0x11);
     }
 }
 

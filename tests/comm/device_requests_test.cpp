@@ -5,10 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -32,7 +34,8 @@ class DeviceRequestTest : public DeviceStoreTest {
 protected:
     void SetUp() override {
         DeviceStoreTest::SetUp();
-        firmware = testing::TempDir() + "device_requests_firmware.bin";
+        // Per process: ctest runs the tests of this file side by side.
+        firmware = testing::TempDir() + "device_requests_firmware_" + std::to_string(getpid()) + ".bin";
         // A 37-byte header, then the three bytes the devices sum: 'A' 'B' 'C' = 198.
         std::string bytes = "*" + std::string(36, 'h') + "ABC";
         std::FILE* file = std::fopen(firmware.c_str(), "wb");
@@ -275,7 +278,9 @@ TEST_F(DeviceRequestTest, TheSimulatorReadsEveryRequestBackUnchanged) {
         expected.push_back("Ravik#True#True#" + Joined(message));
     }
     const std::string dir = testing::TempDir();
-    const std::string config = dir + "device_sim_config.json", log = dir + "device_sim_log.jsonl";
+    const std::string tag = std::to_string(getpid());
+    const std::string config = dir + "device_sim_config_" + tag + ".json",
+                      log = dir + "device_sim_log_" + tag + ".jsonl";
     std::remove(log.c_str());
     std::ofstream(config) << R"({"devices": [{"id": "00:0A:0B:00:00:01", "type": "Ravik RF RDR",)"
                              R"( "ip": "192.0.2.50"}]})";
@@ -301,13 +306,19 @@ TEST_F(DeviceRequestTest, TheSimulatorReadsEveryRequestBackUnchanged) {
                 static_cast<ssize_t>(text.size() + 1));
         close(fd);
 
-        std::vector<std::string> received;
-        for (int i = 0; i < 100 && received.size() < texts.size(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            received = ReadSimulatorLog(log);
-        }
+        // Wait until the simulator has logged every datagram (it writes one line each).
+        auto lines = [&] {
+            std::ifstream in(log);
+            return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+        };
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (lines() < static_cast<long>(texts.size()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::vector<std::string> received = ReadSimulatorLog(log);
         EXPECT_EQ(received, expected);
     });
+    std::remove(config.c_str());
+    std::remove(log.c_str());
 }
 
 TEST_F(DeviceRequestTest, MastersUseThisComputersOwnNetwork) {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/cache.h"
 #include "core/debugout.h"
 #include "utils_tempdir.h"
 
@@ -195,6 +196,15 @@ TEST_F(TraceTest, LongMessageIsCutTo499Characters) {
 TEST_F(TraceTest, ObjectTraceOfIdZeroWritesNothing) {
     Ravik2::TraceObject(0, "nothing %d", 1);
     EXPECT_EQ(m_debug, "");
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "LPLogs/LP.log"));
+}
+
+TEST_F(TraceTest, ObjectTraceNamesTheRecordAndSkipsTheFile) {
+    uint32_t id = g_Cache.CreateRecord("Ravik RF RDR");
+    ASSERT_TRUE(g_Cache.SetString(id, "Name", "Door %s"));
+    Ravik2::TraceObject(id, "state %d", 3);
+    EXPECT_TRUE(std::regex_match(m_debug, std::regex("\\[Door %s\\]\\[\\d+:\\d+:\\d+\\.\\d+\\] state 3\n")))
+        << m_debug;
     EXPECT_FALSE(std::filesystem::exists(m_dir / "LPLogs/LP.log"));
 }
 

@@ -3,14 +3,13 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
-#include <sched.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <functional>
-#include <sstream>
 
+#include "core/cache.h"
+#include "core/utils.h"
+#include "net/netns.h"
 #include "utils_tempdir.h"
 
 namespace {
@@ -26,60 +25,23 @@ std::string RunCommand(const std::string& command) {
     return output;
 }
 
-// Failures seen inside the namespace's child process, sent back to the test.
-class Checks {
-public:
-    void Equal(const std::string& got, const std::string& expected, const std::string& what) {
-        if (got != expected) m_failures << what << ": got [" << got << "] expected [" << expected << "]\n";
-    }
-    void True(bool condition, const std::string& what) {
-        if (!condition) m_failures << what << "\n";
-    }
-    std::string Failures() const { return m_failures.str(); }
-
-private:
-    std::ostringstream m_failures;
-};
-
-// Runs the body in a child process with a network namespace of its own; returns the failures.
-std::string InNetworkNamespace(const std::string& setup, const std::function<void(Checks&)>& body) {
-    int channel[2];
-    if (pipe(channel) != 0) return "pipe failed";
-    pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        Checks checks;
-        if (unshare(CLONE_NEWNET) != 0)
-            checks.True(false, "unshare(CLONE_NEWNET) failed");
-        else if (std::system(setup.c_str()) != 0)
-            checks.True(false, "network setup failed: " + setup);
-        else
-            body(checks);
-        std::string failures = checks.Failures();
-        ssize_t ignored = write(channel[1], failures.data(), failures.size());
-        (void)ignored;
-        _exit(0);
-    }
-    close(channel[1]);
-    std::string failures;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(channel[0], buffer, sizeof buffer)) > 0) failures.append(buffer, got);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        failures += "the namespace child did not end normally\n";
-    return failures;
+// A /32 adapter listed before a /24 one, a default route and a static route through the /24.
+void TwoAdapters(nettest::CNetBench& net) {
+    nettest::CNetns& home = net.Home();
+    ASSERT_TRUE(net.AddVeth({home, "a32", "10.2.0.2/32", ""}, {home, "a32p", "", ""}));
+    ASSERT_TRUE(net.AddVeth({home, "b24", "10.1.0.2/24", ""}, {home, "b24p", "", ""}));
+    ASSERT_TRUE(home.Ip("route add default via 10.1.0.1 dev b24"));
+    ASSERT_TRUE(home.Ip("route add 10.3.0.0/16 via 10.1.0.1 dev b24"));
 }
 
-// A /32 adapter listed before a /24 one, a default route and a static route through the /24.
-const char* const kTwoAdapters =
-    "set -e; exec >/dev/null 2>&1; ip link set lo up;"
-    "ip link add a32 type veth peer name a32p; ip link add b24 type veth peer name b24p;"
-    "ip addr add 10.2.0.2/32 dev a32; ip addr add 10.1.0.2/24 dev b24;"
-    "for l in a32 a32p b24 b24p; do ip link set $l up; done;"
-    "ip route add default via 10.1.0.1 dev b24; ip route add 10.3.0.0/16 via 10.1.0.1 dev b24";
+// A reader record with its address and subnet.
+uint32_t Reader(const std::string& ip, const std::string& subnet) {
+    uint32_t id = g_Cache.CreateRecord("Ravik RF RDR");
+    g_Cache.SetString(id, "Name", "Reader " + ip);
+    g_Cache.SetString(id, "IpAdress", ip);
+    g_Cache.SetString(id, "Subnet", subnet);
+    return id;
+}
 
 // name address mask gateway MAC of the adapters, as ip(8) reports them.
 const char* const kIpAdapters =
@@ -111,80 +73,93 @@ std::string IpNeighbour(const std::string& ip) {
     return out.substr(0, out.find('\n'));
 }
 
-class NetworkHelpers : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (geteuid() != 0) FAIL() << "the network helper tests need root for network namespaces";
-    }
-};
-
-TEST_F(NetworkHelpers, AdaptersMatchTheSystemsView) {
-    std::string failures = InNetworkNamespace(kTwoAdapters, [](Checks& checks) {
+TEST(NetworkHelpers, AdaptersMatchTheSystemsView) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        ASSERT_NO_FATAL_FAILURE(TwoAdapters(net));
         std::vector<Ravik2::CNetAdapter> adapters;
         Ravik2::GetAdapters(adapters);
         std::string listed;
         for (const auto& a : adapters)
             listed += a.name + " " + a.ip + " " + a.mask + " " + a.gateway + " " + a.mac + "\n";
-        checks.Equal(listed, RunCommand(kIpAdapters), "adapter list");
-        checks.Equal(std::to_string(Ravik2::GetAdapterCount()), "2", "adapter count");
+        EXPECT_EQ(listed, RunCommand(kIpAdapters));
+        EXPECT_EQ(Ravik2::GetAdapterCount(), 2);
 
         std::string mac, ip, mask, gateway;
-        checks.Equal(std::to_string(Ravik2::GetAdapterInfo(mac, ip, mask, gateway, 0)), "1",
-                     "adapter after 0");
-        checks.Equal(ip + " " + gateway, "10.1.0.2 10.1.0.1", "second adapter");
-        checks.Equal(std::to_string(Ravik2::GetAdapterInfo(mac, ip, mask, gateway, 1)), "-1",
-                     "after the last");
+        EXPECT_EQ(Ravik2::GetAdapterInfo(mac, ip, mask, gateway, 0), 1);
+        EXPECT_EQ(ip + " " + gateway, "10.1.0.2 10.1.0.1");
+        EXPECT_EQ(Ravik2::GetAdapterInfo(mac, ip, mask, gateway, 1), -1);
     });
-    EXPECT_EQ(failures, "");
 }
 
-TEST_F(NetworkHelpers, AdapterAndSourceTowardADevice) {
-    std::string failures = InNetworkNamespace(kTwoAdapters, [](Checks& checks) {
+TEST(NetworkHelpers, AdapterAndSourceTowardADevice) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        ASSERT_NO_FATAL_FAILURE(TwoAdapters(net));
         // The /32 adapter comes first and holds no subnet: it is passed over, not the end.
-        checks.Equal(std::to_string(Ravik2::GetAdapterIndexForIp("10.1.0.77")),
-                     std::to_string(if_nametoindex("b24")), "adapter for 10.1.0.77");
+        EXPECT_EQ(Ravik2::GetAdapterIndexForIp("10.1.0.77"), static_cast<int>(if_nametoindex("b24")));
         for (const char* none : {"10.2.0.2", "10.9.9.9", "not an address"})
-            checks.Equal(std::to_string(Ravik2::GetAdapterIndexForIp(none)), "-1",
-                         std::string("adapter for ") + none);
+            EXPECT_EQ(Ravik2::GetAdapterIndexForIp(none), -1) << none;
 
         for (const char* ip : {"10.1.0.77", "10.3.4.5"}) {
-            checks.True(!IpRouteSource(ip).empty(), std::string("ip route get ") + ip);
-            checks.Equal(Ravik2::GetLocalIpForAddress(ip), IpRouteSource(ip),
-                         std::string("source toward ") + ip);
+            EXPECT_NE(IpRouteSource(ip), "") << ip;
+            EXPECT_EQ(Ravik2::GetLocalIpForAddress(ip), IpRouteSource(ip)) << ip;
         }
         // Reached through the default route only: no local address.
-        checks.Equal(Ravik2::GetLocalIpForAddress("8.8.8.8"), "", "source toward 8.8.8.8");
-        checks.Equal(Ravik2::GetLocalIpForAddress("0.0.0.0"), "", "source toward 0.0.0.0");
+        EXPECT_EQ(Ravik2::GetLocalIpForAddress("8.8.8.8"), "");
+        EXPECT_EQ(Ravik2::GetLocalIpForAddress("0.0.0.0"), "");
     });
-    EXPECT_EQ(failures, "");
 }
 
-TEST_F(NetworkHelpers, ArpEntriesAreAddedSeenAndDeleted) {
-    std::string failures = InNetworkNamespace(kTwoAdapters, [](Checks& checks) {
+TEST(NetworkHelpers, ReaderSubnetAndAdapterChoice) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        ASSERT_NO_FATAL_FAILURE(TwoAdapters(net));
+        services_test::ScopedTestLog log;
+        EXPECT_TRUE(Ravik2::IsReaderOnSameSubnet(Reader("10.1.0.9", "255.255.255.0")));
+        EXPECT_NE(log.Output().find("[Reader 10.1.0.9]["), std::string::npos) << log.Output();
+        EXPECT_NE(log.Output().find("Check Server vs Reader - Reader on same Subnet"), std::string::npos);
+        EXPECT_TRUE(Ravik2::IsReaderOnSameSubnet(Reader("0.0.0.0", "")));
+        EXPECT_FALSE(Ravik2::IsReaderOnSameSubnet(Reader("10.3.4.5", "255.255.0.0")));
+        EXPECT_FALSE(Ravik2::IsReaderOnSameSubnet(Reader("10.1.0.9", "255.255.255.255")));
+        EXPECT_NE(log.Output().find("Subnet not valid - Reader not on same Subnet"), std::string::npos);
+
+        std::string ip, mac, name;
+        int expected = static_cast<int>(if_nametoindex("b24"));
+        EXPECT_EQ(
+            Ravik2::FindAdapterForReader(Reader("10.1.0.9", "255.255.255.0"), "10.1.0.9", ip, mac, name),
+            expected);
+        EXPECT_EQ(ip + " " + name, "10.1.0.2 b24");
+        EXPECT_TRUE(Ravik2::IsValidMac(mac)) << mac;
+        // Behind a router: the adapter of the local address toward the reader.
+        uint32_t routed = Reader("10.3.4.5", "255.255.0.0");
+        EXPECT_EQ(Ravik2::GetLocalIpForReader(routed), "10.1.0.2");
+        EXPECT_EQ(Ravik2::FindAdapterForReader(routed, "10.3.4.5", ip, mac, name), expected);
+        // Reached through the default route only: none.
+        EXPECT_EQ(Ravik2::FindAdapterForReader(Reader("8.8.8.8", "255.255.255.0"), "8.8.8.8", ip, mac, name),
+                  -1);
+    });
+}
+
+TEST(NetworkHelpers, ArpEntriesAreAddedSeenAndDeleted) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        ASSERT_NO_FATAL_FAILURE(TwoAdapters(net));
         services_test::ScopedTestLog log;
         const std::string ip = "10.1.0.50";
-        checks.Equal(Ravik2::ArpLookup(ip), "", "lookup before adding");
-        checks.True(Ravik2::AddArpEntry(ip, "02:00:0a:00:00:50", inet_addr(ip.c_str())), "add entry");
-        checks.Equal(IpNeighbour(ip), "02:00:0a:00:00:50", "ip neigh after adding");
-        checks.Equal(Ravik2::ArpLookup(ip), "02:00:0A:00:00:50", "lookup after adding");
-        checks.True(log.Output().find("Add Arp entry for 10.1.0.50 at adapter index") != std::string::npos,
-                    "add logged");
+        EXPECT_EQ(Ravik2::ArpLookup(ip), "");
+        EXPECT_TRUE(Ravik2::AddArpEntry(ip, "02:00:0a:00:00:50", inet_addr(ip.c_str())));
+        EXPECT_EQ(IpNeighbour(ip), "02:00:0a:00:00:50");
+        EXPECT_EQ(Ravik2::ArpLookup(ip), "02:00:0A:00:00:50");
+        EXPECT_NE(log.Output().find("Add Arp entry for 10.1.0.50 at adapter index"), std::string::npos);
 
-        checks.True(Ravik2::DeleteArpEntry(ip, "02:00:0a:00:00:50"), "delete entry");
-        checks.Equal(IpNeighbour(ip), "", "ip neigh after deleting");
-        checks.Equal(Ravik2::ArpLookup(ip), "", "lookup after deleting");
-        checks.True(!Ravik2::DeleteArpEntry(ip, "02:00:0a:00:00:50"), "deleting a missing entry is refused");
+        EXPECT_TRUE(Ravik2::DeleteArpEntry(ip, "02:00:0a:00:00:50"));
+        EXPECT_EQ(IpNeighbour(ip), "");
+        EXPECT_EQ(Ravik2::ArpLookup(ip), "");
+        EXPECT_FALSE(Ravik2::DeleteArpEntry(ip, "02:00:0a:00:00:50"));  // refused: no such entry
 
-        checks.True(!Ravik2::AddArpEntry("10.9.9.9", "02:00:00:00:00:01", inet_addr("10.9.9.9")),
-                    "no adapter");
-        checks.True(log.Output().find("Fail to find network adapter for 10.9.9.9") != std::string::npos,
-                    "no adapter logged");
-        checks.True(!Ravik2::AddArpEntry("10.1.0.51", "02:00:00:00:00", inet_addr("10.1.0.51")), "short MAC");
-        checks.True(!Ravik2::AddArpEntry("10.1.0.51", "02:00:00:00:00:5x", inet_addr("10.1.0.51")),
-                    "bad MAC");
-        checks.Equal(IpNeighbour("10.1.0.51"), "", "nothing added for a malformed MAC");
+        EXPECT_FALSE(Ravik2::AddArpEntry("10.9.9.9", "02:00:00:00:00:01", inet_addr("10.9.9.9")));
+        EXPECT_NE(log.Output().find("Fail to find network adapter for 10.9.9.9"), std::string::npos);
+        for (const char* bad : {"02:00:00:00:00", "02:00:00:00:00:5x", ""})
+            EXPECT_FALSE(Ravik2::AddArpEntry("10.1.0.51", bad, inet_addr("10.1.0.51"))) << bad;
+        EXPECT_EQ(IpNeighbour("10.1.0.51"), "");
     });
-    EXPECT_EQ(failures, "");
 }
 
 // An Ethernet frame holding an IPv4 header and a UDP header before the payload.

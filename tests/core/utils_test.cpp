@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <stdexcept>
 
+#include "core/cache.h"
 #include "utils_tempdir.h"
 
 namespace {
@@ -240,6 +242,52 @@ TEST(Utils, HostNameAndMessages) {
     errno = ENOENT;
     EXPECT_EQ(Ravik2::GetLastErrorText(), std::strerror(ENOENT));
     EXPECT_EQ(Ravik2::GetExceptionMessage(std::runtime_error(std::string(300, 'e'))), std::string(254, 'e'));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UtilsStore, UniqueAndNextObjectNames) {
+    for (const char* name : {"Badge_0", "Badge_1", "Badge_3"}) {
+        uint32_t id = g_Cache.CreateRecord("Group");
+        ASSERT_TRUE(g_Cache.SetString(id, "Name", name));
+    }
+    std::string name;
+    Ravik2::MakeUniqueName("Group", "Badge", name);
+    EXPECT_EQ(name, "Badge_2");
+    EXPECT_EQ(Ravik2::MakeUniqueName("Badge", "Group"), "Badge_2");
+    EXPECT_EQ(Ravik2::MakeUniqueName("TZ", "LPTimeZone"), "TZ_0");
+
+    uint32_t owner = g_Cache.CreateRecord("Ravik RF RDR");
+    ASSERT_TRUE(g_Cache.SetInt(owner, "ObjectCount", 1));
+    Ravik2::NextObjectName("Group", "Badge", name, owner);
+    EXPECT_EQ(name, "Badge_2");
+    int count = 0;
+    g_Cache.GetInt(owner, "ObjectCount", count);
+    EXPECT_EQ(count, 3);
+
+    uint32_t fresh = g_Cache.CreateRecord("Ravik RF RDR");  // no "ObjectCount": counts from 0
+    Ravik2::NextObjectName("Group", "Other", name, fresh);
+    EXPECT_EQ(name, "Other_0");
+    g_Cache.GetInt(fresh, "ObjectCount", count);
+    EXPECT_EQ(count, 1);
+}
+
+TEST(UtilsStore, OrphanSlaves) {
+    for (const char* type : {"Ravik RF RDR", "Ravik RF Slave", "Ravik IR RDR"}) g_Cache.AddTypeName(type);
+    uint32_t master = g_Cache.CreateRecord("Ravik RF RDR");
+    uint32_t linked = g_Cache.CreateRecord("Ravik RF Slave");
+    uint32_t orphan = g_Cache.CreateRecord("Ravik IR RDR");
+    uint32_t unlinked = g_Cache.CreateRecord("Ravik RF Slave");
+    ASSERT_TRUE(g_Cache.SetULong(linked, "MasterId", master));
+    ASSERT_TRUE(g_Cache.SetULong(orphan, "MasterId", 99999));
+    std::vector<uint32_t> ids{7};
+    Ravik2::GetOrphanSlaves(ids);
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids[0], 7u);  // appended to what the list held
+    std::sort(ids.begin() + 1, ids.end());
+    EXPECT_EQ(ids, (std::vector<uint32_t>{7, orphan, unlinked}));
 }
 
 }  // namespace

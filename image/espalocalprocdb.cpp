@@ -1,0 +1,349 @@
+#include "image/espalocalprocdb.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "core/cache.h"
+#include "core/log.h"
+#include "core/records.h"
+#include "core/texts.h"
+#include "image/events.h"
+#include "image/imagetext.h"
+
+using namespace Ravik2;
+using namespace Ravik2::ImageBuild;
+
+namespace {
+
+constexpr char kImageFile[] = "ESPALocalProc.bin";
+
+// A pager number: the whole "Neuron" text as a decimal number (it is zero-padded, which must
+// not make it octal). False for a text that is not decimal digits or does not fit 32 bits.
+bool PagerNumber(const std::string& text, uint32_t& number) {
+    if (text.empty()) return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > 0xFFFFFFFFull) return false;
+    }
+    number = static_cast<uint32_t>(value);
+    return true;
+}
+
+std::string Full(const char* what, int count) {
+    return "Fail to build image. Number of " + std::string(what) + " can't exceed " + std::to_string(count) +
+           ".";
+}
+
+}  // namespace
+
+CEspaLocalProcDB::CEspaLocalProcDB() : CEspaLocalProcDB(g_Cache) {}
+
+CEspaLocalProcDB::CEspaLocalProcDB(CCache& cache) : m_cache(cache), m_image(std::make_unique<EspaLPImage>()) {
+    std::memset(m_image.get(), 0, sizeof(EspaLPImage));
+}
+
+CEspaLocalProcDB::~CEspaLocalProcDB() = default;
+
+std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) {
+    CCache& cache = m_cache;
+    auto fail = [&errorText](const std::string& text) {
+        errorText = text;
+        Trace("Build of ESPA LP image failed: %s", text.c_str());
+        return std::string();
+    };
+    if (!cache.Exists(masterId)) return fail(GetResourceString(IDS_INVALID_MASTER));
+    TraceObject(masterId, "Starting to Build LP image");
+    m_image->header.magic = kImageMagic;
+    WriteHolidays();
+
+    // Device groups: group n of the master's list gets bit n.
+    CDWordArray groups;
+    cache.GetGroupDevices(masterId, groups);
+    TraceObject(masterId, "Number of master groups is %d", static_cast<int>(groups.size()));
+    if (groups.size() > static_cast<size_t>(kDeviceGroupBits))
+        return fail(Full("device groups", kDeviceGroupBits));
+    std::map<uint32_t, int> groupBits;
+    for (size_t n = 0; n < groups.size(); ++n) groupBits.emplace(groups[n], static_cast<int>(n));
+
+    // Devices: every RF reader master with its slaves.
+    CDWordArray readers;
+    cache.GetIdsOfType(RecordType::RfReader, readers);
+    for (uint32_t reader : readers) {
+        CDWordArray devices;
+        cache.GetSlaves(reader, devices);
+        TraceObject(reader, "Number of slave devices is %d", static_cast<int>(devices.size()));
+        devices.push_back(reader);
+        for (uint32_t device : devices) {
+            uint32_t mask = 0;
+            for (size_t n = 0; n < groups.size(); ++n)
+                if (cache.IsInGroup(groups[n], device)) mask |= 1u << n;
+            if (!AddGroupMember(device, mask, false))
+                return fail(Full("device group members", kEspaGroupMemberSlots));
+            if (!AddDevice(device, false)) return fail(Full("devices", kEspaDeviceSlots));
+        }
+    }
+
+    // Time zones: the built-in default zone in slot 0 (id 0), then the store's time frames.
+    std::map<uint32_t, int> zoneSlots;
+    zoneSlots.emplace(0, AddTimeZone(0, 86399, 127, 0));
+    CDWordArray zones;
+    cache.GetIdsOfType(RecordType::TimeZone, zones);
+    for (uint32_t zone : zones) {
+        uint32_t start = 0, end = 0, days = 0, holidays = 0;
+        cache.GetULong(zone, Key::TimeStart, start);
+        cache.GetULong(zone, Key::TimeEnd, end);
+        cache.GetULong(zone, Key::Days, days);
+        cache.GetULong(zone, Key::Holidays, holidays);
+        int slot = AddTimeZone(start, end, static_cast<uint8_t>(days), static_cast<uint8_t>(holidays));
+        if (slot < 0) return fail(Full("time frames", kEspaTimeZoneUser));
+        zoneSlots.emplace(zone, slot);
+    }
+
+    // Rules.
+    std::map<uint32_t, int> ruleSlots;
+    std::map<uint32_t, uint32_t> pagerRules;  // pager record id -> mask of its rules' slots
+    CBadgeCollector badges;
+    InputTriggers inputRules;
+    CDWordArray rules;
+    cache.GetTriggers(masterId, rules);
+    TraceObject(masterId, "Number of triggers is %d", static_cast<int>(rules.size()));
+    for (uint32_t rule : rules) {
+        if (!cache.Exists(rule)) continue;
+        int eventValue = 0, holdTime = 0, eventDataValue = 0;
+        cache.GetInt(rule, Key::Event, eventValue);
+        auto event = static_cast<uint8_t>(eventValue);
+        if (event == 0) continue;
+        std::string message;
+        cache.GetStdString(rule, Key::DisplayMsg, message);
+        cache.GetInt(rule, Key::TimeRequired, holdTime);
+        cache.GetInt(rule, Key::EventData, eventDataValue);
+
+        uint8_t eventData = 0;
+        uint32_t source = 0;
+        bool isGroup = false;
+        uint32_t first = FirstId(cache, rule, Key::Devices, 0);
+        if (event == EVENT_LF) {
+            if (first == 0 || !cache.Exists(first)) {
+                TraceObject(masterId, "Invalid LF ID in trigger %s", NameOf(cache, rule).c_str());
+                continue;
+            }
+            std::string type, lfText;
+            cache.GetProgramId(type, first);
+            if (type == RecordType::LfMaster) {
+                cache.GetStdString(first, Key::LFId, lfText);
+            } else if (type == RecordType::Lf) {
+                cache.GetNeuron(lfText, first);
+                if (!AddDevice(first, false)) return fail(Full("devices", kEspaDeviceSlots));
+            }
+            eventData = static_cast<uint8_t>(HexLow32(lfText));
+            cache.GetULong(rule, Key::EventData, source);
+        } else {
+            eventData = static_cast<uint8_t>(eventDataValue);
+            if (first == kSourceAnyDevice) {
+                source = kSourceAnyDevice;
+            } else if (first == 0 || first == masterId) {
+                source = 0;
+            } else if (cache.IsProgramId(first, RecordType::Group)) {
+                auto it = groupBits.find(first);
+                if (it == groupBits.end())
+                    return fail("Fail to build image. The device group " + NameOf(cache, first) +
+                                " of rule " + NameOf(cache, rule) + " is not a device group of this master.");
+                source = 1u << it->second;
+                isGroup = true;
+            } else {
+                source = GetDeviceKey(first);
+            }
+        }
+
+        // Time zones: the default frame (id 2) means the built-in zone alone.
+        CDWordArray ruleZones;
+        cache.GetIdList(rule, Key::TimeZone, ruleZones);
+        uint32_t zoneMask = 0;
+        for (uint32_t zone : ruleZones) {
+            if (zone == kDefaultTimeZoneId) {
+                zoneMask = 1;
+                break;
+            }
+            auto it = zoneSlots.find(zone);
+            if (it != zoneSlots.end()) zoneMask |= SlotBit(it->second);
+        }
+
+        int slot = AddTrigger(event, isGroup, eventData, source, 0, static_cast<uint16_t>(zoneMask), message,
+                              static_cast<uint16_t>(holdTime));
+        if (slot < 0) return fail(Full("rules", kTriggerSlots));
+        ruleSlots.emplace(rule, slot);
+        const uint32_t bit = SlotBit(slot);
+
+        CDWordArray pagerIds, pagers;
+        cache.GetIdList(rule, Key::EspaPagers, pagerIds);
+        cache.ExpandGroups(pagerIds, pagers);
+        for (uint32_t pager : pagers) pagerRules[pager] |= bit;
+
+        bool invalidKey = event == EVENT_PROXIMITY && eventDataValue == kProximityInvalidKey;
+        if (!invalidKey && !badges.AddRuleObjects(cache, rule, bit))
+            return fail(GetResourceString(IDS_BADGES_EXCEEDED));
+        if (event == EVENT_INPUT) AddRuleInputs(cache, rule, bit, inputRules);
+    }
+
+    // Badges, in ascending order of badge id; the expiry table lists their distinct expiries.
+    TraceObject(masterId, "Number of badges is %d", static_cast<int>(badges.Count()));
+    for (uint32_t badgeId : badges.SortedIds()) {
+        uint32_t record = badges.RecordOf(badgeId);
+        uint32_t expirySlot = GetExpirySlot(record);
+        if (expirySlot != kExpiryNone && expirySlot >= static_cast<uint32_t>(kExpirySlots))
+            return fail(GetResourceString(IDS_EXPIRY_EXCEEDED));
+        AddBadge(badgeId, badges.MaskOf(badgeId), NameOf(cache, record));
+    }
+    m_expiries.Write(m_image->expiries);
+
+    // Inputs, by device record id, then input number.
+    for (InputRecord& input : m_image->inputs) input.inputNumber = kInputUnused;
+    for (const auto& [key, mask] : inputRules) {
+        auto device = static_cast<uint32_t>(key >> 32);
+        auto number = static_cast<uint32_t>(key);
+        std::string inputName, type;
+        cache.GetStdString(device, "InputName_" + std::to_string(static_cast<uint64_t>(number) + 1),
+                           inputName);
+        cache.GetProgramId(type, device);
+        uint32_t deviceKey = GetDeviceKey(device);
+        if (!AddInput(deviceKey, mask, static_cast<uint8_t>(number)))
+            return fail(FillNumber(GetResourceString(IDS_INPUTS_EXCEEDED), kInputsUsable));
+        uint32_t id = device == masterId ? 0 : deviceKey;
+        if (!AddInputEntry(id, inputName, static_cast<uint8_t>(number), type, device))
+            return fail(Full("devices", kEspaDeviceSlots));
+    }
+
+    // Pagers that rules page.
+    CDWordArray pagers;
+    cache.GetIdsOfType(RecordType::Pager, pagers);
+    TraceObject(masterId, "Number of Pagers is %d", static_cast<int>(pagers.size()));
+    for (uint32_t pager : pagers) {
+        auto it = pagerRules.find(pager);
+        if (it == pagerRules.end()) continue;
+        std::string neuron;
+        cache.GetNeuron(neuron, pager);
+        uint32_t number = 0;
+        if (!PagerNumber(neuron, number))
+            return fail("Fail to build image. The number \"" + neuron + "\" of pager " +
+                        NameOf(cache, pager) + " is not a decimal pager number.");
+        if (AddPager(number, it->second, static_cast<uint16_t>(SlotBit(zoneSlots[0]))) < 0)
+            return fail(Full("pagers", kPagerSlots));
+    }
+
+    std::string path = ImageFolder(m_folder) + "/" + kImageFile;
+    TraceObject(masterId, "Saving image to  %s", path.c_str());
+    if (!SaveImage(path)) {
+        TraceObject(masterId, "Fail to save image");
+        return fail("Fail to save image " + path + ".");
+    }
+    return path;
+}
+
+bool CEspaLocalProcDB::SaveImage(const std::string& path) {
+    return SaveImageFile(path, m_image.get(), sizeof(EspaLPImage), "ESPALP");
+}
+
+std::string CEspaLocalProcDB::GetEventName(int code) {
+    return Ravik2::GetEventName(code);
+}
+std::string CEspaLocalProcDB::GetEventDataName(int code, int value) {
+    return Ravik2::GetEventDataName(code, value);
+}
+void CEspaLocalProcDB::GetEventDataValues(int code, std::vector<std::string>& values) {
+    Ravik2::GetEventDataValues(code, values);
+}
+
+uint32_t CEspaLocalProcDB::GetDeviceKey(uint32_t recordId) {
+    return recordId == 0 ? 0 : DeviceKey(m_cache, recordId);
+}
+
+void CEspaLocalProcDB::BuildDeviceKeyMap() {
+    CDWordArray masters;
+    m_cache.GetMasters(masters);
+    for (uint32_t master : masters) {
+        CDWordArray devices{master};
+        m_cache.GetSlaves(master, devices);
+        for (uint32_t device : devices)
+            if (device != 0) m_deviceKeys[GetDeviceKey(device)] = device;
+    }
+}
+
+void CEspaLocalProcDB::WriteHolidays() {
+    ImageBuild::WriteHolidays(m_cache, m_image->header.holidays,
+                              m_holidayYear != 0 ? m_holidayYear : CurrentYear());
+}
+
+int CEspaLocalProcDB::FindFreeTimeZone() const {
+    return ImageBuild::FindFreeTimeZone(m_image->header.timeZones);
+}
+
+int CEspaLocalProcDB::AddTimeZone(uint32_t start, uint32_t end, uint8_t days, uint8_t holidayTypes) {
+    return ImageBuild::AddTimeZone(m_image->header.timeZones, start, end, days, holidayTypes);
+}
+
+int CEspaLocalProcDB::AddPager(uint32_t pagerNumber, uint32_t ruleMask, uint16_t timeZoneMask) {
+    if (m_pagerCount >= kPagerSlots) return -1;
+    PagerRecord& r = m_image->pagers[m_pagerCount];
+    r = PagerRecord{};
+    r.pagerNumber = pagerNumber;
+    r.timeZoneMask = timeZoneMask;
+    r.ruleMask = ruleMask;
+    return m_pagerCount++;
+}
+
+int CEspaLocalProcDB::FindFreeTrigger() const {
+    return ImageBuild::FindFreeTrigger(*m_image);
+}
+
+int CEspaLocalProcDB::AddTrigger(uint8_t event, bool isGroup, uint8_t eventData, uint32_t source,
+                                 uint32_t actions, uint16_t timeZoneMask, const std::string& message,
+                                 uint16_t holdTime) {
+    return ImageBuild::AddTrigger(*m_image, event, isGroup, eventData, source, actions, timeZoneMask, message,
+                                  holdTime);
+}
+
+uint32_t CEspaLocalProcDB::GetExpirySlot(uint32_t badgeRecordId) {
+    return m_expiries.SlotOf(m_cache, badgeRecordId);
+}
+
+void CEspaLocalProcDB::SetExpiry(int slot, uint32_t packedTime) {
+    ImageBuild::SetExpiry(m_image->expiries, slot, packedTime);
+}
+
+bool CEspaLocalProcDB::AddBadge(uint32_t badgeId, uint32_t ruleMask, const std::string& name) {
+    if (m_badgeCount >= kBadgeSlots) return false;
+    m_image->badges[m_badgeCount] = EspaBadgeRecord{badgeId, ruleMask};
+    CopyFixed(m_image->badgeNames[m_badgeCount], kBadgeNameWidth, name);
+    m_image->badgeCount = static_cast<uint32_t>(++m_badgeCount);
+    return true;
+}
+
+bool CEspaLocalProcDB::AddInput(uint32_t deviceKey, uint32_t ruleMask, uint8_t inputNumber) {
+    return ImageBuild::AddInput(m_image->inputs, m_inputCount, deviceKey, ruleMask, inputNumber);
+}
+
+int CEspaLocalProcDB::FindFreeGroupMember() const {
+    for (int slot = 0; slot < kEspaGroupMemberSlots; ++slot)
+        if (m_image->groupMembers[slot].deviceId == 0) return slot;
+    return -1;
+}
+
+bool CEspaLocalProcDB::AddGroupMember(uint32_t deviceRecordId, uint32_t groupMask, bool isMaster) {
+    int slot = FindFreeGroupMember();
+    if (slot < 0) return false;
+    m_image->groupMembers[slot] =
+        GroupMemberRecord{isMaster ? 0 : DeviceId(m_cache, deviceRecordId), groupMask};
+    return true;
+}
+
+bool CEspaLocalProcDB::AddDevice(uint32_t deviceRecordId, bool isMaster) {
+    return ImageBuild::AddDevice(m_cache, *m_image, deviceRecordId, isMaster);
+}
+
+bool CEspaLocalProcDB::AddInputEntry(uint32_t id, const std::string& inputName, uint8_t inputNumber,
+                                     const std::string& typeName, uint32_t ownerRecordId) {
+    return ImageBuild::AddInputEntry(m_cache, *m_image, id, inputName, inputNumber, typeName, ownerRecordId);
+}

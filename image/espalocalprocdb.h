@@ -1,0 +1,76 @@
+#pragma once
+// Builds the local-processing image of an ESPA paging interface from the configuration store
+// and saves it as "ESPALocalProc.bin" in the folder "Image" beside the program.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/espalayout.h"
+#include "image/imagecommon.h"
+
+class CCache;
+
+class CEspaLocalProcDB {
+public:
+    // Builds from the given store (the process's store by default).
+    CEspaLocalProcDB();
+    explicit CEspaLocalProcDB(CCache& cache);
+    virtual ~CEspaLocalProcDB();
+    CEspaLocalProcDB(const CEspaLocalProcDB&) = delete;
+    CEspaLocalProcDB& operator=(const CEspaLocalProcDB&) = delete;
+
+    // Builds the image of the ESPA master and saves it. Returns the file's full path, or the
+    // empty text with a non-empty error text on any failure (nothing is saved then).
+    std::string BuildImage(uint32_t masterId, std::string& errorText);
+    bool SaveImage(const std::string& path);
+
+    // The folder the image is saved in; empty (the default) means "Image" beside the program.
+    void SetImageFolder(const std::string& folder) { m_folder = folder; }
+    // The year whose dates the holiday bitmap holds; 0 (the default) is the current year.
+    void SetHolidayYear(int year) { m_holidayYear = year; }
+
+    const Ravik2::EspaLPImage& GetImage() const { return *m_image; }
+
+    // The event texts of the rule table (the same as the free functions).
+    static std::string GetEventName(int code);
+    static std::string GetEventDataName(int code, int value);
+    static void GetEventDataValues(int code, std::vector<std::string>& values);
+
+    // Device key of a record (last 6 hexadecimal digits of its "Neuron"); 0 for id 0.
+    uint32_t GetDeviceKey(uint32_t recordId);
+    // Maps the device key of every master and slave to its record id (a later device with
+    // the same key replaces the earlier one).
+    void BuildDeviceKeyMap();
+    const std::map<uint32_t, uint32_t>& GetDeviceKeyMap() const { return m_deviceKeys; }
+
+    // Record writers; each refuses (-1 or false) rather than write past its table.
+    void WriteHolidays();
+    int FindFreeTimeZone() const;
+    int AddTimeZone(uint32_t start, uint32_t end, uint8_t days, uint8_t holidayTypes);
+    int AddPager(uint32_t pagerNumber, uint32_t ruleMask, uint16_t timeZoneMask);
+    int FindFreeTrigger() const;
+    int AddTrigger(uint8_t event, bool isGroup, uint8_t eventData, uint32_t source, uint32_t actions,
+                   uint16_t timeZoneMask, const std::string& message, uint16_t holdTime);
+    uint32_t GetExpirySlot(uint32_t badgeRecordId);
+    void SetExpiry(int slot, uint32_t packedTime);
+    bool AddBadge(uint32_t badgeId, uint32_t ruleMask, const std::string& name);
+    bool AddInput(uint32_t deviceKey, uint32_t ruleMask, uint8_t inputNumber);
+    int FindFreeGroupMember() const;
+    bool AddGroupMember(uint32_t deviceRecordId, uint32_t groupMask, bool isMaster);
+    bool AddDevice(uint32_t deviceRecordId, bool isMaster);
+    bool AddInputEntry(uint32_t id, const std::string& inputName, uint8_t inputNumber,
+                       const std::string& typeName, uint32_t ownerRecordId);
+
+private:
+    CCache& m_cache;
+    std::unique_ptr<Ravik2::EspaLPImage> m_image;
+    int m_pagerCount = 0;
+    int m_badgeCount = 0;
+    int m_inputCount = 0;
+    Ravik2::ImageBuild::CExpiryTable m_expiries;
+    std::map<uint32_t, uint32_t> m_deviceKeys;
+    std::string m_folder;
+    int m_holidayYear = 0;
+};

@@ -1,0 +1,300 @@
+#include "image/imagecommon.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "core/cache.h"
+#include "core/log.h"
+#include "core/records.h"
+#include "core/utils.h"
+
+namespace Ravik2::ImageBuild {
+
+namespace {
+
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+bool IsDate(int year, uint32_t month, uint32_t day) {
+    return month >= 1 && month <= 12 && day >= 1 &&
+           static_cast<int>(day) <= DaysInMonth(year, static_cast<int>(month));
+}
+
+// Marks every day from (m1, d1) to (m2, d2) of one year, both included; nothing when the
+// end comes first.
+void MarkDays(HolidayBitmap& bitmap, int year, int m1, int d1, int m2, int d2, uint8_t types) {
+    int m = m1, d = d1;
+    while (m < m2 || (m == m2 && d <= d2)) {
+        AddHolidayTypes(bitmap, m, d, types);
+        if (++d > DaysInMonth(year, m)) {
+            d = 1;
+            ++m;
+        }
+    }
+}
+
+}  // namespace
+
+std::string NameOf(CCache& cache, uint32_t recordId) {
+    std::string name;
+    cache.GetRecordName(name, recordId);
+    return name;
+}
+
+int CurrentYear() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
+
+uint32_t HexLow32(std::string_view text) {
+    return static_cast<uint32_t>(HexToUInt64(std::string(text)));
+}
+
+uint32_t DeviceId(CCache& cache, uint32_t recordId) {
+    std::string neuron;
+    cache.GetNeuron(neuron, recordId);
+    return HexLow32(neuron);
+}
+
+uint32_t DeviceKey(CCache& cache, uint32_t recordId) {
+    std::string neuron;
+    cache.GetNeuron(neuron, recordId);
+    std::string_view tail = neuron;
+    if (tail.size() > 6) tail.remove_prefix(tail.size() - 6);
+    return HexLow32(tail);
+}
+
+uint32_t FirstId(CCache& cache, uint32_t recordId, const char* key, uint32_t fallback) {
+    CDWordArray ids;
+    cache.GetIdList(recordId, key, ids);
+    return ids.empty() ? fallback : ids.front();
+}
+
+void WriteHolidays(CCache& cache, HolidayBitmap& bitmap, int year) {
+    CDWordArray holidays;
+    cache.GetIdsOfType(RecordType::Holiday, holidays);
+    for (uint32_t id : holidays) {
+        CDWordArray date;
+        cache.GetIdList(id, Key::Date, date);
+        if (date.size() != 4) continue;
+        if (!IsDate(year, date[0], date[1]) || !IsDate(year, date[2], date[3])) {
+            std::string name;
+            cache.GetRecordName(name, id);
+            Trace("Holiday %s skipped: %u/%u to %u/%u is not a date range of %d", name.c_str(), date[0],
+                  date[1], date[2], date[3], year);
+            continue;
+        }
+        uint32_t calendar = 0;
+        cache.GetULong(id, Key::Calendar, calendar);
+        auto types = static_cast<uint8_t>(calendar & 0x0F);
+        if (types == 0) continue;
+        int m1 = static_cast<int>(date[0]), d1 = static_cast<int>(date[1]);
+        int m2 = static_cast<int>(date[2]), d2 = static_cast<int>(date[3]);
+        if (m2 < m1 || (m2 == m1 && d2 < d1)) {
+            // The range crosses the year end: its end lies in January onward.
+            MarkDays(bitmap, year, m1, d1, 12, 31, types);
+            MarkDays(bitmap, year, 1, 1, m2, d2, types);
+        } else {
+            MarkDays(bitmap, year, m1, d1, m2, d2, types);
+        }
+    }
+}
+
+int AddTimeZone(TimeZoneRecord (&zones)[kTimeZoneSlots], uint32_t start, uint32_t end, uint8_t days,
+                uint8_t holidayTypes) {
+    for (int slot = 0; slot < kTimeZoneSlots; ++slot) {
+        if (!TimeZoneIsFree(zones[slot])) continue;
+        zones[slot] = PackTimeZone(start, end, days, holidayTypes);
+        return slot;
+    }
+    return -1;
+}
+
+int FindFreeTimeZone(const TimeZoneRecord (&zones)[kTimeZoneSlots]) {
+    for (int slot = 0; slot < kTimeZoneSlots; ++slot)
+        if (TimeZoneIsFree(zones[slot])) return slot;
+    return -1;
+}
+
+void SetExpiry(ExpiryRecord (&records)[kExpirySlots], int slot, uint32_t packedTime) {
+    if (slot < 0 || slot >= kExpirySlots) return;
+    records[slot] = ExpiryRecord{packedTime, 0};
+}
+
+bool AddInput(InputRecord (&inputs)[kInputSlots], int& count, uint32_t deviceId, uint32_t triggerMask,
+              uint8_t inputNumber) {
+    if (count < 0 || count + 1 >= kInputSlots) return false;
+    InputRecord& r = inputs[count++];
+    r = InputRecord{};
+    r.deviceId = deviceId;
+    r.triggerMask = triggerMask;
+    r.inputNumber = inputNumber;
+    return true;
+}
+
+uint32_t DeviceEntryId(CCache& cache, uint32_t recordId, bool isMaster) {
+    if (isMaster) return 0;
+    std::string type;
+    cache.GetProgramId(type, recordId);
+    return strcasecmp(type.c_str(), RecordType::Lf) == 0 ? 0 : DeviceId(cache, recordId);
+}
+
+void FillDeviceEntry(CCache& cache, DeviceRecord& entry, uint32_t recordId, uint32_t deviceId) {
+    std::string type, name;
+    cache.GetProgramId(type, recordId);
+    cache.GetRecordName(name, recordId);
+    int wiegand = 0;
+    if (strcasecmp(type.c_str(), RecordType::LfMaster) == 0) cache.GetInt(recordId, Key::Wiegand, wiegand);
+    entry = DeviceRecord{};
+    entry.deviceId = deviceId;
+    entry.flags = 0;
+    CopyFixed(entry.name, kDeviceNameLength, name);  // the 19th byte stays NUL
+    // A device entry always names a device type; an empty one reads as an unknown type.
+    entry.typeCode = type.empty() ? 0 : DeviceTypeCode(type, wiegand != 0);
+    std::string lf;
+    if (strcasecmp(type.c_str(), RecordType::LfSlave) == 0 ||
+        strcasecmp(type.c_str(), RecordType::LfMaster) == 0)
+        cache.GetStdString(recordId, Key::LFId, lf);
+    else if (strcasecmp(type.c_str(), RecordType::Lf) == 0)
+        cache.GetNeuron(lf, recordId);
+    entry.lfId = static_cast<uint16_t>(HexLow32(lf));
+}
+
+void FillInputEntry(CCache& cache, DeviceRecord& entry, uint32_t deviceId, std::string_view inputName,
+                    uint8_t inputNumber, std::string_view typeName, uint32_t ownerId) {
+    int wiegand = 0;
+    if (typeName.size() == std::strlen(RecordType::LfMaster) &&
+        strncasecmp(typeName.data(), RecordType::LfMaster, typeName.size()) == 0)
+        cache.GetInt(ownerId, Key::Wiegand, wiegand);
+    entry = DeviceRecord{};
+    entry.deviceId = deviceId;
+    entry.flags = static_cast<uint8_t>(1 | (inputNumber & 0x7F) << 1);
+    CopyFixed(entry.name, kDeviceNameLength, inputName);
+    entry.typeCode = DeviceTypeCode(typeName, wiegand != 0);
+    entry.lfId = 0;
+}
+
+uint32_t CExpiryTable::SlotOf(CCache& cache, uint32_t badgeRecordId) {
+    uint32_t expiry = 0;
+    cache.GetULong(badgeRecordId, Key::Expiry, expiry);
+    if (expiry == kExpiryNone) return kExpiryNone;
+    auto [it, added] = m_slots.try_emplace(expiry, static_cast<uint32_t>(m_slots.size()));
+    return it->second;
+}
+
+void CExpiryTable::Write(ExpiryRecord (&records)[kExpirySlots]) const {
+    for (const auto& [value, slot] : m_slots) {
+        if (slot >= static_cast<uint32_t>(kExpirySlots)) continue;
+        records[slot] = ExpiryRecord{PackLocalTime(value), 0};
+    }
+}
+
+bool CBadgeCollector::AddRuleObjects(CCache& cache, uint32_t rule, uint32_t bit) {
+    CDWordArray objects, badges;
+    cache.GetIdList(rule, Key::Objects, objects);
+    cache.ExpandGroups(objects, badges);
+    for (uint32_t badge : badges) {
+        auto [known, added] = m_recordIds.try_emplace(badge, 0);
+        if (added && cache.Exists(badge)) known->second = DeviceId(cache, badge);
+        uint32_t badgeId = known->second;
+        if (badgeId == 0) continue;
+        auto it = m_badges.find(badgeId);
+        if (it == m_badges.end()) {
+            if (m_order.size() >= static_cast<size_t>(kBadgeSlots)) return false;
+            m_order.push_back(badgeId);
+            it = m_badges.emplace(badgeId, Badge{badge, 0}).first;
+        }
+        it->second.mask |= bit;
+    }
+    return true;
+}
+
+std::vector<uint32_t> CBadgeCollector::SortedIds() const {
+    std::vector<uint32_t> ids = m_order;
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+void AddRuleInputs(CCache& cache, uint32_t rule, uint32_t bit, InputTriggers& inputs) {
+    CDWordArray pairs;
+    cache.GetIdList(rule, Key::InputDevices, pairs);
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+        inputs[static_cast<uint64_t>(pairs[i]) << 32 | pairs[i + 1]] |= bit;
+}
+
+uint32_t PackLocalTime(int64_t seconds) {
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr) return 0;
+    return PackTime(
+        {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec});
+}
+
+std::string FillNumber(std::string text, int number) {
+    size_t at = text.find("%d");
+    if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
+    return text;
+}
+
+std::string ImageFolder(const std::string& folder) {
+    auto usable = [](const std::string& dir) {
+        ::mkdir(dir.c_str(), 0777);
+        struct stat st {};
+        return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(dir.c_str(), W_OK) == 0;
+    };
+    if (!folder.empty()) {
+        usable(folder);
+        return folder;
+    }
+    char exe[4096];
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        std::string path(exe, static_cast<size_t>(n));
+        size_t slash = path.rfind('/');
+        if (slash != std::string::npos) {
+            std::string dir = path.substr(0, slash) + "/Image";
+            if (usable(dir)) return dir;
+        }
+    }
+    char cwd[4096];
+    std::string base = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+    std::string dir = base + "/Image";
+    usable(dir);
+    return dir;
+}
+
+bool SaveImageFile(const std::string& path, const void* data, size_t size, const char* kind) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        Trace("Fail to open file %s", path.c_str());
+        return false;
+    }
+    bool written = std::fwrite(data, 1, size, file) == size;
+    int error = written ? 0 : errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        Trace("Fail to open %s image file %s.  Cause :%.255s\n", kind, path.c_str(), std::strerror(error));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Ravik2::ImageBuild

@@ -1,0 +1,172 @@
+#pragma once
+// Pieces both image builders share: identifiers read from the store, the holiday bitmap, the
+// time-zone and trigger writers, device entries, the expiry table and the image file.
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/lpstring.h"
+#include "image/layout.h"
+
+class CCache;
+
+namespace Ravik2::ImageBuild {
+
+// The value of a text read as hexadecimal from its start up to the first other character,
+// low 32 bits.
+uint32_t HexLow32(std::string_view text);
+// Device id: the record's "Neuron" read as hexadecimal, low 32 bits (0 for id 0).
+uint32_t DeviceId(CCache& cache, uint32_t recordId);
+// Device key: the last 6 characters of the record's "Neuron" read as hexadecimal.
+uint32_t DeviceKey(CCache& cache, uint32_t recordId);
+// The first id of a record's id-list field, or `fallback` when the list is empty.
+uint32_t FirstId(CCache& cache, uint32_t recordId, const char* key, uint32_t fallback);
+
+// The record's "Name" ("" when it has none).
+std::string NameOf(CCache& cache, uint32_t recordId);
+// The current year of the local clock.
+int CurrentYear();
+
+// Bit of a slot, 0 for a slot outside 0-31 (a rule or action without a slot names nothing).
+constexpr uint32_t SlotBit(int slot) {
+    return slot >= 0 && slot < 32 ? 1u << slot : 0u;
+}
+
+// Marks the store's "Holiday" records in the bitmap for the given year. A range whose end
+// comes before its start crosses the year end: its days up to 31 December and from 1 January
+// are marked. Records whose dates are not dates of that year are skipped with a log line.
+void WriteHolidays(CCache& cache, HolidayBitmap& bitmap, int year);
+
+// Writes a time frame into the first free slot; the slot, or -1 when all are taken.
+int AddTimeZone(TimeZoneRecord (&zones)[kTimeZoneSlots], uint32_t start, uint32_t end, uint8_t days,
+                uint8_t holidayTypes);
+
+// Writes a rule into the first free trigger slot of either layout (event 0 = free); the slot,
+// or -1 when all 32 are taken. The trigger count becomes slot + 1.
+template <class Image>
+int AddTrigger(Image& image, uint8_t event, bool isGroup, uint8_t eventData, uint32_t source,
+               uint32_t actionsMask, uint16_t timeZoneMask, std::string_view message, uint16_t holdTime) {
+    for (int slot = 0; slot < kTriggerSlots; ++slot) {
+        TriggerRecord& t = image.triggers[slot];
+        if (t.event != 0) continue;
+        t.event = event;
+        t.eventData = eventData;
+        t.timeZoneMask = timeZoneMask;
+        t.actionsMask = actionsMask;
+        t.source = isGroup ? kTargetGroupFlag | (source & kGroupMaskBits) : source;
+        CopyFixed(image.triggerMessages[slot], kTriggerMessageWidth, message);
+        image.triggerHoldTimes[slot] = holdTime;
+        image.triggerCount = static_cast<uint32_t>(slot + 1);
+        return slot;
+    }
+    return -1;
+}
+
+// The first trigger slot of either layout whose event is 0, or -1.
+template <class Image>
+int FindFreeTrigger(const Image& image) {
+    for (int slot = 0; slot < kTriggerSlots; ++slot)
+        if (image.triggers[slot].event == 0) return slot;
+    return -1;
+}
+
+int FindFreeTimeZone(const TimeZoneRecord (&zones)[kTimeZoneSlots]);
+void SetExpiry(ExpiryRecord (&records)[kExpirySlots], int slot, uint32_t packedTime);
+// Appends an input record; false when it would take the last slot.
+bool AddInput(InputRecord (&inputs)[kInputSlots], int& count, uint32_t deviceId, uint32_t triggerMask,
+              uint8_t inputNumber);
+
+// Fills a device entry from a device record: type code, LF id and name; flags 0.
+void FillDeviceEntry(CCache& cache, DeviceRecord& entry, uint32_t recordId, uint32_t deviceId);
+// Fills an input entry; `ownerId` is the record of the device that owns the input.
+void FillInputEntry(CCache& cache, DeviceRecord& entry, uint32_t deviceId, std::string_view inputName,
+                    uint8_t inputNumber, std::string_view typeName, uint32_t ownerId);
+// The device id a device entry carries: 0 for the master itself and for a "Ravik LF".
+uint32_t DeviceEntryId(CCache& cache, uint32_t recordId, bool isMaster);
+
+// Appends a device entry to either layout's device table; false when the table is full.
+template <class Image>
+bool AddDevice(CCache& cache, Image& image, uint32_t recordId, bool isMaster) {
+    if (image.deviceCount >= std::size(image.devices)) return false;
+    FillDeviceEntry(cache, image.devices[image.deviceCount], recordId,
+                    DeviceEntryId(cache, recordId, isMaster));
+    image.deviceCount = image.deviceCount + 1;
+    return true;
+}
+
+// Appends an input entry to either layout's device table; false when the table is full.
+template <class Image>
+bool AddInputEntry(CCache& cache, Image& image, uint32_t deviceId, std::string_view inputName,
+                   uint8_t inputNumber, std::string_view typeName, uint32_t ownerId) {
+    if (image.deviceCount >= std::size(image.devices)) return false;
+    FillInputEntry(cache, image.devices[image.deviceCount], deviceId, inputName, inputNumber, typeName,
+                   ownerId);
+    image.deviceCount = image.deviceCount + 1;
+    return true;
+}
+
+// The distinct "Expiry" values of the badges in an image, each with its slot in order of
+// first appearance.
+class CExpiryTable {
+public:
+    // 255 for a badge without expiry; else the value's slot (possibly >= kExpirySlots, which
+    // the caller refuses).
+    uint32_t SlotOf(CCache& cache, uint32_t badgeRecordId);
+    // Writes every slot's packed local time into the table.
+    void Write(ExpiryRecord (&records)[kExpirySlots]) const;
+
+private:
+    std::map<uint32_t, uint32_t> m_slots;
+};
+
+// The badges the rules of one image name, each with the mask of those rules' slots.
+class CBadgeCollector {
+public:
+    CBadgeCollector() { m_order.reserve(kBadgeSlots); }
+    // Adds the rule's bit to every badge of its "Objects" (groups expanded); badges with id 0
+    // are skipped. False when a badge would be the 5001st.
+    bool AddRuleObjects(CCache& cache, uint32_t rule, uint32_t bit);
+    size_t Count() const { return m_order.size(); }
+    // The badge ids in ascending order.
+    std::vector<uint32_t> SortedIds() const;
+    uint32_t MaskOf(uint32_t badgeId) const { return m_badges.at(badgeId).mask; }
+    // The badge record that first gave the badge id.
+    uint32_t RecordOf(uint32_t badgeId) const { return m_badges.at(badgeId).record; }
+
+private:
+    struct Badge {
+        uint32_t record;
+        uint32_t mask;
+    };
+    std::unordered_map<uint32_t, Badge> m_badges;
+    std::vector<uint32_t> m_order;
+    // Badge id of each record read so far (0 for a record that does not exist), so that a
+    // badge named by many rules is read from the store once.
+    std::unordered_map<uint32_t, uint32_t> m_recordIds;
+};
+
+// Input rules by (device record id << 32 | input number), ascending, with their slots' mask.
+using InputTriggers = std::map<uint64_t, uint32_t>;
+// Adds the rule's bit to each (device, input) pair of its "InputDevices" (an odd last id is
+// ignored).
+void AddRuleInputs(CCache& cache, uint32_t rule, uint32_t bit, InputTriggers& inputs);
+
+// Packs a time in seconds since 1970 (UTC) as local time.
+uint32_t PackLocalTime(int64_t seconds);
+
+// Replaces the first "%d" of a text with a number (texts from the UI table are not used as
+// printf formats, so an override cannot break the call).
+std::string FillNumber(std::string text, int number);
+
+// The folder the images are saved in: `folder` when given, else "Image" beside the program
+// file, else "Image" in the current directory. The folder is created when missing.
+std::string ImageFolder(const std::string& folder);
+// Writes the whole block to the file, created or replaced. `kind` names the image in the
+// log line of a failed write.
+bool SaveImageFile(const std::string& path, const void* data, size_t size, const char* kind);
+
+}  // namespace Ravik2::ImageBuild

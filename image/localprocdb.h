@@ -1,0 +1,69 @@
+#pragma once
+// Builds the local-processing image of an RF reader master from the configuration store and
+// saves it as "LocalProc.bin" in the folder "Image" beside the program.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "image/imagecommon.h"
+#include "image/layout.h"
+
+class CCache;
+
+class CLocalProcDB {
+public:
+    // Builds from the given store (the process's store by default).
+    CLocalProcDB();
+    explicit CLocalProcDB(CCache& cache);
+    ~CLocalProcDB();
+    CLocalProcDB(const CLocalProcDB&) = delete;
+    CLocalProcDB& operator=(const CLocalProcDB&) = delete;
+
+    // Builds the image of the master and saves it. Returns the file's full path, or the empty
+    // text with a non-empty error text on any failure (nothing is saved then). One object
+    // serves one build.
+    std::string BuildImage(uint32_t masterId, std::string& errorText);
+    bool SaveImage(const std::string& path);
+
+    // The folder the image is saved in; empty (the default) means "Image" beside the program.
+    void SetImageFolder(const std::string& folder) { m_folder = folder; }
+    // The year whose dates the holiday bitmap holds; 0 (the default) is the current year.
+    void SetHolidayYear(int year) { m_holidayYear = year; }
+
+    const Ravik2::LPImage& GetImage() const { return *m_image; }
+
+    // Record writers; each refuses (-1 or false) rather than write past its table.
+    void WriteHolidays();
+    void SetExpiry(int slot, uint32_t packedTime);
+    uint32_t GetExpirySlot(uint32_t badgeRecordId);
+    int FindFreeTimeZone() const;
+    int AddTimeZone(uint32_t start, uint32_t end, uint8_t days, uint8_t holidayTypes);
+    int AddAction(uint32_t target, bool isGroup, bool byLocation, uint8_t port, uint8_t action,
+                  uint32_t durationMs, uint16_t timeZoneMask);
+    int FindFreeTrigger() const;
+    int AddTrigger(uint8_t event, bool isGroup, uint8_t eventData, uint32_t source, uint32_t actionsMask,
+                   uint16_t timeZoneMask, const std::string& message, uint16_t holdTime);
+    bool AddBadge(uint32_t badgeId, uint32_t triggerMask, const std::string& name, uint32_t expirySlot);
+    bool AddGroupMember(uint32_t deviceRecordId, uint32_t groupMask, bool isMaster);
+    bool AddDevice(uint32_t deviceRecordId, bool isMaster);
+    bool AddInput(uint32_t deviceId, uint32_t triggerMask, uint8_t inputNumber);
+    bool AddInputEntry(uint32_t deviceId, const std::string& inputName, uint8_t inputNumber,
+                       const std::string& typeName, uint32_t ownerRecordId);
+    // Turns the target of every Rule action (its record id while building) into the mask of
+    // the trigger slots of the rules its "Devices" list names.
+    void ResolveRuleActionTargets(const std::map<uint32_t, int>& triggerSlots);
+
+private:
+    bool Fail(std::string& errorText, const std::string& text);
+
+    CCache& m_cache;
+    std::unique_ptr<Ravik2::LPImage> m_image;
+    int m_actionCount = 0;
+    int m_badgeCount = 0;
+    int m_inputCount = 0;
+    Ravik2::ImageBuild::CExpiryTable m_expiries;
+    std::string m_folder;
+    int m_holidayYear = 0;
+    uint32_t m_masterId = 0;
+};

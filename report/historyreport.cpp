@@ -1,0 +1,96 @@
+#include "report/historyreport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/log.h"
+#include "report/stylesheets.h"
+
+namespace Zorede {
+namespace {
+
+constexpr uint8_t kEventLf = 3;
+constexpr uint8_t kEventInput = 7;
+constexpr uint32_t kAnySourceNumber = 33;
+
+uint32_t ReadU32(const std::vector<uint8_t>& buffer, size_t offset) {
+    uint32_t value;
+    std::memcpy(&value, buffer.data() + offset, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+CHistoryReport::CHistoryReport(IReportShell& shell)
+    : m_shell(shell), m_image(shell), m_history(kHistorySize, 0) {}
+
+std::string CHistoryReport::FormatTime(uint32_t packed) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u  %02u/%02u/20%02u", packed >> 15 & 0x1Fu,
+                  packed >> 20 & 0x3Fu, packed >> 26 & 0x3Fu, packed >> 10 & 0x1Fu, (packed >> 6 & 0xFu) + 1,
+                  packed & 0x3Fu);
+    return text;
+}
+
+bool CHistoryReport::WriteReport(std::span<const uint8_t> source) {
+    std::fill(m_history.begin(), m_history.end(), 0);
+    std::copy_n(source.begin(), std::min(source.size(), m_history.size()), m_history.begin());
+    if (ReadU32(m_history, 0) != Ravik2::kImageMagic) {
+        m_shell.ShowMessage(kErrorInvalidHeader);
+        return false;
+    }
+    // The names come from the image: without its magic its tables mean nothing.
+    if (!m_image.HasValidImage()) {
+        Ravik2::Trace("CHistoryReport::WriteReport -- the image has no valid header");
+        m_shell.ShowMessage(kErrorInvalidImage);
+        return false;
+    }
+    CXmlReportFile file(m_shell);
+    file.SetDate(m_date);
+    if (!file.Open(m_folder, "History", "Ravik History Report")) return false;
+    uint32_t row = 0;
+    for (size_t bank : {kHistoryBankB, kHistoryBankA}) {
+        for (int i = 0; i < kHistoryBankRecords; ++i) {
+            HistoryRecord record;
+            std::memcpy(&record, m_history.data() + bank + i * sizeof record, sizeof record);
+            if (WriteRecord(record, row, file)) ++row;
+        }
+    }
+    file.WriteLine("</XML>");
+    if (!file.Close()) return false;
+    WriteStylesheetIfMissing(m_folder, "History");
+    file.ShowInBrowser();
+    return true;
+}
+
+bool CHistoryReport::WriteRecord(const HistoryRecord& record, uint32_t row, CXmlReportFile& file) const {
+    if (record.IsEmpty()) return false;
+    const uint8_t code = record.EventCode();
+    CXmlElement element("HistoryTable");
+    element.AddIndex(row);
+    element.AddText("Time", FormatTime(record.time));
+    std::string device = code == kEventLf ? m_image.GetDeviceName(record.Value(), true)
+                                          : m_image.GetDeviceName(record.deviceId);
+    const std::string sourceName = m_image.GetSourceName(record);
+    if (!sourceName.empty()) {
+        element.AddText("SourceName", sourceName);
+        uint32_t number = record.source;
+        if (code == kEventInput)
+            number += 1;
+        else if (number == 0)
+            number = 1;
+        if (number == kAnySourceNumber)
+            device = "Any Device";
+        else
+            element.AddHex("SourceID", number);
+    }
+    element.AddText("DeviceName", device);
+    element.AddText("Event", GetReportEventName(code));
+    element.AddText("Data",
+                    GetReportEventDataName(code, code == kEventLf ? record.deviceId : record.Value()));
+    file.WriteElement(element);
+    return true;
+}
+
+}  // namespace Zorede

@@ -1,0 +1,53 @@
+// build-image: builds the local-processing image of one master of a store file.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/cache.h"
+#include "core/records.h"
+#include "image/espalocalprocdb.h"
+#include "image/localprocdb.h"
+#include "testkit.h"
+
+namespace {
+
+template <class Builder>
+std::string Build(CCache& cache, uint32_t master, const std::string& folder, int year, std::string& error) {
+    Builder builder(cache);
+    builder.SetImageFolder(folder);
+    builder.SetHolidayYear(year);
+    return builder.BuildImage(master, error);
+}
+
+int BuildImageCommand(const testkit::Args& args) {
+    if (args.size() != 3 && args.size() != 4)
+        return testkit::Fail("usage: build-image STORE MASTER_ID OUT [YEAR]");
+    CCache cache;
+    if (!cache.Load(args[0]) || cache.LoadFailed()) return testkit::Fail("cannot load store " + args[0]);
+    char* end = nullptr;
+    unsigned long master = std::strtoul(args[1].c_str(), &end, 10);
+    if (*end != '\0' || master > 0xFFFFFFFFul) return testkit::Fail("bad master id " + args[1]);
+    int year = args.size() == 4 ? std::atoi(args[3].c_str()) : 0;
+
+    char folderTemplate[] = "/tmp/corvel-image-XXXXXX";
+    if (::mkdtemp(folderTemplate) == nullptr) return testkit::Fail("cannot create a temporary folder");
+    const std::string folder = folderTemplate;
+    std::string error;
+    std::string path =
+        cache.IsProgramId(static_cast<uint32_t>(master), Ravik2::RecordType::Espa)
+            ? Build<CEspaLocalProcDB>(cache, static_cast<uint32_t>(master), folder, year, error)
+            : Build<CLocalProcDB>(cache, static_cast<uint32_t>(master), folder, year, error);
+    std::error_code ec;
+    if (!path.empty())
+        std::filesystem::copy_file(path, args[2], std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::remove_all(folder);
+    if (path.empty()) return testkit::Fail(error.empty() ? "build failed without an error text" : error);
+    if (ec) return testkit::Fail("cannot copy the image to " + args[2] + ": " + ec.message());
+    return 0;
+}
+
+testkit::CTestkitCommand buildImage("build-image", "STORE MASTER_ID OUT [YEAR]", &BuildImageCommand);
+
+}  // namespace
