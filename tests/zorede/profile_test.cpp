@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 
 using namespace Zorede;
 
@@ -18,13 +20,33 @@ std::string Slurp(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnv {
+public:
+    ~ScopedEnv() {
+        for (const auto& [name, value] : m_saved)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+    void Set(const char* name, const char* value) {
+        if (m_saved.count(name) == 0) {
+            const char* old = std::getenv(name);
+            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> m_saved;
+};
+
 TEST(Profile, PathFollowsXdgConfigHomeThenHome) {
-    ::setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+    ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", "/tmp/cfg");
     EXPECT_EQ(ProfilePath(), "/tmp/cfg/Zorede/Zorede.ini");
-    ::setenv("XDG_CONFIG_HOME", "", 1);
-    ::setenv("HOME", "/home/op", 1);
+    env.Set("XDG_CONFIG_HOME", "");
+    env.Set("HOME", "/home/op");
     EXPECT_EQ(ProfilePath(), "/home/op/.config/Zorede/Zorede.ini");
-    ::unsetenv("XDG_CONFIG_HOME");
+    env.Set("XDG_CONFIG_HOME", nullptr);
     EXPECT_EQ(ProfilePath(), "/home/op/.config/Zorede/Zorede.ini");
 }
 
