@@ -1,29 +1,117 @@
+// The device manager's life: start-up, the threads, stop, and the device objects.
 #include "comm/readermanager.h"
+
+#include <unistd.h>
 
 #include <chrono>
 
-// Placeholder until the datagram record of the socket layer is available.
-struct TX_MSG {
-    char text[1024] = {};
-    char deviceId[20] = {};
-    uint32_t length = 0;
-    sockaddr_in destination{};
-};
+#include "comm/espadevice.h"
+#include "comm/iounit.h"
+#include "comm/lfdevice.h"
+#include "comm/managerutil.h"
+#include "comm/message.h"
+#include "comm/ngdevice.h"
+#include "comm/readers.h"
+#include "comm/rfmaster.h"
+#include "comm/udpsocket.h"
+#include "core/cache.h"
+#include "core/lock.h"
+#include "core/log.h"
+#include "core/records.h"
 
 namespace RavikNG {
-void CReaderManager::DeviceDeleter::operator()(CNGDevice* device) const {
-    (void)device;  // no device objects are created yet
-}
+
+using namespace Ravik2::RecordType;
+namespace Key = Ravik2::Key;
 
 namespace {
+
 uint32_t SteadyTicks() {
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
+
+// The default passwords the "System" record is created with.
+constexpr char kDefaultUserPassword[] = "wren";
+constexpr char kDefaultAdminPassword[] = "]`";
+
+// Text ids of the all-groups' names.
+constexpr int kAllBadgesText = 7313;
+constexpr int kAllPagersText = 62895;
+
+// The device object of a record type; nullptr for a type without one.
+CNGDevice* MakeDevice(const std::string& type, uint32_t id) {
+    if (type == RfReader) return new CRFReader(id);
+    if (type == IrReader) return new CIRReader(id, true);
+    if (type == RfSlave) return new CSlaveRFReader(id, true);
+    if (type == IoUnit) return new CSlaveIOUnit(id);
+    if (type == Rdu) return new CSlaveRDU(id);
+    if (type == LfMaster) return new CRavikLFPrimary(id);
+    if (type == LfSlave) return new CRavikLFSecondary(id);
+    if (type == Proximity) return new CProxReader(id, 0, true);
+    if (type == Espa) return new CEspaDevice(id);
+    if (type == WiegandIf) return new CWIReader(id, true);
+    return nullptr;
+}
+
 }  // namespace
 
-CReaderManager::CReaderManager() : m_ticks(SteadyTicks) {}
-CReaderManager::~CReaderManager() = default;
+void CReaderManager::DeviceDeleter::operator()(CNGDevice* device) const {
+    delete device;
+}
+
+// ---- stop flag
+
+void CReaderManager::CStopFlag::Set() {
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_set = true;
+    }
+    m_cv.notify_all();
+}
+
+void CReaderManager::CStopFlag::Reset() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_set = false;
+}
+
+void CReaderManager::CStopFlag::Notify() {
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_notified = true;
+    }
+    m_cv.notify_all();
+}
+
+bool CReaderManager::CStopFlag::WaitFor(uint32_t ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::unique_lock<std::mutex> guard(m_mutex);
+    while (!m_set) {
+        if (m_notified) {
+            m_notified = false;
+            return false;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) return false;
+        const auto slice =
+            std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(100));
+        m_cv.wait_for(guard, slice);
+    }
+    return true;
+}
+
+// ---- construction
+
+CReaderManager::CReaderManager() : m_ticks(SteadyTicks) {
+    ResetRequestCounter();
+}
+
+CReaderManager::~CReaderManager() {
+    // Threads still running here would outlive their object: stop them.
+    StopThread(m_rxThread);
+    StopThread(m_transferThread);
+    StopThread(m_txThread);
+}
 
 void CReaderManager::SetClock(TickSource ticks) {
     m_ticks = ticks ? std::move(ticks) : TickSource(SteadyTicks);
@@ -35,44 +123,324 @@ uint32_t CReaderManager::Now() const {
     return m_ticks();
 }
 
-void CReaderManager::Start(INoticeSink* notifyWindow) {
-    SetNotifyWindow(notifyWindow);
-}
-void CReaderManager::SetNotifyWindow(INoticeSink* notifyWindow) {
-    std::lock_guard<std::mutex> guard(m_sinkMutex);
-    m_sink = notifyWindow;
-}
+// ---- start
+
 int CReaderManager::LoadSystemSettings() {
+    int value = 0;
+    g_Cache.GetInt(Ravik2::kSystemRecordId, Key::UseDhcp, value);
+    m_useDhcp = value;
+    value = 0;
+    g_Cache.GetInt(Ravik2::kSystemRecordId, Key::RXPort, value);
+    m_rxPort = value;
+    value = 0;
+    g_Cache.GetInt(Ravik2::kSystemRecordId, Key::RXBPort, value);
+    m_rxbPort = value;
+    value = 0;
+    g_Cache.GetInt(Ravik2::kSystemRecordId, Key::AutoEnroll, value);
+    m_autoEnroll = value;
     return 1;
 }
-void CReaderManager::StopThreads() {}
-void CReaderManager::Delete() {}
-void CReaderManager::CreateDevice(uint32_t, int) {}
-void CReaderManager::ReloadDevice(uint32_t) {}
-CNGDevice* CReaderManager::GetDevice(uint32_t, int) {
-    return nullptr;
+
+void CReaderManager::CreateSystemRecord() {
+    const uint32_t id = g_Cache.CreateRecord(System);
+    Ravik2::Trace("Create System object with id %d", static_cast<int>(id));
+    g_Cache.SetInt(Ravik2::kSystemRecordId, Key::UseDhcp, 1);
+    g_Cache.SetInt(Ravik2::kSystemRecordId, Key::RXPort, kDefaultRxPort);
+    g_Cache.SetInt(Ravik2::kSystemRecordId, Key::RXBPort, kDefaultRxbPort);
+    g_Cache.SetInt(Ravik2::kSystemRecordId, Key::AutoEnroll, 0);
+    // A password whose encryption failed is not stored: an empty stored password would let
+    // anyone log in.
+    const std::string admin = EncryptPassword(kDefaultAdminPassword);
+    const std::string user = EncryptPassword(kDefaultUserPassword);
+    if (!admin.empty()) g_Cache.SetString(Ravik2::kSystemRecordId, Key::AdminPassword, admin);
+    if (!user.empty()) g_Cache.SetString(Ravik2::kSystemRecordId, Key::UserPassword, user);
+    if (admin.empty() || user.empty())
+        Ravik2::Trace("CReaderManager::Start -- fail to encrypt default password");
+    if (!g_Cache.Save(g_Cache.GetPath())) Ravik2::Trace("CReaderManager::Start -- fail to save the store");
 }
-CNGDevice* CReaderManager::GetDeviceByNeuron(uint64_t, int) {
-    return nullptr;
+
+void CReaderManager::CreateAllGroup(const char* membersType, int nameText, const char* traceFormat) {
+    const uint32_t id = g_Cache.CreateRecord(Group);
+    Ravik2::Trace(traceFormat, static_cast<int>(id));
+    g_Cache.SetString(id, "MembersPID", membersType);
+    g_Cache.SetString(id, Key::Name, ManagerText(nameText));
+    g_Cache.SetInt(id, "IsAll", 1);
 }
-void CReaderManager::RemoveDevice(uint32_t) {}
-const uint8_t* CReaderManager::GetRFReaderImage(uint32_t) {
-    return nullptr;
+
+void CReaderManager::Start(INoticeSink* notifyWindow) {
+    SetNotifyWindow(notifyWindow);
+
+    if (!g_Cache.Exists(Ravik2::kSystemRecordId))
+        CreateSystemRecord();
+    else
+        LoadSystemSettings();
+
+    for (const char* type : Ravik2::kDeviceTypeNames) g_Cache.AddTypeName(type);
+    if (g_Cache.GetAllBadgesGroup() == 0)
+        CreateAllGroup(Badge, kAllBadgesText, "Create all badges group with id %d");
+    if (g_Cache.GetAllPagersGroup() == 0)
+        CreateAllGroup(Pager, kAllPagersText, "Create all padgers group with id %d");
+
+    Ravik2::Trace("Start communication threads");
+    StartThread(m_transferThread, "Download/Request Timeout", &CReaderManager::TFtpThread);
+    StartThread(m_txThread, "TxThread", &CReaderManager::TXThread);
+    StartThread(m_rxThread, "RxThread", &CReaderManager::RXThread);
+    // Let the receive thread open its ports before the first requests go out.
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timing.rxStartWaitMs);
+        while (!m_rxReady.load() && !m_rxThread.ended.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    LoadMasters(RfReader, "Load master devices (%d masters)");
+    Pause(m_timing.masterPauseMs);
+    LoadMasters(Espa, "Load ESPA devices (%d masters)");
+    Pause(m_timing.masterPauseMs);
+
+    CDWordArray slaves;
+    g_Cache.GetIdsOfType(NGSlaveDevice, slaves);
+    Ravik2::Trace("Load slave devices (%d IRs)", static_cast<int>(slaves.size()));
+    for (uint32_t id : slaves) {
+        // The slave query class lists ESPA interfaces too; they are masters and were loaded above.
+        if (id == 0 || g_Cache.IsProgramId(id, Espa)) continue;
+        CreateDevice(id, 0);
+        SyncDevice(id, 5);
+        Pause(m_timing.slavePauseMs);
+    }
+
+    int useDhcp = 0;
+    g_Cache.GetInt(Ravik2::kSystemRecordId, Key::UseDhcp, useDhcp);
+    m_useDhcp = useDhcp;
+
+    CDWordArray badges;
+    g_Cache.GetIdsOfType(Badge, badges);
+    Ravik2::Trace("Load Badges  (%d badges)", static_cast<int>(badges.size()));
+    for (uint32_t id : badges) g_Cache.SetInt(id, "LastSeen", 0);
 }
-const uint8_t* CReaderManager::GetEspaImage(uint32_t) {
-    return nullptr;
+
+void CReaderManager::LoadMasters(const char* type, const char* traceFormat) {
+    CDWordArray ids;
+    g_Cache.GetIdsOfType(type, ids);
+    Ravik2::Trace(traceFormat, static_cast<int>(ids.size()));
+    for (uint32_t id : ids) {
+        if (id == 0) continue;
+        CreateDevice(id, 0);
+        std::string apbFile;
+        g_Cache.GetStdString(id, "ApbFile", apbFile);
+        if (!apbFile.empty()) g_Cache.SetString(id, "ApbFile", "");
+        uint32_t changeFirmware = 0;
+        g_Cache.GetULong(id, "ChangeFirmware", changeFirmware);
+        if (changeFirmware != 0) g_Cache.SetInt(id, "ChangeFirmware", 0);
+        int useDhcp = 0;
+        g_Cache.GetInt(id, Key::UseDhcp, useDhcp);
+        SyncDevice(id, useDhcp == 0 ? 5 : 4);
+    }
 }
-bool CReaderManager::DeviceExists(uint32_t) {
-    return false;
+
+void CReaderManager::Pause(uint32_t ms) {
+    if (ms) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
-uint32_t CReaderManager::GetMasterIdOf(uint32_t) {
-    return 0;
+
+// ---- threads
+
+void CReaderManager::StartThread(CWorker& worker, const char* name, int (CReaderManager::*body)()) {
+    if (worker.thread.joinable()) return;
+    worker.stop.Reset();
+    worker.ended = false;
+    try {
+        worker.thread = std::thread([this, &worker, name, body] {
+            const int tid = static_cast<int>(gettid());
+            Ravik2::Trace("Adding Thread '%s', Id: %d (0x%X)\n", name, tid, static_cast<unsigned>(tid));
+            (this->*body)();
+            worker.ended = true;
+        });
+    } catch (const std::system_error& error) {
+        Ravik2::Trace("CReaderManager::Start -- fail to start thread '%s': %s", name, error.what());
+    }
 }
-bool CReaderManager::IsMaster(uint32_t) {
-    return false;
+
+void CReaderManager::StopThread(CWorker& worker) {
+    if (!worker.thread.joinable()) return;
+    worker.stop.Set();
+    m_newMessage.Notify();
+    // Every wait of the threads is bounded and checks the stop flag, so the thread ends on its
+    // own; a thread still busy after the time-out is waited for, never killed.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timing.joinTimeoutMs);
+    while (!worker.ended.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!worker.ended.load())
+        Ravik2::Trace("CReaderManager::StopThreads -- thread did not end within %u ms",
+                      static_cast<unsigned>(m_timing.joinTimeoutMs));
+    worker.thread.join();
 }
-bool CReaderManager::IsKnownSlave(uint32_t) {
-    return false;
+
+void CReaderManager::StopThreads() {
+    Ravik2::Trace("Stopping threads");
+    Ravik2::Trace("Stopping RX thread");
+    StopThread(m_rxThread);
+    m_rxReady = false;
+    Ravik2::Trace("Stopping DownloadFirmware thread");
+    StopThread(m_transferThread);
+    Ravik2::Trace("Stopping TX thread");
+    StopThread(m_txThread);
+    Delete();
+}
+
+// ---- device objects
+
+void CReaderManager::Delete() {
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) return;
+    Ravik2::Trace("Delete CNGDevice objects");
+    try {
+        m_devices.clear();
+    } catch (const std::exception& error) {
+        Ravik2::Trace("(EXCEPTION) Threw exception in RavikNG::CReaderManager::Delete.Exception \"%s\"\n",
+                      error.what());
+        return;
+    }
+    ClearPendingRequests();
+}
+
+CNGDevice* CReaderManager::FindDevice(uint32_t id) {
+    auto it = m_devices.find(id);
+    return it == m_devices.end() ? nullptr : it->second.get();
+}
+
+void CReaderManager::CreateDevice(uint32_t id, int loadAll) {
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) return;
+    g_Cache.SetInt(id, "SyncAttempt", 0);
+    std::string type;
+    g_Cache.GetProgramId(type, id);
+    std::unique_ptr<CNGDevice, DeviceDeleter> device(MakeDevice(type, id));
+    if (!device) return;
+    if (loadAll) {
+        device->LoadParameters();
+        device->LoadInputNames();
+        g_Cache.SetInt(id, "ChangeFirmware", 0);
+        if (type == RfReader || type == Espa) g_Cache.SetInt(id, Key::UseDhcp, m_useDhcp);
+    }
+    CNGDevice* object = device.get();
+    m_devices[id] = std::move(device);  // a replaced object is deleted
+    object->LoadFromDatabase();
+}
+
+void CReaderManager::ReloadDevice(uint32_t id) {
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) return;
+    if (CNGDevice* device = FindDevice(id)) device->LoadFromDatabase();
+}
+
+CNGDevice* CReaderManager::GetDevice(uint32_t id, int clone) {
+    CNGDevice* device = FindDevice(id);
+    if (!device) return nullptr;
+    return clone ? device->Clone().release() : device;
+}
+
+CNGDevice* CReaderManager::GetDeviceByNeuron(uint64_t neuron, int clone) {
+    const uint32_t id = g_Cache.FindByNeuron(neuron);
+    return id ? GetDevice(id, clone) : nullptr;
+}
+
+void CReaderManager::RemoveDevice(uint32_t id) {
+    {
+        CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+        if (!lock.IsLocked()) return;
+        if (!g_Cache.Exists(id) && !FindDevice(id)) return;
+        bool isMaster = false;
+        uint32_t master = 0;
+        if (CNGDevice* device = FindDevice(id)) {
+            CKeyValueMessage message;
+            device->UnregisterRequest(message);
+            SendRequest(id, message, true);
+            master = device->GetMasterId();
+            isMaster = master == id;
+        } else {
+            // A device without an object (a type the manager does not drive) still loses its
+            // record and its links, or it would come back at the next start.
+            isMaster = g_Cache.IsProgramId(id, RfReader) || g_Cache.IsProgramId(id, Espa);
+            if (!isMaster) g_Cache.GetULong(id, "MasterId", master);
+        }
+        if (isMaster) {
+            CDWordArray slaves;
+            g_Cache.GetSlaves(id, slaves);
+            for (uint32_t slave : slaves)
+                if (slave != id) g_Cache.SetInt(slave, "MasterId", 0);
+        } else if (master != 0) {
+            g_Cache.RemoveSlave(master, id);
+        }
+        g_Cache.RemoveObject(id);
+        m_devices.erase(id);
+    }
+    NotifyDeviceListChanged(id, kDeviceRemoved);
+}
+
+const uint8_t* CReaderManager::GetRFReaderImage(uint32_t id) {
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) return nullptr;
+    auto* reader = dynamic_cast<CRFReader*>(FindDevice(id));
+    if (!reader || reader->GetMasterId() != id) return nullptr;
+    return reader->GetImage();
+}
+
+const uint8_t* CReaderManager::GetEspaImage(uint32_t id) {
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) return nullptr;
+    auto* espa = dynamic_cast<CEspaDevice*>(FindDevice(id));
+    if (!espa || espa->GetMasterId() != id) return nullptr;
+    return espa->GetImage();
+}
+
+// ---- request wrappers
+
+void CReaderManager::GetParameters(uint32_t id) {
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) return;
+    CNGDevice* device = FindDevice(id);
+    CKeyValueMessage message;
+    if (device && device->GetParametersRequest(message)) SendRequest(id, message, false);
+}
+
+void CReaderManager::SetParameters(uint32_t id) {
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) return;
+    CNGDevice* device = FindDevice(id);
+    CKeyValueMessage message;
+    if (device && device->SetParametersRequest(message)) SendRequest(id, message, false);
+}
+
+void CReaderManager::ResetDevice(uint32_t id, bool broadcast, const std::string& parameter) {
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) return;
+    CNGDevice* device = FindDevice(id);
+    if (!device) return;
+    CKeyValueMessage message;
+    device->ResetRequest(parameter, message);
+    SendRequest(id, message, broadcast);
+}
+
+void CReaderManager::PulseDeviceOutput(uint32_t id) {
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) return;
+    CNGDevice* device = FindDevice(id);
+    CKeyValueMessage message;
+    if (device && device->PulseOutputRequest("", message)) SendRequest(id, message, false);
+}
+
+void CReaderManager::TestDevice(uint32_t id, int repeat, int clearStatistics) {
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) return;
+    CNGDevice* device = FindDevice(id);
+    CKeyValueMessage message;
+    if (device && device->TestRequest("", message, repeat, clearStatistics)) SendRequest(id, message, false);
+}
+
+uint32_t CReaderManager::GetReaderSetting(uint32_t id) {
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) return 0;
+    auto* reader = dynamic_cast<CNGReader*>(FindDevice(id));
+    return reader ? reader->GetReaderSetting() : 0;
 }
 
 CReaderManager& GetReaderManager() {

@@ -24,15 +24,18 @@
 
 #include "comm/notices.h"
 
-class CKeyValueMessage;
-struct TX_MSG;
-
 namespace RavikNG {
 
+class CKeyValueMessage;
 class CNGDevice;
+struct TX_MSG;
 
 // Size of a master's local-processing image.
 constexpr uint32_t kLPImageSize = 130536;
+
+// The tool's receive ports when the "System" record names none.
+constexpr uint16_t kDefaultRxPort = 7777;
+constexpr uint16_t kDefaultRxbPort = 7012;
 
 // A request that awaits its device's reply, kept under its "RequestId".
 struct PendingRequest {
@@ -161,7 +164,8 @@ public:
     void DispatchDeviceEvent(uint32_t id, const CKeyValueMessage& message);
     bool ParseBadgeMessage(uint32_t readerId, const CKeyValueMessage& message, BadgeEvent& event);
     bool GetDeviceIpAddress(uint32_t id, in_addr& address);
-    // Keeps an image read back from a master; fewer than kLPImageSize bytes is refused.
+    // Keeps an image read back from a master (the bytes that arrived, zero-filled); true only
+    // when the whole image arrived and an RF reader or ESPA master keeps it.
     bool StoreLPImage(uint32_t id, const uint8_t* image, size_t count);
 
     // ---- transfers
@@ -192,18 +196,20 @@ public:
     int GetUseDhcp() const { return m_useDhcp; }
 
 private:
-    // A stop request that bounded waits check.
+    // A stop request that bounded waits check; Notify wakes one wait without stopping it.
     class CStopFlag {
     public:
         void Set();
         void Reset();
         bool IsSet() const { return m_set.load(); }
-        // Waits up to ms in slices of at most 100 ms; true when the flag was set.
+        // Waits up to ms in slices of at most 100 ms; true when the flag is set. A Notify made
+        // before or during the wait ends it early (false).
         bool WaitFor(uint32_t ms);
         void Notify();
 
     private:
         std::atomic<bool> m_set{false};
+        bool m_notified = false;
         std::mutex m_mutex;
         std::condition_variable m_cv;
     };
@@ -215,11 +221,22 @@ private:
 
     void StartThread(CWorker& worker, const char* name, int (CReaderManager::*body)());
     void StopThread(CWorker& worker);
+    void CreateSystemRecord();
+    void CreateAllGroup(const char* membersType, int nameText, const char* traceFormat);
     void LoadMasters(const char* type, const char* traceFormat);
+    static void Pause(uint32_t ms);
     void RefreshLocalAddresses();
+    // The receive port of scan replies ("RXBPort") or of everything else ("RXPort").
+    static uint16_t ReceivePort(bool scanPort);
     CNGDevice* FindDevice(uint32_t id);
     template <class Fn>
     void WithSink(Fn fn);
+    // Steps of the dispatch of one datagram; false ends the dispatch.
+    bool FollowMaster(uint32_t slave, const std::string& hostMac);
+    bool HandleScanReply(const CKeyValueMessage& message, const sockaddr_in& sender);
+    void HandlePowerUp(uint32_t device, const CKeyValueMessage& message);
+    bool HandleReply(const PendingRequest& pending, const CKeyValueMessage& reply,
+                     const std::string& requestId, const std::string& received);
 
     struct DeviceDeleter {
         void operator()(CNGDevice* device) const;
@@ -227,11 +244,13 @@ private:
     std::map<uint32_t, std::unique_ptr<CNGDevice, DeviceDeleter>> m_devices;
     std::map<std::string, std::unique_ptr<PendingRequest>> m_pending;
     std::deque<DownloadRequest> m_downloads;
+    std::mutex m_addressMutex;
     std::vector<std::string> m_localAddresses;
-    int m_rxbPort = 0;
-    int m_rxPort = 0;
-    int m_autoEnroll = 0;
-    int m_useDhcp = 0;
+    // Read by every thread, written by LoadSystemSettings on the user-interface thread.
+    std::atomic<int> m_rxbPort{0};
+    std::atomic<int> m_rxPort{0};
+    std::atomic<int> m_autoEnroll{0};
+    std::atomic<int> m_useDhcp{0};
 
     std::mutex m_sinkMutex;
     INoticeSink* m_sink = nullptr;
@@ -243,6 +262,7 @@ private:
     CWorker m_transferThread;
     CWorker m_txThread;
     CWorker m_rxThread;
+    std::atomic<bool> m_rxReady{false};  // the receive ports are open
 
     TickSource m_ticks;
     ManagerTiming m_timing;

@@ -86,7 +86,9 @@ bool CUcp::OpenRx(uint16_t port) {
     return true;
 }
 
-bool CUcp::OpenTx(bool broadcast) { return Create(broadcast); }
+bool CUcp::OpenTx(bool broadcast) {
+    return Create(broadcast);
+}
 
 int CUcp::Recv(char* buffer, size_t capacity, sockaddr_in* sender) {
     pollfd p{m_socket, POLLIN, 0};

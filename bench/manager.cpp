@@ -1,0 +1,188 @@
+// The device manager: badge reports dispatched per second with a store of 10,000 badges, and
+// the time from a queued request to its reply notice with the device simulator over a veth link
+// (the network benchmark runs in a network namespace of its own and needs root; without it it
+// is skipped).
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "comm/message.h"
+#include "comm/readermanager.h"
+#include "core/cache.h"
+#include "net/netns.h"
+#include "net/simulator.h"
+
+namespace {
+
+constexpr int kBadges = 10000;
+
+// A sink that copies each notice, as the main window does, and counts them.
+class CCountingSink : public RavikNG::INoticeSink {
+public:
+    void DeviceListChanged(uint32_t, uint32_t) override { ++notices; }
+    void DeviceReply(const std::string& text) override {
+        std::lock_guard<std::mutex> guard(mutex);
+        lastReply = text;
+        ++replies;
+        cv.notify_all();
+    }
+    void BadgeHeard(const RavikNG::BadgeEvent& event) override {
+        lastBadge = event;
+        ++badges;
+    }
+    void ScanResult(const RavikNG::DeviceScanResult& result) override { lastScan = result; }
+    void OperationResult(uint32_t, const RavikNG::StepResult& result) override { lastResult = result; }
+    void StatusText(const std::string&) override { ++notices; }
+
+    std::atomic<uint64_t> notices{0}, badges{0};
+    uint64_t replies = 0;
+    std::string lastReply;
+    RavikNG::BadgeEvent lastBadge;
+    RavikNG::DeviceScanResult lastScan;
+    RavikNG::StepResult lastResult;
+    std::mutex mutex;
+    std::condition_variable cv;
+};
+
+std::string Text(std::initializer_list<std::pair<const char*, std::string>> pairs) {
+    RavikNG::CKeyValueMessage message;
+    message.SetName("Ravik");
+    for (const auto& [key, value] : pairs) message.SetString(key, value);
+    return message.ToText();
+}
+
+// The installation: record 1, an RF reader master at 10.1.0.2 with one slave reader, and the
+// badges 000000100000.. in the store.
+uint32_t g_master = 0;
+void FillStore() {
+    if (!g_Cache.Exists(1)) g_Cache.CreateRecord("System");
+    g_Cache.SetInt(1, "RXPort", 7777);
+    g_Cache.SetInt(1, "RXBPort", 7012);
+    g_master = g_Cache.CreateRecord("Ravik RF RDR");
+    g_Cache.SetString(g_master, "Neuron", "001122334455");
+    g_Cache.SetString(g_master, "IpAdress", "10.1.0.2");
+    const uint32_t slave = g_Cache.CreateRecord("Ravik RF Slave");
+    g_Cache.SetString(slave, "Neuron", "001122334466");
+    g_Cache.SetString(slave, "MasterId", std::to_string(g_master));
+    char neuron[16];
+    for (int i = 0; i < kBadges; ++i) {
+        const uint32_t badge = g_Cache.CreateRecord("RavikBadge");
+        std::snprintf(neuron, sizeof neuron, "%012X", 0x100000 + i);
+        g_Cache.SetString(badge, "Neuron", neuron);
+    }
+}
+
+void DispatchBadgeReports(benchmark::State& state) {
+    RavikNG::CReaderManager manager;
+    CCountingSink sink;
+    manager.SetNotifyWindow(&sink);
+    manager.CreateDevice(g_master, 0);
+    manager.CreateDevice(g_master + 1, 0);
+    std::vector<std::string> reports;
+    for (int i = 0; i < 64; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "%X", 0x100000 + (i * 157) % kBadges);
+        reports.push_back(Text({{"Type", "BadgeMessage"},
+                                {"DeviceId", i % 2 ? "00:11:22:33:44:66" : "00:11:22:33:44:55"},
+                                {"Id", id},
+                                {"Buttons", "1"},
+                                {"RSSI", "120"},
+                                {"Noise", "12"}}));
+    }
+    sockaddr_in sender{};
+    sender.sin_family = AF_INET;
+    inet_pton(AF_INET, "10.1.0.2", &sender.sin_addr);
+    size_t i = 0;
+    for (auto _ : state) {
+        const std::string& report = reports[i++ % reports.size()];
+        manager.HandleMessage(report.c_str(), static_cast<int>(report.size()), sender);
+    }
+    if (sink.badges.load() != static_cast<uint64_t>(state.iterations()))
+        state.SkipWithError("a report was lost");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    manager.SetNotifyWindow(nullptr);
+}
+BENCHMARK(DispatchBadgeReports);
+
+// The link: this process's namespace (10.1.0.1) and a device namespace (10.1.0.2) running the
+// simulator, set up once.
+struct Link {
+    nettest::CNetBench net;
+    nettest::CNetns* dev = nullptr;
+    nettest::CSimulator sim;
+};
+std::unique_ptr<Link> g_link;
+
+bool SetUpLink() {
+    if (geteuid() != 0 || unshare(CLONE_NEWNET) != 0 || !nettest::LoopbackUp()) return false;
+    g_link = std::make_unique<Link>();
+    g_link->dev = &g_link->net.AddNamespace();
+    return g_link->net.AddVeth({g_link->net.Home(), "lan0", "10.1.0.1/24", ""},
+                               {*g_link->dev, "eth0", "10.1.0.2/24", ""}) &&
+           g_link->sim.Start(
+               *g_link->dev,
+               R"({"server": "10.1.0.1:7777", "devices": [{"id": "00:11:22:33:44:55", "ip": "10.1.0.2",
+                                 "slaves": [{"id": "00:11:22:33:44:66"}]}]})");
+}
+
+// From a request put in the queue to the notice of its reply: transmit thread, link, device,
+// receive thread and dispatch.
+void RequestToReply(benchmark::State& state) {
+    if (!g_link) return state.SkipWithError("needs root for a network namespace");
+    RavikNG::CReaderManager manager;
+    RavikNG::ManagerTiming timing;
+    timing.rxOpenDelayMs = 0;
+    timing.masterPauseMs = 0;
+    timing.slavePauseMs = 0;
+    manager.SetTiming(timing);
+    CCountingSink sink;
+    manager.Start(&sink);
+    {
+        // Let the start-up synchronisation settle.
+        std::unique_lock<std::mutex> lock(sink.mutex);
+        sink.cv.wait_for(lock, std::chrono::seconds(2), [&] { return sink.replies >= 2; });
+    }
+    for (auto _ : state) {
+        RavikNG::CKeyValueMessage request;
+        request.SetName("Ravik");
+        request.SetString("Type", "Command");
+        request.SetString("Subtype", "Test");
+        const std::string id = RavikNG::NewRequestId();
+        request.SetString("RequestId", id);
+        std::unique_lock<std::mutex> lock(sink.mutex);
+        const uint64_t before = sink.replies;
+        lock.unlock();
+        manager.SendRequest(g_master, request, false);
+        lock.lock();
+        if (!sink.cv.wait_for(lock, std::chrono::seconds(2), [&] { return sink.replies > before; })) {
+            state.SkipWithError("no reply");
+            break;
+        }
+    }
+    manager.StopThreads();
+    manager.SetNotifyWindow(nullptr);
+}
+BENCHMARK(RequestToReply)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (!SetUpLink()) {
+        std::fprintf(stderr, "bench_manager: no network namespace (not root?): network benchmark skipped\n");
+        g_link.reset();
+    }
+    FillStore();
+    benchmark::RunSpecifiedBenchmarks();
+    g_link.reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Small helpers of the device manager over the core services: texts by id, the default
+// passwords' stored form, this computer's addresses and name, device id texts.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace RavikNG {
+
+// The user-interface text of a string id.
+std::string ManagerText(int id);
+// A text with one printf argument filled in (the format comes from the string table).
+std::string FormatText(const std::string& format, int value);
+std::string FormatText(const std::string& format, const char* value);
+// The stored form of an encrypted password; empty when encryption failed.
+std::string EncryptPassword(const std::string& clear);
+// The IPv4 addresses of this computer's adapters (not 0.0.0.0), in adapter order.
+std::vector<std::string> LocalAdapterAddresses();
+// The host name, or "255.255.255.255" when it cannot be read.
+std::string HostNameOrBroadcast();
+// A device id text ("00:11:AA:BB:CC:DD") as a number: the colons removed, the hex digits read.
+uint64_t MacTextToNeuron(const std::string& text);
+
+}  // namespace RavikNG

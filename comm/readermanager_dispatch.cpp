@@ -1,0 +1,350 @@
+// The device manager's handling of incoming datagrams, the synchronisation steps, the notices
+// to the user interface and the device scan.
+#include <arpa/inet.h>
+#include <strings.h>
+
+#include <cstring>
+
+#include "comm/espadevice.h"
+#include "comm/iounit.h"
+#include "comm/managerutil.h"
+#include "comm/message.h"
+#include "comm/ngdevice.h"
+#include "comm/readermanager.h"
+#include "comm/readers.h"
+#include "comm/rfmaster.h"
+#include "core/cache.h"
+#include "core/lock.h"
+#include "core/log.h"
+#include "core/records.h"
+
+namespace RavikNG {
+
+using namespace Ravik2::RecordType;
+
+namespace {
+
+constexpr int kLocalProcDisabledText = 62849;
+constexpr int kFirmwareFailedText = 62795;
+
+// Copies a value into a fixed text field, cut to the field and always terminated.
+template <size_t N>
+void CopyField(char (&field)[N], const std::string& value) {
+    const size_t n = std::min(value.size(), N - 1);
+    std::memcpy(field, value.data(), n);
+    field[n] = '\0';
+}
+
+}  // namespace
+
+// ---- notices
+
+template <class Fn>
+void CReaderManager::WithSink(Fn fn) {
+    // A notice never goes out under the process-wide lock: a window that handles it may need the
+    // lock itself.
+    if (CLPSingleLock::OwnerThreadId() == CLPSingleLock::CurrentThreadId())
+        Ravik2::Trace("CReaderManager -- notice sent while the process lock is held");
+    std::lock_guard<std::mutex> guard(m_sinkMutex);
+    if (m_sink) fn(*m_sink);
+}
+
+void CReaderManager::SetNotifyWindow(INoticeSink* notifyWindow) {
+    std::lock_guard<std::mutex> guard(m_sinkMutex);
+    m_sink = notifyWindow;
+}
+
+void CReaderManager::NotifyDeviceListChanged(uint32_t id, uint32_t change) {
+    WithSink([&](INoticeSink& sink) { sink.DeviceListChanged(id, change); });
+}
+
+void CReaderManager::NotifyDeviceReply(const std::string& text) {
+    WithSink([&](INoticeSink& sink) { sink.DeviceReply(text); });
+}
+
+void CReaderManager::NotifyBadgeHeard(BadgeEvent event) {
+    WithSink([&](INoticeSink& sink) { sink.BadgeHeard(event); });
+}
+
+void CReaderManager::NotifyScanResult(DeviceScanResult result) {
+    WithSink([&](INoticeSink& sink) { sink.ScanResult(result); });
+}
+
+void CReaderManager::NotifyStatusText(const std::string& text) {
+    WithSink([&](INoticeSink& sink) { sink.StatusText(text); });
+}
+
+// ---- device scan
+
+void CReaderManager::DeviceScan() {
+    CKeyValueMessage message;
+    message.SetName("Ravik");
+    message.SetString("Type", "DeviceScan");
+    message.SetString("Source", HostNameOrBroadcast());
+    const std::vector<std::string> addresses = LocalAdapterAddresses();
+    message.SetString("ReplyIP", addresses.empty() ? std::string() : addresses.front());
+    message.SetULong("ReplyPort", ReceivePort(true));
+    SendRequest(0, message, true);
+}
+
+// ---- synchronisation
+
+void CReaderManager::SyncDevice(uint32_t id, int step) {
+    Ravik2::TraceObject(id, "Sync device step %d", step);
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) return;
+    CNGDevice* device = FindDevice(id);
+    if (!device) {
+        Ravik2::Trace("CReaderManager::SyncDevice Unknown device\n");
+        return;
+    }
+    CKeyValueMessage message;
+    switch (step) {
+        case 4: {
+            std::string error;
+            bool built = false;
+            if (g_Cache.IsProgramId(id, RfReader)) {
+                auto* reader = dynamic_cast<CRFReader*>(device);
+                if (!reader) return;
+                built = reader->SetReaderAddress(error, message, 0, 1);
+            } else if (g_Cache.IsProgramId(id, Espa)) {
+                auto* espa = dynamic_cast<CEspaDevice*>(device);
+                if (!espa) return;
+                built = espa->SetReaderAddress(error, message, 0, 1);
+            } else {
+                return;
+            }
+            if (!built) {
+                Ravik2::Trace("CReaderManager::SyncDevice::Set address step failed:%s", error.c_str());
+                return;
+            }
+            SendRequest(id, message, true);
+            break;
+        }
+        case 5:
+            if (device->SetParametersRequest(message)) {
+                SendRequest(id, message, false);
+                if (auto* rdu = dynamic_cast<CSlaveRDU*>(device)) {
+                    CKeyValueMessage display;
+                    rdu->DisplayRequest(display);
+                    SendRequest(id, display, false);
+                }
+            }
+            break;
+        case 6:
+            if (device->GetParametersRequest(message)) SendRequest(id, message, false);
+            break;
+        default:
+            break;
+    }
+}
+
+void CReaderManager::ReportOperationResult(uint32_t id, uint32_t step, uint32_t result,
+                                           const std::string& text) {
+    if (step >= 4 && step <= 6) {
+        if (result) {
+            g_Cache.SetInt(id, "SyncAttempt", 0);
+        } else {
+            int attempts = 0;
+            g_Cache.GetInt(id, "SyncAttempt", attempts);
+            if (attempts < 3) {
+                g_Cache.SetInt(id, "SyncAttempt", attempts + 1);
+                SyncDevice(id, static_cast<int>(step));
+            }
+        }
+    }
+    StepResult record;
+    const std::string shown = result ? std::string("Successful") : text;
+    Ravik2::TraceObject(id, "Startup step [%d] result [%d] error Msg : [%s]", static_cast<int>(step),
+                        static_cast<int>(result), shown.c_str());
+    record.step = step;
+    CopyField(record.text, shown);
+    record.result = result;
+    WithSink([&](INoticeSink& sink) { sink.OperationResult(id, record); });
+}
+
+// ---- dispatch
+
+void CReaderManager::HandleMessage(const char* text, int length, const sockaddr_in& sender) {
+    if (!text || length <= 0) return;
+    // The parser sees what arrived and nothing beyond it.
+    const std::string received(text, strnlen(text, static_cast<size_t>(length)));
+    CKeyValueMessage message;
+    if (!message.FromText(received)) {
+        Ravik2::Trace("CReaderManager::HandleMessage::Fail to parse reader message\n");
+        return;
+    }
+    if (message.GetName() != "Ravik") return;
+
+    const std::string deviceIdText = message.GetString("DeviceId");
+    const std::string type = message.GetString("Type");
+    const std::string subtype = message.GetString("Subtype");
+    const std::string requestId = message.GetString("RequestId");
+
+    uint32_t device = 0;
+    if (!deviceIdText.empty()) {
+        const uint64_t neuron = MacTextToNeuron(deviceIdText);
+        if (neuron == 0) return;
+        device = g_Cache.FindByNeuron(neuron);
+    }
+
+    if (device != 0 && type == "BadgeMessage") {
+        BadgeEvent event;
+        if (ParseBadgeMessage(device, message, event)) NotifyBadgeHeard(event);
+    }
+
+    if (device != 0 && type != "BadgeMessage" && IsKnownSlave(device)) {
+        if (!FollowMaster(device, message.GetString("HostMAC"))) return;
+    }
+
+    if (type == "DeviceInfo") {
+        if (subtype == "DeviceScan") {
+            if (!HandleScanReply(message, sender)) return;
+        } else if (subtype == "PowerUp") {
+            if (device != 0) HandlePowerUp(device, message);
+            return;
+        }
+    }
+
+    if (device == 0) return;
+    if (!requestId.empty()) {
+        // Replies to requests that were never sent, already answered or already expired are dropped.
+        std::unique_ptr<PendingRequest> pending = TakePendingRequest(requestId);
+        if (!pending) return;
+        if (!HandleReply(*pending, message, requestId, received)) return;
+    }
+    DispatchDeviceEvent(device, message);
+}
+
+bool CReaderManager::FollowMaster(uint32_t slave, const std::string& hostMac) {
+    const uint64_t neuron = MacTextToNeuron(hostMac);
+    if (neuron == 0) {
+        Ravik2::TraceObject(slave, "Invalid master neuron %s \n", hostMac.c_str());
+        return false;
+    }
+    const uint32_t master = g_Cache.FindByNeuron(neuron);
+    if (master == 0) {
+        Ravik2::TraceObject(slave, "Master is unknown %s \n", hostMac.c_str());
+        g_Cache.SetInt(slave, "MasterId", 0);
+        return false;
+    }
+    const uint32_t current = GetMasterIdOf(slave);
+    if (current == 0 || current != master) {
+        std::string name;
+        g_Cache.GetRecordName(name, master);
+        Ravik2::TraceObject(slave, "Change master to %s \n", name.c_str());
+        g_Cache.SetULong(slave, "MasterId", master);
+    }
+    return true;
+}
+
+bool CReaderManager::HandleScanReply(const CKeyValueMessage& message, const sockaddr_in& sender) {
+    const std::string deviceId = message.GetString("DeviceId");
+    const std::string deviceType = message.GetString("DeviceType");
+    const std::string deviceIp = message.GetString("DeviceIP");
+    const std::string hostMac = message.GetString("HostMAC");
+    if (deviceId.empty() || (deviceIp.empty() && hostMac.empty())) {
+        Ravik2::Trace("Invalid Device Scan message\n");
+        return false;
+    }
+    DeviceScanResult result;
+    CopyField(result.DeviceId, deviceId);
+    CopyField(result.HostMAC, hostMac);
+    if (!deviceIp.empty()) {
+        CopyField(result.DeviceIP, deviceIp);
+    } else if (sender.sin_addr.s_addr != 0) {
+        char dotted[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &sender.sin_addr, dotted, sizeof dotted);
+        CopyField(result.DeviceIP, dotted);
+    }
+    CopyField(result.DeviceType, deviceType);
+    CopyField(result.SoftwareVersion, message.GetString("SoftwareVersion"));
+    if (deviceType == RfReader || deviceType == Espa) {
+        result.LocalProc = static_cast<uint32_t>(message.GetInt("LocalProc"));
+        const std::string serverIp = message.GetString("ServerIP");
+        if (deviceIp != "1.1.1.1" && !serverIp.empty()) {
+            bool local = false;
+            for (const std::string& address : GetLocalAddresses())
+                if (strcasecmp(address.c_str(), serverIp.c_str()) == 0) local = true;
+            result.ForeignServer = local ? 0 : 1;
+        }
+    }
+    NotifyScanResult(result);
+    return true;
+}
+
+void CReaderManager::HandlePowerUp(uint32_t device, const CKeyValueMessage& message) {
+    const std::string version = message.GetString("SoftwareVersion");
+    if (version.rfind("IAP", 0) == 0) {
+        SetDeviceAddress(device, 1, 0);
+        const std::string firmware = GetFirmwareFile(device);
+        if (!firmware.empty()) {
+            QueueTransfer(device, firmware, kTransferFirmware);
+            SetFirmwareFile(device, "");
+        }
+    }
+    uint32_t changeFirmware = 0;
+    g_Cache.GetULong(device, "ChangeFirmware", changeFirmware);
+    if (changeFirmware != 0 && version.find("IAP") == std::string::npos) {
+        g_Cache.SetInt(device, "ChangeFirmware", 0);
+        SyncDevice(device, IsMaster(device) ? 4 : 6);
+    }
+}
+
+bool CReaderManager::HandleReply(const PendingRequest& pending, const CKeyValueMessage& reply,
+                                 const std::string& requestId, const std::string& received) {
+    Ravik2::Trace("Device replay to request id [%s] , request type [%s]", requestId.c_str(), pending.type);
+    NotifyDeviceReply(received);
+
+    const std::string type = pending.type;
+    const uint32_t device = pending.device;
+    const bool handled = type == "SetParams" || type == "GetParams" || type == "LocalProc" ||
+                         type == "FieldUpdate" || reply.GetString("Subtype") == "IPChange";
+    if (!handled || !DeviceExists(device)) return true;
+
+    if (type == "SetParams") {
+        ReportOperationResult(device, 5, 1, "");
+        SyncDevice(device, 6);
+    } else if (type == "GetParams") {
+        std::string error;
+        if (HandleParametersReply(device, reply, error))
+            ReportOperationResult(device, 6, 1, "");
+        else
+            ReportOperationResult(device, 6, 0, error);
+    } else if (type == "IPChangeRequest") {
+        const std::string version = reply.GetString("SoftwareVersion");
+        if (!version.empty()) g_Cache.SetString(device, "SoftwareVersion", version);
+        std::string error;
+        if (HandleAddressReply(device, reply, error)) {
+            ReportOperationResult(device, 4, 1, error);
+            SyncDevice(device, 5);
+        } else {
+            ReportOperationResult(device, 4, 0, error);
+        }
+    } else if (type == "LocalProc") {
+        if (reply.GetString("LocalProcEnabled") == "0") {
+            std::string name;
+            g_Cache.GetRecordName(name, device);
+            if (name.empty()) name = reply.GetString("DeviceId");
+            const std::string text = FormatText(ManagerText(kLocalProcDisabledText), name.c_str());
+            Ravik2::Trace("%s", text.c_str());
+            ReportOperationResult(device, 2, 0, text);
+            return false;
+        }
+        QueueTransfer(device, GetLPImageFile(device), kTransferImageWrite);
+    } else if (type == "FieldUpdate") {
+        const std::string result = reply.GetString("Result");
+        if (result.empty()) {
+            QueueTransfer(device, GetFirmwareFile(device), kTransferFirmware);
+        } else {
+            SetFirmwareFile(device, "");
+            if (strcasecmp(result.c_str(), "Success") == 0)
+                ReportOperationResult(device, 3, 1, result);
+            else
+                ReportOperationResult(device, 3, 0, ManagerText(kFirmwareFailedText));
+        }
+    }
+    return true;
+}
+
+}  // namespace RavikNG

@@ -1,0 +1,204 @@
+// Copy of a master's rules and actions to other masters, with the references that name the
+// source master, its rules and its actions rewritten for the target.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "comm/readermanager.h"
+#include "core/cache.h"
+#include "core/log.h"
+#include "core/records.h"
+#include "core/utils.h"
+
+namespace RavikNG {
+
+using namespace Ravik2::RecordType;
+
+namespace {
+
+constexpr uint32_t kRulePort = 200;    // an action on this port lists rule ids
+constexpr uint32_t kAllDevices = 255;  // "Devices" of an action meaning every device
+constexpr uint32_t kInputEvent = 7;    // a rule on inputs: "InputDevices" holds pairs
+constexpr uint32_t kAnyInput = 32;     // input number meaning any device's input
+
+uint32_t GetDWord(uint32_t id, const char* key) {
+    uint32_t value = 0;
+    g_Cache.GetDWord(id, key, value);
+    return value;
+}
+
+std::string GetText(uint32_t id, const char* key) {
+    std::string value;
+    g_Cache.GetStdString(id, key, value);
+    return value;
+}
+
+// The actions and the rules of a master (the store's queries append to what they are given).
+CDWordArray Outputs(uint32_t master) {
+    CDWordArray ids;
+    g_Cache.GetOutputs(master, ids);
+    return ids;
+}
+
+CDWordArray Triggers(uint32_t master) {
+    CDWordArray ids;
+    g_Cache.GetTriggers(master, ids);
+    return ids;
+}
+
+// The list with every id replaced by its copy's id; ids without a copy are dropped.
+CDWordArray Remap(const CDWordArray& ids, const std::map<uint32_t, uint32_t>& idMap) {
+    CDWordArray out;
+    for (uint32_t id : ids) {
+        auto it = idMap.find(id);
+        if (it != idMap.end()) out.push_back(it->second);
+    }
+    return out;
+}
+
+// "Devices" of a copy from the source's value: the target master when the value names the
+// source master (directly or through a group), else the empty text.
+std::string TargetDevices(const std::string& value, uint32_t source, uint32_t target) {
+    const uint32_t first = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
+    CDWordArray devices{first};
+    if (g_Cache.IsProgramId(first, Group)) {
+        CDWordArray members;
+        g_Cache.ExpandGroups(devices, members);
+        devices = members;
+    }
+    for (uint32_t device : devices)
+        if (device == source) return std::to_string(target);
+    return {};
+}
+
+// A unique name for a copy: the base with the last four digits of the target's id.
+void NameCopy(uint32_t copy, const char* base, const char* type, uint32_t target) {
+    std::string neuron;
+    g_Cache.GetNeuron(neuron, target);
+    std::string digits;
+    for (char c : neuron)
+        if (c != ':') digits += c;
+    if (digits.size() > 4) digits = digits.substr(digits.size() - 4);
+    char pattern[64];
+    std::snprintf(pattern, sizeof pattern, base, digits.c_str());
+    std::string name;
+    Ravik2::NextObjectName(type, pattern, name, target);
+    g_Cache.SetString(copy, Ravik2::Key::Name, name);
+}
+
+}  // namespace
+
+void CReaderManager::CopyLocalProcRules(uint32_t source, const std::vector<uint32_t>& targets) {
+    for (uint32_t target : targets) CopyMasterRules(source, target);
+}
+
+void CReaderManager::CopyMasterRules(uint32_t source, uint32_t target) {
+    // Copying a master onto itself would delete its rules before they are read.
+    if (source == target) {
+        Ravik2::Trace("CReaderManager::CopyMasterRules -- target %u is the source, skipped",
+                      static_cast<unsigned>(target));
+        return;
+    }
+    for (uint32_t id : Outputs(target)) g_Cache.DeleteObject(id);
+    for (uint32_t id : Triggers(target)) g_Cache.DeleteObject(id);
+
+    std::map<uint32_t, uint32_t> idMap;
+    for (uint32_t action : Outputs(source))
+        if (uint32_t copy = CopyAction(action, target)) idMap[action] = copy;
+    for (uint32_t rule : Triggers(source))
+        if (uint32_t copy = CopyRule(rule, target, idMap)) idMap[rule] = copy;
+
+    for (uint32_t action : Outputs(target)) RemapRuleOutput(action, source, target, idMap);
+}
+
+uint32_t CReaderManager::CopyAction(uint32_t action, uint32_t target) {
+    if (action == 0 || target == 0) return 0;
+    const uint32_t source = GetDWord(action, "Master");
+    const uint32_t copy = g_Cache.CreateRecord(Output);
+    if (copy == 0) return 0;
+    const uint32_t port = GetDWord(action, "Port");
+    g_Cache.SetULong(copy, "Port", port);
+    g_Cache.SetULong(copy, "Action", GetDWord(action, "Action"));
+    g_Cache.SetULong(copy, "Duration", GetDWord(action, "Duration"));
+    g_Cache.SetString(copy, "TimeZone", GetText(action, "TimeZone"));
+    g_Cache.SetULong(copy, "Master", target);
+
+    g_Cache.SetInt(copy, "Devices", 0);
+    const std::string devices = GetText(action, "Devices");
+    if (GetDWord(action, "Devices") == kAllDevices)
+        g_Cache.SetULong(copy, "Devices", kAllDevices);
+    else if (devices.empty())
+        ;  // stays 0
+    else if (port == kRulePort)
+        g_Cache.SetString(copy, "Devices", devices);  // rule ids, rewritten once the rules are copied
+    else
+        g_Cache.SetString(copy, "Devices", TargetDevices(devices, source, target));
+
+    NameCopy(copy, "Action[%s]", Output, target);
+    return copy;
+}
+
+uint32_t CReaderManager::CopyRule(uint32_t rule, uint32_t target, const std::map<uint32_t, uint32_t>& idMap) {
+    if (rule == 0 || target == 0) return 0;
+    const uint32_t source = GetDWord(rule, "Master");
+    const uint32_t copy = g_Cache.CreateRecord(Trigger);
+    if (copy == 0) return 0;
+    g_Cache.SetULong(copy, "Master", target);
+    const uint32_t event = GetDWord(rule, "Event");
+    g_Cache.SetULong(copy, "Event", event);
+    g_Cache.SetULong(copy, "EventData", GetDWord(rule, "EventData"));
+    g_Cache.SetString(copy, "TimeZone", GetText(rule, "TimeZone"));
+    g_Cache.SetString(copy, "Devices", "");
+    g_Cache.SetString(copy, "DisplayMsg", GetText(rule, "DisplayMsg"));
+    g_Cache.SetULong(copy, "TimeRequired", GetDWord(rule, "TimeRequired"));
+    g_Cache.SetString(copy, "Objects", GetText(rule, "Objects"));
+
+    CDWordArray outputs;
+    g_Cache.GetIdList(rule, "Outputs", outputs);
+    g_Cache.SetIdList(copy, "Outputs", Remap(outputs, idMap));
+
+    if (event == kInputEvent) {
+        CDWordArray pairs;
+        g_Cache.GetIdList(rule, "InputDevices", pairs);
+        CDWordArray kept;
+        for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+            const uint32_t device = pairs[i];
+            const uint32_t input = pairs[i + 1];
+            if (input == kAnyInput) {
+                kept.push_back(0);
+                kept.push_back(kAnyInput);
+            } else if (device == source) {
+                kept.push_back(target);
+                kept.push_back(input);
+            }
+        }
+        int inputEnable = 0;
+        g_Cache.GetInt(target, "InputEnable", inputEnable);
+        if (inputEnable == 0) g_Cache.SetInt(target, "InputEnable", kept.empty() ? 0 : 1);
+        if (kept.empty())
+            g_Cache.SetString(copy, "InputDevices", "");
+        else
+            g_Cache.SetIdList(copy, "InputDevices", kept);
+    } else {
+        if (GetDWord(rule, "Devices") == 0xFFFFFFFFu)
+            g_Cache.SetInt(copy, "Devices", -1);
+        else
+            g_Cache.SetString(copy, "Devices", TargetDevices(GetText(rule, "Devices"), source, target));
+        g_Cache.SetString(copy, "InputDevices", "");
+    }
+
+    NameCopy(copy, "Rule[%s]", Trigger, target);
+    return copy;
+}
+
+void CReaderManager::RemapRuleOutput(uint32_t action, uint32_t source, uint32_t target,
+                                     const std::map<uint32_t, uint32_t>& idMap) {
+    (void)source;
+    (void)target;
+    if (GetDWord(action, "Port") != kRulePort) return;
+    CDWordArray rules;
+    g_Cache.GetIdList(action, "Devices", rules);
+    g_Cache.SetIdList(action, "Devices", Remap(rules, idMap));
+}
+
+}  // namespace RavikNG

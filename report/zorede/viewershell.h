@@ -1,0 +1,38 @@
+#pragma once
+// What the viewer's window asks of the desktop: message boxes, opening a report with the default
+// handler (the report engine's shell), and the file-open dialog. CDesktopShell is the real one;
+// tests put in their own with scripted answers.
+#include <string>
+
+#include "report/reportshell.h"
+
+class QWidget;
+
+namespace Zorede {
+
+class IViewerShell : public IReportShell {
+public:
+    // Asks for an existing file. The filter is in the dialog's own form ("BIN Files (*.bin)");
+    // the default extension is appended to a typed name that has none. False when cancelled;
+    // otherwise path is the chosen file's full path in the file system's bytes.
+    virtual bool ChooseOpenFile(const std::string& defaultExtension, const std::string& filter,
+                                std::string& path) = 0;
+};
+
+// Message boxes (QMessageBox), the file dialog (QFileDialog) and the desktop's default handler
+// (QDesktopServices), all modal to the given window. Message texts are Windows-1252, as the
+// engine and the devices write them; paths are the file system's bytes.
+class CDesktopShell : public IViewerShell {
+public:
+    explicit CDesktopShell(QWidget* window = nullptr) : m_window(window) {}
+
+    void ShowMessage(const std::string& text) override;
+    bool OpenDocument(const std::string& path) override;
+    bool ChooseOpenFile(const std::string& defaultExtension, const std::string& filter,
+                        std::string& path) override;
+
+private:
+    QWidget* m_window;
+};
+
+}  // namespace Zorede

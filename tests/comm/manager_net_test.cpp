@@ -1,0 +1,257 @@
+// The device manager against the device simulator over veth links, each test in network
+// namespaces of its own: synchronisation, time-outs, the device scan, badge reports and stop.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/debugout.h"
+#include "manager_fixture.h"
+#include "net/netns.h"
+#include "net/simulator.h"
+
+using namespace managertest;
+using RavikNG::CReaderManager;
+
+namespace {
+
+const char kMasterId[] = "00:11:22:33:44:55";
+const char kSlaveId[] = "00:11:22:33:44:66";
+
+// The store of a master (DHCP on, so its chain starts with the address) and one slave reader.
+struct Installation {
+    uint32_t master = 0;
+    uint32_t slave = 0;
+};
+Installation MakeInstallation() {
+    ResetStore();
+    g_Cache.CreateRecord("System");
+    g_Cache.SetInt(1, "UseDhcp", 1);
+    g_Cache.SetInt(1, "RXPort", 7777);
+    g_Cache.SetInt(1, "RXBPort", 7012);
+    Installation site;
+    site.master = MakeRecord("Ravik RF RDR", {{"Name", "Master"},
+                                              {"Neuron", "001122334455"},
+                                              {"IpAdress", "10.1.0.2"},
+                                              {"Subnet", "255.255.255.0"},
+                                              {"UseDhcp", "1"},
+                                              {"RSSIThreshold", "5"},
+                                              {"MaxNoise", "100"}});
+    site.slave = MakeRecord("Ravik RF Slave", {{"Name", "Door"},
+                                               {"Neuron", "001122334466"},
+                                               {"MasterId", std::to_string(site.master)},
+                                               {"RSSIThreshold", "7"},
+                                               {"MaxNoise", "90"},
+                                               {"BuzzerStyle", "1"}});
+    return site;
+}
+
+// The home namespace at 10.1.0.1 with the simulated master and slave at 10.1.0.2.
+std::string SimulatorConfig() {
+    return std::string(R"({"devices": [{"id": ")") + kMasterId +
+           R"(", "type": "Ravik RF RDR", "ip": "10.1.0.2", "slaves": [{"id": ")" + kSlaveId +
+           R"(", "type": "Ravik RF Slave"}]}]})";
+}
+
+// The device namespace linked to the home namespace, with the simulator playing master and
+// slave; nullptr when it cannot be set up.
+nettest::CNetns* StartDevices(nettest::CNetBench& net, nettest::CSimulator& sim) {
+    nettest::CNetns& dev = net.AddNamespace();
+    const bool ready =
+        net.AddVeth({net.Home(), "eth0", "10.1.0.1/24", ""}, {dev, "eth0", "10.1.0.2/24", ""}) &&
+        sim.Start(dev, SimulatorConfig());
+    return ready ? &dev : nullptr;
+}
+
+// Master and slave synchronise step by step: the master 4, 5, 6, the slave 5, 6. A reading back
+// that differs from the configuration gives the reader's mismatch text.
+TEST(ManagerNet, SynchronisationOfMasterAndSlave) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        nettest::CSimulator sim;
+        ASSERT_TRUE(StartDevices(net, sim));
+        const Installation site = MakeInstallation();
+
+        testsupport::CNoticeRecorder sink;
+        CReaderManager manager;
+        manager.SetTiming(FastTiming());
+        manager.Start(&sink);
+        ASSERT_TRUE(sink.WaitFor("result", 5));
+        const std::string m = std::to_string(site.master), s = std::to_string(site.slave);
+        auto results = sink.Lines("result");
+        std::vector<std::string> masterSteps, slaveSteps;
+        for (const auto& line : results) {
+            if (line.rfind("result " + m + " ", 0) == 0)
+                masterSteps.push_back(line.substr(line.find("step")));
+            if (line.rfind("result " + s + " ", 0) == 0) slaveSteps.push_back(line.substr(line.find("step")));
+        }
+        EXPECT_EQ(masterSteps, (std::vector<std::string>{"step=4 result=1 text=Successful",
+                                                         "step=5 result=1 text=Successful",
+                                                         "step=6 result=1 text=Successful"}));
+        EXPECT_EQ(slaveSteps, (std::vector<std::string>{"step=5 result=1 text=Successful",
+                                                        "step=6 result=1 text=Successful"}));
+        EXPECT_EQ(Field(site.slave, "SoftwareVersion"), "1.0.0");
+
+        // The slave's configuration changes behind its back: reading back fails with the text.
+        g_Cache.SetInt(site.slave, "RSSIThreshold", 8);
+        sink.Clear();
+        manager.SyncDevice(site.slave, 6);
+        ASSERT_TRUE(sink.WaitFor("result", 1));
+        EXPECT_EQ(sink.Lines("result")[0], "result " + s + " step=6 result=0 text=Fail to synchronize Rssi");
+        manager.StopThreads();
+
+        // The requests reached the devices over the wire as sent.
+        bool sawSetParams = false;
+        for (const auto& line : sim.Received())
+            if (line.find("\"SetParams\"") != std::string::npos && line.find(kSlaveId) != std::string::npos)
+                sawSetParams = true;
+        EXPECT_TRUE(sawSetParams);
+    });
+}
+
+// A silent slave: its step is tried four times, each time-out reported after 10 s of the
+// injected clock, and then the chain ends.
+TEST(ManagerNet, SilentDeviceGetsItsTriesAndTimeOuts) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        nettest::CSimulator sim;
+        ASSERT_TRUE(StartDevices(net, sim));
+        ASSERT_NE(
+            sim.Command(std::string(R"({"cmd": "mode", "device": ")") + kSlaveId + R"(", "mode": "silent"})"),
+            "");
+        const Installation site = MakeInstallation();
+
+        std::atomic<uint32_t> now{5000};
+        testsupport::CNoticeRecorder sink;
+        CReaderManager manager;
+        manager.SetClock([&] { return now.load(); });
+        manager.SetTiming(FastTiming());
+        manager.Start(&sink);
+        ASSERT_TRUE(sink.WaitFor("result " + std::to_string(site.master) + " step=6", 1));
+
+        const std::string failure =
+            "result " + std::to_string(site.slave) + " step=5 result=0 text=Fail to get response from reader";
+        for (size_t tries = 1; tries <= 4; ++tries) {
+            now += 10000;  // exactly the time-out: not yet expired
+            now += 1;
+            ASSERT_TRUE(sink.WaitFor(failure, tries)) << "failure " << tries;
+        }
+        now += 20000;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(sink.Lines(failure).size(), 4u);
+        EXPECT_EQ(Field(site.slave, "SyncAttempt"), "3");
+        manager.StopThreads();
+
+        size_t sent = 0;
+        for (const auto& line : sim.Received())
+            if (line.find("\"SetParams\"") != std::string::npos && line.find(kSlaveId) != std::string::npos)
+                ++sent;
+        EXPECT_EQ(sent, 4u);
+    });
+}
+
+// Two scans 100 ms apart leave through both adapters of a computer without a default route, and
+// every device's answers become scan results.
+TEST(ManagerNet, ScanThroughEveryAdapter) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        nettest::CNetns& dev1 = net.AddNamespace();
+        nettest::CNetns& dev2 = net.AddNamespace();
+        ASSERT_TRUE(net.AddVeth({net.Home(), "eth0", "10.1.0.1/24", ""}, {dev1, "eth0", "10.1.0.2/24", ""}));
+        ASSERT_TRUE(net.AddVeth({net.Home(), "eth1", "10.2.0.1/24", ""}, {dev2, "eth0", "10.2.0.2/24", ""}));
+        ASSERT_TRUE(
+            dev2.Ip("route add 10.1.0.0/24 via 10.2.0.1"));  // the reply address is the first adapter's
+        nettest::CSimulator sim1, sim2;
+        ASSERT_TRUE(sim1.Start(dev1, SimulatorConfig()));
+        ASSERT_TRUE(sim2.Start(
+            dev2, R"({"devices": [{"id": "00:11:22:33:44:77", "type": "Ravik ESPA", "ip": "10.2.0.2"}]})"));
+        ResetStore();
+        g_Cache.CreateRecord("System");
+
+        testsupport::CNoticeRecorder sink;
+        CReaderManager manager;
+        manager.SetTiming(FastTiming());
+        manager.Start(&sink);
+        manager.DeviceScan();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        manager.DeviceScan();
+        ASSERT_TRUE(sink.WaitFor("scan", 6));
+        manager.StopThreads();
+
+        EXPECT_EQ(sim1.WaitReceived(2).size(), 2u);
+        EXPECT_EQ(sim2.WaitReceived(2).size(), 2u);
+        for (const auto& line : sim2.Received())
+            EXPECT_NE(line.find("\"port\": 7011"), std::string::npos) << line;
+        std::map<std::string, int> seen;
+        for (const auto& line : sink.Lines("scan")) ++seen[line];
+        EXPECT_EQ(seen["scan id=00:11:22:33:44:55 mac=00:11:22:33:44:55 ip=10.1.0.2 type=Ravik RF RDR "
+                       "version=1.0.0 lp=1 foreign=0"],
+                  2);
+        EXPECT_EQ(seen["scan id=00:11:22:33:44:66 mac=00:11:22:33:44:55 ip=10.1.0.2 type=Ravik RF Slave "
+                       "version=1.0.0 lp=0 foreign=0"],
+                  2);
+        EXPECT_EQ(seen["scan id=00:11:22:33:44:77 mac=00:11:22:33:44:77 ip=10.2.0.2 type=Ravik ESPA "
+                       "version=1.0.0 lp=1 foreign=0"],
+                  2);
+    });
+}
+
+// Badge reports arrive through the receive thread; stopping while a device floods the port ends
+// every thread in time.
+TEST(ManagerNet, BadgeReportsAndStopUnderFlood) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        nettest::CSimulator sim;
+        nettest::CNetns* dev = StartDevices(net, sim);
+        ASSERT_TRUE(dev);
+        const Installation site = MakeInstallation();
+        const uint32_t badge = MakeRecord("RavikBadge", {{"Neuron", "000000001A2B"}});
+
+        std::vector<std::string> debug;
+        std::mutex debugMutex;
+        Ravik2::SetDebugOutputSink([&](const std::string& line) {
+            std::lock_guard<std::mutex> guard(debugMutex);
+            if (line.find("did not end") != std::string::npos) debug.push_back(line);
+        });
+        testsupport::CNoticeRecorder sink;
+        CReaderManager manager;
+        manager.SetTiming(FastTiming());
+        manager.Start(&sink);
+        ASSERT_NE(sim.Command(std::string(R"({"cmd": "badge", "device": ")") + kSlaveId +
+                              R"(", "badge": "1A2B", "buttons": 2, "to": "10.1.0.1:7777"})"),
+                  "");
+        ASSERT_TRUE(sink.WaitFor("badge", 1));
+        ASSERT_NE(sim.Command(std::string(R"({"cmd": "badge", "device": ")") + kMasterId +
+                              R"(", "badge": "FFFF", "to": "10.1.0.1:7012"})"),
+                  "");
+        ASSERT_TRUE(sink.WaitFor("badge", 2));
+        const auto badges = sink.Badges();
+        EXPECT_EQ(badges[0].reader, site.slave);
+        EXPECT_EQ(badges[0].badgeRecord, badge);
+        EXPECT_EQ(badges[0].buttons, 2u);
+        EXPECT_EQ(badges[1].reader, site.master);
+        EXPECT_EQ(badges[1].badgeRecord, 0u);
+
+        // A flood of badge reports from the device's side.
+        std::atomic<bool> flooding{true};
+        const std::string report =
+            Message({{"Type", "BadgeMessage"}, {"DeviceId", kSlaveId}, {"Id", "1A2B"}});
+        const int fd = dev->Enter([] { return socket(AF_INET, SOCK_DGRAM, 0); });
+        ASSERT_GE(fd, 0);
+        std::thread flood([&] {
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(7777);
+            inet_pton(AF_INET, "10.1.0.1", &to.sin_addr);
+            while (flooding)
+                sendto(fd, report.c_str(), report.size() + 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        });
+        ASSERT_TRUE(sink.WaitFor("badge", 200));
+        manager.StopThreads();
+        flooding = false;
+        flood.join();
+        close(fd);
+        Ravik2::SetDebugOutputSink({});
+        EXPECT_TRUE(debug.empty()) << debug.front();
+        EXPECT_FALSE(manager.DeviceExists(site.master));
+    });
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// Synchronisation steps, their results and their retries.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "manager_fixture.h"
+
+using namespace managertest;
+
+namespace {
+
+class SyncTest : public ManagerTest {};
+
+// Which requests each step sends for which device.
+TEST_F(SyncTest, StepsSendTheirRequests) {
+    struct Case {
+        const char* what;
+        uint32_t device;
+        int step;
+        std::string types;
+    };
+    const std::vector<Case> cases = {
+        {"address of an RF master", master, 4, "IPChangeRequest"},
+        {"address of an ESPA interface", espa, 4, "IPChangeRequest"},
+        {"address of a slave", ir, 4, ""},
+        {"parameters of a reader", ir, 5, "SetParams"},
+        {"parameters and display of an RDU", rdu, 5, "SetParams Command"},
+        {"read back", io, 6, "GetParams"},
+        {"no such step", master, 7, ""},
+    };
+    for (const Case& c : cases) {
+        manager->SyncDevice(c.device, c.step);
+        EXPECT_EQ(SentTypes(), c.types) << c.what;
+    }
+    manager->SyncDevice(424242, 5);
+    EXPECT_EQ(SentTypes(), "");
+    // Address changes go out by broadcast, the rest to the master's address.
+    destinations.clear();
+    manager->SyncDevice(master, 4);
+    manager->SyncDevice(ir, 6);
+    Sent();
+    ASSERT_EQ(destinations.size(), 2u);
+    EXPECT_EQ(destinations[0].sin_addr.s_addr, htonl(INADDR_BROADCAST));
+    EXPECT_EQ(ntohs(destinations[0].sin_port), 7011);
+    EXPECT_EQ(ntohs(destinations[1].sin_port), 7778);
+    EXPECT_TRUE(sink.Lines().empty()) << "sending reports nothing";
+}
+
+// An address change the master refuses to build (no address, no DHCP) stops the chain silently.
+TEST_F(SyncTest, RefusedAddressStepReportsNothing) {
+    Set(master, "IpAdress", "");
+    Set(master, "UseDhcp", "0");
+    manager->ReloadDevice(master);
+    manager->SyncDevice(master, 4);
+    EXPECT_EQ(SentTypes(), "");
+    EXPECT_TRUE(sink.Lines().empty());
+}
+
+// A failing step is sent again three times; the fourth failure is reported and nothing more is
+// sent. A success resets the count and always reads "Successful".
+TEST_F(SyncTest, FailedStepRetriesThreeTimes) {
+    manager->SyncDevice(ir, 6);
+    EXPECT_EQ(SentTypes(), "GetParams");
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        manager->ReportOperationResult(ir, 6, 0, "Fail to synchronize Rssi");
+        EXPECT_EQ(SentTypes(), attempt <= 3 ? "GetParams" : "") << "failure " << attempt;
+    }
+    EXPECT_EQ(Get(ir, "SyncAttempt"), "3");
+    EXPECT_EQ(sink.Lines("result").size(), 4u);
+    EXPECT_EQ(sink.Lines().back(),
+              "result " + std::to_string(ir) + " step=6 result=0 text=Fail to synchronize Rssi");
+
+    manager->ReportOperationResult(ir, 6, 1, "ignored text");
+    EXPECT_EQ(Get(ir, "SyncAttempt"), "0");
+    EXPECT_EQ(sink.Lines().back(), "result " + std::to_string(ir) + " step=6 result=1 text=Successful");
+    EXPECT_EQ(SentTypes(), "");
+}
+
+// Transfer results (steps 1 to 3) neither count attempts nor repeat anything.
+TEST_F(SyncTest, TransferResultsDoNotRetry) {
+    for (uint32_t step : {1u, 2u, 3u}) manager->ReportOperationResult(master, step, 0, "failed");
+    EXPECT_EQ(Get(master, "SyncAttempt"), "0");
+    EXPECT_EQ(SentTypes(), "");
+    EXPECT_EQ(sink.Lines("result").size(), 3u);
+}
+
+// A result text longer than the record holds is cut, never written past.
+TEST_F(SyncTest, LongResultTextIsCut) {
+    manager->ReportOperationResult(master, 2, 0, std::string(400, 'x'));
+    ASSERT_EQ(sink.Lines().size(), 1u);
+    EXPECT_EQ(sink.Lines()[0],
+              "result " + std::to_string(master) + " step=2 result=0 text=" + std::string(255, 'x'));
+}
+
+}  // namespace
+
+namespace {
+
+class WrapperTest : public ManagerTest {};
+
+// The per-device requests: what each sends, and how. A device without an object sends nothing.
+TEST_F(WrapperTest, PerDeviceRequests) {
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        std::string pairs;  // "Type/Subtype" of each message sent, blank-separated
+        bool broadcast;
+    };
+    const std::vector<Case> cases = {
+        {"get parameters", [&] { manager->GetParameters(ir); }, "GetParams/", false},
+        {"set parameters", [&] { manager->SetParameters(rdu); }, "SetParams/", false},
+        {"reset by broadcast", [&] { manager->ResetDevice(master, true, "r7"); }, "Command/Reset", true},
+        {"pulse", [&] { manager->PulseDeviceOutput(io); }, "Command/Activate", false},
+        {"test", [&] { manager->TestDevice(ir, 3, 1); }, "Command/Test", false},
+        {"output", [&] { EXPECT_TRUE(manager->ActivateOutput(master, 2, 0, 500, 0)); }, "Command/Activate",
+         false},
+        {"date and time", [&] { manager->SendDateTime(espa); }, "SetParams/", false},
+        {"end of firmware", [&] { manager->SendEndUpdateFirmware(master, "/nonexistent.fw"); }, "SetParams/",
+         false},
+        {"address of a master", [&] { EXPECT_TRUE(manager->SetDeviceAddress(master, 1, 0)); },
+         "IPChangeRequest/", true},
+        {"address of a slave", [&] { EXPECT_FALSE(manager->SetDeviceAddress(ir, 1, 0)); }, "", false},
+        {"no object",
+         [&] {
+             manager->GetParameters(424242);
+             EXPECT_FALSE(manager->ActivateOutput(424242, 1, 1, 1, 0));
+         },
+         "", false},
+    };
+    for (const Case& c : cases) {
+        destinations.clear();
+        c.call();
+        std::string pairs;
+        for (const auto& message : Sent())
+            pairs +=
+                (pairs.empty() ? "" : " ") + message.GetString("Type") + "/" + message.GetString("Subtype");
+        EXPECT_EQ(pairs, c.pairs) << c.what;
+        for (const sockaddr_in& to : destinations)
+            EXPECT_EQ(to.sin_addr.s_addr == htonl(INADDR_BROADCAST), c.broadcast) << c.what;
+    }
+}
+
+// A new device record gets the defaults of its kind; a master takes the DHCP setting.
+TEST_F(WrapperTest, NewDeviceGetsItsDefaults) {
+    g_Cache.SetInt(1, "UseDhcp", 1);
+    manager->LoadSystemSettings();
+    const uint32_t added = Add("Ravik RF RDR", {{"Neuron", "000A0B0000D1"}, {"ChangeFirmware", "1"}});
+    manager->CreateDevice(added, 1);
+    EXPECT_TRUE(manager->DeviceExists(added));
+    EXPECT_EQ(Get(added, "IsReader"), "1");
+    EXPECT_EQ(Get(added, "UseDhcp"), "1");
+    EXPECT_EQ(Get(added, "ChangeFirmware"), "0");
+    EXPECT_NE(Get(added, "InputName_1"), "");
+}
+
+// Once the window is gone, notices are dropped.
+TEST_F(WrapperTest, NoticesAfterTheWindowIsGoneAreDropped) {
+    manager->SetNotifyWindow(nullptr);
+    Deliver(*manager,
+            Message({{"Type", "BadgeMessage"}, {"DeviceId", "00:0A:0B:00:00:02"}, {"Id", "80000001"}}));
+    manager->ReportOperationResult(master, 2, 1, "");
+    manager->RemoveDevice(io);
+    EXPECT_TRUE(sink.Lines().empty());
+}
+
+// The scan request: to every device by broadcast, answers to the scan port of the settings, no
+// pending record.
+TEST_F(WrapperTest, ScanRequest) {
+    g_Cache.SetInt(1, "RXBPort", 7100);
+    manager->DeviceScan();
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].GetName(), "Ravik");
+    EXPECT_EQ(sent[0].GetString("Type"), "DeviceScan");
+    EXPECT_FALSE(sent[0].GetString("Source").empty());
+    EXPECT_EQ(sent[0].GetString("ReplyPort"), "7100");
+    EXPECT_EQ(sent[0].GetString("RequestId"), "");
+    EXPECT_EQ(destinations[0].sin_addr.s_addr, htonl(INADDR_BROADCAST));
+    EXPECT_EQ(ntohs(destinations[0].sin_port), 7011);
+    EXPECT_EQ(PendingCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// TFTP through hand-built Ethernet frames (libpcap) in network namespaces: the frames' fields and
+// checksums as the device's side reads them, the way through a router, the refusal of two
+// default gateways, and the fall-back to sockets when libpcap cannot be used.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "comm/pcaptftp.h"
+#include "comm/tftpsocket.h"
+#include "core/debugout.h"
+#include "tftp_test_util.h"
+
+namespace {
+
+using tftptest::Client;
+using tftptest::kDeviceIp;
+using tftptest::kImageSize;
+using tftptest::RandomBytes;
+using tftptest::ReadFile;
+
+constexpr const char* kNeuron = "02:11:22:33:44:55";
+constexpr const char* kRouterMac = "02:00:00:00:0a:fe";
+
+// The log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        m_previous = Ravik2::SetDebugOutputSink([this](const std::string& text) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_text += text;
+        });
+    }
+    ~LogCapture() { Ravik2::SetDebugOutputSink(m_previous); }
+    bool Contains(const std::string& text) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_text.find(text) != std::string::npos;
+    }
+
+private:
+    Ravik2::DebugSink m_previous;
+    std::mutex m_mutex;
+    std::string m_text;
+};
+
+// The value of a numeric or text field of a JSON event line.
+std::string Field(const std::string& line, const std::string& key) {
+    size_t at = line.find("\"" + key + "\": ");
+    if (at == std::string::npos) return "";
+    at += key.size() + 4;
+    if (line[at] == '"') return line.substr(at + 1, line.find('"', at + 1) - at - 1);
+    return line.substr(at, line.find_first_of(",}", at) - at);
+}
+
+std::vector<std::string> Frames(tftptest::TftpResponder& responder) {
+    std::vector<std::string> frames;
+    for (const std::string& e : responder.Events(300))
+        if (e.find("\"frame\"") != std::string::npos && Field(e, "dst").find(":69") != std::string::npos)
+            frames.push_back(e);
+    return frames;
+}
+
+}  // namespace
+
+TEST(PcapTftp, FramesOnTheLocalLink) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        tftptest::DeviceLink device(net);
+        ASSERT_TRUE(device.Link(kNeuron));
+        tftptest::TftpResponder responder;
+        ASSERT_TRUE(responder.Start(device.Device(), device.Root().string(), {"--capture", "eth0"}));
+        auto tftp = Ravik2::CreateTftpClient(0, kNeuron, kDeviceIp);
+        ASSERT_TRUE(tftp);
+        ASSERT_NE(dynamic_cast<Ravik2::CWinPcapTFTPClient*>(tftp.get()), nullptr);
+        Client client(device.Work(), std::move(tftp));
+
+        // 1,025 bytes: two 516-byte DATA datagrams and one of 5 bytes (odd length).
+        const std::string small = RandomBytes(1025, 12);
+        ASSERT_EQ(client.Write(small, true, "", 1), Ravik2::TFTP_STEP_DONE) << client.tftp.GetLastError();
+        ASSERT_TRUE(responder.WaitFor("\"written\"").has_value());
+        auto frames = Frames(responder);
+        ASSERT_EQ(frames.size(), 4u);  // WRQ and three blocks
+        const auto local = static_cast<Ravik2::CWinPcapTFTPClient&>(client.tftp).GetLocalPort();
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const std::string& f = frames[i];
+            EXPECT_EQ(Field(f, "id"), std::to_string(4919 + i)) << f;
+            EXPECT_EQ(Field(f, "dst_mac"), kNeuron) << f;
+            EXPECT_EQ(Field(f, "src"), std::string(tftptest::kHomeIp) + ":" + std::to_string(local)) << f;
+            EXPECT_EQ(Field(f, "dst"), std::string(kDeviceIp) + ":69") << f;
+            EXPECT_EQ(Field(f, "ttl"), "128") << f;
+            EXPECT_EQ(Field(f, "ip_checksum_ok"), "true") << f;
+            EXPECT_EQ(Field(f, "udp_checksum_ok"), "true") << f;
+            size_t payload = std::stoul(Field(f, "payload_length"));
+            EXPECT_EQ(Field(f, "length"), std::to_string(payload + 42)) << f;
+            EXPECT_EQ(Field(f, "total_length"), std::to_string(payload + 28)) << f;
+            EXPECT_EQ(Field(f, "udp_length"), std::to_string(payload + 8)) << f;
+        }
+        EXPECT_EQ(Field(frames[1], "length"), "558");
+        EXPECT_EQ(Field(frames[1], "total_length"), "544");
+        EXPECT_EQ(Field(frames[1], "udp_length"), "524");
+        EXPECT_EQ(Field(frames[3], "payload_length"), "5");
+
+        // The device's kernel took every frame: the image arrives whole.
+        const std::string image = RandomBytes(kImageSize, 13);
+        ASSERT_EQ(client.Write(image, true, "", 1), Ravik2::TFTP_STEP_DONE) << client.tftp.GetLastError();
+        ASSERT_TRUE(responder.WaitFor("\"written\"").has_value());
+        EXPECT_TRUE(ReadFile(device.Root() /
+                             std::to_string(static_cast<int32_t>(client.tftp.GetChecksum()))) == image);
+    });
+}
+
+TEST(PcapTftp, BeyondTheLinkThroughTheGateway) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        nettest::CNetns& router = net.AddNamespace();
+        tftptest::DeviceLink device(net);
+        ASSERT_TRUE(net.AddVeth({net.Home(), "tveth0", "10.8.0.1/24", ""},
+                                {router, "r0", "10.8.0.254/24", kRouterMac}));
+        ASSERT_TRUE(net.AddVeth({router, "r1", "10.9.0.254/24", ""},
+                                {device.Device(), "eth0", "10.9.0.2/24", kNeuron}));
+        ASSERT_TRUE(router.Run({"sysctl", "-qw", "net.ipv4.ip_forward=1"}));
+        ASSERT_TRUE(net.Home().Ip("route add default via 10.8.0.254"));
+        ASSERT_TRUE(device.Device().Ip("route add default via 10.9.0.254"));
+        tftptest::TftpResponder responder, routerCapture;
+        ASSERT_TRUE(responder.Start(device.Device(), device.Root().string()));
+        ASSERT_TRUE(
+            routerCapture.Start(router, device.Root().string(), {"--capture", "r0", "--capture-only"}));
+
+        auto tftp = Ravik2::CreateTftpClient(0, kNeuron, "10.9.0.2");
+        ASSERT_TRUE(tftp);
+        auto* frames = dynamic_cast<Ravik2::CWinPcapTFTPClient*>(tftp.get());
+        ASSERT_NE(frames, nullptr);
+        EXPECT_EQ(frames->GetDestinationMac(), "02:00:00:00:0A:FE");
+        EXPECT_EQ(frames->GetAdapterName(), "tveth0");
+        Client client(device.Work(), std::move(tftp));
+
+        const std::string image = RandomBytes(kImageSize, 14);
+        ASSERT_EQ(client.Write(image, true, "", 1), Ravik2::TFTP_STEP_DONE) << client.tftp.GetLastError();
+        ASSERT_TRUE(responder.WaitFor("\"written\"").has_value());
+        EXPECT_TRUE(ReadFile(device.Root() /
+                             std::to_string(static_cast<int32_t>(client.tftp.GetChecksum()))) == image);
+        auto seen = Frames(routerCapture);
+        ASSERT_FALSE(seen.empty());
+        for (const std::string& f : seen) EXPECT_EQ(Field(f, "dst_mac"), kRouterMac) << f;
+
+        // A second default gateway on the one adapter: frames cannot be addressed, and the
+        // transfer is refused.
+        ASSERT_TRUE(net.Home().Ip("route add default via 10.8.0.253 metric 200"));
+        LogCapture log;
+        EXPECT_EQ(Ravik2::CreateTftpClient(0, kNeuron, "10.9.0.2"), nullptr);
+        EXPECT_TRUE(
+            log.Contains("CWinPcapTFTPClient::SetClient - Error more then one Default Gateway detected"));
+    });
+}
+
+TEST(PcapTftp, FallsBackToSocketsWhenLibpcapCannotOpen) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        tftptest::DeviceLink device(net);
+        ASSERT_TRUE(device.Link(kNeuron));
+        tftptest::TftpResponder responder;
+        ASSERT_TRUE(responder.Start(device.Device(), device.Root().string()));
+
+        static Ravik2::PcapFunctions refusing{};
+        refusing = *Ravik2::SetPcapFunctions(nullptr);
+        refusing.open_live = [](const char*, int, int, int, char* error) -> pcap_t* {
+            std::snprintf(error, PCAP_ERRBUF_SIZE, "Operation not permitted");
+            return nullptr;
+        };
+        Ravik2::SetPcapFunctions(&refusing);
+        LogCapture log;
+        auto tftp = Ravik2::CreateTftpClient(0, kNeuron, kDeviceIp);
+        Ravik2::SetPcapFunctions(nullptr);
+        ASSERT_TRUE(tftp);
+        EXPECT_NE(dynamic_cast<Ravik2::CWinSocketTFTPClient*>(tftp.get()), nullptr);
+        EXPECT_TRUE(log.Contains("raw frames unavailable (the capture device cannot be opened)"));
+        EXPECT_TRUE(log.Contains("Operation not permitted"));
+
+        Client client(device.Work(), std::move(tftp));
+        const std::string image = RandomBytes(kImageSize, 15);
+        ASSERT_EQ(client.Write(image, true, "", 1), Ravik2::TFTP_STEP_DONE) << client.tftp.GetLastError();
+        ASSERT_TRUE(responder.WaitFor("\"written\"").has_value());
+        EXPECT_TRUE(ReadFile(device.Root() /
+                             std::to_string(static_cast<int32_t>(client.tftp.GetChecksum()))) == image);
+    });
+}

@@ -1,0 +1,80 @@
+// The viewer's ini: where it lives, and reading and writing keys without disturbing the rest.
+#include "report/zorede/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+
+using namespace Zorede;
+
+namespace {
+
+const std::string kSection = "HKEY_CURRENT_USER\\Software\\Vozu";
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnv {
+public:
+    ~ScopedEnv() {
+        for (const auto& [name, value] : m_saved)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+    void Set(const char* name, const char* value) {
+        if (m_saved.count(name) == 0) {
+            const char* old = std::getenv(name);
+            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> m_saved;
+};
+
+TEST(Profile, PathFollowsXdgConfigHomeThenHome) {
+    ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", "/tmp/cfg");
+    EXPECT_EQ(ProfilePath(), "/tmp/cfg/Zorede/Zorede.ini");
+    env.Set("XDG_CONFIG_HOME", "");
+    env.Set("HOME", "/home/op");
+    EXPECT_EQ(ProfilePath(), "/home/op/.config/Zorede/Zorede.ini");
+    env.Set("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(ProfilePath(), "/home/op/.config/Zorede/Zorede.ini");
+}
+
+TEST(Profile, WritesCreateFolderAndReplaceOnlyTheirKey) {
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/Zorede/Zorede.ini";
+    EXPECT_EQ(ReadProfileString(file, kSection, "IP"), "");
+
+    ASSERT_TRUE(WriteProfileString(file, kSection, "IP", "10.1.0.2"));
+    EXPECT_EQ(Slurp(file), "[HKEY_CURRENT_USER\\Software\\Vozu]\r\nIP=10.1.0.2\r\n");
+
+    std::ofstream(file, std::ios::app) << "[Other]\r\nIP=keep\r\n";
+    ASSERT_TRUE(WriteProfileString(file, kSection, "ip", "192.168.0.7"));
+    ASSERT_TRUE(WriteProfileString(file, kSection, "Port", "69"));
+    EXPECT_EQ(Slurp(file),
+              "[HKEY_CURRENT_USER\\Software\\Vozu]\r\nip=192.168.0.7\r\nPort=69\r\n[Other]\r\nIP=keep\r\n");
+    EXPECT_EQ(ReadProfileString(file, "hkey_current_user\\software\\vozu", "IP"), "192.168.0.7");
+    EXPECT_EQ(ReadProfileString(file, "Other", "IP"), "keep");
+    EXPECT_EQ(ReadProfileString(file, kSection, "Missing"), "");
+}
+
+TEST(Profile, RefusesLineBreaksAndUnwritableFiles) {
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/Zorede.ini";
+    ASSERT_TRUE(WriteProfileString(file, kSection, "IP", "1.2.3.4"));
+    EXPECT_FALSE(WriteProfileString(file, kSection, "IP", "1.2.3.4\n[Evil]"));
+    EXPECT_EQ(ReadProfileString(file, kSection, "IP"), "1.2.3.4");
+    EXPECT_FALSE(WriteProfileString("/proc/no/such/Zorede.ini", kSection, "IP", "1.2.3.4"));
+}
+
+}  // namespace
