@@ -1,0 +1,386 @@
+// What the RF reader and the ESPA interface imports share.
+#include "image/import.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "core/cache.h"
+#include "core/log.h"
+#include "core/records.h"
+#include "core/texts.h"
+#include "image/events.h"
+#include "image/importnames.h"
+
+namespace Ravik2 {
+
+std::string FormatCounts(const std::string& format, std::initializer_list<long long> values) {
+    std::string out;
+    auto next = values.begin();
+    for (size_t i = 0; i < format.size(); ++i) {
+        const char c = format[i];
+        if (c != '%' || i + 1 >= format.size()) {
+            out += c;
+            continue;
+        }
+        const char conversion = format[i + 1];
+        if (conversion == '%') {
+            out += '%';
+            ++i;
+        } else if (conversion == 'd' || conversion == 'i' || conversion == 'u') {
+            if (next != values.end()) out += std::to_string(*next++);
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool IsReservedLFId(uint32_t lfId) {
+    static constexpr uint32_t kReserved[] = {0, 19, 53, 75, 77, 92, 127, 184, 213, 220, 254, 255};
+    return std::find(std::begin(kReserved), std::end(kReserved), lfId) != std::end(kReserved);
+}
+
+bool IsDeviceRecordId(uint32_t id) {
+    std::string type;
+    g_Cache.GetProgramId(type, id);
+    return std::any_of(std::begin(kDeviceTypeNames), std::end(kDeviceTypeNames),
+                       [&](const char* name) { return strcasecmp(name, type.c_str()) == 0; });
+}
+
+namespace {
+
+// Days a month can have in some year (29 for February).
+bool DayExists(int month, int day) {
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month >= 1 && month <= 12 && day >= 1 && day <= kDays[month - 1];
+}
+
+}  // namespace
+
+CImageImport::CImageImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause)
+    : m_devices(devices), m_prompter(prompter), m_pause(std::move(pause)) {}
+
+bool CImageImport::TakeImage(uint32_t masterId, bool espa, uint8_t* block) {
+    const bool had =
+        espa ? m_devices.CopyEspaImage(masterId, block) : m_devices.CopyRFReaderImage(masterId, block);
+    int failure = 0;
+    if (!had) {
+        failure = IDS_IMPORT_NO_IMAGE;
+    } else {
+        uint32_t magic = 0;
+        std::memcpy(&magic, block, sizeof magic);
+        if (magic != kImageMagic) failure = IDS_IMPORT_INVALID_IMAGE;
+    }
+    if (failure == 0) return true;
+    const std::string text = GetResourceString(failure);
+    TraceObject(masterId, "%s\n", text.c_str());
+    if (m_prompter) m_prompter->ShowMessage(text, PromptIcon::Error);
+    return false;
+}
+
+bool CImageImport::Run(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,
+                       IImportProgress* window, bool espa, uint8_t* block, const ImageHeader* header) {
+    if (!TakeImage(masterId, espa, block)) return false;
+    m_header = header;
+    m_master = masterId;
+    m_window = window;
+    m_ruleBase = "Rule[" + ShortMasterId() + "]";
+    TraceObject(m_master,
+                "Starting to import data from image. Import Rules is %d , Import badges is %d , import badge "
+                "names %d\n",
+                importRules, importBadges, importBadgeNames);
+    Prepare(importRules != 0);
+    if (importBadges) ImportBadges(importBadgeNames);
+    Report(FormatCounts(GetResourceString(IDS_IMPORT_HOLIDAYS), {ReadHolidays()}));
+    // The image has no action count: the text shows the number of rules.
+    Report(FormatCounts(GetResourceString(IDS_IMPORT_ACTIONS), {RuleCount()}));
+    if (!importRules) return true;
+    ImportRules();
+    const std::string done = GetResourceString(IDS_IMPORT_DONE);
+    Trace("%s\n", done.c_str());
+    Progress(done);
+    return true;
+}
+
+void CImageImport::Progress(const std::string& text) {
+    if (m_window) m_window->ImportProgress(text);
+}
+
+void CImageImport::Report(const std::string& text) {
+    TraceObject(m_master, "%s\n", text.c_str());
+    Progress(text);
+}
+
+int CImageImport::BeginBadges(int total) {
+    Report(FormatCounts(GetResourceString(IDS_IMPORT_BADGES_TOTAL), {total}));
+    return total / 5 >= 2 ? total / 5 : 1;
+}
+
+void CImageImport::ProgressStep(int done, int total, int step) {
+    if (done % step != 0) return;
+    Progress(FormatCounts(GetResourceString(IDS_IMPORT_BADGES_STEP), {done, total}));
+    if (m_pause) m_pause(kImportStepPauseMs);
+}
+
+void CImageImport::EndBadges(int created, int total) {
+    Report(FormatCounts(GetResourceString(IDS_IMPORT_BADGES_DONE), {created, total, total}));
+}
+
+uint32_t CImageImport::CreateRule(const char* type, const TriggerRecord& t, const TriggerMessage& message,
+                                  uint16_t holdTime) {
+    TraceObject(
+        m_master,
+        "Add trigger:\n\t Core event [%d]\n\t Event data [%d]\n\t Timezone[%d]\n\t Activations [%d]\n\t "
+        "Source [%d]\n",
+        t.event, t.eventData, t.timeZoneMask, static_cast<int>(t.actionsMask), static_cast<int>(t.source));
+    const uint32_t rule = g_Cache.CreateRecord(type);
+    if (rule == 0) return 0;
+    g_Cache.SetULong(rule, Key::Master, m_master);
+    const std::string text = ReadFixed(message, kTriggerMessageWidth);
+    if (!text.empty()) g_Cache.SetString(rule, Key::DisplayMsg, text);
+    g_Cache.SetString(rule, Key::Name, NextObjectName(type, m_ruleBase, m_master));
+    g_Cache.SetInt(rule, Key::Event, t.event);
+    g_Cache.SetInt(rule, Key::TimeRequired, holdTime);
+    // The event-data byte is the rule's "EventData" for every event but LF, where it is the
+    // LF id and the source word carries the LF event.
+    if (t.event != EVENT_LF) g_Cache.SetInt(rule, Key::EventData, t.eventData);
+    return rule;
+}
+
+std::string CImageImport::ShortMasterId() const {
+    std::string neuron;
+    g_Cache.GetStdString(m_master, Key::Neuron, neuron);
+    neuron.erase(std::remove(neuron.begin(), neuron.end(), ':'), neuron.end());
+    return neuron.size() > 4 ? neuron.substr(neuron.size() - 4) : neuron;
+}
+
+void CImageImport::DeleteMasterRecords(bool withActions) {
+    CDWordArray actions, rules, groups;
+    if (withActions) g_Cache.GetOutputs(m_master, actions);
+    g_Cache.GetTriggers(m_master, rules);
+    g_Cache.GetGroupDevices(m_master, groups);
+
+    // A group that another master's rule or action names stays: it is that master's too.
+    std::unordered_set<uint32_t> shared;
+    for (const char* type : {RecordType::Trigger, RecordType::EspaTrigger, RecordType::Output}) {
+        CDWordArray ids;
+        g_Cache.GetIdsOfType(type, ids);
+        for (uint32_t id : ids) {
+            uint32_t owner = 0;
+            g_Cache.GetDWord(id, Key::Master, owner);
+            if (owner == m_master) continue;
+            CDWordArray devices;
+            g_Cache.GetIdList(id, Key::Devices, devices);
+            shared.insert(devices.begin(), devices.end());
+        }
+    }
+    std::erase_if(groups, [&](uint32_t group) { return shared.count(group) != 0; });
+
+    if (withActions) {
+        TraceObject(m_master, "Delete master actions %d\n", static_cast<int>(actions.size()));
+        for (uint32_t id : actions) g_Cache.DeleteObject(id);
+    }
+    TraceObject(m_master, "Delete master triggers  %d\n", static_cast<int>(rules.size()));
+    for (uint32_t id : rules) g_Cache.DeleteObject(id);
+    TraceObject(m_master, "Delete master groups  %d\n", static_cast<int>(groups.size()));
+    for (uint32_t id : groups) g_Cache.DeleteObject(id);
+}
+
+void CImageImport::AddToBadgeLists(uint32_t badge, uint32_t ruleMask) {
+    for (int b = 0; b < 32; ++b)
+        if (ruleMask >> b & 1u) m_badgeLists[b].push_back(badge);
+}
+
+uint32_t CImageImport::CreateGroup(const char* membersType, const std::string& name,
+                                   const CDWordArray& members) {
+    const uint32_t group = g_Cache.CreateRecord(RecordType::Group);
+    if (group == 0) return 0;
+    g_Cache.SetString(group, Key::MembersPID, membersType);
+    if (!name.empty()) g_Cache.SetString(group, Key::Name, name);
+    for (uint32_t member : members) g_Cache.AddToGroup(group, member);
+    return group;
+}
+
+uint32_t CImageImport::ResolveGroup(uint32_t groupMask, std::span<const GroupMemberRecord> entries,
+                                    const char* membersType,
+                                    const std::function<uint32_t(uint32_t)>& member) {
+    if (groupMask == 0) return 0;
+    const auto cached = m_groupCache.find(groupMask);
+    if (cached != m_groupCache.end()) return cached->second;
+    CDWordArray members;
+    for (const GroupMemberRecord& entry : entries) {
+        if ((entry.groupMask & groupMask) != groupMask) continue;
+        const uint32_t id = member(entry.deviceId);
+        if (id != 0 && std::find(members.begin(), members.end(), id) == members.end()) members.push_back(id);
+    }
+    uint32_t group = 0;
+    if (!members.empty()) {
+        group = g_Cache.FindGroupWithMembers(m_master, members);
+        if (group == 0) group = CreateGroup(membersType, std::string(), members);
+    }
+    m_groupCache[groupMask] = group;
+    return group;
+}
+
+void CImageImport::SetObjects(uint32_t rule, int slot) {
+    // A badge the image lists twice is named once.
+    CDWordArray badges;
+    std::unordered_set<uint32_t> seen;
+    for (uint32_t badge : m_badgeLists[slot])
+        if (seen.insert(badge).second) badges.push_back(badge);
+    if (badges.empty()) return;
+    if (badges.size() <= kMaxListedBadges) {
+        g_Cache.SetIdList(rule, Key::Objects, badges);
+        return;
+    }
+    std::string ruleName;
+    g_Cache.GetStdString(rule, Key::Name, ruleName);
+    const uint32_t group = CreateGroup(RecordType::Badge, "Group_" + ruleName, badges);
+    if (group != 0) g_Cache.SetIdList(rule, Key::Objects, CDWordArray{group});
+}
+
+// ---- time frames ----------------------------------------------------------------------------
+
+uint32_t CImageImport::FindTimeZone(uint32_t word0, uint32_t word1) {
+    const TimeZoneRecord record{word0, word1};
+    CDWordArray ids;
+    g_Cache.GetIdsOfType(RecordType::TimeZone, ids);
+    for (uint32_t id : ids) {
+        uint32_t start = 0, end = 0, holidays = 0, days = 0;
+        g_Cache.GetDWord(id, Key::TimeStart, start);
+        g_Cache.GetDWord(id, Key::TimeEnd, end);
+        g_Cache.GetDWord(id, Key::Holidays, holidays);
+        g_Cache.GetDWord(id, Key::Days, days);
+        if (start == TimeZoneStart(record) && end == TimeZoneEnd(record) &&
+            holidays == TimeZoneHolidayTypes(record) && days == TimeZoneDays(record)) {
+            TraceObject(m_master, "found matched TZ %d\n", static_cast<int>(id));
+            return id;
+        }
+    }
+    return 0;
+}
+
+uint32_t CImageImport::CreateTimeZone(uint32_t word0, uint32_t word1) {
+    const TimeZoneRecord record{word0, word1};
+    const uint32_t id = g_Cache.CreateRecord(RecordType::TimeZone);
+    if (id == 0) return 0;
+    uint32_t& hint = m_nameHints["TZ"];
+    g_Cache.SetString(id, Key::Name, MakeUniqueName("TZ", RecordType::TimeZone, hint, &hint));
+    g_Cache.SetULong(id, Key::TimeStart, TimeZoneStart(record));
+    g_Cache.SetULong(id, Key::TimeEnd, TimeZoneEnd(record));
+    g_Cache.SetULong(id, Key::Days, TimeZoneDays(record));
+    g_Cache.SetULong(id, Key::Holidays, TimeZoneHolidayTypes(record));
+    TraceObject(m_master, "New TZ created : id %d  , start %d , end %d , days %d , holiday %d\n",
+                static_cast<int>(id), static_cast<int>(TimeZoneStart(record)),
+                static_cast<int>(TimeZoneEnd(record)), static_cast<int>(TimeZoneDays(record)),
+                static_cast<int>(TimeZoneHolidayTypes(record)));
+    return id;
+}
+
+uint32_t CImageImport::ResolveTimeZone(int slot) {
+    if (slot < 0 || slot >= kTimeZoneSlots || !m_header) return 0;
+    if (m_timeZoneResolved[slot]) return m_timeZones[slot];
+    const TimeZoneRecord& record = m_header->timeZones[slot];
+    if (TimeZoneIsFree(record)) return 0;
+    uint32_t id = FindTimeZone(record.startAndDays, record.endAndHolidays);
+    if (id == 0) id = CreateTimeZone(record.startAndDays, record.endAndHolidays);
+    m_timeZones[slot] = id;
+    m_timeZoneResolved[slot] = true;
+    return id;
+}
+
+CDWordArray CImageImport::TimeZonesOfMask(uint16_t mask, int first) {
+    CDWordArray zones;
+    for (int k = first; k < kTimeZoneSlots; ++k)
+        if (mask >> k & 1u)
+            if (const uint32_t zone = ResolveTimeZone(k)) zones.push_back(zone);
+    return zones;
+}
+
+void CImageImport::SetInputDevices(uint32_t rule, int slot, std::span<const InputRecord> inputs,
+                                   const std::function<bool(uint32_t, uint32_t&)>& device) {
+    CDWordArray pairs;
+    for (const InputRecord& input : inputs) {
+        if (!(input.triggerMask >> slot & 1u) || input.inputNumber == kInputUnused) continue;
+        uint32_t record = 0;
+        if (input.deviceId == 0 && input.inputNumber == 32)
+            pairs.insert(pairs.end(), {0, 32});  // any device, any input
+        else if (device(input.deviceId, record))
+            pairs.insert(pairs.end(), {record, input.inputNumber});
+    }
+    g_Cache.SetIdList(rule, Key::InputDevices, pairs);
+}
+
+void CImageImport::SetLFSource(uint32_t rule, const TriggerRecord& t, uint32_t lfDevice) {
+    if (lfDevice == 0) {
+        TraceObject(m_master, "!!!!Fail to find LF id %d\n", t.eventData);
+        return;
+    }
+    g_Cache.SetIdList(rule, Key::Devices, CDWordArray{lfDevice});
+    g_Cache.SetULong(rule, Key::EventData, t.source);
+}
+
+// ---- holidays -------------------------------------------------------------------------------
+
+uint8_t CImageImport::FilterHolidayTypes(int month, int day, uint8_t types) const {
+    if (month < 1 || month > 12 || day < 1 || day > 31) return types;
+    return static_cast<uint8_t>(types & ~m_holidayCover[month - 1][day]);
+}
+
+int CImageImport::ReadHolidays() {
+    // Which types the stored holidays cover on each day, built once: a holiday covers the days
+    // from its start to its end date (month and day) of the year, both included.
+    std::memset(m_holidayCover, 0, sizeof m_holidayCover);
+    CDWordArray holidays;
+    g_Cache.GetIdsOfType(RecordType::Holiday, holidays);
+    for (uint32_t id : holidays) {
+        CDWordArray date;
+        g_Cache.GetIdList(id, Key::Date, date);
+        if (date.size() != 4) continue;
+        uint32_t calendar = 0;
+        g_Cache.GetDWord(id, Key::Calendar, calendar);
+        const uint64_t start = uint64_t{date[0]} * 32 + date[1];
+        const uint64_t end = uint64_t{date[2]} * 32 + date[3];
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= 31; ++day) {
+                const uint64_t key = uint64_t(month) * 32 + uint64_t(day);
+                if (key >= start && key <= end)
+                    m_holidayCover[month - 1][day] |= static_cast<uint8_t>(calendar & 0x0F);
+            }
+    }
+
+    int created = 0;
+    for (int month = 1; month <= 12; ++month) {
+        for (int byte = 0; byte < 16; ++byte) {
+            const uint8_t value = m_header->holidays[month - 1][byte];
+            for (int half = 0; half < 2; ++half) {
+                const int day = 2 * byte + 1 + half;
+                const uint8_t nibble = static_cast<uint8_t>(half == 0 ? value >> 4 : value & 0x0F);
+                if (nibble == 0) continue;
+                if (!DayExists(month, day)) {
+                    TraceObject(m_master, "Holiday bitmap marks %d/%d, which is no day: skipped\n", month,
+                                day);
+                    continue;
+                }
+                const uint8_t types = FilterHolidayTypes(month, day, nibble);
+                if (types == 0) continue;
+                const uint32_t id = g_Cache.CreateRecord(RecordType::Holiday);
+                if (id == 0) continue;
+                uint32_t& hint = m_nameHints["Holiday"];
+                g_Cache.SetString(id, Key::Name, MakeUniqueName("Holiday", RecordType::Holiday, hint, &hint));
+                const uint32_t m = static_cast<uint32_t>(month), d = static_cast<uint32_t>(day);
+                g_Cache.SetIdList(id, Key::Date, CDWordArray{m, d, m, d});
+                g_Cache.SetULong(id, Key::Calendar, types);
+                m_holidayCover[month - 1][day] |= types;
+                ++created;
+            }
+        }
+    }
+    return created;
+}
+
+}  // namespace Ravik2

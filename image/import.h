@@ -1,0 +1,228 @@
+#pragma once
+// Import of a local-processing image read back from a master device into the store: the
+// reverse of the image builders. CLocalProcImport reads an RF reader master's image and
+// recreates badges, rules ("LPTrigger"), actions ("LPOutput"), time frames, holidays, device
+// and badge groups, and the slave and LF devices the rules name. CEspaLocalProcImport reads
+// an ESPA interface's image and recreates its rules ("EspaLPTrigger"), time frames, holidays,
+// groups and pagers, linking them to badges and devices the store already holds.
+//
+// An import runs to its end on the calling thread (the user-interface thread), one store call
+// at a time, and saves nothing. One object serves one import.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+
+#include "core/lpstring.h"
+#include "image/espalayout.h"
+#include "image/importui.h"
+#include "image/layout.h"
+
+namespace Ravik2 {
+
+// String ids of the import's texts.
+constexpr int IDS_IMPORT_NO_IMAGE = 62774;
+constexpr int IDS_IMPORT_BADGES_TOTAL = 62775;
+constexpr int IDS_IMPORT_BADGES_STEP = 62776;
+constexpr int IDS_IMPORT_BADGES_DONE = 62777;
+constexpr int IDS_IMPORT_HOLIDAYS = 62778;
+constexpr int IDS_IMPORT_ACTIONS = 62779;
+constexpr int IDS_IMPORT_DONE = 62780;
+constexpr int IDS_IMPORT_INVALID_IMAGE = 62847;
+
+// The pause after each progress step of the badge phase (ms).
+constexpr unsigned kImportStepPauseMs = 100;
+// A rule naming more badges than this gets a badge group instead of a list.
+constexpr size_t kMaxListedBadges = 10;
+
+// Fills the "%d" (and "%u", "%i") conversions of a UI text with the numbers in order; "%%" is
+// a percent sign and any other "%" sequence stays as it is, so an overridden text can never
+// read an argument that is not there.
+std::string FormatCounts(const std::string& format, std::initializer_list<long long> values);
+
+// An LF id that never names an LF device.
+bool IsReservedLFId(uint32_t lfId);
+
+// Whether a record is a device (its type is one of the device type names).
+bool IsDeviceRecordId(uint32_t id);
+
+// What both imports share: taking the image, progress, time frames, holidays, badge objects
+// of rules, and removing what a rules import replaces.
+class CImageImport {
+public:
+    CImageImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause = SleepPause);
+    virtual ~CImageImport() = default;
+    CImageImport(const CImageImport&) = delete;
+    CImageImport& operator=(const CImageImport&) = delete;
+
+    // Resolves time-zone slot k of the image to an "LPTimeZone" record: an existing record
+    // with the same four values, or a new one. 0 for a free slot.
+    uint32_t ResolveTimeZone(int slot);
+    // The "LPTimeZone" record whose "TimeStart", "TimeEnd", "Holidays" and "Days" are those of
+    // the two words of a time-zone slot; 0 when none.
+    uint32_t FindTimeZone(uint32_t word0, uint32_t word1);
+    // Creates one-day "Holiday" records for the days of the holiday bitmap whose holiday types
+    // no stored holiday covers yet; the number created.
+    int ReadHolidays();
+    // The types (bit t = type t) left of types once the stored holidays that cover the day
+    // are taken away. Uses the coverage table ReadHolidays builds.
+    uint8_t FilterHolidayTypes(int month, int day, uint8_t types) const;
+
+protected:
+    // One import: takes the image into block (an RF reader or ESPA image), then runs the
+    // phases below in order. False when there is no image or it is not valid.
+    bool Run(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,
+             IImportProgress* window, bool espa, uint8_t* block, const ImageHeader* header);
+    // What a rules import replaces is removed, and what the phases look up is prepared.
+    virtual void Prepare(bool importRules) = 0;
+    virtual void ImportBadges(int importBadgeNames) = 0;
+    // The image's trigger count, at most the 32 slots.
+    virtual int RuleCount() const = 0;
+    virtual void ImportRules() = 0;
+
+    // Copies the master's image into block. Shows the failure and returns false when there is
+    // none or its magic is wrong; the store is then unchanged.
+    bool TakeImage(uint32_t masterId, bool espa, uint8_t* block);
+    void Progress(const std::string& text);
+    // Sends a progress text and traces it for the master.
+    void Report(const std::string& text);
+    // The badge phase's first text; the number of badges between two step texts.
+    int BeginBadges(int total);
+    void ProgressStep(int done, int total, int step);
+    void EndBadges(int created, int total);
+    // Creates a rule of the type with the fields both layouts hold alike: master, message,
+    // name, event, hold time and (but for LF events) event data.
+    uint32_t CreateRule(const char* type, const TriggerRecord& trigger, const TriggerMessage& message,
+                        uint16_t holdTime);
+    // Removes the master's actions (when withActions), rules and the device groups only its
+    // own rules and actions name.
+    void DeleteMasterRecords(bool withActions);
+    // The master's "Neuron" without ":" and cut to its last 4 characters.
+    std::string ShortMasterId() const;
+    // Writes "Objects" of a rule from the badges collected for its slot.
+    void SetObjects(uint32_t rule, int slot);
+    void AddToBadgeLists(uint32_t badge, uint32_t ruleMask);
+    // A new "Group" with the given members type (and name when not empty) holding members.
+    uint32_t CreateGroup(const char* membersType, const std::string& name, const CDWordArray& members);
+    // The device group of a group mask: the records of the group-member entries whose mask
+    // holds every bit of it (member gives an entry's record, 0 for none), as an existing
+    // group of the master's type with exactly these members or a new one. 0 when no member.
+    uint32_t ResolveGroup(uint32_t groupMask, std::span<const GroupMemberRecord> entries,
+                          const char* membersType, const std::function<uint32_t(uint32_t deviceId)>& member);
+    uint32_t CreateTimeZone(uint32_t word0, uint32_t word1);
+    // An LF rule's source: its LF device (0 when the LF id names none) and its LF event.
+    void SetLFSource(uint32_t rule, const TriggerRecord& trigger, uint32_t lfDevice);
+    // The time frames of the set bits of a time-zone mask from slot `first` on (free slots
+    // name none).
+    CDWordArray TimeZonesOfMask(uint16_t mask, int first);
+    // Writes "InputDevices" of an input rule: a pair (device record, input number) for every
+    // used input entry whose mask holds the rule's slot; (0, 32) stands for any device. device
+    // gives an entry's record and whether the entry is listed.
+    void SetInputDevices(uint32_t rule, int slot, std::span<const InputRecord> inputs,
+                         const std::function<bool(uint32_t deviceId, uint32_t& record)>& device);
+
+    IImportDevices& m_devices;
+    IPrompter* m_prompter;
+    ImportPause m_pause;
+    IImportProgress* m_window = nullptr;
+    uint32_t m_master = 0;
+    const ImageHeader* m_header = nullptr;
+    std::array<CDWordArray, 32> m_badgeLists;
+    std::array<uint32_t, kTimeZoneSlots> m_timeZones{};
+    std::array<bool, kTimeZoneSlots> m_timeZoneResolved{};
+    std::map<uint32_t, uint32_t> m_groupCache;    // group mask -> group id
+    std::string m_ruleBase;                       // "Rule[%s]" of the short master id
+    std::map<std::string, uint32_t> m_nameHints;  // base name -> first number worth trying
+    uint8_t m_holidayCover[12][32]{};             // types covered by stored holidays, per day
+};
+
+// The RF reader master's import.
+class CLocalProcImport : public CImageImport {
+public:
+    using CImageImport::CImageImport;
+
+    // Imports the image the device manager keeps for the RF reader master masterId. Badges
+    // only with importBadges (renaming found ones only with importBadgeNames); holidays
+    // always; the master's rules, actions and device groups are replaced only with
+    // importRules. False when there is no image or it is not valid (store unchanged).
+    bool ImportImage(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,
+                     IImportProgress* window);
+
+    // Writes "Devices" of a rule or action from an image target word.
+    void SetTargetDevices(uint32_t target, uint32_t masterId, uint32_t recordId);
+    // Writes "TimeZone" of a rule or action from a time-zone mask.
+    void SetTimeZones(uint16_t mask, uint32_t recordId);
+    // The DeviceRecord index of a device id (device entries only), its type name and name; -1
+    // when the table has none.
+    int GetDeviceInfo(uint32_t deviceId, std::string& typeName, std::string& name) const;
+    uint32_t CreateSlave(uint32_t deviceId, uint32_t masterId);
+    uint32_t CreateLFDevice(int index);
+    int FindLFDevice(uint32_t lfId) const;
+    // Turns the rule masks of the master's Rule actions into the ids of the imported rules.
+    void ImportRuleActionTargets(uint32_t masterId, const std::map<int, uint32_t>& ruleMap);
+
+    const LPImage& Image() const { return *m_image; }
+
+private:
+    void Prepare(bool importRules) override;
+    void ImportBadges(int importBadgeNames) override;
+    int RuleCount() const override;
+    void ImportRules() override;
+    uint32_t ImportAction(int slot);
+    // The record of a device id of the image (0 = the master): found, or created from the
+    // device table; 0 when neither.
+    uint32_t ResolveDevice(uint32_t deviceId);
+    // The device group of a group mask; 0 when no member matches.
+    uint32_t ResolveGroup(uint32_t groupMask);
+    // Creates the devices and groups the rules and actions to import name, in the order of the
+    // image's tables, so a new build lists them in the same order.
+    void ResolveInOrder(uint32_t usedActions);
+
+    std::unique_ptr<LPImage> m_image = std::make_unique<LPImage>();
+    std::map<uint32_t, uint32_t> m_deviceCache;  // device id -> record id
+    std::array<uint32_t, kActionSlots> m_actions{};
+    uint32_t m_actionsCreated = 0;  // bit a: action slot a has its record
+};
+
+// The ESPA interface master's import.
+class CEspaLocalProcImport : public CImageImport {
+public:
+    using CImageImport::CImageImport;
+
+    bool ImportImage(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,
+                     IImportProgress* window);
+
+    // Maps the device key (and the full device id) of every master, every RF reader master,
+    // this master and their slaves to its record.
+    void BuildDeviceKeyMap();
+    // Writes "Devices" of a rule from its source word.
+    void SetTargetDevices(uint32_t target, uint32_t masterId, uint32_t recordId);
+    void SetTimeZones(uint16_t mask, uint32_t recordId);
+    // The LF master (by its "LFId") or standalone LF device (by its "Neuron") whose LF id the
+    // builder writes as lfId; 0 when none.
+    uint32_t FindLFRecord(uint32_t lfId);
+    // The device-key table's record of a device key; 0 when none.
+    uint32_t FindByKey(uint32_t key) const;
+    // A group member's record: by its full device id, else by its low 24 bits as a key.
+    uint32_t FindMember(uint32_t deviceId) const;
+
+    const EspaLPImage& Image() const { return *m_image; }
+
+private:
+    void Prepare(bool importRules) override;
+    void ImportBadges(int importBadgeNames) override;
+    int RuleCount() const override;
+    void ImportRules() override;
+    void ImportPagers(const std::map<int, uint32_t>& ruleMap);
+    uint32_t ResolveGroup(uint32_t groupMask);
+
+    std::unique_ptr<EspaLPImage> m_image = std::make_unique<EspaLPImage>();
+    std::unordered_map<uint32_t, uint32_t> m_keys;  // device key -> record id
+    std::unordered_map<uint32_t, uint32_t> m_ids;   // device id -> record id
+};
+
+}  // namespace Ravik2

@@ -1,0 +1,198 @@
+// Import of an ESPA interface master's image into the store. It links the image to the badges
+// and devices the store holds and creates rules, time frames, holidays, groups and pagers.
+#include <set>
+
+#include "core/cache.h"
+#include "core/log.h"
+#include "core/records.h"
+#include "core/texts.h"
+#include "core/utils.h"
+#include "image/events.h"
+#include "image/import.h"
+#include "image/importnames.h"
+
+namespace Ravik2 {
+
+namespace {
+
+// The device key of a "Neuron" text: its last 6 characters read as hexadecimal.
+uint32_t DeviceKey(const std::string& neuron) {
+    const std::string tail = neuron.size() > 6 ? neuron.substr(neuron.size() - 6) : neuron;
+    return static_cast<uint32_t>(HexToUInt64(tail));
+}
+
+}  // namespace
+
+bool CEspaLocalProcImport::ImportImage(uint32_t masterId, int importRules, int importBadges,
+                                       int importBadgeNames, IImportProgress* window) {
+    return Run(masterId, importRules, importBadges, importBadgeNames, window, true,
+               reinterpret_cast<uint8_t*>(m_image.get()), &m_image->header);
+}
+
+void CEspaLocalProcImport::Prepare(bool importRules) {
+    if (importRules) DeleteMasterRecords(false);
+    BuildDeviceKeyMap();
+}
+
+int CEspaLocalProcImport::RuleCount() const {
+    return static_cast<int>(std::min<uint32_t>(m_image->triggerCount, kTriggerSlots));
+}
+
+void CEspaLocalProcImport::BuildDeviceKeyMap() {
+    // The devices the builder can name: every master's (every RF reader master's above all)
+    // and their slaves, and this master with its own inputs.
+    CDWordArray masters;
+    g_Cache.GetMasters(masters);
+    g_Cache.GetIdsOfType(RecordType::RfReader, masters);
+    masters.push_back(m_master);
+    std::set<uint32_t> done;
+    const auto add = [&](uint32_t id) {
+        if (id == 0 || !done.insert(id).second) return;
+        std::string neuron;
+        g_Cache.GetStdString(id, Key::Neuron, neuron);
+        m_keys[DeviceKey(neuron)] = id;
+        m_ids[static_cast<uint32_t>(HexToUInt64(neuron))] = id;
+    };
+    for (uint32_t master : masters) {
+        CDWordArray slaves;
+        g_Cache.GetSlaves(master, slaves);
+        add(master);
+        for (uint32_t slave : slaves) add(slave);
+    }
+}
+
+uint32_t CEspaLocalProcImport::FindByKey(uint32_t key) const {
+    const auto it = m_keys.find(key);
+    return it == m_keys.end() ? 0 : it->second;
+}
+
+uint32_t CEspaLocalProcImport::FindMember(uint32_t deviceId) const {
+    const auto it = m_ids.find(deviceId);
+    if (it != m_ids.end()) return it->second;
+    return FindByKey(deviceId & 0xFFFFFFu);
+}
+
+void CEspaLocalProcImport::ImportBadges(int importBadgeNames) {
+    const int total = static_cast<int>(std::min<uint32_t>(m_image->badgeCount, kBadgeSlots));
+    const int step = BeginBadges(total);
+    for (int i = 0; i < total; ++i) {
+        const EspaBadgeRecord& record = m_image->badges[i];
+        const uint32_t badge = record.badgeId != 0 ? g_Cache.FindByNeuron(uint64_t{record.badgeId}) : 0;
+        // Only badges the store holds are linked; another kind of record with the id is not one.
+        if (badge != 0 && g_Cache.IsProgramId(badge, RecordType::Badge)) {
+            if (importBadgeNames)
+                g_Cache.SetString(badge, Key::Name, ReadFixed(m_image->badgeNames[i], kBadgeNameWidth));
+            AddToBadgeLists(badge, record.ruleMask);
+        }
+        ProgressStep(i + 1, total, step);
+    }
+    EndBadges(0, total);
+}
+
+void CEspaLocalProcImport::ImportRules() {
+    const int count = RuleCount();
+    // Slot 0 is the interface's built-in zone; the others in slot order, then the groups by
+    // bit, so a new build gives them the same places.
+    for (int k = 1; k < kTimeZoneSlots; ++k) ResolveTimeZone(k);
+    std::set<uint32_t> groups;
+    for (int i = 0; i < count; ++i) {
+        const TriggerRecord& t = m_image->triggers[i];
+        if (t.event != EVENT_LF && t.source != kSourceAnyDevice && (t.source & kTargetGroupFlag))
+            groups.insert(t.source & kGroupMaskBits);
+    }
+    for (uint32_t mask : groups) ResolveGroup(mask);
+
+    std::map<int, uint32_t> ruleMap;
+    for (int i = 0; i < count; ++i) {
+        const TriggerRecord& t = m_image->triggers[i];
+        const uint32_t rule =
+            CreateRule(RecordType::EspaTrigger, t, m_image->triggerMessages[i], m_image->triggerHoldTimes[i]);
+        if (rule == 0) continue;
+        ruleMap[i] = rule;
+
+        if (t.event == EVENT_LF) {
+            SetLFSource(rule, t, FindLFRecord(t.eventData));
+        } else {
+            SetTargetDevices(t.source, m_master, rule);
+        }
+        if (t.event == EVENT_INPUT)
+            SetInputDevices(rule, i, m_image->inputs, [this](uint32_t key, uint32_t& record) {
+                record = FindByKey(key);
+                return record != 0;  // an input of a device the store lacks is left out
+            });
+        SetTimeZones(t.timeZoneMask, rule);
+        SetObjects(rule, i);
+    }
+    ImportPagers(ruleMap);
+}
+
+void CEspaLocalProcImport::ImportPagers(const std::map<int, uint32_t>& ruleMap) {
+    std::map<int, CDWordArray> pagersOfRule;  // trigger slot -> pagers
+    for (const PagerRecord& record : m_image->pagers) {
+        if (record.pagerNumber == 0) continue;
+        // Pagers keep their number as decimal digits in "Neuron".
+        const std::string digits = std::to_string(record.pagerNumber);
+        uint32_t pager = g_Cache.FindByNeuron(HexToUInt64(digits));
+        if (pager != 0 && !g_Cache.IsProgramId(pager, RecordType::Pager)) {
+            TraceObject(m_master, "Pager %s: record %u holds its number and is no pager: skipped\n",
+                        digits.c_str(), pager);
+            continue;
+        }
+        if (pager == 0) {
+            pager = g_Cache.CreateRecord(RecordType::Pager);
+            if (pager == 0) continue;
+            g_Cache.SetString(pager, Key::Neuron, digits);
+        }
+        g_Cache.SetString(pager, Key::Name, std::string(RecordType::Pager) + "[" + digits + "]");
+        for (int b = 0; b < 32; ++b)
+            if ((record.ruleMask >> b & 1u) && ruleMap.count(b)) pagersOfRule[b].push_back(pager);
+    }
+    for (const auto& [slot, pagers] : pagersOfRule)
+        g_Cache.SetIdList(ruleMap.at(slot), Key::EspaPagers, pagers);
+}
+
+uint32_t CEspaLocalProcImport::ResolveGroup(uint32_t groupMask) {
+    // A free entry has device id 0.
+    return CImageImport::ResolveGroup(
+        groupMask, m_image->groupMembers, RecordType::Espa,
+        [this](uint32_t deviceId) { return deviceId != 0 ? FindMember(deviceId) : 0; });
+}
+
+void CEspaLocalProcImport::SetTargetDevices(uint32_t target, uint32_t masterId, uint32_t recordId) {
+    m_master = masterId;
+    uint32_t devices = 0;
+    if (target == kSourceAnyDevice)
+        devices = kSourceAnyDevice;
+    else if (!(target & kTargetGroupFlag))
+        devices = target != 0 ? FindByKey(target & kGroupMaskBits) : 0;
+    else
+        devices = ResolveGroup(target & kGroupMaskBits);
+    if (devices != 0) g_Cache.SetULong(recordId, Key::Devices, devices);
+}
+
+void CEspaLocalProcImport::SetTimeZones(uint16_t mask, uint32_t recordId) {
+    // Slot 0 is the interface's built-in zone, all days all day: the rules name it as the
+    // default time frame, which the builder turns into that slot alone.
+    const CDWordArray zones = (mask & 1u) ? CDWordArray{kDefaultTimeZoneId} : TimeZonesOfMask(mask, 1);
+    g_Cache.SetIdList(recordId, Key::TimeZone, zones);
+}
+
+uint32_t CEspaLocalProcImport::FindLFRecord(uint32_t lfId) {
+    if (IsReservedLFId(lfId)) return 0;
+    // The builder writes the low 8 bits of an LF master's "LFId", of a standalone LF device's
+    // "Neuron".
+    const auto find = [&](const char* type, const char* key) -> uint32_t {
+        CDWordArray ids;
+        g_Cache.GetIdsOfType(type, ids);
+        for (uint32_t id : ids) {
+            std::string text;
+            g_Cache.GetStdString(id, key, text);
+            if (!text.empty() && (HexToUInt64(text) & 0xFFu) == lfId) return id;
+        }
+        return 0;
+    };
+    if (const uint32_t id = find(RecordType::LfMaster, Key::LFId)) return id;
+    return find(RecordType::Lf, Key::Neuron);
+}
+
+}  // namespace Ravik2

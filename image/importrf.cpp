@@ -1,0 +1,402 @@
+// Import of an RF reader master's image into the store.
+#include <ctime>
+#include <set>
+#include <unordered_set>
+
+#include "core/cache.h"
+#include "core/log.h"
+#include "core/records.h"
+#include "core/texts.h"
+#include "core/utils.h"
+#include "image/events.h"
+#include "image/import.h"
+#include "image/importnames.h"
+
+namespace Ravik2 {
+
+namespace {
+
+// The "Expiry" value of an ExpiryRecord's packed local time: seconds since 1970, or 255 (no
+// expiry) for day 0 and for fields no clock can show.
+uint32_t ExpiryValue(uint32_t master, uint32_t packed) {
+    const PackedTimeFields f = UnpackTime(packed);
+    if (f.day == 0) return kNoExpiry;
+    if (f.month > 12 || f.hour > 23 || f.minute > 59 || f.second > 59) {
+        TraceObject(master, "Expiry 0x%08X is no valid time: the badge gets no expiry\n", packed);
+        return kNoExpiry;
+    }
+    std::tm tm{};
+    tm.tm_year = f.year - 1900;
+    tm.tm_mon = f.month - 1;
+    tm.tm_mday = f.day;
+    tm.tm_hour = f.hour;
+    tm.tm_min = f.minute;
+    tm.tm_sec = f.second;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    if (t <= 0 || t > static_cast<std::time_t>(UINT32_MAX)) return kNoExpiry;
+    return static_cast<uint32_t>(t);
+}
+
+// Milliseconds as the decimal seconds text of "Duration", exactly ("2.5", "5", "0.004").
+std::string DurationText(uint32_t ms) {
+    std::string text = std::to_string(ms / 1000);
+    if (const uint32_t rest = ms % 1000) {
+        char fraction[8];
+        std::snprintf(fraction, sizeof fraction, ".%03u", rest);
+        std::string digits = fraction;
+        while (digits.back() == '0') digits.pop_back();
+        text += digits;
+    }
+    return text;
+}
+
+// The hexadecimal text of an id without leading zeros.
+std::string IdText(uint32_t id) {
+    std::string text = UInt64ToHex12(id);
+    const size_t first = text.find_first_not_of('0');
+    return first == std::string::npos ? "0" : text.substr(first);
+}
+
+const char* TypeNameOfCode(uint16_t code) {
+    switch (code) {
+        case 0:
+            return RecordType::RfReader;
+        case 1:
+            return RecordType::IrReader;
+        case 2:
+            return RecordType::RfSlave;
+        case 3:
+            return RecordType::IoUnit;
+        case 4:
+            return RecordType::Rdu;
+        case 5:
+            return RecordType::LfSlave;
+        case 6:
+            return RecordType::Proximity;
+        case 8:
+            return RecordType::ProximityWiegand;
+        case 9:
+        case 10:
+            return RecordType::LfMaster;
+        case 11:
+            return RecordType::Lf;
+        case 13:
+            return RecordType::Espa;
+        default:
+            return "";
+    }
+}
+
+bool IsBadge(uint32_t id) {
+    return g_Cache.IsProgramId(id, RecordType::Badge);
+}
+
+}  // namespace
+
+bool CLocalProcImport::ImportImage(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,
+                                   IImportProgress* window) {
+    return Run(masterId, importRules, importBadges, importBadgeNames, window, false,
+               reinterpret_cast<uint8_t*>(m_image.get()), &m_image->header);
+}
+
+void CLocalProcImport::Prepare(bool importRules) {
+    if (importRules) DeleteMasterRecords(true);
+}
+
+int CLocalProcImport::RuleCount() const {
+    return static_cast<int>(std::min<uint32_t>(m_image->triggerCount, kTriggerSlots));
+}
+
+void CLocalProcImport::ImportBadges(int importBadgeNames) {
+    const int total = static_cast<int>(std::min<uint32_t>(m_image->badgeCount, kBadgeSlots));
+    const int step = BeginBadges(total);
+    int created = 0;
+    for (int i = 0; i < total; ++i) {
+        const BadgeRecord& record = m_image->badges[i];
+        const std::string name = ReadFixed(m_image->badgeNames[i], kBadgeNameWidth);
+        uint32_t badge = record.badgeId != 0 ? g_Cache.FindByNeuron(uint64_t{record.badgeId}) : 0;
+        if (record.badgeId == 0) {
+            TraceObject(m_master, "Badge record %d has no badge id: skipped\n", i);
+        } else if (badge != 0 && !IsBadge(badge)) {
+            // Another kind of record holds this id; it is neither renamed nor named by rules.
+            TraceObject(m_master, "Badge id %08X belongs to record %u, which is no badge: skipped\n",
+                        record.badgeId, badge);
+            badge = 0;
+        } else if (badge == 0) {
+            badge = g_Cache.CreateRecord(RecordType::Badge);
+            if (badge != 0) {
+                ++created;
+                g_Cache.SetString(badge, Key::Neuron, UInt64ToHex12(record.badgeId));
+                g_Cache.SetString(badge, Key::Name, name);
+            }
+        } else if (importBadgeNames) {
+            g_Cache.SetString(badge, Key::Name, name);
+        }
+        if (badge != 0) {
+            const uint32_t expiry = record.expirySlot < static_cast<uint32_t>(kExpirySlots)
+                                        ? ExpiryValue(m_master, m_image->expiries[record.expirySlot].expiry)
+                                        : kNoExpiry;
+            g_Cache.SetULong(badge, Key::Expiry, expiry);
+            AddToBadgeLists(badge, record.triggerMask);
+        }
+        ProgressStep(i + 1, total, step);
+    }
+    EndBadges(created, total);
+}
+
+void CLocalProcImport::ImportRules() {
+    const int count = RuleCount();
+    uint32_t usedActions = 0;
+    for (int i = 0; i < count; ++i) usedActions |= m_image->triggers[i].actionsMask;
+    // Every time frame of the image, in slot order, so a new build gives them the same slots.
+    for (int k = 0; k < kTimeZoneSlots; ++k) ResolveTimeZone(k);
+    ResolveInOrder(usedActions);
+    // The actions the rules fire, in slot order (an action no rule fires is not imported).
+    for (int a = 0; a < kActionSlots; ++a)
+        if (usedActions >> a & 1u) ImportAction(a);
+
+    std::map<int, uint32_t> ruleMap;
+    for (int i = 0; i < count; ++i) {
+        const TriggerRecord& t = m_image->triggers[i];
+        const uint32_t rule =
+            CreateRule(RecordType::Trigger, t, m_image->triggerMessages[i], m_image->triggerHoldTimes[i]);
+        if (rule == 0) continue;
+        ruleMap[i] = rule;
+
+        CDWordArray outputs;
+        for (int a = 0; a < kActionSlots; ++a)
+            if (t.actionsMask >> a & 1u)
+                if (const uint32_t action = ImportAction(a)) outputs.push_back(action);
+        g_Cache.SetIdList(rule, Key::Outputs, outputs);
+
+        if (t.event == EVENT_LF) {
+            const int index = FindLFDevice(t.eventData);
+            SetLFSource(rule, t, index >= 0 ? CreateLFDevice(index) : 0);
+        } else {
+            SetTargetDevices(t.source, m_master, rule);
+        }
+        if (t.event == EVENT_INPUT)
+            SetInputDevices(rule, i, m_image->inputs, [this](uint32_t deviceId, uint32_t& record) {
+                record = ResolveDevice(deviceId);
+                if (record != 0) g_Cache.SetInt(record, Key::InputEnable, 1);
+                return true;  // an unknown device stays as 0
+            });
+        SetTimeZones(t.timeZoneMask, rule);
+        SetObjects(rule, i);
+    }
+    ImportRuleActionTargets(m_master, ruleMap);
+}
+
+uint32_t CLocalProcImport::ImportAction(int slot) {
+    if (m_actionsCreated >> slot & 1u) return m_actions[slot];
+    m_actionsCreated |= 1u << slot;
+    const ActionRecord& r = m_image->actions[slot];
+    TraceObject(m_master,
+                "Add action:\n\tSource [%d]\n\tAction %d\n\tDuration [%d]\n\tPort [%d]\n\tSource [%d]\n",
+                static_cast<int>(r.target), r.action, static_cast<int>(r.durationMs), r.port,
+                static_cast<int>(r.target));
+    const uint32_t action = g_Cache.CreateRecord(RecordType::Output);
+    m_actions[slot] = action;
+    if (action == 0) return 0;
+    g_Cache.SetString(action, Key::Name,
+                      NextObjectName(RecordType::Output, "Action[" + ShortMasterId() + "]", m_master));
+    g_Cache.SetInt(action, Key::Port, r.port);
+    g_Cache.SetULong(action, Key::Master, m_master);
+    g_Cache.SetInt(action, Key::Action, r.action);
+    g_Cache.SetString(action, Key::Duration, DurationText(r.durationMs));
+    if (r.port == kPortRule)
+        g_Cache.SetULong(action, Key::Devices, r.target);  // a rule-slot mask until the rules exist
+    else
+        SetTargetDevices(r.target, m_master, action);
+    SetTimeZones(r.timeZoneMask, action);
+    return action;
+}
+
+void CLocalProcImport::ResolveInOrder(uint32_t usedActions) {
+    std::unordered_set<uint32_t> devices;
+    std::set<uint32_t> groups;
+    const auto note = [&](uint32_t word) {
+        if (word == kSourceAnyDevice || word == 0 || (word & 0x40000000u)) return;
+        if (word & kTargetGroupFlag)
+            groups.insert(word & kGroupMaskBits);
+        else
+            devices.insert(word & kGroupMaskBits);
+    };
+    const int count = RuleCount();
+    for (int a = 0; a < kActionSlots; ++a)
+        if ((usedActions >> a & 1u) && m_image->actions[a].port != kPortRule)
+            note(m_image->actions[a].target);
+    uint32_t inputRules = 0;
+    for (int i = 0; i < count; ++i) {
+        const TriggerRecord& t = m_image->triggers[i];
+        if (t.event != EVENT_LF) note(t.source);
+        const int lf = t.event == EVENT_LF ? FindLFDevice(t.eventData) : -1;
+        if (lf >= 0 && m_image->devices[lf].deviceId != 0) devices.insert(m_image->devices[lf].deviceId);
+        if (t.event == EVENT_INPUT) inputRules |= 1u << i;
+    }
+    for (const InputRecord& input : m_image->inputs)
+        if ((input.triggerMask & inputRules) && input.inputNumber != kInputUnused && input.deviceId != 0)
+            devices.insert(input.deviceId);
+    for (uint32_t mask : groups)
+        for (const GroupMemberRecord& member : m_image->groupMembers)
+            if (mask != 0 && (member.groupMask & mask) == mask && member.deviceId != 0)
+                devices.insert(member.deviceId);
+
+    // Devices in the order of the image's device table, then groups by bit.
+    const int entries = static_cast<int>(std::min<uint32_t>(m_image->deviceCount, kRfDeviceSlots));
+    for (int n = 0; n < entries; ++n) {
+        const DeviceRecord& d = m_image->devices[n];
+        if (!(d.flags & 1u) && devices.count(d.deviceId)) ResolveDevice(d.deviceId);
+    }
+    for (uint32_t mask : groups) ResolveGroup(mask);
+}
+
+uint32_t CLocalProcImport::ResolveDevice(uint32_t deviceId) {
+    if (deviceId == 0) return m_master;
+    const auto cached = m_deviceCache.find(deviceId);
+    if (cached != m_deviceCache.end()) return cached->second;
+    uint32_t id = g_Cache.FindByNeuron(uint64_t{deviceId});
+    if (id != 0 && !IsDeviceRecordId(id)) {
+        TraceObject(m_master, "Device id %08X belongs to record %u, which is no device\n", deviceId, id);
+        id = 0;
+    } else if (id == 0) {
+        id = CreateSlave(deviceId, m_master);
+    }
+    m_deviceCache[deviceId] = id;
+    return id;
+}
+
+uint32_t CLocalProcImport::ResolveGroup(uint32_t groupMask) {
+    return CImageImport::ResolveGroup(groupMask, m_image->groupMembers, RecordType::RfReader,
+                                      [this](uint32_t deviceId) { return ResolveDevice(deviceId); });
+}
+
+void CLocalProcImport::SetTargetDevices(uint32_t target, uint32_t masterId, uint32_t recordId) {
+    m_master = masterId;
+    uint32_t devices = 0;
+    if (target == kSourceAnyDevice)
+        devices = kSourceAnyDevice;
+    else if (target & 0x40000000u)
+        devices = 255;  // by location
+    else if (target == 0)
+        devices = masterId;
+    else if (!(target & kTargetGroupFlag))
+        devices = ResolveDevice(target & kGroupMaskBits);
+    else if ((devices = ResolveGroup(target & kGroupMaskBits)) == 0)
+        return;
+    g_Cache.SetULong(recordId, Key::Devices, devices);
+}
+
+void CLocalProcImport::SetTimeZones(uint16_t mask, uint32_t recordId) {
+    // "Always" is a rule without time frames: the builder turns an empty list into 0xFFFF.
+    const CDWordArray zones = mask != kTimeZoneAlways ? TimeZonesOfMask(mask, 0) : CDWordArray();
+    g_Cache.SetIdList(recordId, Key::TimeZone, zones);
+}
+
+int CLocalProcImport::GetDeviceInfo(uint32_t deviceId, std::string& typeName, std::string& name) const {
+    const int entries = static_cast<int>(std::min<uint32_t>(m_image->deviceCount, kRfDeviceSlots));
+    for (int n = 0; n < entries; ++n) {
+        const DeviceRecord& d = m_image->devices[n];
+        if (d.deviceId == 0xFFFFFFFFu) return -1;
+        if (d.flags & 1u) continue;  // an input entry names its device's input, not a device
+        if (d.deviceId != deviceId) continue;
+        name = ReadFixed(d.name, kDeviceNameWidth);
+        typeName = TypeNameOfCode(d.typeCode);
+        return n;
+    }
+    return -1;
+}
+
+uint32_t CLocalProcImport::CreateSlave(uint32_t deviceId, uint32_t masterId) {
+    TraceObject(masterId, "Create slave id %lu\n", static_cast<unsigned long>(deviceId));
+    std::string typeName, name;
+    const int index = GetDeviceInfo(deviceId, typeName, name);
+    if (index < 0) {
+        TraceObject(masterId, "Fail to create slave.No device type\n");
+        return 0;
+    }
+    if (typeName.empty()) return 0;
+    // LF devices carry their LF id, which only the LF path writes.
+    if (typeName == RecordType::LfMaster || typeName == RecordType::LfSlave) return CreateLFDevice(index);
+    const uint32_t id = g_Cache.CreateRecord(typeName);
+    if (id == 0) return 0;
+    g_Cache.SetString(id, Key::Neuron, UInt64ToHex12(deviceId));
+    g_Cache.SetString(id, Key::Name, name + " [" + IdText(deviceId) + "]");
+    g_Cache.SetULong(id, Key::MasterId, masterId);
+    m_devices.CreateDevice(id, 1);
+    return id;
+}
+
+uint32_t CLocalProcImport::CreateLFDevice(int index) {
+    if (index < 0 || index >= kRfDeviceSlots) return 0;
+    const DeviceRecord& d = m_image->devices[index];
+    char lfText[16];
+    std::snprintf(lfText, sizeof lfText, "%x", d.lfId);
+    switch (d.typeCode) {
+        case 7:
+        case 11: {
+            // A standalone LF device is known by its LF id alone.
+            uint32_t id = g_Cache.FindByNeuron(uint64_t{d.lfId});
+            if (id != 0) return IsDeviceRecordId(id) ? id : 0;
+            id = g_Cache.CreateRecord(RecordType::Lf);
+            if (id == 0) return 0;
+            g_Cache.SetString(id, Key::Neuron, lfText);
+            g_Cache.SetString(id, Key::Name, std::string(RecordType::Lf) + " [" + lfText + "]");
+            return id;
+        }
+        case 5:
+        case 9:
+        case 10: {
+            if (d.deviceId == 0) return 0;  // the master's own id: no LF device
+            uint32_t id = g_Cache.FindByNeuron(uint64_t{d.deviceId});
+            if (id != 0) return IsDeviceRecordId(id) ? id : 0;
+            const char* type = d.typeCode == 5 ? RecordType::LfSlave : RecordType::LfMaster;
+            id = g_Cache.CreateRecord(type);
+            if (id == 0) return 0;
+            g_Cache.SetString(id, Key::Neuron, UInt64ToHex12(d.deviceId));
+            g_Cache.SetString(id, Key::LFId, lfText);
+            g_Cache.SetInt(id, Key::Wiegand, d.typeCode == 9 ? 1 : 0);
+            g_Cache.SetString(id, Key::Name, std::string(type) + " [" + IdText(d.deviceId) + "]");
+            // A device entry of the image is a device on this master's bus.
+            g_Cache.SetULong(id, Key::MasterId, m_master);
+            m_devices.CreateDevice(id, 1);
+            return id;
+        }
+        default:
+            return 0;
+    }
+}
+
+int CLocalProcImport::FindLFDevice(uint32_t lfId) const {
+    if (IsReservedLFId(lfId)) return -1;
+    const int entries = static_cast<int>(std::min<uint32_t>(m_image->deviceCount, kRfDeviceSlots));
+    for (int n = 0; n < entries; ++n) {
+        const DeviceRecord& d = m_image->devices[n];
+        // The builder writes the low 8 bits of an LF id into a rule.
+        if (!(d.flags & 1u) && (d.lfId & 0xFFu) == lfId) return n;
+    }
+    return -1;
+}
+
+void CLocalProcImport::ImportRuleActionTargets(uint32_t masterId, const std::map<int, uint32_t>& ruleMap) {
+    CDWordArray actions;
+    g_Cache.GetOutputs(masterId, actions);
+    for (uint32_t action : actions) {
+        if (action == 0) continue;
+        int port = 0;
+        g_Cache.GetInt(action, Key::Port, port);
+        if (port != kPortRule) continue;
+        uint32_t mask = 0;
+        g_Cache.GetDWord(action, Key::Devices, mask);
+        CDWordArray rules;
+        for (int b = 0; b < 32; ++b) {
+            if (!(mask >> b & 1u)) continue;
+            const auto it = ruleMap.find(b);
+            if (it != ruleMap.end()) rules.push_back(it->second);
+        }
+        g_Cache.SetIdList(action, Key::Devices, rules);
+    }
+}
+
+}  // namespace Ravik2

@@ -1,0 +1,73 @@
+// Imports arbitrary image bytes (with a valid magic) into a small store, as an RF reader master's
+// image and as an ESPA interface's: no input may crash, overrun or hang the import.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/cache.h"
+#include "core/records.h"
+#include "image/import.h"
+
+namespace {
+
+using namespace Ravik2;
+
+struct CFuzzDevices : IImportDevices {
+    const uint8_t* image = nullptr;
+    bool CopyRFReaderImage(uint32_t, uint8_t* block) override { return Copy(block); }
+    bool CopyEspaImage(uint32_t, uint8_t* block) override { return Copy(block); }
+    void CreateDevice(uint32_t, int) override {}
+    bool Copy(uint8_t* block) {
+        std::memcpy(block, image, kImageSize);
+        return true;
+    }
+};
+
+// A store with both kinds of master, a slave, an LF master, a badge, a pager and a time frame.
+void ResetStore() {
+    std::vector<std::string> ids;
+    g_Cache.GetAllIdTexts(ids);
+    for (const std::string& id : ids) g_Cache.RemoveRecord(id);
+    g_Cache.CreateRecord(RecordType::System);
+    const auto make = [](const char* type, const char* neuron) {
+        const uint32_t id = g_Cache.CreateRecord(type);
+        g_Cache.SetString(id, Key::Neuron, neuron);
+        return id;
+    };
+    const uint32_t rf = make(RecordType::RfReader, "00000000A000");
+    make(RecordType::Espa, "00000000E000");
+    g_Cache.SetULong(make(RecordType::RfSlave, "000000000501"), Key::MasterId, rf);
+    g_Cache.SetString(make(RecordType::LfMaster, "000000000503"), Key::LFId, "a3");
+    make(RecordType::Badge, "000000000042");
+    make(RecordType::Pager, "77");
+    const uint32_t zone = g_Cache.CreateRecord(RecordType::TimeZone);
+    g_Cache.SetULong(zone, Key::TimeEnd, 86399);
+    g_Cache.SetULong(zone, Key::Days, 127);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static std::vector<uint8_t> image(kImageSize);
+    std::memset(image.data(), 0, kImageSize);
+    std::memcpy(image.data(), data, size < kImageSize ? size : kImageSize);
+    std::memcpy(image.data(), &kImageMagic, sizeof kImageMagic);
+    const uint8_t flags = size > 0 ? data[size - 1] : 0xFF;
+
+    CFuzzDevices devices;
+    devices.image = image.data();
+    CDWordArray masters;
+    ResetStore();
+    g_Cache.GetIdsOfType(RecordType::RfReader, masters);
+    CLocalProcImport rf(devices, nullptr, ImportPause());
+    rf.ImportImage(masters.at(0), flags & 1, flags & 2, flags & 4, nullptr);
+
+    masters.clear();
+    ResetStore();
+    g_Cache.GetIdsOfType(RecordType::Espa, masters);
+    CEspaLocalProcImport espa(devices, nullptr, ImportPause());
+    espa.ImportImage(masters.at(0), flags & 1, flags & 2, flags & 4, nullptr);
+    return 0;
+}

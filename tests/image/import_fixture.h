@@ -1,0 +1,152 @@
+#pragma once
+// Helpers of the import tests: a cleared global store, a device manager stand-in that holds
+// one image per master, and recorders for the progress texts and message boxes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/cache.h"
+#include "core/records.h"
+#include "core/utils.h"
+#include "image/espalayout.h"
+#include "image/import.h"
+#include "image/importui.h"
+#include "image/layout.h"
+
+namespace importtest {
+
+using namespace Ravik2;
+
+// Removes every record of the global store.
+inline void ClearStore() {
+    std::vector<std::string> ids;
+    g_Cache.GetAllIdTexts(ids);
+    for (const std::string& id : ids) g_Cache.RemoveRecord(id);
+    g_Cache.CreateRecord(RecordType::System);
+}
+
+inline std::string StoreText() {
+    std::string text;
+    g_Cache.Serialize(text);
+    return text;
+}
+
+class CFakeDevices : public IImportDevices {
+public:
+    std::map<uint32_t, std::vector<uint8_t>> rf, espa;
+    std::vector<uint32_t> created;
+
+    bool CopyRFReaderImage(uint32_t id, uint8_t* block) override { return Copy(rf, id, block); }
+    bool CopyEspaImage(uint32_t id, uint8_t* block) override { return Copy(espa, id, block); }
+    void CreateDevice(uint32_t id, int) override { created.push_back(id); }
+
+    template <class Image>
+    void Give(std::map<uint32_t, std::vector<uint8_t>>& to, uint32_t master, const Image& image) {
+        static_assert(sizeof(Image) == kImageSize);
+        to[master].assign(reinterpret_cast<const uint8_t*>(&image),
+                          reinterpret_cast<const uint8_t*>(&image) + kImageSize);
+    }
+
+private:
+    static bool Copy(std::map<uint32_t, std::vector<uint8_t>>& from, uint32_t id, uint8_t* block) {
+        const auto it = from.find(id);
+        if (it == from.end()) return false;
+        std::memcpy(block, it->second.data(), kImageSize);
+        return true;
+    }
+};
+
+struct CProgressLog : IImportProgress {
+    std::vector<std::string> texts;
+    void ImportProgress(const std::string& text) override { texts.push_back(text); }
+};
+
+struct CPromptLog : IPrompter {
+    std::vector<std::string> texts;
+    void ShowMessage(const std::string& text, PromptIcon icon) override {
+        EXPECT_EQ(icon, PromptIcon::Error);
+        texts.push_back(text);
+    }
+};
+
+// A zeroed image with the magic.
+template <class Image>
+std::unique_ptr<Image> NewImage() {
+    auto image = std::make_unique<Image>();
+    std::memset(image.get(), 0, sizeof(Image));
+    image->header.magic = kImageMagic;
+    for (InputRecord& input : image->inputs) input.inputNumber = kInputUnused;
+    return image;
+}
+
+// A record of the type with a "Neuron" and a "Name".
+inline uint32_t MakeRecord(const char* type, uint64_t neuron, const std::string& name) {
+    const uint32_t id = g_Cache.CreateRecord(type);
+    if (neuron != 0) g_Cache.SetString(id, Key::Neuron, UInt64ToHex12(neuron));
+    if (!name.empty()) g_Cache.SetString(id, Key::Name, name);
+    return id;
+}
+
+inline std::string Field(uint32_t id, const char* key) {
+    std::string value;
+    g_Cache.GetStdString(id, key, value);
+    return value;
+}
+
+inline CDWordArray Ids(uint32_t id, const char* key) {
+    CDWordArray ids;
+    g_Cache.GetIdList(id, key, ids);
+    return ids;
+}
+
+inline CDWordArray OfType(const char* type) {
+    CDWordArray ids;
+    g_Cache.GetIdsOfType(type, ids);
+    return ids;
+}
+
+inline CDWordArray RulesOf(uint32_t master) {
+    CDWordArray ids;
+    g_Cache.GetTriggers(master, ids);
+    return ids;
+}
+
+inline CDWordArray ActionsOf(uint32_t master) {
+    CDWordArray ids;
+    g_Cache.GetOutputs(master, ids);
+    return ids;
+}
+
+// Fixture: a cleared store with one RF reader master (and one ESPA master) and no pauses.
+class ImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearStore();
+        rfMaster = MakeRecord(RecordType::RfReader, 0x00A1B2C3D4E5, "Master RF");
+        espaMaster = MakeRecord(RecordType::Espa, 0x0000E5A00001, "Master ESPA");
+    }
+
+    bool ImportRF(const LPImage& image, int rules, int badges, int names, uint32_t master = 0) {
+        if (master == 0) master = rfMaster;
+        devices.Give(devices.rf, master, image);
+        CLocalProcImport import(devices, &prompts, ImportPause());
+        return import.ImportImage(master, rules, badges, names, &progress);
+    }
+    bool ImportEspa(const EspaLPImage& image, int rules, int badges, int names) {
+        devices.Give(devices.espa, espaMaster, image);
+        CEspaLocalProcImport import(devices, &prompts, ImportPause());
+        return import.ImportImage(espaMaster, rules, badges, names, &progress);
+    }
+
+    uint32_t rfMaster = 0;
+    uint32_t espaMaster = 0;
+    CFakeDevices devices;
+    CProgressLog progress;
+    CPromptLog prompts;
+};
+
+}  // namespace importtest

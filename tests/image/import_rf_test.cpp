@@ -1,0 +1,345 @@
+// The RF reader master's image import: failures, progress, badges, holidays, rules and actions.
+#include <ctime>
+
+#include "image/events.h"
+#include "import_fixture.h"
+
+namespace {
+
+using namespace importtest;
+
+TEST_F(ImportTest, NoImageOrBadMagicLeavesTheStoreAndShowsTheText) {
+    const std::string before = StoreText();
+    CLocalProcImport none(devices, &prompts, ImportPause());
+    EXPECT_FALSE(none.ImportImage(rfMaster, 1, 1, 1, &progress));
+
+    auto image = NewImage<LPImage>();
+    image->header.magic = 0xAA55AA56u;
+    image->badgeCount = 1;
+    image->badges[0] = {0x1234, 0, kExpiryNone};
+    EXPECT_FALSE(ImportRF(*image, 1, 1, 1));
+
+    EXPECT_EQ(StoreText(), before);
+    EXPECT_TRUE(progress.texts.empty());
+    EXPECT_EQ(prompts.texts,
+              (std::vector<std::string>{"Fail to read local processing image",
+                                        "Fail to read local processing image.LC image is Invalid."}));
+}
+
+TEST_F(ImportTest, BadgeProgressTextsInOrder) {
+    struct Case {
+        uint32_t badges;
+        std::vector<int> steps;  // badges after which a step text comes
+    };
+    for (const Case& c : {Case{3, {1, 2, 3}}, Case{10, {2, 4, 6, 8, 10}}}) {
+        SetUp();
+        progress.texts.clear();
+        auto image = NewImage<LPImage>();
+        image->badgeCount = c.badges;
+        for (uint32_t i = 0; i < c.badges; ++i) image->badges[i] = {0x100 + i, 0, kExpiryNone};
+        int pauses = 0;
+        devices.Give(devices.rf, rfMaster, *image);
+        CLocalProcImport import(devices, &prompts, [&](unsigned ms) {
+            EXPECT_EQ(ms, kImportStepPauseMs);
+            ++pauses;
+        });
+        ASSERT_TRUE(import.ImportImage(rfMaster, 0, 1, 0, &progress));
+
+        const int n = static_cast<int>(c.badges);
+        std::vector<std::string> expected{"Importing Badges : Total number of badges " + std::to_string(n)};
+        for (int k : c.steps)
+            expected.push_back("Importing Badges : Imported " + std::to_string(k) + " out of " +
+                               std::to_string(n) + " ");
+        expected.push_back("Importing Badges : Created " + std::to_string(n) + " Imported " +
+                           std::to_string(n) + " out of " + std::to_string(n) + " ");
+        expected.push_back("Importing Holidays : Created 0 ");
+        expected.push_back("Importing Actions : Total number of Actions 0");
+        EXPECT_EQ(progress.texts, expected) << c.badges;
+        EXPECT_EQ(pauses, static_cast<int>(c.steps.size()));
+    }
+}
+
+TEST_F(ImportTest, BadgesCreatedRenamedOnlyOnRequestWithExpiry) {
+    const uint32_t known = MakeRecord(RecordType::Badge, 0x00000000BEEF, "Kept");
+    const uint32_t device = MakeRecord(RecordType::RfSlave, 0x00000000CAFE, "Slave");
+    auto image = NewImage<LPImage>();
+    image->badgeCount = 5;
+    image->badges[0] = {0x0000BEEF, 0, 255};          // known, slot 255: no expiry
+    image->badges[1] = {0x9000000Au, 0, 0};           // new; ids widen with zeros
+    image->badges[2] = {0x0000CAFE, 0, kExpiryNone};  // a device holds the id
+    image->badges[3] = {0, 0, kExpiryNone};           // no id
+    image->badges[4] = {0x00000042, 0, 1};            // expiry record 1 holds 0: no expiry
+    CopyFixed(image->badgeNames[0], kBadgeNameWidth, "Image name");
+    CopyFixed(image->badgeNames[1], kBadgeNameWidth, "ThirteenChars+");  // 13 bytes, no NUL
+    CopyFixed(image->badgeNames[2], kBadgeNameWidth, "Not a badge");
+    image->expiries[0].expiry = PackTime({2025, 12, 31, 23, 59, 58});
+
+    ASSERT_TRUE(ImportRF(*image, 0, 1, 0));
+    EXPECT_EQ(Field(known, Key::Name), "Kept");
+    EXPECT_EQ(Field(known, Key::Expiry), "255");
+    EXPECT_EQ(Field(device, Key::Name), "Slave");
+    const uint32_t created = g_Cache.FindByNeuron(0x9000000Au);
+    ASSERT_NE(created, 0u);
+    EXPECT_EQ(Field(created, Key::Neuron), "00009000000A");
+    EXPECT_EQ(Field(created, Key::Name), "ThirteenChars");
+    std::tm tm{};
+    tm.tm_year = 125, tm.tm_mon = 11, tm.tm_mday = 31, tm.tm_hour = 23, tm.tm_min = 59, tm.tm_sec = 58;
+    tm.tm_isdst = -1;
+    EXPECT_EQ(Field(created, Key::Expiry), std::to_string(std::mktime(&tm)));
+    EXPECT_EQ(Field(g_Cache.FindByNeuron(0x42), Key::Expiry), "255");
+    EXPECT_EQ(OfType(RecordType::Badge).size(), 3u);
+    EXPECT_EQ(progress.texts[6], "Importing Badges : Created 2 Imported 5 out of 5 ");
+
+    ASSERT_TRUE(ImportRF(*image, 0, 1, 1));
+    EXPECT_EQ(Field(known, Key::Name), "Image name");
+    EXPECT_EQ(Field(device, Key::Name), "Slave");
+    EXPECT_EQ(OfType(RecordType::Badge).size(), 3u);
+}
+
+TEST_F(ImportTest, HolidaysOneDayRecordsForTypesNotYetCovered) {
+    const uint32_t existing = g_Cache.CreateRecord(RecordType::Holiday);
+    g_Cache.SetIdList(existing, Key::Date, CDWordArray{1, 30, 2, 2});
+    g_Cache.SetULong(existing, Key::Calendar, 0x2);
+    auto image = NewImage<LPImage>();
+    AddHolidayTypes(image->header.holidays, 1, 31, 0x2);  // covered
+    AddHolidayTypes(image->header.holidays, 2, 1, 0x3);   // type 0 left
+    AddHolidayTypes(image->header.holidays, 3, 4, 0x8);
+    image->header.holidays[1][14] = 0x10;  // 29 February: kept
+    image->header.holidays[3][15] = 0x10;  // 31 April: no such day
+    image->header.holidays[0][15] = 0x01;  // the unused half of the last byte: day 32
+
+    ASSERT_TRUE(ImportRF(*image, 0, 0, 0));
+    EXPECT_EQ(progress.texts.front(), "Importing Holidays : Created 3 ");
+    const CDWordArray holidays = OfType(RecordType::Holiday);
+    ASSERT_EQ(holidays.size(), 4u);
+    struct Expected {
+        CDWordArray date;
+        const char* calendar;
+        const char* name;
+    };
+    const Expected expected[] = {{{2, 1, 2, 1}, "1", "Holiday_0"},
+                                 {{2, 29, 2, 29}, "1", "Holiday_1"},
+                                 {{3, 4, 3, 4}, "8", "Holiday_2"}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Ids(holidays[i + 1], Key::Date), expected[i].date);
+        EXPECT_EQ(Field(holidays[i + 1], Key::Calendar), expected[i].calendar);
+        EXPECT_EQ(Field(holidays[i + 1], Key::Name), expected[i].name);
+    }
+    // A second import finds every day covered.
+    ASSERT_TRUE(ImportRF(*image, 0, 0, 0));
+    EXPECT_EQ(OfType(RecordType::Holiday).size(), 4u);
+}
+
+// A master with a rule, an action and a device group of its own, and a second master whose
+// rule names the same group.
+struct TwoMasters {
+    uint32_t slave, group, rule, action, otherMaster, otherRule;
+};
+
+TwoMasters MakeTwoMasters(uint32_t master) {
+    TwoMasters t{};
+    t.slave = MakeRecord(RecordType::RfSlave, 0x111, "Slave");
+    g_Cache.SetULong(t.slave, Key::MasterId, master);
+    t.group = g_Cache.CreateRecord(RecordType::Group);
+    g_Cache.SetString(t.group, Key::MembersPID, RecordType::RfReader);
+    g_Cache.AddToGroup(t.group, t.slave);
+    t.rule = g_Cache.CreateRecord(RecordType::Trigger);
+    g_Cache.SetULong(t.rule, Key::Master, master);
+    g_Cache.SetIdList(t.rule, Key::Devices, CDWordArray{t.group});
+    t.action = g_Cache.CreateRecord(RecordType::Output);
+    g_Cache.SetULong(t.action, Key::Master, master);
+    t.otherMaster = MakeRecord(RecordType::RfReader, 0x222, "Other");
+    t.otherRule = g_Cache.CreateRecord(RecordType::Trigger);
+    g_Cache.SetULong(t.otherRule, Key::Master, t.otherMaster);
+    g_Cache.SetIdList(t.otherRule, Key::Devices, CDWordArray{t.group});
+    return t;
+}
+
+TEST_F(ImportTest, ImportWithoutRulesKeepsTheMastersRulesActionsAndGroups) {
+    const TwoMasters t = MakeTwoMasters(rfMaster);
+    auto image = NewImage<LPImage>();
+    image->triggerCount = 1;
+    image->triggers[0] = {EVENT_BUTTON1, 1, kTimeZoneAlways, 0, 0};
+    ASSERT_TRUE(ImportRF(*image, 0, 1, 0));
+    EXPECT_EQ(RulesOf(rfMaster), CDWordArray{t.rule});
+    EXPECT_EQ(ActionsOf(rfMaster), CDWordArray{t.action});
+    EXPECT_TRUE(g_Cache.Exists(t.group));
+}
+
+TEST_F(ImportTest, RulesImportReplacesOnlyWhatIsTheMastersAlone) {
+    const TwoMasters t = MakeTwoMasters(rfMaster);
+    const uint32_t ownGroup = g_Cache.CreateRecord(RecordType::Group);
+    g_Cache.SetString(ownGroup, Key::MembersPID, RecordType::RfReader);
+    g_Cache.AddToGroup(ownGroup, t.slave);
+    g_Cache.SetIdList(t.action, Key::Devices, CDWordArray{ownGroup});
+    auto image = NewImage<LPImage>();
+    ASSERT_TRUE(ImportRF(*image, 1, 0, 0));
+    EXPECT_TRUE(RulesOf(rfMaster).empty());
+    EXPECT_TRUE(ActionsOf(rfMaster).empty());
+    EXPECT_FALSE(g_Cache.Exists(ownGroup));
+    EXPECT_TRUE(g_Cache.Exists(t.group));  // the other master's rule still names it
+    EXPECT_EQ(RulesOf(t.otherMaster), CDWordArray{t.otherRule});
+    EXPECT_EQ(progress.texts.back(), "Successfully imported master data");
+}
+
+// An image with two slaves (one in group bit 0), an LF master and a standalone LF device in
+// its device table, and rules that use them.
+std::unique_ptr<LPImage> RulesImage() {
+    auto image = NewImage<LPImage>();
+    image->header.timeZones[0] = PackTimeZone(0, 86399, 127, 0);
+    image->header.timeZones[1] = PackTimeZone(8 * 3600, 17 * 3600, 0x3E, 0x1);
+    image->deviceCount = 6;
+    image->devices[0] = {0x00501, 0, "Door", 2, 0};
+    image->devices[1] = {0x00502, 0, "Lift", 3, 0};
+    image->devices[2] = {0x00503, 0, "LF bus", 9, 0x1A3};
+    image->devices[3] = {0, 0, "Master RF", 0, 0};
+    image->devices[4] = {0, 0, "Ravik LF", 11, 0x4F};
+    image->devices[5] = {0x00502, 1 | 2 << 1, "Lift input 3", 3, 0};
+    image->groupMembers[0] = {0x00501, 0x1};
+    image->groupMembers[1] = {0x00502, 0x0};
+    image->groupMembers[2] = {0x00503, 0x0};
+    image->groupMembers[3] = {0, 0x1};
+    // Actions: 0 on the group, 1 by location, 3 a Rule action on rules 1 and 2.
+    image->actions[0] = {kTargetGroupFlag | 0x1, 5, 255, 0x0002, 2500};
+    image->actions[1] = {kTargetByLocation, kPortBuzzer, 0, kTimeZoneAlways, 1234};
+    image->actions[3] = {0x6, kPortRule, 255, 0x0001, 0};
+    image->triggerCount = 5;
+    image->triggers[0] = {EVENT_BUTTON1, 1, 0x0003, 0x1 | 0x8, 0x00501};
+    image->triggers[1] = {EVENT_LF, 0xA3, kTimeZoneAlways, 0x8, 2};  // LF master by its LF id
+    image->triggers[2] = {EVENT_INPUT, 1, 0x0004, 0x2, 0};           // time-zone slot 2 is free
+    image->triggers[3] = {EVENT_LF, 92, kTimeZoneAlways, 0, 1};      // a reserved LF id
+    image->triggers[4] = {EVENT_LF, 0x4F, kTimeZoneAlways, 0, 0};    // a standalone LF device
+    CopyFixed(image->triggerMessages[0], kTriggerMessageWidth, "Door open now please!");
+    image->triggerHoldTimes[0] = 6;
+    image->inputs[0] = {0x00502, 0x4, 2, {}};
+    image->inputs[1] = {0, 0x4, 0, {}};
+    image->inputs[2] = {0, 0x4, 32, {}};
+    return image;
+}
+
+TEST_F(ImportTest, RulesActionsDevicesAndTimeFrames) {
+    // An identical time frame exists: it is found, not duplicated.
+    const uint32_t office = g_Cache.CreateRecord(RecordType::TimeZone);
+    g_Cache.SetULong(office, Key::TimeStart, 8 * 3600);
+    g_Cache.SetULong(office, Key::TimeEnd, 17 * 3600);
+    g_Cache.SetULong(office, Key::Days, 0x3E);
+    g_Cache.SetULong(office, Key::Holidays, 1);
+    g_Cache.SetInt(rfMaster, Key::ObjectCount, 7);
+    auto image = RulesImage();
+    ASSERT_TRUE(ImportRF(*image, 1, 0, 0));
+
+    const CDWordArray zones = OfType(RecordType::TimeZone);
+    ASSERT_EQ(zones.size(), 2u);
+    EXPECT_EQ(zones[0], office);
+    EXPECT_EQ(Field(zones[1], Key::Name), "TZ_0");
+    EXPECT_EQ(Field(zones[1], Key::TimeEnd), "86399");
+
+    const uint32_t door = g_Cache.FindByNeuron(0x501), lift = g_Cache.FindByNeuron(0x502);
+    const uint32_t lfMaster = g_Cache.FindByNeuron(0x503), lf = g_Cache.FindByNeuron(0x4F);
+    ASSERT_TRUE(door && lift && lfMaster && lf);
+    EXPECT_TRUE(g_Cache.IsProgramId(door, RecordType::RfSlave));
+    EXPECT_EQ(Field(door, Key::Name), "Door [501]");
+    EXPECT_EQ(Field(door, Key::MasterId), std::to_string(rfMaster));
+    EXPECT_TRUE(g_Cache.IsProgramId(lift, RecordType::IoUnit));
+    EXPECT_EQ(Field(lift, Key::InputEnable), "1");
+    EXPECT_EQ(Field(rfMaster, Key::InputEnable), "1");
+    EXPECT_TRUE(g_Cache.IsProgramId(lfMaster, RecordType::LfMaster));
+    EXPECT_EQ(Field(lfMaster, Key::LFId), "1a3");
+    EXPECT_EQ(Field(lfMaster, Key::Wiegand), "1");
+    EXPECT_EQ(Field(lfMaster, Key::MasterId), std::to_string(rfMaster));
+    EXPECT_TRUE(g_Cache.IsProgramId(lf, RecordType::Lf));
+    EXPECT_EQ(Field(lf, Key::Name), "Ravik LF [4f]");
+    EXPECT_EQ(devices.created, (std::vector<uint32_t>{door, lift, lfMaster}));  // not the standalone LF
+
+    const CDWordArray rules = RulesOf(rfMaster);
+    const CDWordArray actions = ActionsOf(rfMaster);
+    ASSERT_EQ(rules.size(), 5u);
+    ASSERT_EQ(actions.size(), 3u);  // slots 0, 1 and 3; slot 3 shared by rules 0 and 1
+    const uint32_t onGroup = actions[0], byLocation = actions[1], ruleAction = actions[2];
+
+    // Names count on from the master's object number, actions first.
+    EXPECT_EQ(Field(onGroup, Key::Name), "Action[D4E5]_7");
+    EXPECT_EQ(Field(rules[0], Key::Name), "Rule[D4E5]_10");
+    EXPECT_EQ(Field(rules[4], Key::Name), "Rule[D4E5]_14");
+    EXPECT_EQ(Field(rfMaster, Key::ObjectCount), "15");
+    EXPECT_EQ(Field(rules[0], Key::DisplayMsg), "Door open now please");
+    EXPECT_EQ(Field(rules[0], Key::TimeRequired), "6");
+    EXPECT_EQ(Field(rules[0], Key::EventData), "1");
+    EXPECT_EQ(Ids(rules[0], Key::Devices), CDWordArray{door});
+    EXPECT_EQ(Ids(rules[0], Key::TimeZone), (CDWordArray{zones[1], office}));
+    EXPECT_EQ(Ids(rules[0], Key::Outputs), (CDWordArray{onGroup, ruleAction}));
+    EXPECT_EQ(Ids(rules[1], Key::Outputs), CDWordArray{ruleAction});
+
+    // Actions: group of the slave and the master, by location, Rule targets.
+    const CDWordArray group = Ids(onGroup, Key::Devices);
+    ASSERT_EQ(group.size(), 1u);
+    EXPECT_EQ(Field(group[0], Key::MembersPID), RecordType::RfReader);
+    CDWordArray members;
+    g_Cache.GetGroupMembers(group[0], members);
+    EXPECT_EQ(members, (CDWordArray{door, rfMaster}));
+    EXPECT_EQ(Field(onGroup, Key::Port), "5");
+    EXPECT_EQ(Field(onGroup, Key::Duration), "2.5");
+    EXPECT_EQ(Field(byLocation, Key::Duration), "1.234");
+    EXPECT_EQ(Ids(byLocation, Key::Devices), CDWordArray{255});
+    EXPECT_TRUE(Ids(byLocation, Key::TimeZone).empty());  // always
+    EXPECT_EQ(Ids(ruleAction, Key::Devices), (CDWordArray{rules[1], rules[2]}));
+
+    // The LF rule names the LF master found by its LF id and keeps its LF event.
+    EXPECT_EQ(Ids(rules[1], Key::Devices), CDWordArray{lfMaster});
+    EXPECT_EQ(Field(rules[1], Key::EventData), "2");
+    EXPECT_TRUE(Ids(rules[1], Key::TimeZone).empty());
+    // The input rule: inputs of the I/O unit, the master and any device; a free time-zone slot.
+    EXPECT_EQ(Ids(rules[2], Key::InputDevices), (CDWordArray{lift, 2, rfMaster, 0, 0, 32}));
+    EXPECT_EQ(Ids(rules[2], Key::Devices), CDWordArray{rfMaster});
+    EXPECT_TRUE(Ids(rules[2], Key::TimeZone).empty());
+    // A reserved LF id names nothing.
+    EXPECT_FALSE(g_Cache.HasField(rules[3], Key::Devices));
+    EXPECT_FALSE(g_Cache.HasField(rules[3], Key::EventData));
+    EXPECT_EQ(Ids(rules[4], Key::Devices), CDWordArray{lf});
+    EXPECT_EQ(Field(rules[4], Key::EventData), "0");
+}
+
+TEST_F(ImportTest, EventDataComesBackForEveryEventCode) {
+    auto image = NewImage<LPImage>();
+    image->triggerCount = 13;
+    for (int code = 1; code <= 13; ++code)
+        image->triggers[code - 1] = {static_cast<uint8_t>(code), static_cast<uint8_t>(code + 40),
+                                     kTimeZoneAlways, 0, kSourceAnyDevice};
+    ASSERT_TRUE(ImportRF(*image, 1, 0, 0));
+    const CDWordArray rules = RulesOf(rfMaster);
+    ASSERT_EQ(rules.size(), 13u);
+    for (int code = 1; code <= 13; ++code) {
+        if (code == EVENT_LF) continue;
+        EXPECT_EQ(Field(rules[code - 1], Key::EventData), std::to_string(code + 40)) << code;
+        EXPECT_EQ(Ids(rules[code - 1], Key::Devices), CDWordArray{kSourceAnyDevice}) << code;
+    }
+}
+
+TEST_F(ImportTest, TenBadgesListedElevenGrouped) {
+    auto image = NewImage<LPImage>();
+    image->triggerCount = 2;
+    image->triggers[0] = {EVENT_BADGE_MESSAGE, 0, kTimeZoneAlways, 0, kSourceAnyDevice};
+    image->triggers[1] = {EVENT_BADGE_MESSAGE, 0, kTimeZoneAlways, 0, kSourceAnyDevice};
+    image->badgeCount = 11;
+    for (uint32_t i = 0; i < 11; ++i) image->badges[i] = {0x700 + i, i < 10 ? 0x3u : 0x2u, kExpiryNone};
+    ASSERT_TRUE(ImportRF(*image, 1, 1, 0));
+    const CDWordArray rules = RulesOf(rfMaster);
+    const CDWordArray badges = OfType(RecordType::Badge);
+    ASSERT_EQ(badges.size(), 11u);
+    EXPECT_EQ(Ids(rules[0], Key::Objects), CDWordArray(badges.begin(), badges.begin() + 10));
+    const CDWordArray group = Ids(rules[1], Key::Objects);
+    ASSERT_EQ(group.size(), 1u);
+    EXPECT_EQ(Field(group[0], Key::Name), "Group_" + Field(rules[1], Key::Name));
+    EXPECT_EQ(Field(group[0], Key::MembersPID), RecordType::Badge);
+    CDWordArray members;
+    g_Cache.GetGroupMembers(group[0], members);
+    EXPECT_EQ(members, badges);
+}
+
+TEST(ImportText, FormatCountsFillsOnlyNumberConversions) {
+    EXPECT_EQ(FormatCounts("Imported %d out of %d ", {2, 10}), "Imported 2 out of 10 ");
+    EXPECT_EQ(FormatCounts("%s %d%% %x %d", {7}), "%s 7% %x ");
+    EXPECT_EQ(FormatCounts("trailing %", {1}), "trailing %");
+}
+
+}  // namespace

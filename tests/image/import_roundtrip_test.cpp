@@ -1,0 +1,264 @@
+// Round trip: a store built into an image, imported into an empty store and built again gives
+// the same image bytes, but for what the image does not hold (listed in each test).
+#include <ctime>
+#include <filesystem>
+
+#include "image/espalocalprocdb.h"
+#include "image/events.h"
+#include "image/localprocdb.h"
+#include "import_fixture.h"
+
+namespace {
+
+using namespace importtest;
+
+uint32_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900, tm.tm_mon = month - 1, tm.tm_mday = day;
+    tm.tm_hour = hour, tm.tm_min = minute, tm.tm_sec = second, tm.tm_isdst = -1;
+    return static_cast<uint32_t>(std::mktime(&tm));
+}
+
+uint32_t Make(const char* type, std::initializer_list<std::pair<const char*, std::string>> fields) {
+    const uint32_t id = g_Cache.CreateRecord(type);
+    for (const auto& [key, value] : fields) g_Cache.SetString(id, key, value);
+    return id;
+}
+
+std::string List(std::initializer_list<uint32_t> ids) {
+    std::string text;
+    for (uint32_t id : ids) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(id);
+    }
+    return text;
+}
+
+template <class Builder>
+std::vector<uint8_t> Build(uint32_t master) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "corvel-import-roundtrip";
+    Builder builder;
+    builder.SetImageFolder(folder.string());
+    std::string error;
+    const std::string path = builder.BuildImage(master, error);
+    std::filesystem::remove_all(folder);
+    EXPECT_FALSE(path.empty()) << error;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&builder.GetImage());
+    return std::vector<uint8_t>(bytes, bytes + kImageSize);
+}
+
+// Blanks the name field of the device entries the predicate picks; returns their names.
+template <class Image>
+std::vector<std::string> TakeDeviceNames(std::vector<uint8_t>& bytes, bool (*pick)(const DeviceRecord&)) {
+    auto& image = *reinterpret_cast<Image*>(bytes.data());
+    std::vector<std::string> names;
+    for (uint32_t n = 0; n < image.deviceCount && n < std::size(image.devices); ++n) {
+        DeviceRecord& d = image.devices[n];
+        if (!pick(d)) continue;
+        names.push_back(ReadFixed(d.name, kDeviceNameWidth));
+        std::memset(d.name, 0, sizeof d.name);
+    }
+    return names;
+}
+
+// The RF site: a master with three bus devices, a standalone LF device, a device group, two
+// time frames, a holiday, twelve badges, three actions and five rules.
+struct RfSite {
+    uint32_t master;
+};
+
+RfSite MakeRfSite(bool withConfiguration) {
+    RfSite site{MakeRecord(RecordType::RfReader, 0x00A1B2C3D4E5, "Master RF")};
+    if (!withConfiguration) return site;
+    const std::string master = std::to_string(site.master);
+    const uint32_t door =
+        Make(RecordType::RfSlave, {{Key::Neuron, "501"}, {Key::Name, "Door"}, {Key::MasterId, master}});
+    const uint32_t lift =
+        Make(RecordType::IoUnit, {{Key::Neuron, "502"}, {Key::Name, "Lift"}, {Key::MasterId, master}});
+    const uint32_t lfBus = Make(RecordType::LfMaster, {{Key::Neuron, "503"},
+                                                       {Key::Name, "LF bus"},
+                                                       {Key::LFId, "1a3"},
+                                                       {Key::Wiegand, "1"},
+                                                       {Key::MasterId, master}});
+    const uint32_t lf = Make(RecordType::Lf, {{Key::Neuron, "4f"}, {Key::Name, "Ravik LF [4f]"}});
+    const uint32_t group =
+        Make(RecordType::Group, {{Key::MembersPID, RecordType::RfReader}, {Key::Name, "Doors"}});
+    g_Cache.AddToGroup(group, door);
+    g_Cache.AddToGroup(group, site.master);
+    const uint32_t always =
+        Make(RecordType::TimeZone,
+             {{Key::Name, "Default"}, {Key::TimeStart, "0"}, {Key::TimeEnd, "86399"}, {Key::Days, "127"}});
+    const uint32_t office = Make(RecordType::TimeZone, {{Key::Name, "Office"},
+                                                        {Key::TimeStart, "28800"},
+                                                        {Key::TimeEnd, "61200"},
+                                                        {Key::Days, "62"},
+                                                        {Key::Holidays, "1"}});
+    Make(RecordType::Holiday, {{Key::Name, "Carnival"}, {Key::Date, "1 30 2 2"}, {Key::Calendar, "2"}});
+    std::vector<uint32_t> badges;
+    for (int i = 0; i < 12; ++i) {
+        const std::string expiry = i % 3 == 0 ? "255" : std::to_string(LocalTime(2030, 1 + i, 15, 12, i, 30));
+        badges.push_back(Make(RecordType::Badge, {{Key::Neuron, UInt64ToHex12(0x9000 + 7 * (12 - i))},
+                                                  {Key::Name, "Badge number " + std::to_string(i)},
+                                                  {Key::Expiry, expiry}}));
+    }
+    const uint32_t eleven =
+        Make(RecordType::Group, {{Key::MembersPID, RecordType::Badge}, {Key::Name, "Staff"}});
+    for (int i = 0; i < 11; ++i) g_Cache.AddToGroup(eleven, badges[i]);
+
+    const auto action = [&](const char* port, const char* duration, std::string devices, std::string zones) {
+        return Make(RecordType::Output, {{Key::Master, master},
+                                         {Key::Port, port},
+                                         {Key::Action, "255"},
+                                         {Key::Duration, duration},
+                                         {Key::Devices, devices},
+                                         {Key::TimeZone, zones}});
+    };
+    const uint32_t onGroup = action("5", "2.5", List({group}), List({office}));
+    const uint32_t buzzer = action("250", "1.25", "255", "");
+    const uint32_t ruleAction = action("200", "0", "", List({always}));
+    const auto rule = [&](int event, int eventData, std::string devices, std::string zones,
+                          std::string outputs, std::string objects) {
+        return Make(RecordType::Trigger, {{Key::Master, master},
+                                          {Key::Event, std::to_string(event)},
+                                          {Key::EventData, std::to_string(eventData)},
+                                          {Key::Devices, devices},
+                                          {Key::TimeZone, zones},
+                                          {Key::Outputs, outputs},
+                                          {Key::Objects, objects},
+                                          {Key::DisplayMsg, "Message " + std::to_string(event)},
+                                          {Key::TimeRequired, std::to_string(event * 2)}});
+    };
+    rule(EVENT_BUTTON1, 1, List({door}), List({always, office}), List({onGroup, ruleAction}), List({eleven}));
+    const uint32_t lfRule = rule(EVENT_LF, 2, List({lfBus}), "", List({ruleAction}), "");
+    const uint32_t inputRule = rule(EVENT_INPUT, 1, "", List({office}), List({buzzer}), "");
+    g_Cache.SetIdList(inputRule, Key::InputDevices, CDWordArray{lift, 2, site.master, 0, 0, 32});
+    rule(EVENT_LF, 0, List({lf}), "", "", "");
+    rule(EVENT_BADGE_MESSAGE, 0, "4294967295", "", "", List({badges[10], badges[11]}));
+    g_Cache.SetIdList(ruleAction, Key::Devices, CDWordArray{lfRule, inputRule});
+    return site;
+}
+
+bool CreatedDevice(const DeviceRecord& d) {
+    return !(d.flags & 1u) && d.deviceId != 0;
+}
+
+TEST_F(ImportTest, RfReaderImageRoundTrip) {
+    ClearStore();
+    const RfSite site = MakeRfSite(true);
+    const std::vector<uint8_t> first = Build<CLocalProcDB>(site.master);
+    const auto& built = *reinterpret_cast<const LPImage*>(first.data());
+    ASSERT_EQ(built.triggerCount, 5u);
+    ASSERT_EQ(built.badgeCount, 12u);
+    ASSERT_EQ(built.deviceCount, 8u);  // three slaves, the master, the LF device, three inputs
+
+    ClearStore();
+    const RfSite empty = MakeRfSite(false);
+    devices.Give(devices.rf, empty.master, *reinterpret_cast<const LPImage*>(first.data()));
+    CLocalProcImport import(devices, &prompts, ImportPause());
+    ASSERT_TRUE(import.ImportImage(empty.master, 1, 1, 1, &progress));
+    std::vector<uint8_t> second = Build<CLocalProcDB>(empty.master);
+
+    // Documented loss: the names of the bus devices the import creates are made of the name
+    // the image holds and their id; the image holds no names of rules, actions, groups, time
+    // frames or holidays (those get default names), no device that no rule or action names,
+    // no action that no rule fires, and no input names other than the device table's.
+    std::vector<uint8_t> expected = first;
+    const auto before = TakeDeviceNames<LPImage>(expected, CreatedDevice);
+    const auto after = TakeDeviceNames<LPImage>(second, CreatedDevice);
+    EXPECT_EQ(before, (std::vector<std::string>{"Door", "Lift", "LF bus"}));
+    EXPECT_EQ(after, (std::vector<std::string>{"Door [501]", "Lift [502]", "Ravik LF Master [5"}));
+    EXPECT_TRUE(expected == second);
+    for (size_t i = 0; i < kImageSize; ++i)
+        if (expected[i] != second[i]) {
+            ADD_FAILURE() << "first difference at offset " << i;
+            break;
+        }
+    EXPECT_TRUE(prompts.texts.empty());
+}
+
+// The ESPA site: an RF master with two slaves (one id wider than 24 bits), an LF master, the
+// ESPA interface, a device group, a time frame, pagers, badges and five rules. The ESPA import
+// creates no devices or badges, so the empty store holds those (with other badge names).
+struct EspaSite {
+    uint32_t espa;
+};
+
+EspaSite MakeEspaSite(bool withConfiguration) {
+    const uint32_t rf = MakeRecord(RecordType::RfReader, 0x000000000A11, "RF master");
+    const std::string rfText = std::to_string(rf);
+    const uint32_t wide = Make(RecordType::RfSlave,
+                               {{Key::Neuron, "0012AB34CD56"}, {Key::Name, "Wide"}, {Key::MasterId, rfText}});
+    const uint32_t lift =
+        Make(RecordType::IoUnit, {{Key::Neuron, "602"}, {Key::Name, "Lift"}, {Key::MasterId, rfText}});
+    const uint32_t lfBus =
+        Make(RecordType::LfMaster, {{Key::Neuron, "603"}, {Key::Name, "LF bus"}, {Key::LFId, "a3"}});
+    EspaSite site{MakeRecord(RecordType::Espa, 0x0000E5A00001, "Master ESPA")};
+    const uint32_t b1 =
+        Make(RecordType::Badge, {{Key::Neuron, "B1"}, {Key::Name, withConfiguration ? "Anna" : "x1"}});
+    const uint32_t b2 =
+        Make(RecordType::Badge, {{Key::Neuron, "B2"}, {Key::Name, withConfiguration ? "Ben" : "x2"}});
+    if (!withConfiguration) return site;
+
+    const std::string espa = std::to_string(site.espa);
+    const uint32_t group = Make(RecordType::Group, {{Key::MembersPID, RecordType::Espa}});
+    g_Cache.AddToGroup(group, wide);
+    g_Cache.AddToGroup(group, lift);
+    const uint32_t office =
+        Make(RecordType::TimeZone,
+             {{Key::Name, "Office"}, {Key::TimeStart, "28800"}, {Key::TimeEnd, "61200"}, {Key::Days, "62"}});
+    const uint32_t p1 = Make(RecordType::Pager, {{Key::Neuron, "1234"}, {Key::Name, "Nurse"}});
+    const uint32_t p2 = Make(RecordType::Pager, {{Key::Neuron, "77"}, {Key::Name, "Porter"}});
+    const auto rule = [&](int event, int eventData, std::string devices, std::string zones,
+                          std::string pagers, std::string objects) {
+        return Make(RecordType::EspaTrigger, {{Key::Master, espa},
+                                              {Key::Event, std::to_string(event)},
+                                              {Key::EventData, std::to_string(eventData)},
+                                              {Key::Devices, devices},
+                                              {Key::TimeZone, zones},
+                                              {Key::EspaPagers, pagers},
+                                              {Key::Objects, objects},
+                                              {Key::TimeRequired, "4"}});
+    };
+    rule(EVENT_BUTTON1, 1, List({wide}), List({kDefaultTimeZoneId}), List({p1}), List({b1, b2}));
+    rule(EVENT_BUTTON2, 0, List({group}), List({office}), List({p1, p2}), "");
+    const uint32_t input = rule(EVENT_INPUT, 4, "", "", List({p2}), "");
+    g_Cache.SetIdList(input, Key::InputDevices, CDWordArray{site.espa, 1, lift, 0});
+    rule(EVENT_LF, 1, List({lfBus}), "", "", List({b2}));
+    rule(EVENT_TROUBLE, 254, "4294967295", List({office}), "", "");
+    return site;
+}
+
+TEST_F(ImportTest, EspaImageRoundTrip) {
+    ClearStore();
+    const EspaSite site = MakeEspaSite(true);
+    const std::vector<uint8_t> first = Build<CEspaLocalProcDB>(site.espa);
+    const auto& built = *reinterpret_cast<const EspaLPImage*>(first.data());
+    ASSERT_EQ(built.triggerCount, 5u);
+    ASSERT_EQ(built.badgeCount, 2u);
+    ASSERT_EQ(built.pagers[1].pagerNumber, 77u);
+    ASSERT_EQ(built.groupMembers[0].deviceId, 0xAB34CD56u);  // wider than a device key
+
+    ClearStore();
+    const EspaSite empty = MakeEspaSite(false);
+    devices.Give(devices.espa, empty.espa, *reinterpret_cast<const EspaLPImage*>(first.data()));
+    CEspaLocalProcImport import(devices, &prompts, ImportPause());
+    ASSERT_TRUE(import.ImportImage(empty.espa, 1, 1, 1, &progress));
+    const std::vector<uint8_t> second = Build<CEspaLocalProcDB>(empty.espa);
+
+    // Documented loss: pager names (the image holds numbers only), the names of rules, groups
+    // and time frames, and a time-zone mask that holds the built-in zone (slot 0) with others,
+    // which comes back as the built-in zone alone.
+    EXPECT_TRUE(first == second);
+    for (size_t i = 0; i < kImageSize; ++i)
+        if (first[i] != second[i]) {
+            ADD_FAILURE() << "first difference at offset " << i;
+            break;
+        }
+    const CDWordArray rules = RulesOf(empty.espa);
+    ASSERT_EQ(rules.size(), 5u);
+    EXPECT_EQ(Field(g_Cache.FindByNeuron(0xB1), Key::Name), "Anna");
+    EXPECT_EQ(Field(g_Cache.FindByNeuron(0x1234), Key::Name), "Ravik ESPA Pager[1234]");
+    EXPECT_TRUE(prompts.texts.empty());
+}
+
+}  // namespace
