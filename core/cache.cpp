@@ -81,6 +81,17 @@ inline uint64_t FoldWord(uint64_t word) {
     return word | ((atLeastA & ~aboveZ & ~word & kHigh) >> 2);
 }
 
+inline uint64_t LoadWord(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+inline uint64_t LoadHalf(const char* p) {
+    uint32_t half;
+    std::memcpy(&half, p, 4);
+    return half;
+}
+
 // Hash of a text, eight bytes at a time; with kNoCase texts that differ only in letter case
 // hash alike.
 template <bool kNoCase>
@@ -92,18 +103,22 @@ uint32_t HashText(std::string_view text) {
         hash ^= hash >> 29;
     };
     const char* p = text.data();
-    size_t n = text.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        mix(word);
+    const size_t n = text.size();
+    if (n >= 8) {
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) mix(LoadWord(p + i));
+        if (i < n) mix(LoadWord(p + n - 8));  // the last bytes, overlapping the word before
+    } else if (n >= 4) {
+        mix(LoadHalf(p) | (LoadHalf(p + n - 4) << 32));
+    } else if (n > 0) {
+        mix(uint64_t{static_cast<unsigned char>(p[0])} | uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+            uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
     }
-    if (n != 0) {
-        uint64_t word = 0;
-        std::memcpy(&word, p, n);
-        mix(word);
-    }
-    return static_cast<uint32_t>(hash ^ (hash >> 32));
+    // Every input bit reaches the low bits (the slot number).
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    hash ^= hash >> 33;
+    return static_cast<uint32_t>(hash);
 }
 
 struct ExactText {
@@ -115,48 +130,65 @@ struct NoCaseText {
     static bool Equal(std::string_view a, std::string_view b) { return EqualNoCase(a, b); }
 };
 
-// Entries found by a text: open addressing with linear probing, one array, no node per entry.
-// Traits give an entry's text (Traits::Text), the hash and the equality of texts.
+// Entries found by a text: open addressing with linear probing over small slots (hash and
+// entry number), the entries in one array. Traits give an entry's text (Traits::Text), the
+// hash and the equality of texts.
 template <typename Entry, typename Traits>
 class FlatTable {
 public:
     const Entry* Find(std::string_view text) const {
-        const size_t i = IndexOf(text);
-        return i == kNone ? nullptr : &slots_[i].entry;
+        const size_t i = SlotOf(text);
+        return i == kNone ? nullptr : &entries_[slots_[i].entry - 1];
     }
-    // The entry of the text; a new entry is default-made and the caller gives it its text.
-    Entry& Insert(std::string_view text, bool& isNew) {
-        if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+    // The entry of the text; a new entry is made by make() (or default-made, and the caller
+    // gives it its text).
+    template <typename Make>
+    Entry& Insert(std::string_view text, bool& isNew, Make make) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
         const uint32_t hash = Traits::Hash(text);
         size_t i = hash & mask_;
-        for (; slots_[i].used; i = (i + 1) & mask_) {
-            if (slots_[i].hash == hash && Traits::Equal(Traits::Text(slots_[i].entry), text)) {
+        for (; slots_[i].entry != 0; i = (i + 1) & mask_) {
+            Entry& entry = entries_[slots_[i].entry - 1];
+            if (slots_[i].hash == hash && Traits::Equal(Traits::Text(entry), text)) {
                 isNew = false;
-                return slots_[i].entry;
+                return entry;
             }
         }
-        slots_[i].used = true;
-        slots_[i].hash = hash;
+        uint32_t number;
+        if (!free_.empty()) {
+            number = free_.back();
+            free_.pop_back();
+            entries_[number - 1] = make();
+        } else {
+            entries_.push_back(make());
+            number = static_cast<uint32_t>(entries_.size());
+        }
+        slots_[i] = {hash, number};
         ++count_;
         isNew = true;
-        return slots_[i].entry;
+        return entries_[number - 1];
     }
     // Removes the entry of the text when keep(entry) is false.
     template <typename Keep>
     void EraseUnless(std::string_view text, Keep keep) {
-        size_t hole = IndexOf(text);
-        if (hole == kNone || keep(slots_[hole].entry)) return;
-        // Moves later entries of the probe run back into the hole, so no search stops early.
-        for (size_t j = (hole + 1) & mask_; slots_[j].used; j = (j + 1) & mask_) {
+        size_t hole = SlotOf(text);
+        if (hole == kNone || keep(entries_[slots_[hole].entry - 1])) return;
+        entries_[slots_[hole].entry - 1] = Entry();
+        free_.push_back(slots_[hole].entry);
+        // Moves later slots of the probe run back into the hole, so no search stops early.
+        for (size_t j = (hole + 1) & mask_; slots_[j].entry != 0; j = (j + 1) & mask_) {
             const size_t home = slots_[j].hash & mask_;
             const bool reachable = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
             if (!reachable) {
-                slots_[hole] = std::move(slots_[j]);
+                slots_[hole] = slots_[j];
                 hole = j;
             }
         }
         slots_[hole] = Slot();
         --count_;
+    }
+    Entry& Insert(std::string_view text, bool& isNew) {
+        return Insert(text, isNew, [] { return Entry(); });
     }
     void Erase(std::string_view text) {
         EraseUnless(text, [](const Entry&) { return false; });
@@ -165,29 +197,31 @@ public:
 private:
     static constexpr size_t kNone = ~size_t{0};
     struct Slot {
-        Entry entry{};
         uint32_t hash = 0;
-        bool used = false;
+        uint32_t entry = 0;  // entry number + 1; 0 for a free slot
     };
-    size_t IndexOf(std::string_view text) const {
+    size_t SlotOf(std::string_view text) const {
         if (count_ == 0) return kNone;
         const uint32_t hash = Traits::Hash(text);
-        for (size_t i = hash & mask_; slots_[i].used; i = (i + 1) & mask_)
-            if (slots_[i].hash == hash && Traits::Equal(Traits::Text(slots_[i].entry), text)) return i;
+        for (size_t i = hash & mask_; slots_[i].entry != 0; i = (i + 1) & mask_)
+            if (slots_[i].hash == hash && Traits::Equal(Traits::Text(entries_[slots_[i].entry - 1]), text))
+                return i;
         return kNone;
     }
     void Grow() {
-        std::vector<Slot> old = std::move(slots_);
-        slots_ = std::vector<Slot>(old.empty() ? 16 : old.size() * 2);
+        std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
+        old.swap(slots_);
         mask_ = slots_.size() - 1;
-        for (Slot& slot : old) {
-            if (!slot.used) continue;
+        for (const Slot& slot : old) {
+            if (slot.entry == 0) continue;
             size_t i = slot.hash & mask_;
-            while (slots_[i].used) i = (i + 1) & mask_;
-            slots_[i] = std::move(slot);
+            while (slots_[i].entry != 0) i = (i + 1) & mask_;
+            slots_[i] = slot;
         }
     }
     std::vector<Slot> slots_;
+    std::deque<Entry> entries_;   // never moved as they grow
+    std::vector<uint32_t> free_;  // numbers of erased entries, to reuse
     size_t mask_ = 0;
     size_t count_ = 0;
 };
@@ -209,9 +243,7 @@ struct NoCaseIndex {
     }
     void Set(std::string_view key, uint32_t id) {
         bool isNew;
-        Entry& entry = table.Insert(key, isNew);
-        if (isNew) entry.text.assign(key);
-        entry.id = id;
+        table.Insert(key, isNew, [&] { return Entry{std::string(key), id}; }).id = id;
     }
     // Removes the entry of the text when it names this id.
     void Drop(std::string_view key, uint32_t id) {
@@ -251,6 +283,18 @@ auto ConvertText(std::string_view text, Convert convert) {
     }
     return convert(std::string(text).c_str());
 }
+// True when the text is a plain decimal number below 10^9 ("0", "1001"; no sign, blank or
+// leading zero): read as strtoul or atoi reads it, it is its own decimal value.
+bool PlainDecimal(std::string_view text) {
+    if (text.empty() || text.size() > 9 || (text[0] == '0' && text.size() > 1)) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+uint32_t PlainDecimalValue(std::string_view text) {
+    uint32_t value = 0;
+    for (char c : text) value = value * 10 + static_cast<uint32_t>(c - '0');
+    return value;
+}
+
 uint32_t ULongOf(std::string_view text) {
     return ConvertText(text, StrToUL32);
 }
@@ -357,9 +401,17 @@ private:
     uint64_t newline_ : 1 = 0;  // the value holds a line feed (saved as "\n")
 };
 
-// A field: its key as first spelled (one shared copy per spelling) and its value.
+// A field key as spelled; one shared copy per spelling.
+struct KeyName {
+    std::string text;
+    const KeyName* fold = nullptr;  // the same shared copy for every spelling of one key
+    // A key seen to sort after this one (saves the comparison when keys come in order).
+    mutable const KeyName* provenNext = nullptr;
+};
+
+// A field: its key as first spelled and its value.
 struct Field {
-    const std::string* key;
+    const KeyName* key;
     FieldText value;
 };
 
@@ -380,7 +432,7 @@ using TypeSlot = TypeMap::value_type;
 // One record: its id text and its fields, kept sorted by key without regard to case (the
 // order they are saved in).
 struct CCacheRecord {
-    std::string idText = "Section";
+    std::string idText;
     uint32_t id = 0;   // the id text read as an unsigned number (base 0)
     bool live = true;  // false once removed (the slot waits to be reused)
     std::vector<Field> fields;
@@ -404,11 +456,11 @@ struct CCacheRecord {
     }
 
     size_t LowerBound(std::string_view key) const {
-        if (!fields.empty() && CompareNoCase(*fields.back().key, key) < 0) return fields.size();
+        if (!fields.empty() && CompareNoCase(fields.back().key->text, key) < 0) return fields.size();
         size_t lo = 0, hi = fields.size();
         while (lo < hi) {
             const size_t mid = (lo + hi) / 2;
-            if (CompareNoCase(*fields[mid].key, key) < 0)
+            if (CompareNoCase(fields[mid].key->text, key) < 0)
                 lo = mid + 1;
             else
                 hi = mid;
@@ -417,11 +469,11 @@ struct CCacheRecord {
     }
     const FieldText* Peek(std::string_view key) const {
         const size_t i = LowerBound(key);
-        return (i < fields.size() && EqualNoCase(*fields[i].key, key)) ? &fields[i].value : nullptr;
+        return (i < fields.size() && EqualNoCase(fields[i].key->text, key)) ? &fields[i].value : nullptr;
     }
     bool Erase(std::string_view key) {
         const size_t i = LowerBound(key);
-        if (i >= fields.size() || !EqualNoCase(*fields[i].key, key)) return false;
+        if (i >= fields.size() || !EqualNoCase(fields[i].key->text, key)) return false;
         fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(i));
         return true;
     }
@@ -433,32 +485,37 @@ struct RecordByIdText {
     static std::string_view Text(const CCacheRecord* record) { return record->idText; }
 };
 struct KeyBySpelling : ExactText {
-    static std::string_view Text(const std::string* key) { return *key; }
+    static std::string_view Text(const KeyName* key) { return key->text; }
 };
-
-// The first eight bytes of an id text as a big-endian number: ordering by it, then by the
-// whole text, is the byte-wise order of the texts.
-uint64_t IdTextPrefix(const std::string& text) {
-    uint64_t prefix = 0;
-    for (size_t i = 0; i < 8 && i < text.size(); ++i)
-        prefix |= uint64_t{static_cast<unsigned char>(text[i])} << (56 - 8 * i);
-    return prefix;
-}
+struct KeyByFold : NoCaseText {
+    static std::string_view Text(const KeyName* key) { return key->text; }
+};
 
 bool IdTextLess(const CCacheRecord* a, const CCacheRecord* b) {
     return a->idText < b->idText;
 }
 
-// Sorts records by id text.
+// Sorts records by id text. A file lists its records in runs already in order (saved files
+// wholly; numbered ones in a run per number of digits), so the runs are found and merged.
 void SortByIdText(std::vector<CCacheRecord*>::iterator first, std::vector<CCacheRecord*>::iterator last) {
-    if (std::is_sorted(first, last, IdTextLess)) return;
-    std::vector<std::pair<uint64_t, CCacheRecord*>> keyed;
-    keyed.reserve(static_cast<size_t>(last - first));
-    for (auto it = first; it != last; ++it) keyed.emplace_back(IdTextPrefix((*it)->idText), *it);
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : IdTextLess(a.second, b.second);
-    });
-    for (const auto& entry : keyed) *first++ = entry.second;
+    using Iterator = std::vector<CCacheRecord*>::iterator;
+    std::vector<Iterator> runs{first};
+    for (auto it = first; it != last && std::next(it) != last; ++it)
+        if (IdTextLess(*std::next(it), *it)) runs.push_back(std::next(it));
+    if (runs.size() > 64) {
+        std::sort(first, last, IdTextLess);
+        return;
+    }
+    runs.push_back(last);
+    while (runs.size() > 2) {
+        std::vector<Iterator> merged{first};
+        for (size_t i = 0; i + 1 < runs.size(); i += 2) {
+            const Iterator end = i + 2 < runs.size() ? runs[i + 2] : runs[i + 1];
+            if (i + 2 < runs.size()) std::inplace_merge(runs[i], runs[i + 1], end, IdTextLess);
+            merged.push_back(end);
+        }
+        runs = std::move(merged);
+    }
 }
 
 // In place, the escapes "\n" of a loaded value become line feeds, left to right. The new
@@ -491,11 +548,14 @@ struct CCache::Impl {
     // The texts of loaded files; loaded values refer to them.
     std::vector<std::unique_ptr<char[]>> fileTexts;
     // Every key spelling once; fields point at these.
-    std::deque<std::string> keyTexts;
-    FlatTable<const std::string*, KeyBySpelling> keyIndex;
-    const std::string* neuronKey = Intern(Key::Neuron);
-    const std::string* masterIdKey = Intern(Key::MasterId);
-    const std::string* programIdKey = Intern(Key::ProgramId);
+    std::deque<KeyName> keyNames;
+    FlatTable<const KeyName*, KeyBySpelling> keyIndex;
+    FlatTable<const KeyName*, KeyByFold> foldIndex;
+    const KeyName* neuronKey = Intern(Key::Neuron);
+    const KeyName* masterIdKey = Intern(Key::MasterId);
+    const KeyName* programIdKey = Intern(Key::ProgramId);
+    const KeyName* groupsKey = Intern(Key::Groups);
+    const KeyName* nameKey = Intern(Key::Name);
     // The records (stable addresses), found by id text; order lists them, sorted by id text
     // up to orderSorted, newer records after. Removed records leave order when it is next
     // used and their slots are then reused.
@@ -518,10 +578,17 @@ struct CCache::Impl {
     std::string lastError;
     std::mutex saveMutex;  // one save at a time (they share the temporary file)
 
-    const std::string* Intern(std::string_view key) {
+    const KeyName* Intern(std::string_view key) {
         bool isNew;
-        const std::string*& entry = keyIndex.Insert(key, isNew);
-        if (isNew) entry = &keyTexts.emplace_back(key);
+        const KeyName*& entry = keyIndex.Insert(key, isNew);
+        if (isNew) {
+            KeyName& name = keyNames.emplace_back();
+            name.text.assign(key);
+            const KeyName*& fold = foldIndex.Insert(key, isNew);
+            if (isNew) fold = &name;
+            name.fold = fold;
+            entry = &name;
+        }
         return entry;
     }
 
@@ -566,8 +633,8 @@ struct CCache::Impl {
         } else {
             record = &recordStore.emplace_back();
         }
-        record->idText.assign(idText);
-        record->id = StrToUL32(record->idText.c_str());
+        record->idText = std::string(idText);
+        record->id = PlainDecimal(idText) ? PlainDecimalValue(idText) : StrToUL32(record->idText.c_str());
         highestId = std::max(highestId, record->id);
         bool isNew;
         recordIndex.Insert(record->idText, isNew) = record;
@@ -577,9 +644,9 @@ struct CCache::Impl {
 
     // The field's value; a missing field is added with an empty value under the key as
     // spelled (interned: the key's shared copy, when the caller has it).
-    FieldText& Slot(CCacheRecord& record, std::string_view key, const std::string* interned = nullptr) {
+    FieldText& Slot(CCacheRecord& record, std::string_view key, const KeyName* interned = nullptr) {
         const size_t i = record.LowerBound(key);
-        if (i < record.fields.size() && EqualNoCase(*record.fields[i].key, key))
+        if (i < record.fields.size() && EqualNoCase(record.fields[i].key->text, key))
             return record.fields[i].value;
         if (!interned) interned = Intern(key);
         return record.fields
@@ -588,6 +655,14 @@ struct CCache::Impl {
     }
     // Reads a field as the getters do (a missing field is added empty).
     std::string_view Get(CCacheRecord& record, std::string_view key) { return Slot(record, key).View(); }
+    // As Get, for a key the store holds (a short record is searched by key identity).
+    std::string_view Get(CCacheRecord& record, const KeyName* key) {
+        if (record.fields.size() <= 16) {
+            for (Field& field : record.fields)
+                if (field.key->fold == key->fold) return field.value.View();
+        }
+        return Slot(record, key->text, key).View();
+    }
     std::string_view Read(uint32_t id, std::string_view key) {
         CCacheRecord* record = Find(id);
         return record ? Get(*record, key) : std::string_view();
@@ -907,7 +982,6 @@ struct CCache::Impl {
 
     // ---- file form ----
     void ParseText(char* text, size_t size);
-    void AddFields(CCacheRecord* record, std::vector<Field>& fields, bool sorted);
     void Serialize(std::string& out) const;
     bool ReadFile();
     bool WriteFile();
@@ -920,28 +994,34 @@ struct CCache::Impl {
 
 // ---- File form -----------------------------------------------------------------------------
 
-// Gives a record the fields its section of the file listed. Fields of a new record that came
-// in key order are taken as they are; others (a repeated section, keys out of order or given
-// twice) are stored one by one, the later value winning.
-void CCache::Impl::AddFields(CCacheRecord* record, std::vector<Field>& fields, bool sorted) {
-    if (fields.empty()) return;
-    if (record->fields.empty() && sorted) {
-        // Room for the fields the load itself reads ("Groups", "ProgramId", a badge's "Name").
-        record->fields.reserve(fields.size() + 2);
-        for (Field& field : fields) record->fields.push_back(std::move(field));
-    } else {
-        for (Field& field : fields) Slot(*record, *field.key, field.key) = std::move(field.value);
-    }
-    fields.clear();
-}
-
 // Reads the lines of a file text into the store. The text is kept by the store: values refer
 // to it, so it is changed in place where an escape shortens a value.
 void CCache::Impl::ParseText(char* text, size_t size) {
     CCacheRecord* current = nullptr;
     int heads = 0;
-    std::vector<Field> fields;  // the fields of the current section, saved at its end
-    bool sorted = true;
+    int currentAtoI = 0;        // the current record's id text read as atoi does
+    size_t lastFieldCount = 0;  // fields of the record before (the next is likely alike)
+    // The keys last seen, by their first eight bytes and length: a file repeats few keys.
+    struct SeenKey {
+        uint64_t head = 0;
+        size_t size = ~size_t{0};
+        const KeyName* key = nullptr;
+    } seen[64];
+    const auto intern = [&](std::string_view key) {
+        uint64_t head = 0;
+        if (key.data() + 8 <= text + size) {
+            head = LoadWord(key.data());
+            if (key.size() < 8) head &= (uint64_t{1} << (8 * key.size())) - 1;
+        } else if (!key.empty()) {
+            std::memcpy(&head, key.data(), std::min<size_t>(key.size(), 8));
+        }
+        SeenKey& entry = seen[((head * 0x9E3779B97F4A7C15ull) >> 58) ^ (key.size() & 63)];
+        if (entry.size == key.size() && entry.head == head &&
+            (key.size() <= 8 || std::memcmp(key.data() + 8, entry.key->text.data() + 8, key.size() - 8) == 0))
+            return entry.key;
+        entry = {head, key.size(), Intern(key)};
+        return entry.key;
+    };
     for (size_t start = 0; start < size;) {
         char* const line = text + start;
         const auto* lineFeed = static_cast<const char*>(std::memchr(line, '\n', size - start));
@@ -952,11 +1032,17 @@ void CCache::Impl::ParseText(char* text, size_t size) {
         if (line[0] == '[') {
             const auto* close = static_cast<const char*>(std::memchr(line + 1, ']', length - 1));
             if (!close) continue;
-            AddFields(current, fields, sorted);
-            sorted = true;
+            if (current) lastFieldCount = current->fields.size();
             const std::string_view idText(line + 1, static_cast<size_t>(close - line - 1));
             current = Find(idText);
-            if (!current) current = Create(idText);
+            if (!current) {
+                current = Create(idText);
+                // Room for as many fields as the record before, and those the load adds
+                // ("Groups", "ProgramId", a badge's "Name").
+                current->fields.reserve(lastFieldCount + 2);
+            }
+            currentAtoI = PlainDecimal(current->idText) ? static_cast<int>(current->id)
+                                                        : AtoI32(current->idText.c_str());
             if (++heads % 100 == 99) Trace("%d records were loaded\n", heads + 1);
             continue;
         }
@@ -966,20 +1052,20 @@ void CCache::Impl::ParseText(char* text, size_t size) {
         char* const value = line + (eq - line) + 1;
         const size_t valueSize = length - key.size() - 1;
         const std::string_view raw(value, valueSize);
-        Field field{Intern(key), {}};
+        Field field{intern(key), {}};
         // The indices see the value as written (before its escapes are read).
-        if (field.key == neuronKey) {
+        if (field.key == neuronKey && valueSize < 12) {
             std::string padded(raw);
-            if (padded.size() < 12) padded.insert(0, 12 - padded.size(), '0');
-            if (padded != kNoNeuron)
-                neurons.Set(padded, static_cast<uint32_t>(AtoI32(current->idText.c_str())));
+            padded.insert(0, 12 - padded.size(), '0');
+            if (padded != kNoNeuron) neurons.Set(padded, static_cast<uint32_t>(currentAtoI));
             bool newline;
             padded.resize(UnescapeInPlace(padded.data(), padded.size(), newline));
             field.value.Assign(padded);
         } else {
-            if (field.key == masterIdKey && valueSize != 0) {
-                AddSlave(static_cast<uint32_t>(IntOf(raw)),
-                         static_cast<uint32_t>(AtoI32(current->idText.c_str())));
+            if (field.key == neuronKey) {
+                if (raw != kNoNeuron) neurons.Set(raw, static_cast<uint32_t>(currentAtoI));
+            } else if (field.key == masterIdKey && valueSize != 0) {
+                AddSlave(static_cast<uint32_t>(IntOf(raw)), static_cast<uint32_t>(currentAtoI));
             } else if (field.key == programIdKey && valueSize != 0) {
                 TypeAppend(raw, *current);
             }
@@ -987,10 +1073,19 @@ void CCache::Impl::ParseText(char* text, size_t size) {
             const size_t unescaped = UnescapeInPlace(value, valueSize, newline);
             field.value.Refer(std::string_view(value, unescaped), newline);
         }
-        if (!fields.empty() && CompareNoCase(*fields.back().key, *field.key) >= 0) sorted = false;
+        // Keys in order are appended; any other is stored where it belongs (a later value of
+        // a key replaces the earlier one).
+        std::vector<Field>& fields = current->fields;
+        if (!fields.empty() && fields.back().key->provenNext != field.key) {
+            if (CompareNoCase(fields.back().key->text, field.key->text) < 0) {
+                fields.back().key->provenNext = field.key;
+            } else {
+                Slot(*current, field.key->text, field.key) = std::move(field.value);
+                continue;
+            }
+        }
         fields.push_back(std::move(field));
     }
-    AddFields(current, fields, sorted);
 }
 
 bool CCache::Impl::ReadFile() {
@@ -1035,8 +1130,8 @@ bool CCache::Impl::ReadFile() {
     ParseText(data.get(), size);
     fileTexts.push_back(std::move(data));
     for (CCacheRecord* record : Records()) {
-        if (Get(*record, Key::ProgramId) != RecordType::Badge) continue;
-        const std::string_view name = Get(*record, Key::Name);
+        if (Get(*record, programIdKey) != RecordType::Badge) continue;
+        const std::string_view name = Get(*record, nameKey);
         if (!name.empty()) badgeNames.Set(name, record->id);
     }
     loading = false;
@@ -1055,7 +1150,7 @@ void CCache::Impl::Serialize(std::string& out) const {
     for (const CCacheRecord* record : records) {
         total += record->idText.size() + 6;  // "[id]\r\n" and the closing "\r\n"
         for (const Field& field : record->fields) {
-            total += field.key->size() + field.value.Size() + 3;  // "key=value\r\n"
+            total += field.key->text.size() + field.value.Size() + 3;  // "key=value\r\n"
             if (field.value.HasNewline()) {
                 const std::string_view value = field.value.View();
                 total += static_cast<size_t>(std::count(value.begin(), value.end(), '\n'));
@@ -1074,7 +1169,7 @@ void CCache::Impl::Serialize(std::string& out) const {
         put(record->idText);
         put("]\r\n");
         for (const Field& field : record->fields) {
-            put(*field.key);
+            put(field.key->text);
             *p++ = '=';
             if (field.value.HasNewline()) {
                 for (char c : field.value.View()) {
@@ -1186,7 +1281,7 @@ bool CCache::Load(const std::string& path) {
     SetFileName(path);
     const bool read = m_impl->ReadFile();
     for (CCacheRecord* record : m_impl->Records()) {
-        for (uint32_t group : Impl::ParseIdList(m_impl->Get(*record, Key::Groups)))
+        for (uint32_t group : Impl::ParseIdList(m_impl->Get(*record, m_impl->groupsKey)))
             if (m_impl->Find(group)) m_impl->groups[group].push_back(record->id);
     }
     return read;
