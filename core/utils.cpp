@@ -332,6 +332,16 @@ std::string MakeUniqueName(const std::string& base, const std::string& type) {
     return name;
 }
 
+std::string MakeUniqueNameFrom(const std::string& base, const std::string& type, int& n) {
+    return FirstFreeName(type, base, n);
+}
+
+std::string NextObjectName(const std::string& type, const std::string& base, uint32_t owner) {
+    std::string name;
+    NextObjectName(type, base, name, owner);
+    return name;
+}
+
 void NextObjectName(const std::string& type, const std::string& base, std::string& name, uint32_t owner) {
     int n = 0;
     g_Cache.GetInt(owner, "ObjectCount", n);

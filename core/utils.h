@@ -62,9 +62,14 @@ bool WriteProfileInt(const std::string& section, const std::string& key, int val
 void MakeUniqueName(const std::string& type, const std::string& base, std::string& name);
 // The same with the base first, as a result.
 std::string MakeUniqueName(const std::string& base, const std::string& type);
+// As MakeUniqueName, with n counting from the given n, which is left at the number used: a
+// caller naming many records of one base goes on from there instead of testing every lower n.
+std::string MakeUniqueNameFrom(const std::string& base, const std::string& type, int& n);
 // As MakeUniqueName, with n counting from the owner's "ObjectCount" (0 when absent); the
 // owner's "ObjectCount" becomes the number used plus 1.
 void NextObjectName(const std::string& type, const std::string& base, std::string& name, uint32_t owner);
+// The same, as a result.
+std::string NextObjectName(const std::string& type, const std::string& base, uint32_t owner);
 // Appends the ids of the slave device records whose "MasterId" names no existing record.
 void GetOrphanSlaves(std::vector<uint32_t>& ids);
 

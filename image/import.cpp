@@ -12,7 +12,7 @@
 #include "core/records.h"
 #include "core/texts.h"
 #include "image/events.h"
-#include "image/importnames.h"
+#include "core/utils.h"
 
 namespace Ravik2 {
 
@@ -268,8 +268,8 @@ uint32_t CImageImport::CreateTimeZone(uint32_t word0, uint32_t word1) {
     const TimeZoneRecord record{word0, word1};
     const uint32_t id = g_Cache.CreateRecord(RecordType::TimeZone);
     if (id == 0) return 0;
-    uint32_t& hint = m_nameHints["TZ"];
-    g_Cache.SetString(id, Key::Name, MakeUniqueName("TZ", RecordType::TimeZone, hint, &hint));
+    int& hint = m_nameHints["TZ"];
+    g_Cache.SetString(id, Key::Name, MakeUniqueNameFrom("TZ", RecordType::TimeZone, hint));
     g_Cache.SetULong(id, Key::TimeStart, TimeZoneStart(record));
     g_Cache.SetULong(id, Key::TimeEnd, TimeZoneEnd(record));
     g_Cache.SetULong(id, Key::Days, TimeZoneDays(record));
@@ -370,8 +370,8 @@ int CImageImport::ReadHolidays() {
                 if (types == 0) continue;
                 const uint32_t id = g_Cache.CreateRecord(RecordType::Holiday);
                 if (id == 0) continue;
-                uint32_t& hint = m_nameHints["Holiday"];
-                g_Cache.SetString(id, Key::Name, MakeUniqueName("Holiday", RecordType::Holiday, hint, &hint));
+                int& hint = m_nameHints["Holiday"];
+                g_Cache.SetString(id, Key::Name, MakeUniqueNameFrom("Holiday", RecordType::Holiday, hint));
                 const uint32_t m = static_cast<uint32_t>(month), d = static_cast<uint32_t>(day);
                 g_Cache.SetIdList(id, Key::Date, CDWordArray{m, d, m, d});
                 g_Cache.SetULong(id, Key::Calendar, types);

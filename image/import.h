@@ -136,7 +136,7 @@ protected:
     std::array<bool, kTimeZoneSlots> m_timeZoneResolved{};
     std::map<uint32_t, uint32_t> m_groupCache;    // group mask -> group id
     std::string m_ruleBase;                       // "Rule[%s]" of the short master id
-    std::map<std::string, uint32_t> m_nameHints;  // base name -> first number worth trying
+    std::map<std::string, int> m_nameHints;  // base name -> first number worth trying
     uint8_t m_holidayCover[12][32]{};             // types covered by stored holidays, per day
 };
 

@@ -10,7 +10,7 @@
 #include "core/utils.h"
 #include "image/events.h"
 #include "image/import.h"
-#include "image/importnames.h"
+#include "core/utils.h"
 
 namespace Ravik2 {
 
