@@ -75,7 +75,9 @@ std::vector<uint8_t> FullHistory() {
             const uint32_t code = n % 13 + 1;
             const Zorede::HistoryRecord record{
                 code << 1 | (n % 5) << 8, 0x1000u + n % 70, code == 7 ? n % 9 : 0x10000u + n % 5200,
-                Ravik2::PackTime({2024, 1 + n % 12, 1 + n % 28, n % 24, n % 60, n % 60})};
+                Ravik2::PackTime({2024, static_cast<int>(1 + n % 12), static_cast<int>(1 + n % 28),
+                                  static_cast<int>(n % 24), static_cast<int>(n % 60),
+                                  static_cast<int>(n % 60)})};
             std::memcpy(history.data() + bank + i * sizeof record, &record, sizeof record);
         }
     }

@@ -41,9 +41,16 @@ inline std::string Field(uint32_t id, const std::string& key) {
     return value;
 }
 
+// Appends a word to a blank-separated list. (Appending piece by piece also keeps GCC 12 from
+// a false -Wrestrict warning that `"text" + std::string` gives at -O3.)
+inline void AppendWord(std::string& list, const std::string& word) {
+    if (!list.empty()) list += ' ';
+    list += word;
+}
+
 inline std::string Ids(const CDWordArray& ids) {
     std::string out;
-    for (uint32_t id : ids) out += (out.empty() ? "" : " ") + std::to_string(id);
+    for (uint32_t id : ids) AppendWord(out, std::to_string(id));
     return out;
 }
 
@@ -113,7 +120,7 @@ protected:
     // The "Type" of each queued datagram, taken off the queue, joined by blanks.
     std::string SentTypes() {
         std::string out;
-        for (const auto& message : Sent()) out += (out.empty() ? "" : " ") + message.GetString("Type");
+        for (const auto& message : Sent()) AppendWord(out, message.GetString("Type"));
         return out;
     }
     // The request id of the pending request of a type for a device; "" when none.

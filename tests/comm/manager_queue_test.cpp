@@ -35,7 +35,8 @@ TEST_F(QueueTest, PendingRequestTimeOutByType) {
     };
     int n = 0;
     for (const auto& [type, timeout] : cases) {
-        const std::string id = "t" + std::to_string(n++);
+        std::string id = "t";
+        id += std::to_string(n++);
         manager->SendRequest(master, Request(type, id), true);
         std::unique_ptr<RavikNG::PendingRequest> pending = manager->TakePendingRequest(id);
         ASSERT_TRUE(pending) << type;

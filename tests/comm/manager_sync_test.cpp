@@ -132,8 +132,7 @@ TEST_F(WrapperTest, PerDeviceRequests) {
         c.call();
         std::string pairs;
         for (const auto& message : Sent())
-            pairs +=
-                (pairs.empty() ? "" : " ") + message.GetString("Type") + "/" + message.GetString("Subtype");
+            AppendWord(pairs, message.GetString("Type") + "/" + message.GetString("Subtype"));
         EXPECT_EQ(pairs, c.pairs) << c.what;
         for (const sockaddr_in& to : destinations)
             EXPECT_EQ(to.sin_addr.s_addr == htonl(INADDR_BROADCAST), c.broadcast) << c.what;
