@@ -70,13 +70,11 @@ KeyPlace FindKey(const std::vector<std::string>& lines, const std::string& secti
 }  // namespace
 
 std::string ProfilePath() {
-    std::string base;
+    std::string base = ".";
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') {
         base = config;
     } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         base = std::string(home) + "/.config";
-    } else {
-        base = ".";
     }
     return base + "/Zorede/Zorede.ini";
 }
