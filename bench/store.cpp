@@ -18,12 +18,21 @@ namespace {
 constexpr int kBadges = 50000, kDevices = 500, kRules = 2000;
 constexpr int kRecords = 1 + kBadges + kDevices + kRules;
 
-std::string Folder() {
-    static const std::string folder = [] {
+// A temporary folder for the run's files, removed at exit.
+struct TempFolder {
+    std::string path;
+    ~TempFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+};
+
+const std::string& Folder() {
+    static const TempFolder folder{[] {
         std::string pattern = (std::filesystem::temp_directory_path() / "corvel-bench-XXXXXX").string();
         return std::string(::mkdtemp(pattern.data()));
-    }();
-    return folder;
+    }()};
+    return folder.path;
 }
 
 // The generated store file, written once.
@@ -110,26 +119,36 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 
-// Load and save together, with the ratio of their time to the floor's.
+// Load and save together, with the ratio of their time to the floor's; also the ratios of the
+// load and of the save (which waits for the disk: the file is synced before it replaces the
+// old one) alone.
 void BM_LoadSaveVsFloor(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const std::string copy = Folder() + "/loadsave.txt";
     std::filesystem::copy_file(StoreFile(), copy, std::filesystem::copy_options::overwrite_existing);
-    Clock::duration store{}, floor{};
+    Clock::duration store{}, load{}, save{}, floor{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
         {
             CCache cache;
             cache.Load(copy);
+            const auto loaded = Clock::now();
             cache.Save(copy);
+            const auto saved = Clock::now();
+            load += loaded - t0;
+            save += saved - loaded;
         }
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(ReadAndSplit(copy));
         floor += Clock::now() - t1;
         store += t1 - t0;
     }
-    state.counters["ratio_to_floor"] =
-        std::chrono::duration<double>(store) / std::chrono::duration<double>(floor);
+    const auto ratio = [&floor](Clock::duration part) {
+        return std::chrono::duration<double>(part) / std::chrono::duration<double>(floor);
+    };
+    state.counters["ratio_to_floor"] = ratio(store);
+    state.counters["load_ratio"] = ratio(load);
+    state.counters["save_ratio"] = ratio(save);
 }
 BENCHMARK(BM_LoadSaveVsFloor)->Unit(benchmark::kMillisecond);
 

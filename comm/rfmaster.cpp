@@ -10,10 +10,14 @@
 #include "core/cache.h"
 #include "core/log.h"
 #include "core/netutil.h"
+#include "core/texts.h"
 #include "core/utils.h"
 
 namespace RavikNG {
 namespace {
+
+// Text of an address reply that gives no usable address.
+constexpr int IDS_INVALID_IP_ADDRESS = 63912;
 
 // The address of a dotted text in network order; 0 when the text is not one.
 uint32_t ParseIPv4(const std::string& text) {
@@ -224,7 +228,7 @@ bool CNetworkMaster::CheckAddressReply(const CKeyValueMessage& reply, std::strin
     if (ip == 0) {
         // An address the master cannot have: nothing is stored.
         Ravik2::Trace("Device [%u] Invalid ip address [%s] in address reply\n", id, ipText.c_str());
-        error = "Invalid ip address";
+        error = GetResourceString(IDS_INVALID_IP_ADDRESS);
         return false;
     }
     bool reachable = false;

@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <locale>
 #include <map>
 #include <mutex>
@@ -69,19 +70,184 @@ std::string Folded(std::string_view text) {
     return out;
 }
 
+// ---- Hash tables ---------------------------------------------------------------------------
+
+// Eight bytes of text folded at once: ASCII capitals become small letters, other bytes stay.
+inline uint64_t FoldWord(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const uint64_t low = word & ~kHigh;
+    const uint64_t atLeastA = low + kOnes * (0x80 - 'A');
+    const uint64_t aboveZ = low + kOnes * (0x80 - 'Z' - 1);
+    return word | ((atLeastA & ~aboveZ & ~word & kHigh) >> 2);
+}
+
+inline uint64_t LoadWord(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+inline uint64_t LoadHalf(const char* p) {
+    uint32_t half;
+    std::memcpy(&half, p, 4);
+    return half;
+}
+
+// Hash of a text, eight bytes at a time; with kNoCase texts that differ only in letter case
+// hash alike.
+template <bool kNoCase>
+uint32_t HashText(std::string_view text) {
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
+    const auto mix = [&hash](uint64_t word) {
+        if (kNoCase) word = FoldWord(word);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 29;
+    };
+    const char* p = text.data();
+    const size_t n = text.size();
+    if (n >= 8) {
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) mix(LoadWord(p + i));
+        if (i < n) mix(LoadWord(p + n - 8));  // the last bytes, overlapping the word before
+    } else if (n >= 4) {
+        mix(LoadHalf(p) | (LoadHalf(p + n - 4) << 32));
+    } else if (n > 0) {
+        mix(uint64_t{static_cast<unsigned char>(p[0])} | uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+            uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
+    }
+    // Every input bit reaches the low bits (the slot number).
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    hash ^= hash >> 33;
+    return static_cast<uint32_t>(hash);
+}
+
+struct ExactText {
+    static uint32_t Hash(std::string_view text) { return HashText<false>(text); }
+    static bool Equal(std::string_view a, std::string_view b) { return a == b; }
+};
+struct NoCaseText {
+    static uint32_t Hash(std::string_view text) { return HashText<true>(text); }
+    static bool Equal(std::string_view a, std::string_view b) { return EqualNoCase(a, b); }
+};
+
+// Entries found by a text: open addressing with linear probing over small slots (hash and
+// entry number), the entries in one array. Traits give an entry's text (Traits::Text), the
+// hash and the equality of texts.
+template <typename Entry, typename Traits>
+class FlatTable {
+public:
+    const Entry* Find(std::string_view text) const {
+        const size_t i = SlotOf(text);
+        return i == kNone ? nullptr : &entries_[slots_[i].entry - 1];
+    }
+    // The entry of the text; a new entry is made by make() (or default-made, and the caller
+    // gives it its text).
+    template <typename Make>
+    Entry& Insert(std::string_view text, bool& isNew, Make make) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        const uint32_t hash = Traits::Hash(text);
+        size_t i = hash & mask_;
+        for (; slots_[i].entry != 0; i = (i + 1) & mask_) {
+            Entry& entry = entries_[slots_[i].entry - 1];
+            if (slots_[i].hash == hash && Traits::Equal(Traits::Text(entry), text)) {
+                isNew = false;
+                return entry;
+            }
+        }
+        uint32_t number;
+        if (!free_.empty()) {
+            number = free_.back();
+            free_.pop_back();
+            entries_[number - 1] = make();
+        } else {
+            entries_.push_back(make());
+            number = static_cast<uint32_t>(entries_.size());
+        }
+        slots_[i] = {hash, number};
+        ++count_;
+        isNew = true;
+        return entries_[number - 1];
+    }
+    // Removes the entry of the text when keep(entry) is false.
+    template <typename Keep>
+    void EraseUnless(std::string_view text, Keep keep) {
+        size_t hole = SlotOf(text);
+        if (hole == kNone || keep(entries_[slots_[hole].entry - 1])) return;
+        entries_[slots_[hole].entry - 1] = Entry();
+        free_.push_back(slots_[hole].entry);
+        // Moves later slots of the probe run back into the hole, so no search stops early.
+        for (size_t j = (hole + 1) & mask_; slots_[j].entry != 0; j = (j + 1) & mask_) {
+            const size_t home = slots_[j].hash & mask_;
+            const bool reachable = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+            if (!reachable) {
+                slots_[hole] = slots_[j];
+                hole = j;
+            }
+        }
+        slots_[hole] = Slot();
+        --count_;
+    }
+    Entry& Insert(std::string_view text, bool& isNew) {
+        return Insert(text, isNew, [] { return Entry(); });
+    }
+    void Erase(std::string_view text) {
+        EraseUnless(text, [](const Entry&) { return false; });
+    }
+
+private:
+    static constexpr size_t kNone = ~size_t{0};
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t entry = 0;  // entry number + 1; 0 for a free slot
+    };
+    size_t SlotOf(std::string_view text) const {
+        if (count_ == 0) return kNone;
+        const uint32_t hash = Traits::Hash(text);
+        for (size_t i = hash & mask_; slots_[i].entry != 0; i = (i + 1) & mask_)
+            if (slots_[i].hash == hash && Traits::Equal(Traits::Text(entries_[slots_[i].entry - 1]), text))
+                return i;
+        return kNone;
+    }
+    void Grow() {
+        std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.entry == 0) continue;
+            size_t i = slot.hash & mask_;
+            while (slots_[i].entry != 0) i = (i + 1) & mask_;
+            slots_[i] = slot;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::deque<Entry> entries_;   // never moved as they grow
+    std::vector<uint32_t> free_;  // numbers of erased entries, to reuse
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
+
 // Text -> record id, the text compared without regard to letter case.
 struct NoCaseIndex {
-    std::unordered_map<std::string, uint32_t> map;
+    struct Entry {
+        std::string text;
+        uint32_t id = 0;
+    };
+    struct Traits : NoCaseText {
+        static std::string_view Text(const Entry& entry) { return entry.text; }
+    };
+    FlatTable<Entry, Traits> table;
     // The id the text names, 0 when none.
     uint32_t Get(std::string_view key) const {
-        const auto it = map.find(Folded(key));
-        return it == map.end() ? 0 : it->second;
+        const Entry* entry = table.Find(key);
+        return entry ? entry->id : 0;
     }
-    void Set(std::string_view key, uint32_t id) { map[Folded(key)] = id; }
+    void Set(std::string_view key, uint32_t id) {
+        bool isNew;
+        table.Insert(key, isNew, [&] { return Entry{std::string(key), id}; }).id = id;
+    }
     // Removes the entry of the text when it names this id.
     void Drop(std::string_view key, uint32_t id) {
-        const auto it = map.find(Folded(key));
-        if (it != map.end() && it->second == id) map.erase(it);
+        table.EraseUnless(key, [id](const Entry& entry) { return entry.id != id; });
     }
 };
 
@@ -103,6 +269,37 @@ int DigitValue(unsigned char c) {
 double CLocaleAtof(const char* text) {
     static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return cLocale ? ::strtod_l(text, nullptr, cLocale) : std::strtod(text, nullptr);
+}
+
+// Runs a conversion of a C string on a text that need not be terminated (it reads up to the
+// first NUL, as the conversion of the stored string does).
+template <typename Convert>
+auto ConvertText(std::string_view text, Convert convert) {
+    char small[32];
+    if (text.size() < sizeof small) {
+        if (!text.empty()) std::memcpy(small, text.data(), text.size());
+        small[text.size()] = '\0';
+        return convert(small);
+    }
+    return convert(std::string(text).c_str());
+}
+// True when the text is a plain decimal number below 10^9 ("0", "1001"; no sign, blank or
+// leading zero): read as strtoul or atoi reads it, it is its own decimal value.
+bool PlainDecimal(std::string_view text) {
+    if (text.empty() || text.size() > 9 || (text[0] == '0' && text.size() > 1)) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+uint32_t PlainDecimalValue(std::string_view text) {
+    uint32_t value = 0;
+    for (char c : text) value = value * 10 + static_cast<uint32_t>(c - '0');
+    return value;
+}
+
+uint32_t ULongOf(std::string_view text) {
+    return ConvertText(text, StrToUL32);
+}
+int IntOf(std::string_view text) {
+    return ConvertText(text, AtoI32);
 }
 
 void RemoveAll(CDWordArray& ids, uint32_t id) {
@@ -136,45 +333,86 @@ constexpr const char* kReaderTypes[] = {RecordType::IrReader, RecordType::RfSlav
 
 // ---- Records ------------------------------------------------------------------------------
 
-// One record: its id text and its fields, kept sorted by key without regard to case (the
-// order they are saved in).
-struct CCacheRecord {
-    std::string idText = "Section";
-    uint32_t id = 0;  // the id text read as an unsigned number (base 0)
-    std::vector<std::pair<std::string, std::string>> fields;
-    // The type-index lists this record's id was entered in, one entry per entry.
-    std::vector<std::string> types;
-
-    size_t LowerBound(std::string_view key) const {
-        if (!fields.empty() && CompareNoCase(fields.back().first, key) < 0) return fields.size();
-        size_t lo = 0, hi = fields.size();
-        while (lo < hi) {
-            const size_t mid = (lo + hi) / 2;
-            if (CompareNoCase(fields[mid].first, key) < 0)
-                lo = mid + 1;
-            else
-                hi = mid;
+// A field value: a view of a loaded file text (kept as long as the store), or a copy of its
+// own. A load thus stores its values without a copy or an allocation per field.
+class FieldText {
+public:
+    FieldText() = default;
+    FieldText(const FieldText&) = delete;
+    FieldText& operator=(const FieldText&) = delete;
+    FieldText(FieldText&& other) noexcept { Take(other); }
+    FieldText& operator=(FieldText&& other) noexcept {
+        if (this != &other) {
+            Release();
+            Take(other);
         }
-        return lo;
+        return *this;
     }
-    const std::string* Peek(std::string_view key) const {
-        const size_t i = LowerBound(key);
-        return (i < fields.size() && EqualNoCase(fields[i].first, key)) ? &fields[i].second : nullptr;
+    ~FieldText() { Release(); }
+
+    std::string_view View() const { return {data_, static_cast<size_t>(size_)}; }
+    size_t Size() const { return static_cast<size_t>(size_); }
+    bool HasNewline() const { return newline_ != 0; }
+    // Refers to text that outlives the value.
+    void Refer(std::string_view text, bool newline) {
+        Release();
+        data_ = text.data();
+        size_ = text.size();
+        newline_ = newline;
     }
-    // The field's value; a missing field is added with an empty value.
-    std::string& Read(std::string_view key) {
-        const size_t i = LowerBound(key);
-        if (i < fields.size() && EqualNoCase(fields[i].first, key)) return fields[i].second;
-        return fields
-            .emplace(fields.begin() + static_cast<std::ptrdiff_t>(i), std::string(key), std::string())
-            ->second;
+    // Copies the text (which may be this value's own).
+    void Assign(std::string_view text) {
+        char* copy = nullptr;
+        if (!text.empty()) {
+            copy = new char[text.size()];
+            std::memcpy(copy, text.data(), text.size());
+        }
+        Release();
+        if (copy) {
+            data_ = copy;
+            size_ = text.size();
+            owned_ = 1;
+            newline_ = std::memchr(copy, '\n', text.size()) != nullptr;
+        }
     }
-    bool Erase(std::string_view key) {
-        const size_t i = LowerBound(key);
-        if (i >= fields.size() || !EqualNoCase(fields[i].first, key)) return false;
-        fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(i));
-        return true;
+
+private:
+    static constexpr char kEmpty[] = "";
+    void Release() {
+        if (owned_) delete[] data_;
+        Reset();
     }
+    void Reset() {
+        data_ = kEmpty;
+        size_ = 0;
+        owned_ = 0;
+        newline_ = 0;
+    }
+    void Take(FieldText& other) {
+        data_ = other.data_;
+        size_ = other.size_;
+        owned_ = other.owned_;
+        newline_ = other.newline_;
+        other.Reset();
+    }
+    const char* data_ = kEmpty;
+    uint64_t size_ : 62 = 0;
+    uint64_t owned_ : 1 = 0;
+    uint64_t newline_ : 1 = 0;  // the value holds a line feed (saved as "\n")
+};
+
+// A field key as spelled; one shared copy per spelling.
+struct KeyName {
+    std::string text;
+    const KeyName* fold = nullptr;  // the same shared copy for every spelling of one key
+    // A key seen to sort after this one (saves the comparison when keys come in order).
+    mutable const KeyName* provenNext = nullptr;
+};
+
+// A field: its key as first spelled and its value.
+struct Field {
+    const KeyName* key;
+    FieldText value;
 };
 
 // One list of the type index, with the names of its records for the unique-name rule.
@@ -188,6 +426,117 @@ struct TypeEntry {
     // The name lists are built on first use (a load leaves them unbuilt).
     bool namesBuilt = true;
 };
+using TypeMap = std::map<std::string, TypeEntry, NoCaseLess>;
+using TypeSlot = TypeMap::value_type;
+
+// One record: its id text and its fields, kept sorted by key without regard to case (the
+// order they are saved in).
+struct CCacheRecord {
+    std::string idText;
+    uint32_t id = 0;   // the id text read as an unsigned number (base 0)
+    bool live = true;  // false once removed (the slot waits to be reused)
+    std::vector<Field> fields;
+    // The type-index lists this record's id was entered in, one entry per entry (nearly
+    // always one, kept without an allocation).
+    TypeSlot* firstType = nullptr;
+    std::vector<TypeSlot*> moreTypes;
+
+    bool HasTypes() const { return firstType != nullptr; }
+    void AddType(TypeSlot* type) {
+        if (!firstType)
+            firstType = type;
+        else
+            moreTypes.push_back(type);
+    }
+    template <typename Visit>
+    void ForEachType(Visit visit) const {
+        if (!firstType) return;
+        visit(*firstType);
+        for (TypeSlot* type : moreTypes) visit(*type);
+    }
+
+    size_t LowerBound(std::string_view key) const {
+        if (!fields.empty() && CompareNoCase(fields.back().key->text, key) < 0) return fields.size();
+        size_t lo = 0, hi = fields.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (CompareNoCase(fields[mid].key->text, key) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+    const FieldText* Peek(std::string_view key) const {
+        const size_t i = LowerBound(key);
+        return (i < fields.size() && EqualNoCase(fields[i].key->text, key)) ? &fields[i].value : nullptr;
+    }
+    bool Erase(std::string_view key) {
+        const size_t i = LowerBound(key);
+        if (i >= fields.size() || !EqualNoCase(fields[i].key->text, key)) return false;
+        fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+};
+
+struct RecordByIdText {
+    static uint32_t Hash(std::string_view text) { return HashText<false>(text); }
+    static bool Equal(std::string_view a, std::string_view b) { return a == b; }
+    static std::string_view Text(const CCacheRecord* record) { return record->idText; }
+};
+struct KeyBySpelling : ExactText {
+    static std::string_view Text(const KeyName* key) { return key->text; }
+};
+struct KeyByFold : NoCaseText {
+    static std::string_view Text(const KeyName* key) { return key->text; }
+};
+
+bool IdTextLess(const CCacheRecord* a, const CCacheRecord* b) {
+    return a->idText < b->idText;
+}
+
+// Sorts records by id text. A file lists its records in runs already in order (saved files
+// wholly; numbered ones in a run per number of digits), so the runs are found and merged.
+void SortByIdText(std::vector<CCacheRecord*>::iterator first, std::vector<CCacheRecord*>::iterator last) {
+    using Iterator = std::vector<CCacheRecord*>::iterator;
+    std::vector<Iterator> runs{first};
+    for (auto it = first; it != last && std::next(it) != last; ++it)
+        if (IdTextLess(*std::next(it), *it)) runs.push_back(std::next(it));
+    if (runs.size() > 64) {
+        std::sort(first, last, IdTextLess);
+        return;
+    }
+    runs.push_back(last);
+    while (runs.size() > 2) {
+        std::vector<Iterator> merged{first};
+        for (size_t i = 0; i + 1 < runs.size(); i += 2) {
+            const Iterator end = i + 2 < runs.size() ? runs[i + 2] : runs[i + 1];
+            if (i + 2 < runs.size()) std::inplace_merge(runs[i], runs[i + 1], end, IdTextLess);
+            merged.push_back(end);
+        }
+        runs = std::move(merged);
+    }
+}
+
+// In place, the escapes "\n" of a loaded value become line feeds, left to right. The new
+// length; newline tells whether a line feed resulted.
+size_t UnescapeInPlace(char* text, size_t size, bool& newline) {
+    newline = false;
+    char* read = static_cast<char*>(std::memchr(text, '\\', size));
+    if (!read) return size;
+    char* const end = text + size;
+    char* write = read;
+    while (read < end) {
+        if (read[0] == '\\' && read + 1 < end && read[1] == 'n') {
+            *write++ = '\n';
+            read += 2;
+            newline = true;
+        } else {
+            *write++ = *read++;
+        }
+    }
+    return static_cast<size_t>(write - text);
+}
 
 }  // namespace
 
@@ -196,9 +545,29 @@ struct TypeEntry {
 struct CCache::Impl {
     std::string path;
     std::string directory;
-    std::map<std::string, std::unique_ptr<CCacheRecord>, std::less<>> records;
+    // The texts of loaded files; loaded values refer to them.
+    std::vector<std::unique_ptr<char[]>> fileTexts;
+    // Every key spelling once; fields point at these.
+    std::deque<KeyName> keyNames;
+    FlatTable<const KeyName*, KeyBySpelling> keyIndex;
+    FlatTable<const KeyName*, KeyByFold> foldIndex;
+    const KeyName* neuronKey = Intern(Key::Neuron);
+    const KeyName* masterIdKey = Intern(Key::MasterId);
+    const KeyName* programIdKey = Intern(Key::ProgramId);
+    const KeyName* groupsKey = Intern(Key::Groups);
+    const KeyName* nameKey = Intern(Key::Name);
+    // The records (stable addresses), found by id text; order lists them, sorted by id text
+    // up to orderSorted, newer records after. Removed records leave order when it is next
+    // used and their slots are then reused.
+    std::deque<CCacheRecord> recordStore;
+    FlatTable<CCacheRecord*, RecordByIdText> recordIndex;
+    mutable std::vector<CCacheRecord*> order;
+    mutable size_t orderSorted = 0;
+    mutable size_t removedInOrder = 0;
+    mutable std::vector<CCacheRecord*> freeRecords;
     NoCaseIndex neurons;
-    std::map<std::string, TypeEntry, NoCaseLess> types;
+    TypeMap types;
+    TypeSlot* lastType = nullptr;  // the type list last appended to
     NoCaseIndex badgeNames;
     std::map<uint32_t, CDWordArray> slaves;
     std::unordered_map<uint32_t, CDWordArray> groups;
@@ -209,40 +578,106 @@ struct CCache::Impl {
     std::string lastError;
     std::mutex saveMutex;  // one save at a time (they share the temporary file)
 
-    CCacheRecord* Find(std::string_view idText) {
-        const auto it = records.find(idText);
-        return it == records.end() ? nullptr : it->second.get();
+    const KeyName* Intern(std::string_view key) {
+        bool isNew;
+        const KeyName*& entry = keyIndex.Insert(key, isNew);
+        if (isNew) {
+            KeyName& name = keyNames.emplace_back();
+            name.text.assign(key);
+            const KeyName*& fold = foldIndex.Insert(key, isNew);
+            if (isNew) fold = &name;
+            name.fold = fold;
+            entry = &name;
+        }
+        return entry;
     }
-    CCacheRecord* Find(uint32_t id) { return Find(IdText(id)); }
 
-    CCacheRecord* Create(const std::string& idText) {
-        auto record = std::make_unique<CCacheRecord>();
-        record->idText = idText;
-        record->id = StrToUL32(idText.c_str());
-        record->fields.reserve(8);
+    // The live records in the byte-wise order of their id texts.
+    const std::vector<CCacheRecord*>& Records() const {
+        if (removedInOrder != 0) {
+            size_t kept = 0, keptSorted = 0;
+            for (size_t i = 0; i < order.size(); ++i) {
+                CCacheRecord* record = order[i];
+                if (!record->live) {
+                    freeRecords.push_back(record);
+                    continue;
+                }
+                if (i < orderSorted) ++keptSorted;
+                order[kept++] = record;
+            }
+            order.resize(kept);
+            orderSorted = keptSorted;
+            removedInOrder = 0;
+        }
+        if (orderSorted < order.size()) {
+            const auto middle = order.begin() + static_cast<std::ptrdiff_t>(orderSorted);
+            SortByIdText(middle, order.end());
+            std::inplace_merge(order.begin(), middle, order.end(), IdTextLess);
+            orderSorted = order.size();
+        }
+        return order;
+    }
+
+    CCacheRecord* Find(std::string_view idText) const {
+        CCacheRecord* const* record = recordIndex.Find(idText);
+        return record ? *record : nullptr;
+    }
+    CCacheRecord* Find(uint32_t id) const { return Find(IdText(id)); }
+
+    CCacheRecord* Create(std::string_view idText) {
+        CCacheRecord* record;
+        if (!freeRecords.empty()) {
+            record = freeRecords.back();
+            freeRecords.pop_back();
+            *record = CCacheRecord();
+        } else {
+            record = &recordStore.emplace_back();
+        }
+        record->idText = std::string(idText);
+        record->id = PlainDecimal(idText) ? PlainDecimalValue(idText) : StrToUL32(record->idText.c_str());
         highestId = std::max(highestId, record->id);
-        CCacheRecord* raw = record.get();
-        records.emplace_hint(records.end(), idText, std::move(record));
-        return raw;
+        bool isNew;
+        recordIndex.Insert(record->idText, isNew) = record;
+        order.push_back(record);
+        return record;
     }
 
-    // Reads a field as the getters do (a missing field is added empty).
-    const std::string& Read(uint32_t id, std::string_view key) {
-        static const std::string empty;
-        CCacheRecord* record = Find(id);
-        return record ? record->Read(key) : empty;
+    // The field's value; a missing field is added with an empty value under the key as
+    // spelled (interned: the key's shared copy, when the caller has it).
+    FieldText& Slot(CCacheRecord& record, std::string_view key, const KeyName* interned = nullptr) {
+        const size_t i = record.LowerBound(key);
+        if (i < record.fields.size() && EqualNoCase(record.fields[i].key->text, key))
+            return record.fields[i].value;
+        if (!interned) interned = Intern(key);
+        return record.fields
+            .insert(record.fields.begin() + static_cast<std::ptrdiff_t>(i), Field{interned, {}})
+            ->value;
     }
-    std::string ProgramId(uint32_t id) { return Read(id, Key::ProgramId); }
+    // Reads a field as the getters do (a missing field is added empty).
+    std::string_view Get(CCacheRecord& record, std::string_view key) { return Slot(record, key).View(); }
+    // As Get, for a key the store holds (a short record is searched by key identity).
+    std::string_view Get(CCacheRecord& record, const KeyName* key) {
+        if (record.fields.size() <= 16) {
+            for (Field& field : record.fields)
+                if (field.key->fold == key->fold) return field.value.View();
+        }
+        return Slot(record, key->text, key).View();
+    }
+    std::string_view Read(uint32_t id, std::string_view key) {
+        CCacheRecord* record = Find(id);
+        return record ? Get(*record, key) : std::string_view();
+    }
+    std::string ProgramId(uint32_t id) { return std::string(Read(id, Key::ProgramId)); }
 
     // ---- name lists of the type index ----
     static std::string PeekName(const CCacheRecord& record) {
-        const std::string* name = record.Peek(Key::Name);
-        return name ? *name : std::string();
+        const FieldText* name = record.Peek(Key::Name);
+        return name ? std::string(name->View()) : std::string();
     }
-    void NameAdd(TypeEntry& entry, const std::string& name, uint32_t id) {
+    void NameAdd(TypeEntry& entry, std::string_view name, uint32_t id) {
         if (entry.namesBuilt) entry.names[Folded(name)].push_back(id);
     }
-    void NameRemove(TypeEntry& entry, const std::string& name, uint32_t id, bool all) {
+    void NameRemove(TypeEntry& entry, std::string_view name, uint32_t id, bool all) {
         if (!entry.namesBuilt) return;
         const std::string folded = Folded(name);
         const auto it = entry.names.find(folded);
@@ -258,12 +693,16 @@ struct CCache::Impl {
             if (!base.empty()) entry.taken.erase(std::string(base));
         }
     }
-    void TypeAppend(const std::string& type, CCacheRecord& record) {
-        auto it = types.find(type);
-        if (it == types.end()) it = types.emplace(type, TypeEntry()).first;
-        it->second.ids.push_back(record.id);
-        record.types.push_back(type);
-        if (!loading) NameAdd(it->second, PeekName(record), record.id);
+    void TypeAppend(std::string_view type, CCacheRecord& record) {
+        TypeSlot* slot = lastType && EqualNoCase(lastType->first, type) ? lastType : nullptr;
+        if (!slot) {
+            auto it = types.find(type);
+            if (it == types.end()) it = types.emplace(std::string(type), TypeEntry()).first;
+            slot = lastType = &*it;
+        }
+        slot->second.ids.push_back(record.id);
+        record.AddType(slot);
+        if (!loading) NameAdd(slot->second, PeekName(record), record.id);
     }
     // Drops the name lists; each is rebuilt from the records when first needed.
     void ForgetNameLists() {
@@ -273,29 +712,29 @@ struct CCache::Impl {
             entry.namesBuilt = false;
         }
     }
-    TypeEntry& WithNames(std::map<std::string, TypeEntry, NoCaseLess>::iterator typeIt) {
+    TypeEntry& WithNames(TypeMap::iterator typeIt) {
         TypeEntry& entry = typeIt->second;
         if (entry.namesBuilt) return entry;
         entry.namesBuilt = true;
-        for (auto& [idText, record] : records)
-            for (const std::string& type : record->types)
-                if (EqualNoCase(type, typeIt->first)) NameAdd(entry, PeekName(*record), record->id);
+        const TypeSlot* wanted = &*typeIt;
+        for (CCacheRecord* record : Records())
+            record->ForEachType([&](const TypeSlot& type) {
+                if (&type == wanted) NameAdd(entry, PeekName(*record), record->id);
+            });
         return entry;
     }
 
     // Stores a field; the name lists follow a change of "Name".
-    void StoreField(CCacheRecord& record, std::string_view key, std::string value) {
-        std::string& field = record.Read(key);
-        if (!loading && EqualNoCase(key, Key::Name) && !record.types.empty()) {
-            for (const std::string& type : record.types) {
-                TypeEntry& entry = types.find(type)->second;
-                NameRemove(entry, field, record.id, false);
-                NameAdd(entry, value, record.id);
-            }
+    void StoreField(CCacheRecord& record, std::string_view key, std::string_view value) {
+        FieldText& field = Slot(record, key);
+        if (!loading && EqualNoCase(key, Key::Name) && record.HasTypes()) {
+            record.ForEachType([&](TypeSlot& type) {
+                NameRemove(type.second, field.View(), record.id, false);
+                NameAdd(type.second, value, record.id);
+            });
         }
-        field = std::move(value);
+        field.Assign(value);
     }
-
     // The name a record of the type gets when it asks for value: value itself unless another
     // record of the type bears it, else the first free "%s_%d" from 1.
     std::string UniqueName(uint32_t id, const std::string& type, const std::string& value) {
@@ -320,7 +759,7 @@ struct CCache::Impl {
     }
 
     // ---- field rules ----
-    bool SetValue(const std::string& idText, std::string_view key, std::string value) {
+    bool SetValue(std::string_view idText, std::string_view key, std::string value) {
         CCacheRecord* record = Find(idText);
         if (!record) return false;
         const uint32_t id = record->id;
@@ -333,18 +772,18 @@ struct CCache::Impl {
                     return false;
                 }
             }
-            const std::string previous = record->Read(Key::Neuron);
+            const std::string previous(Get(*record, Key::Neuron));
             if (!previous.empty()) neurons.Drop(previous, id);
             if (value != kNoNeuron) neurons.Set(value, id);
         } else if (EqualNoCase(key, Key::Name)) {
-            const std::string type = record->Read(Key::ProgramId);
+            const std::string type(Get(*record, Key::ProgramId));
             value = UniqueName(id, type, value);
             if (type == RecordType::Badge) {
-                badgeNames.Drop(record->Read(Key::Name), id);
+                badgeNames.Drop(Get(*record, Key::Name), id);
                 badgeNames.Set(value, id);
             }
         } else if (EqualNoCase(key, Key::MasterId)) {
-            AddSlave(StrToUL32(value.c_str()), id);
+            AddSlave(ULongOf(value), id);
         }
         StoreField(*record, key, value);
         return true;
@@ -365,16 +804,15 @@ struct CCache::Impl {
 
     // ---- id lists ----
     CDWordArray IdList(uint32_t id, std::string_view key) { return ParseIdList(Read(id, key)); }
-    static CDWordArray ParseIdList(const std::string& text) {
+    static CDWordArray ParseIdList(std::string_view text) {
         CDWordArray ids;
         if (text.empty()) return ids;
         size_t start = 0;
         for (;;) {
             const size_t blank = text.find(' ', start);
-            const std::string token =
-                text.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
-            ids.push_back(StrToUL32(token.c_str()));
-            if (blank == std::string::npos) break;
+            ids.push_back(
+                ULongOf(text.substr(start, blank == std::string_view::npos ? text.npos : blank - start)));
+            if (blank == std::string_view::npos) break;
             start = blank + 1;
         }
         return ids;
@@ -418,7 +856,7 @@ struct CCache::Impl {
     CDWordArray Children(uint32_t master, const char* type) {
         CDWordArray out;
         for (uint32_t id : IdsOfType(type))
-            if (Find(id) && StrToUL32(Read(id, Key::Master).c_str()) == master) out.push_back(id);
+            if (Find(id) && ULongOf(Read(id, Key::Master)) == master) out.push_back(id);
         return out;
     }
     CDWordArray Triggers(uint32_t master) {
@@ -441,8 +879,7 @@ struct CCache::Impl {
     uint32_t AllGroup(const char* memberType) {
         for (uint32_t id : IdsOfType(RecordType::Group)) {
             if (!Find(id)) continue;
-            if (EqualNoCase(Read(id, Key::MembersPID), memberType) &&
-                AtoI32(Read(id, Key::IsAll).c_str()) != 0)
+            if (EqualNoCase(Read(id, Key::MembersPID), memberType) && IntOf(Read(id, Key::IsAll)) != 0)
                 return id;
         }
         return 0;
@@ -473,7 +910,7 @@ struct CCache::Impl {
 
     // ---- finding ----
     // The first record of the type's list whose name is the given one.
-    uint32_t FindInType(std::string_view type, const std::string& name) {
+    uint32_t FindInType(std::string_view type, std::string_view name) {
         const auto typeIt = types.find(type);
         if (typeIt == types.end()) return 0;
         const TypeEntry& entry = WithNames(typeIt);
@@ -498,22 +935,23 @@ struct CCache::Impl {
     }
 
     // ---- removal ----
-    bool RemoveRecord(const std::string& idText) {
-        const auto it = records.find(idText);
-        if (it == records.end()) return false;
-        CCacheRecord& record = *it->second;
+    bool RemoveRecord(std::string_view idText) {
+        CCacheRecord* found = Find(idText);
+        if (!found) return false;
+        CCacheRecord& record = *found;
         const uint32_t id = record.id;
-        const std::string neuron = record.Read(Key::Neuron);
+        const std::string_view neuron = Get(record, Key::Neuron);
         if (!neuron.empty()) neurons.Drop(neuron, id);
         const std::string name = PeekName(record);
-        for (const std::string& type : record.types) {
-            const auto t = types.find(type);
-            if (t == types.end()) continue;
-            RemoveAll(t->second.ids, id);
-            NameRemove(t->second, name, id, true);
-        }
+        record.ForEachType([&](TypeSlot& type) {
+            RemoveAll(type.second.ids, id);
+            NameRemove(type.second, name, id, true);
+        });
         badgeNames.Drop(name, id);
-        records.erase(it);
+        recordIndex.Erase(record.idText);
+        record = CCacheRecord();
+        record.live = false;
+        ++removedInOrder;
         return true;
     }
 
@@ -543,7 +981,7 @@ struct CCache::Impl {
     }
 
     // ---- file form ----
-    void ParseLine(std::string_view line, CCacheRecord*& current, int& heads);
+    void ParseText(char* text, size_t size);
     void Serialize(std::string& out) const;
     bool ReadFile();
     bool WriteFile();
@@ -556,38 +994,103 @@ struct CCache::Impl {
 
 // ---- File form -----------------------------------------------------------------------------
 
-void CCache::Impl::ParseLine(std::string_view line, CCacheRecord*& current, int& heads) {
-    if (line.empty() || line[0] == ';') return;
-    if (line[0] == '[') {
-        const size_t close = line.find(']', 1);
-        if (close == std::string_view::npos) return;
-        const std::string idText(line.substr(1, close - 1));
-        current = Find(idText);
-        if (!current) current = Create(idText);
-        if (++heads % 100 == 99) Trace("%d records were loaded\n", heads + 1);
-        return;
+// Reads the lines of a file text into the store. The text is kept by the store: values refer
+// to it, so it is changed in place where an escape shortens a value.
+void CCache::Impl::ParseText(char* text, size_t size) {
+    CCacheRecord* current = nullptr;
+    int heads = 0;
+    int currentAtoI = 0;        // the current record's id text read as atoi does
+    size_t lastFieldCount = 0;  // fields of the record before (the next is likely alike)
+    // The keys last seen, by their first eight bytes and length: a file repeats few keys.
+    struct SeenKey {
+        uint64_t head = 0;
+        size_t size = ~size_t{0};
+        const KeyName* key = nullptr;
+    } seen[64];
+    const auto intern = [&](std::string_view key) {
+        uint64_t head = 0;
+        if (key.data() + 8 <= text + size) {
+            head = LoadWord(key.data());
+            if (key.size() < 8) head &= (uint64_t{1} << (8 * key.size())) - 1;
+        } else if (!key.empty()) {
+            std::memcpy(&head, key.data(), std::min<size_t>(key.size(), 8));
+        }
+        SeenKey& entry = seen[((head * 0x9E3779B97F4A7C15ull) >> 58) ^ (key.size() & 63)];
+        if (entry.size == key.size() && entry.head == head &&
+            (key.size() <= 8 || std::memcmp(key.data() + 8, entry.key->text.data() + 8, key.size() - 8) == 0))
+            return entry.key;
+        entry = {head, key.size(), Intern(key)};
+        return entry.key;
+    };
+    for (size_t start = 0; start < size;) {
+        char* const line = text + start;
+        const auto* lineFeed = static_cast<const char*>(std::memchr(line, '\n', size - start));
+        size_t length = lineFeed ? static_cast<size_t>(lineFeed - line) : size - start;
+        start += lineFeed ? length + 1 : length;
+        if (length != 0 && line[length - 1] == '\r') --length;
+        if (length == 0 || line[0] == ';') continue;
+        if (line[0] == '[') {
+            const auto* close = static_cast<const char*>(std::memchr(line + 1, ']', length - 1));
+            if (!close) continue;
+            if (current) lastFieldCount = current->fields.size();
+            const std::string_view idText(line + 1, static_cast<size_t>(close - line - 1));
+            current = Find(idText);
+            if (!current) {
+                current = Create(idText);
+                // Room for as many fields as the record before, and those the load adds
+                // ("Groups", "ProgramId", a badge's "Name").
+                current->fields.reserve(lastFieldCount + 2);
+            }
+            currentAtoI = PlainDecimal(current->idText) ? static_cast<int>(current->id)
+                                                        : AtoI32(current->idText.c_str());
+            if (++heads % 100 == 99) Trace("%d records were loaded\n", heads + 1);
+            continue;
+        }
+        const auto* eq = static_cast<const char*>(std::memchr(line, '=', length));
+        if (!eq || !current) continue;
+        const std::string_view key(line, static_cast<size_t>(eq - line));
+        char* const value = line + (eq - line) + 1;
+        const size_t valueSize = length - key.size() - 1;
+        const std::string_view raw(value, valueSize);
+        Field field{intern(key), {}};
+        // The indices see the value as written (before its escapes are read).
+        if (field.key == neuronKey && valueSize < 12) {
+            std::string padded(raw);
+            padded.insert(0, 12 - padded.size(), '0');
+            if (padded != kNoNeuron) neurons.Set(padded, static_cast<uint32_t>(currentAtoI));
+            bool newline;
+            padded.resize(UnescapeInPlace(padded.data(), padded.size(), newline));
+            field.value.Assign(padded);
+        } else {
+            if (field.key == neuronKey) {
+                if (raw != kNoNeuron) neurons.Set(raw, static_cast<uint32_t>(currentAtoI));
+            } else if (field.key == masterIdKey && valueSize != 0) {
+                AddSlave(static_cast<uint32_t>(IntOf(raw)), static_cast<uint32_t>(currentAtoI));
+            } else if (field.key == programIdKey && valueSize != 0) {
+                TypeAppend(raw, *current);
+            }
+            bool newline;
+            const size_t unescaped = UnescapeInPlace(value, valueSize, newline);
+            field.value.Refer(std::string_view(value, unescaped), newline);
+        }
+        // Keys in order are appended; any other is stored where it belongs (a later value of
+        // a key replaces the earlier one).
+        std::vector<Field>& fields = current->fields;
+        if (!fields.empty() && fields.back().key->provenNext != field.key) {
+            if (CompareNoCase(fields.back().key->text, field.key->text) < 0) {
+                fields.back().key->provenNext = field.key;
+            } else {
+                Slot(*current, field.key->text, field.key) = std::move(field.value);
+                continue;
+            }
+        }
+        fields.push_back(std::move(field));
     }
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos || !current) return;
-    const std::string_view key = line.substr(0, eq);
-    std::string value(line.substr(eq + 1));
-    if (key == Key::Neuron) {
-        if (value.size() < 12) value.insert(0, 12 - value.size(), '0');
-        if (value != kNoNeuron) neurons.Set(value, static_cast<uint32_t>(AtoI32(current->idText.c_str())));
-    } else if (key == Key::MasterId && !value.empty()) {
-        AddSlave(static_cast<uint32_t>(AtoI32(value.c_str())),
-                 static_cast<uint32_t>(AtoI32(current->idText.c_str())));
-    } else if (key == Key::ProgramId && !value.empty()) {
-        TypeAppend(value, *current);
-    }
-    for (size_t pos = 0; (pos = value.find("\\n", pos)) != std::string::npos;) value.replace(pos, 2, 1, '\n');
-    StoreField(*current, key, std::move(value));
 }
 
 bool CCache::Impl::ReadFile() {
     const auto started = std::chrono::steady_clock::now();
     loadFailed = false;
-    std::string data;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return true;  // no store yet: an empty one
@@ -595,13 +1098,23 @@ bool CCache::Impl::ReadFile() {
         loadFailed = true;
         return Fail("cannot open " + path + ": " + reason);
     }
+    // Read the whole file into one buffer, sized by the file (one byte more, to see its end
+    // without growing), grown when the file turns out longer.
     struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
-    char buffer[1 << 16];
+    size_t capacity =
+        (::fstat(fd, &st) == 0 && st.st_size > 0) ? static_cast<size_t>(st.st_size) + 1 : 1 << 16;
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    size_t size = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (size == capacity) {
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            std::memcpy(larger.get(), data.get(), size);
+            data = std::move(larger);
+            capacity *= 2;
+        }
+        const ssize_t n = ::read(fd, data.get() + size, capacity - size);
         if (n > 0) {
-            data.append(buffer, static_cast<size_t>(n));
+            size += static_cast<size_t>(n);
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
@@ -614,21 +1127,11 @@ bool CCache::Impl::ReadFile() {
     ::close(fd);
 
     loading = true;
-    CCacheRecord* current = nullptr;
-    int heads = 0;
-    const std::string_view text(data);
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        const size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        ParseLine(line, current, heads);
-        start = next;
-    }
-    for (auto& [idText, record] : records) {
-        if (record->Read(Key::ProgramId) != RecordType::Badge) continue;
-        const std::string& name = record->Read(Key::Name);
+    ParseText(data.get(), size);
+    fileTexts.push_back(std::move(data));
+    for (CCacheRecord* record : Records()) {
+        if (Get(*record, programIdKey) != RecordType::Badge) continue;
+        const std::string_view name = Get(*record, nameKey);
         if (!name.empty()) badgeNames.Set(name, record->id);
     }
     loading = false;
@@ -641,22 +1144,48 @@ bool CCache::Impl::ReadFile() {
 }
 
 void CCache::Impl::Serialize(std::string& out) const {
-    for (const auto& [idText, record] : records) {
-        out += '[';
-        out += idText;
-        out += "]\r\n";
-        for (const auto& [key, value] : record->fields) {
-            out += key;
-            out += '=';
-            for (char c : value) {
-                if (c == '\n')
-                    out += "\\n";
-                else
-                    out += c;
+    const std::vector<CCacheRecord*>& records = Records();
+    // The exact size first, then one pass of copies.
+    size_t total = 0;
+    for (const CCacheRecord* record : records) {
+        total += record->idText.size() + 6;  // "[id]\r\n" and the closing "\r\n"
+        for (const Field& field : record->fields) {
+            total += field.key->text.size() + field.value.Size() + 3;  // "key=value\r\n"
+            if (field.value.HasNewline()) {
+                const std::string_view value = field.value.View();
+                total += static_cast<size_t>(std::count(value.begin(), value.end(), '\n'));
             }
-            out += "\r\n";
         }
-        out += "\r\n";
+    }
+    const size_t start = out.size();
+    out.resize(start + total);
+    char* p = out.data() + start;
+    const auto put = [&p](std::string_view text) {
+        if (!text.empty()) std::memcpy(p, text.data(), text.size());
+        p += text.size();
+    };
+    for (const CCacheRecord* record : records) {
+        *p++ = '[';
+        put(record->idText);
+        put("]\r\n");
+        for (const Field& field : record->fields) {
+            put(field.key->text);
+            *p++ = '=';
+            if (field.value.HasNewline()) {
+                for (char c : field.value.View()) {
+                    if (c == '\n') {
+                        *p++ = '\\';
+                        *p++ = 'n';
+                    } else {
+                        *p++ = c;
+                    }
+                }
+            } else {
+                put(field.value.View());
+            }
+            put("\r\n");
+        }
+        put("\r\n");
     }
 }
 
@@ -687,7 +1216,6 @@ bool CCache::Impl::WriteFile() {
         if (loadFailed) return Fail("the store was not loaded from " + path + "; not saving over it");
         if (path.empty()) return Fail("the store has no file path");
         target = path;
-        data.reserve(records.size() * 128);
         Serialize(data);
     }
     const size_t slash = target.rfind('/');
@@ -752,8 +1280,8 @@ bool CCache::Load(const std::string& path) {
     CACHE_GUARD(false);
     SetFileName(path);
     const bool read = m_impl->ReadFile();
-    for (auto& [idText, record] : m_impl->records) {
-        for (uint32_t group : Impl::ParseIdList(record->Read(Key::Groups)))
+    for (CCacheRecord* record : m_impl->Records()) {
+        for (uint32_t group : Impl::ParseIdList(m_impl->Get(*record, m_impl->groupsKey)))
             if (m_impl->Find(group)) m_impl->groups[group].push_back(record->id);
     }
     return read;
@@ -828,7 +1356,7 @@ uint32_t CCache::CreateRecord(const std::string& type) {
         return kSystemRecordId;
     }
     CCacheRecord* system = s.Find(kSystemIdText);
-    uint32_t next = system ? StrToUL32(system->Read(Key::LastID).c_str()) : 0;
+    uint32_t next = system ? ULongOf(s.Get(*system, Key::LastID)) : 0;
     if (next == 0) next = kFirstRecordId;
     // Never land on an id in use: start above the largest id a record has had.
     const uint64_t id = std::max<uint64_t>(next, uint64_t{s.highestId} + 1);
@@ -856,7 +1384,7 @@ bool CCache::HasRecord(const std::string& idText) {
 
 bool CCache::IsEnabled(uint32_t id) {
     CACHE_GUARD(false);
-    return m_impl->Find(id) && AtoI32(m_impl->Read(id, Key::Enabled).c_str()) != 0;
+    return m_impl->Find(id) && IntOf(m_impl->Read(id, Key::Enabled)) != 0;
 }
 
 bool CCache::HasField(uint32_t id, const std::string& key) {
@@ -891,8 +1419,8 @@ bool CCache::GetValue(const std::string& idText, const std::string& key, std::st
     CACHE_GUARD(false);
     CCacheRecord* record = m_impl->Find(idText);
     if (!record) return false;
-    const std::string& value = record->Read(key);
-    if (!value.empty()) out = value;
+    const std::string_view value = m_impl->Get(*record, key);
+    if (!value.empty()) out.assign(value);
     return true;
 }
 
@@ -904,7 +1432,7 @@ bool CCache::GetStdString(const std::string& idText, const std::string& key, std
     CACHE_GUARD(false);
     CCacheRecord* record = m_impl->Find(idText);
     if (!record) return false;
-    out = record->Read(key);
+    out.assign(m_impl->Get(*record, key));
     return true;
 }
 
@@ -915,7 +1443,7 @@ bool ReadNumber(CCache::Impl& s, const std::string& idText, const std::string& k
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
     out = T();
     if (!lock.IsLocked()) return false;
-    if (CCacheRecord* record = s.Find(idText)) out = convert(record->Read(key).c_str());
+    if (CCacheRecord* record = s.Find(idText)) out = ConvertText(s.Get(*record, key), convert);
     return true;
 }
 }  // namespace
@@ -957,7 +1485,7 @@ bool ReadText(CCache::Impl& s, uint32_t id, const char* key, std::string& out) {
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
     out.clear();
     if (!lock.IsLocked()) return false;
-    if (id != 0 && s.Find(id)) out = s.Read(id, key);
+    if (id != 0 && s.Find(id)) out.assign(s.Read(id, key));
     return true;
 }
 }  // namespace
@@ -1073,8 +1601,8 @@ bool CCache::IsDeviceRecord(uint32_t id) {
 
 bool CCache::GetDeviceIds(CDWordArray& out) {
     CACHE_GUARD(false);
-    for (auto& [idText, record] : m_impl->records)
-        if (m_impl->IsDeviceType(record->Read(Key::ProgramId))) out.push_back(record->id);
+    for (CCacheRecord* record : m_impl->Records())
+        if (m_impl->IsDeviceType(m_impl->Get(*record, Key::ProgramId))) out.push_back(record->id);
     return true;
 }
 
@@ -1244,7 +1772,7 @@ uint32_t CCache::FindChildByName(uint32_t master, const std::string& kind, const
     Impl& s = *m_impl;
     const CDWordArray list = kind == RecordType::Trigger ? s.Outputs(master) : s.Triggers(master);
     for (uint32_t id : list) {
-        const std::string& candidate = s.Read(id, Key::Name);
+        const std::string_view candidate = s.Read(id, Key::Name);
         if (!candidate.empty() && EqualNoCase(candidate, name)) return id;
     }
     return 0;
@@ -1259,21 +1787,21 @@ uint32_t CCache::FindByNeuron(uint64_t neuron) {
 
 bool CCache::FindByULong(const std::string& key, uint32_t value, CDWordArray& out) {
     CACHE_GUARD(false);
-    for (auto& [idText, record] : m_impl->records)
-        if (record->id != 0 && StrToUL32(record->Read(key).c_str()) == value) out.push_back(record->id);
+    for (CCacheRecord* record : m_impl->Records())
+        if (record->id != 0 && ULongOf(m_impl->Get(*record, key)) == value) out.push_back(record->id);
     return true;
 }
 
 bool CCache::FindByString(const std::string& key, const std::string& value, CDWordArray& out) {
     CACHE_GUARD(false);
-    for (auto& [idText, record] : m_impl->records)
-        if (record->id != 0 && record->Read(key) == value) out.push_back(record->id);
+    for (CCacheRecord* record : m_impl->Records())
+        if (record->id != 0 && m_impl->Get(*record, key) == value) out.push_back(record->id);
     return true;
 }
 
 bool CCache::GetAllIdTexts(std::vector<std::string>& out) {
     CACHE_GUARD(false);
-    for (const auto& [idText, record] : m_impl->records) out.push_back(idText);
+    for (const CCacheRecord* record : m_impl->Records()) out.push_back(record->idText);
     return true;
 }
 

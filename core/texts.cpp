@@ -111,3 +111,31 @@ std::string GetResourceString(int id) {
     ReplaceAll(text, "\\\\", "\\");
     return text;
 }
+
+std::string FillText(std::string_view text, std::initializer_list<std::string_view> values) {
+    std::string out;
+    out.reserve(text.size());
+    auto next = values.begin();
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '%' || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        char kind = text[i + 1];
+        if (kind == '%') {
+            out += '%';
+            ++i;
+        } else if ((kind == 'd' || kind == 'i' || kind == 'u' || kind == 's') && next != values.end()) {
+            out += *next++;
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string FormatResourceString(int id, std::initializer_list<std::string_view> values) {
+    return FillText(GetResourceString(id), values);
+}

@@ -1,7 +1,9 @@
 #pragma once
 // User-interface texts by numeric id: the program's string table, overridden by lines
 // "id=text" in section [Corvel] of "Vava Programmer.ini" in the current directory.
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,3 +30,11 @@ std::string GetResourceString(int id);
 // The built-in string table's text of an id, without overrides or escapes; false when the table
 // has no such id.
 bool LoadTableString(int id, std::string& text);
+
+// Fills the conversions of a text ("%d", "%i", "%u", "%s") in order with ready-made values;
+// "%%" gives "%". The text is never handed to printf, so an ini override with other or more
+// conversions cannot break the call: a conversion without a value is left as written.
+std::string FillText(std::string_view text, std::initializer_list<std::string_view> values);
+
+// GetResourceString(id) with its conversions filled by FillText.
+std::string FormatResourceString(int id, std::initializer_list<std::string_view> values);

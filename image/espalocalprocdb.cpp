@@ -32,11 +32,6 @@ bool PagerNumber(const std::string& text, uint32_t& number) {
     return true;
 }
 
-std::string Full(const char* what, int count) {
-    return "Fail to build image. Number of " + std::string(what) + " can't exceed " + std::to_string(count) +
-           ".";
-}
-
 }  // namespace
 
 CEspaLocalProcDB::CEspaLocalProcDB() : CEspaLocalProcDB(g_Cache) {}
@@ -64,7 +59,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     cache.GetGroupDevices(masterId, groups);
     TraceObject(masterId, "Number of master groups is %d", static_cast<int>(groups.size()));
     if (groups.size() > static_cast<size_t>(kDeviceGroupBits))
-        return fail(Full("device groups", kDeviceGroupBits));
+        return fail(FullText(IDS_GROUPS_EXCEEDED, kDeviceGroupBits));
     std::map<uint32_t, int> groupBits;
     for (size_t n = 0; n < groups.size(); ++n) groupBits.emplace(groups[n], static_cast<int>(n));
 
@@ -81,8 +76,8 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
             for (size_t n = 0; n < groups.size(); ++n)
                 if (cache.IsInGroup(groups[n], device)) mask |= 1u << n;
             if (!AddGroupMember(device, mask, false))
-                return fail(Full("device group members", kEspaGroupMemberSlots));
-            if (!AddDevice(device, false)) return fail(Full("devices", kEspaDeviceSlots));
+                return fail(FullText(IDS_GROUP_MEMBERS_EXCEEDED, kEspaGroupMemberSlots));
+            if (!AddDevice(device, false)) return fail(FullText(IDS_DEVICES_EXCEEDED, kEspaDeviceSlots));
         }
     }
 
@@ -98,7 +93,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         cache.GetULong(zone, Key::Days, days);
         cache.GetULong(zone, Key::Holidays, holidays);
         int slot = AddTimeZone(start, end, static_cast<uint8_t>(days), static_cast<uint8_t>(holidays));
-        if (slot < 0) return fail(Full("time frames", kEspaTimeZoneUser));
+        if (slot < 0) return fail(FullText(IDS_TIME_FRAMES_EXCEEDED, kEspaTimeZoneUser));
         zoneSlots.emplace(zone, slot);
     }
 
@@ -136,7 +131,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
                 cache.GetStdString(first, Key::LFId, lfText);
             } else if (type == RecordType::Lf) {
                 cache.GetNeuron(lfText, first);
-                if (!AddDevice(first, false)) return fail(Full("devices", kEspaDeviceSlots));
+                if (!AddDevice(first, false)) return fail(FullText(IDS_DEVICES_EXCEEDED, kEspaDeviceSlots));
             }
             eventData = static_cast<uint8_t>(HexLow32(lfText));
             cache.GetULong(rule, Key::EventData, source);
@@ -149,8 +144,8 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
             } else if (cache.IsProgramId(first, RecordType::Group)) {
                 auto it = groupBits.find(first);
                 if (it == groupBits.end())
-                    return fail("Fail to build image. The device group " + NameOf(cache, first) +
-                                " of rule " + NameOf(cache, rule) + " is not a device group of this master.");
+                    return fail(FormatResourceString(IDS_FOREIGN_RULE_GROUP,
+                                                     {NameOf(cache, first), NameOf(cache, rule)}));
                 source = 1u << it->second;
                 isGroup = true;
             } else {
@@ -173,7 +168,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
 
         int slot = AddTrigger(event, isGroup, eventData, source, 0, static_cast<uint16_t>(zoneMask), message,
                               static_cast<uint16_t>(holdTime));
-        if (slot < 0) return fail(Full("rules", kTriggerSlots));
+        if (slot < 0) return fail(FullText(IDS_RULES_EXCEEDED, kTriggerSlots));
         ruleSlots.emplace(rule, slot);
         const uint32_t bit = SlotBit(slot);
 
@@ -210,10 +205,10 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         cache.GetProgramId(type, device);
         uint32_t deviceKey = GetDeviceKey(device);
         if (!AddInput(deviceKey, mask, static_cast<uint8_t>(number)))
-            return fail(FillNumber(GetResourceString(IDS_INPUTS_EXCEEDED), kInputsUsable));
+            return fail(FullText(IDS_INPUTS_EXCEEDED, kInputsUsable));
         uint32_t id = device == masterId ? 0 : deviceKey;
         if (!AddInputEntry(id, inputName, static_cast<uint8_t>(number), type, device))
-            return fail(Full("devices", kEspaDeviceSlots));
+            return fail(FullText(IDS_DEVICES_EXCEEDED, kEspaDeviceSlots));
     }
 
     // Pagers that rules page.
@@ -227,17 +222,16 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         cache.GetNeuron(neuron, pager);
         uint32_t number = 0;
         if (!PagerNumber(neuron, number))
-            return fail("Fail to build image. The number \"" + neuron + "\" of pager " +
-                        NameOf(cache, pager) + " is not a decimal pager number.");
+            return fail(FormatResourceString(IDS_BAD_PAGER_NUMBER, {neuron, NameOf(cache, pager)}));
         if (AddPager(number, it->second, static_cast<uint16_t>(SlotBit(zoneSlots[0]))) < 0)
-            return fail(Full("pagers", kPagerSlots));
+            return fail(FullText(IDS_PAGERS_EXCEEDED, kPagerSlots));
     }
 
     std::string path = ImageFolder(m_folder) + "/" + kImageFile;
     TraceObject(masterId, "Saving image to  %s", path.c_str());
     if (!SaveImage(path)) {
         TraceObject(masterId, "Fail to save image");
-        return fail("Fail to save image " + path + ".");
+        return fail(FormatResourceString(IDS_IMAGE_NOT_SAVED, {path}));
     }
     return path;
 }

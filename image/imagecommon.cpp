@@ -13,6 +13,7 @@
 #include "core/cache.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/texts.h"
 #include "core/utils.h"
 
 namespace Ravik2::ImageBuild {
@@ -245,10 +246,8 @@ uint32_t PackLocalTime(int64_t seconds) {
         {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec});
 }
 
-std::string FillNumber(std::string text, int number) {
-    size_t at = text.find("%d");
-    if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
-    return text;
+std::string FullText(int id, int count) {
+    return FormatResourceString(id, {std::to_string(count)});
 }
 
 std::string ImageFolder(const std::string& folder) {

@@ -158,9 +158,9 @@ void AddRuleInputs(CCache& cache, uint32_t rule, uint32_t bit, InputTriggers& in
 // Packs a time in seconds since 1970 (UTC) as local time.
 uint32_t PackLocalTime(int64_t seconds);
 
-// Replaces the first "%d" of a text with a number (texts from the UI table are not used as
-// printf formats, so an override cannot break the call).
-std::string FillNumber(std::string text, int number);
+// The text of a string id with its "%d" filled with a table's size (a build refused because
+// that table is full).
+std::string FullText(int id, int count);
 
 // The folder the images are saved in: `folder` when given, else "Image" beside the program
 // file, else "Image" in the current directory. The folder is created when missing.

@@ -9,4 +9,20 @@ constexpr int IDS_INVALID_MASTER = 62771;
 constexpr int IDS_BADGES_EXCEEDED = 62772;
 constexpr int IDS_EXPIRY_EXCEEDED = 62773;
 
+// Texts of builds refused because a table of the image is full; "%d" is filled with the
+// table's size.
+constexpr int IDS_GROUPS_EXCEEDED = 63900;
+constexpr int IDS_DEVICES_EXCEEDED = 63901;
+constexpr int IDS_ACTIONS_EXCEEDED = 63902;
+constexpr int IDS_RULES_EXCEEDED = 63903;
+constexpr int IDS_GROUP_MEMBERS_EXCEEDED = 63904;
+constexpr int IDS_TIME_FRAMES_EXCEEDED = 63905;
+constexpr int IDS_PAGERS_EXCEEDED = 63906;
+// Texts of builds refused for a stored value; the "%s" are filled in the order given.
+constexpr int IDS_BAD_DURATION = 63907;          // duration text, action name
+constexpr int IDS_FOREIGN_ACTION_GROUP = 63908;  // device group name, action name
+constexpr int IDS_FOREIGN_RULE_GROUP = 63909;    // device group name, rule name
+constexpr int IDS_BAD_PAGER_NUMBER = 63910;      // pager number text, pager name
+constexpr int IDS_IMAGE_NOT_SAVED = 63911;       // path of the image file
+
 }  // namespace Ravik2

@@ -76,7 +76,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
     cache.GetGroupDevices(masterId, groups);
     TraceObject(masterId, "Number of master groups is %d", static_cast<int>(groups.size()));
     if (groups.size() > static_cast<size_t>(kDeviceGroupBits)) {
-        Fail(errorText, "Fail to build image. Number of device groups can't exceed 30.");
+        Fail(errorText, FullText(IDS_GROUPS_EXCEEDED, kDeviceGroupBits));
         return {};
     }
     std::map<uint32_t, int> groupBits;
@@ -96,8 +96,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
             TraceObject(masterId, "Group member table full: device %s left out",
                         NameOf(cache, device).c_str());
         if (!AddDevice(device, isMaster)) {
-            Fail(errorText,
-                 FillNumber("Fail to build image. Number of devices can't exceed %d.", kRfDeviceSlots));
+            Fail(errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
             return {};
         }
     }
@@ -137,8 +136,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         cache.GetStdString(action, Key::Duration, durationText);
         uint32_t durationMs = 0;
         if (!SecondsTextToMilliseconds(durationText, durationMs)) {
-            Fail(errorText, "Fail to build image. The duration \"" + durationText + "\" of action " +
-                                NameOf(cache, action) + " is not a number of seconds up to 4294967.295.");
+            Fail(errorText, FormatResourceString(IDS_BAD_DURATION, {durationText, NameOf(cache, action)}));
             return {};
         }
         CDWordArray targets;
@@ -157,9 +155,8 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         } else {
             int bit = GroupBit(groupBits, first);
             if (bit < 0) {
-                Fail(errorText, "Fail to build image. The device group " + NameOf(cache, first) +
-                                    " of action " + NameOf(cache, action) +
-                                    " is not a device group of this master.");
+                Fail(errorText, FormatResourceString(IDS_FOREIGN_ACTION_GROUP,
+                                                     {NameOf(cache, first), NameOf(cache, action)}));
                 return {};
             }
             target = 1u << bit;
@@ -169,8 +166,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         int slot = AddAction(target, isGroup, byLocation, static_cast<uint8_t>(port),
                              static_cast<uint8_t>(activate), durationMs, zoneMask);
         if (slot < 0) {
-            Fail(errorText,
-                 FillNumber("Fail to build image. Number of actions can't exceed %d.", kActionSlots));
+            Fail(errorText, FullText(IDS_ACTIONS_EXCEEDED, kActionSlots));
             return {};
         }
         actionSlots.emplace(action, slot);
@@ -213,8 +209,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
             } else if (type == RecordType::Lf) {
                 cache.GetNeuron(lfText, first);
                 if (!AddDevice(first, false)) {
-                    Fail(errorText, FillNumber("Fail to build image. Number of devices can't exceed %d.",
-                                               kRfDeviceSlots));
+                    Fail(errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
                     return {};
                 }
             }
@@ -233,9 +228,8 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
             } else {
                 int bit = GroupBit(groupBits, first);
                 if (bit < 0) {
-                    Fail(errorText, "Fail to build image. The device group " + NameOf(cache, first) +
-                                        " of rule " + NameOf(cache, rule) +
-                                        " is not a device group of this master.");
+                    Fail(errorText, FormatResourceString(IDS_FOREIGN_RULE_GROUP,
+                                                         {NameOf(cache, first), NameOf(cache, rule)}));
                     return {};
                 }
                 source = 1u << bit;
@@ -257,8 +251,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         int slot = AddTrigger(event, isGroup, eventData, source, actionsMask, zoneMask, message,
                               static_cast<uint16_t>(holdTime));
         if (slot < 0) {
-            Fail(errorText,
-                 FillNumber("Fail to build image. Number of rules can't exceed %d.", kTriggerSlots));
+            Fail(errorText, FullText(IDS_RULES_EXCEEDED, kTriggerSlots));
             return {};
         }
         triggerSlots.emplace(rule, slot);
@@ -298,12 +291,11 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
                            inputName);
         cache.GetProgramId(type, device);
         if (!AddInput(id, mask, static_cast<uint8_t>(number))) {
-            Fail(errorText, FillNumber(GetResourceString(IDS_INPUTS_EXCEEDED), kInputsUsable));
+            Fail(errorText, FullText(IDS_INPUTS_EXCEEDED, kInputsUsable));
             return {};
         }
         if (!AddInputEntry(id, inputName, static_cast<uint8_t>(number), type, device)) {
-            Fail(errorText,
-                 FillNumber("Fail to build image. Number of devices can't exceed %d.", kRfDeviceSlots));
+            Fail(errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
             return {};
         }
     }
@@ -313,7 +305,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
     TraceObject(masterId, "Saving image to  %s", path.c_str());
     if (!SaveImage(path)) {
         TraceObject(masterId, "Fail to save image");
-        Fail(errorText, "Fail to save image " + path + ".");
+        Fail(errorText, FormatResourceString(IDS_IMAGE_NOT_SAVED, {path}));
         return {};
     }
     return path;

@@ -95,4 +95,24 @@ TEST(ResourceString, FirstCallsFromSeveralThreadsAllSeeTheOverrides) {
     for (const auto& text : seen) EXPECT_EQ(text, "Log in first\tplease");
 }
 
+// Conversions are filled in order from the values; the text itself is never a printf format.
+TEST(ResourceString, FillTextTakesValuesInOrder) {
+    struct {
+        const char* text;
+        std::initializer_list<std::string_view> values;
+        const char* filled;
+    } cases[] = {
+        {"Number of devices can't exceed %d.", {"64"}, "Number of devices can't exceed 64."},
+        {"group %s of rule %s", {"G1", "R1"}, "group G1 of rule R1"},
+        {"%u%i", {"1", "2"}, "12"},
+        // A value is inserted as it stands, even when it holds a conversion itself.
+        {"name %s.", {"%s%d"}, "name %s%d."},
+        // An override with more conversions than values keeps the rest as written.
+        {"%s %s %n %d", {"a"}, "a %s %n %d"},
+        {"100%% of %d", {"5"}, "100% of 5"},
+        {"ends with %", {}, "ends with %"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FillText(c.text, c.values), c.filled) << c.text;
+}
+
 }  // namespace

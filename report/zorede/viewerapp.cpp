@@ -1,0 +1,18 @@
+#include "report/zorede/viewerapp.h"
+
+#include "report/zorede/viewerdlg.h"
+
+namespace Zorede {
+
+CReportViewerApp::CReportViewerApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Zorede"));
+    setOrganizationName(QStringLiteral("Zorede"));
+}
+
+int CReportViewerApp::InitInstance() {
+    CReportViewerDlg dialog;
+    dialog.exec();
+    return 0;
+}
+
+}  // namespace Zorede

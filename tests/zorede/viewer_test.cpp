@@ -1,0 +1,191 @@
+// The viewer's window without a device: the address check, the file source, the ini, the keys,
+// the progress animation, and a picture of the window.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "viewer_fixture.h"
+
+using zoredetest::MinimalImage;
+using zoredetest::ViewerTest;
+
+namespace {
+
+TEST_F(ViewerTest, EmptyAddressStopsBothReports) {
+    WriteFile(Report("local.bin"), MinimalImage());
+    auto& dlg = Open();
+    Child<QRadioButton>("useFile")->setChecked(true);
+    Child<QLineEdit>("path")->setText(QString::fromStdString(Report("local.bin")));
+    for (void (Zorede::CReportViewerDlg::*command)() : {&Zorede::CReportViewerDlg::OnMakeDefinitionsReport,
+                                                        &Zorede::CReportViewerDlg::OnMakeHistoryReport}) {
+        shell.messages.clear();
+        (dlg.*command)();
+        EXPECT_EQ(shell.messages, std::vector<std::string>{"Please enter IP address"});
+    }
+    EXPECT_TRUE(shell.opened.empty());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Report("Zorede.xml"))));
+}
+
+TEST_F(ViewerTest, StartsWithTheStoredAddressAndTheDeviceSource) {
+    std::filesystem::create_directories(folder + "/Zorede");
+    WriteFile(Ini(), "[HKEY_CURRENT_USER\\Software\\Vozu]\r\nIP=10.20.30.40\r\n");
+    auto& dlg = Open();
+    EXPECT_EQ(dlg.windowTitle(), "Local Proc Report");
+    EXPECT_EQ(Ip()->text(), "10.20.30.40");
+    EXPECT_TRUE(Child<QRadioButton>("useDevice")->isChecked());
+    EXPECT_EQ(dlg.GetReportFolder(), folder);
+    // The hover look of the icon buttons: a lighter face and green text.
+    QColor face = dlg.palette().color(QPalette::Button), hover, text;
+    auto* button = Child<Zorede::CReportButton>("makeDefinitions");
+    button->GetColor(Zorede::CReportButton::BTNST_COLOR_BK_IN, hover);
+    button->GetColor(Zorede::CReportButton::BTNST_COLOR_FG_IN, text);
+    EXPECT_GT(hover.lightness(), face.lightness());
+    EXPECT_EQ(text, QColor(0, 128, 0));
+    EXPECT_EQ(Child<Zorede::CReportButton>("browse")->GetAlign(),
+              Zorede::CReportButton::ST_ALIGN_HORIZ_RIGHT);
+}
+
+TEST_F(ViewerTest, AddressTextIsReadAsFourFields) {
+    auto& dlg = Open();
+    struct Case {
+        const char* typed;
+        const char* read;
+    } cases[] = {{"10.1.0.2", "10.1.0.2"}, {"10.1", "10.1.0.0"}, {" 192.168..7 ", "192.168.0.7"}};
+    for (const Case& c : cases) {
+        Ip()->setText(c.typed);
+        std::string ip;
+        ASSERT_TRUE(dlg.GetIPAddress(ip)) << c.typed;
+        EXPECT_EQ(ip, c.read);
+    }
+    // What the control refuses while typing.
+    Ip()->clear();
+    QTest::keyClicks(Ip(), "300.1a;2");
+    EXPECT_EQ(Ip()->text(), "30.12");
+}
+
+// The definitions report from a local file: what the user chose decides what is shown.
+TEST_F(ViewerTest, FileSourceWritesTheDefinitionsReport) {
+    struct Case {
+        const char* name;
+        std::string bytes;  // none: the file does not exist
+        bool exists;
+        std::vector<std::string> messages;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"full.bin", MinimalImage(), true, {}, true},
+        {"short.bin", MinimalImage(1000), true, {}, true},   // the missing tail reads as zero
+        {"long.bin", MinimalImage(200000), true, {}, true},  // only the buffer is read
+        {"zeros.bin", std::string(130536, '\0'), true, {"Empty or invalid image"}, false},
+        {"missing.bin", "", false, {"Error opening BIN file"}, false},
+    };
+    auto& dlg = Open();
+    Ip()->setText("10.9.9.9");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Report(c.name);
+        if (c.exists) WriteFile(path, c.bytes);
+        shell = {};
+        shell.chosenFile = path;
+        dlg.OnBrowse();
+        EXPECT_EQ(shell.askedExtension, "Enter Path To Bin File");
+        EXPECT_EQ(shell.askedFilter, "BIN Files (*.bin)");
+        EXPECT_EQ(Child<QLineEdit>("path")->text().toStdString(), path);
+        ASSERT_TRUE(Child<QRadioButton>("useFile")->isChecked());
+        EXPECT_FALSE(Child<QRadioButton>("useDevice")->isChecked());
+        std::filesystem::remove(Report("Zorede.xml"));
+
+        dlg.OnMakeDefinitionsReport();
+        EXPECT_EQ(shell.messages, c.messages);
+        if (c.opened) {
+            EXPECT_EQ(shell.opened, std::vector<std::string>{Report("Zorede.xml")});
+            EXPECT_TRUE(std::filesystem::exists(Report("Zorede.xsl")));
+        } else {
+            EXPECT_TRUE(shell.opened.empty());
+        }
+    }
+    // A file source never stores the address.
+    EXPECT_FALSE(std::filesystem::exists(Ini()));
+}
+
+TEST_F(ViewerTest, CancelledFileChoiceChangesNothing) {
+    auto& dlg = Open();
+    Child<QLineEdit>("path")->setText("/old/choice.bin");
+    dlg.OnBrowse();
+    EXPECT_EQ(Child<QLineEdit>("path")->text(), "/old/choice.bin");
+    EXPECT_TRUE(Child<QRadioButton>("useDevice")->isChecked());
+}
+
+TEST_F(ViewerTest, EnterNeitherClosesTheWindowNorPressesAButton) {
+    auto& dlg = Open();
+    dlg.show();
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    int pressed = 0;
+    for (auto* button : dlg.findChildren<QAbstractButton*>())
+        QObject::connect(button, &QAbstractButton::clicked, [&] { ++pressed; });
+    for (QWidget* target : {static_cast<QWidget*>(Ip()), static_cast<QWidget*>(Child<QLineEdit>("path")),
+                            static_cast<QWidget*>(Child<QWidget>("close")), static_cast<QWidget*>(&dlg)}) {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter);
+    }
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(pressed, 0);
+    EXPECT_TRUE(shell.messages.empty());
+    // Escape still cancels.
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+TEST_F(ViewerTest, ProgressStepsToThreeAndBackToZero) {
+    auto& dlg = Open();
+    dlg.SetProgressPeriod(20);
+    auto* progress = Child<QProgressBar>("progress");
+    std::vector<int> seen;
+    QObject::connect(progress, &QProgressBar::valueChanged, [&](int v) { seen.push_back(v); });
+    dlg.OnMakeHistoryReport();  // stops at once: no address
+    QTest::qWait(400);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 0}));
+    EXPECT_EQ(progress->value(), 0);
+    EXPECT_EQ(progress->maximum(), 3);
+}
+
+TEST_F(ViewerTest, AboutBoxOpensFromTheWindow) {
+    auto& dlg = Open();
+    dlg.show();
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            caption = box->windowTitle();
+            box->close();
+        }
+    });
+    Child<QPushButton>("about")->click();
+    EXPECT_EQ(caption, "About Zorede");
+    dlg.OnSysCommand(0xF060);  // any other command: nothing opens
+}
+
+// A picture of the window for a person to look at, kept with the test output.
+TEST_F(ViewerTest, Screenshot) {
+    auto& dlg = Open();
+    Ip()->setText("10.1.0.2");
+    dlg.show();
+    QTest::qWait(50);
+    const QImage picture = dlg.grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    const QString out = QStringLiteral(CORVEL_BINARY_DIR) + "/test-output";
+    QDir().mkpath(out);
+    const QString file = out + "/zorede-main-dialog.png";
+    ASSERT_TRUE(picture.save(file));
+    std::cout << "screenshot: " << file.toStdString() << "\n";
+}
+
+}  // namespace
