@@ -24,6 +24,10 @@
 
 #include "comm/notices.h"
 
+namespace Ravik2 {
+class CTFTPClient;
+}
+
 namespace RavikNG {
 
 class CKeyValueMessage;
@@ -67,12 +71,18 @@ struct ManagerTiming {
     uint32_t masterPauseMs = 1000;     // Start's pause after the RF masters and after the ESPA masters
     uint32_t slavePauseMs = 50;        // Start's pause after each slave
     uint32_t transferPeriodMs = 1000;  // the transfer thread's wake-up period
+    uint32_t transferPauseMs = 1000;   // a transfer's pause between attempts, after a reset, before the date
     uint32_t txPeriodMs = 10;          // the transmit thread's wake-up period
     uint32_t joinTimeoutMs = 2000;     // StopThreads' wait for each thread
 };
 
 // The tick source all time-outs read (milliseconds, wraps at 32 bits).
 using TickSource = std::function<uint32_t()>;
+
+// Makes the TFTP client of one transfer, set up for the device (record id, MAC text, IPv4 text,
+// port) and opened; nullptr when it cannot be.
+using TftpClientFactory = std::function<std::unique_ptr<Ravik2::CTFTPClient>(uint32_t, const std::string&,
+                                                                             const std::string&, uint16_t)>;
 
 class CReaderManager {
 public:
@@ -171,6 +181,19 @@ public:
     // ---- transfers
     void QueueTransfer(uint32_t device, const std::string& path, uint32_t kind);
     size_t QueuedTransferCount();
+    // Starts a firmware update: tells the device (or a slave's master) the tool's address and
+    // sends the update request; the device's answer queues the transfer. False when the device
+    // has no object, is of the wrong class, or the file is no firmware of its type (then error,
+    // when given, holds the text to show: no message box opens under the process lock).
+    bool UpdateFirmware(uint32_t id, const std::string& requestId, const std::string& path,
+                        std::string* error = nullptr);
+    // Starts writing a local-processing image to an RF reader master or ESPA interface: the
+    // server address and the erase request; the master's answer queues the transfer.
+    void BeginLPImageDownload(uint32_t master, const std::string& requestId, const std::string& path);
+    // Queues a read of a master's local-processing image.
+    void RequestLPImageUpload(uint32_t id);
+    // Test seam: the TFTP clients of the transfers (default: raw frames, else sockets).
+    void SetTftpClientFactory(TftpClientFactory factory);
 
     // ---- rule copy between masters
     void CopyLocalProcRules(uint32_t source, const std::vector<uint32_t>& targets);
@@ -263,6 +286,10 @@ private:
     CWorker m_txThread;
     CWorker m_rxThread;
     std::atomic<bool> m_rxReady{false};  // the receive ports are open
+
+    std::unique_ptr<Ravik2::CTFTPClient> CreateTftpClient(uint32_t device, const std::string& mac,
+                                                          const std::string& ip);
+    TftpClientFactory m_tftpFactory;
 
     TickSource m_ticks;
     ManagerTiming m_timing;

@@ -11,6 +11,7 @@
 #include "comm/message.h"
 #include "comm/ngdevice.h"
 #include "comm/readermanager.h"
+#include "comm/tftp.h"
 #include "comm/udpsocket.h"
 #include "core/cache.h"
 #include "core/lock.h"
@@ -321,11 +322,8 @@ int CReaderManager::TFtpThread() {
         ExpirePendingRequests();
         RunTransferStep();
     }
+    Ravik2::SocketsCleanup();
     return 0;
-}
-
-void CReaderManager::RunTransferStep() {
-    // The TFTP transfers come with the TFTP client; until then queued jobs wait.
 }
 
 }  // namespace RavikNG

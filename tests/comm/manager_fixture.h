@@ -61,6 +61,7 @@ inline RavikNG::ManagerTiming FastTiming() {
     timing.masterPauseMs = 0;
     timing.slavePauseMs = 0;
     timing.transferPeriodMs = 20;
+    timing.transferPauseMs = 50;
     return timing;
 }
 

@@ -3,6 +3,8 @@
 //   scan [SECONDS]     the scan results after the scan window (3 s unless given)
 //   sync DEVICE_ID     the step results of the device's synchronisation chain
 //   listen SECONDS     every notice heard in that time (badges, events, replies, results)
+//   download MASTER_ID builds the master's local-processing image, downloads it and prints the
+//                      image results and the outcome as the rules page logs it
 #include <unistd.h>
 
 #include <chrono>
@@ -11,8 +13,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "comm/message.h"
 #include "comm/readermanager.h"
 #include "core/cache.h"
+#include "image/espalocalprocdb.h"
+#include "image/localprocdb.h"
 #include "testkit.h"
 #include "tests/support/notice_recorder.h"
 
@@ -73,6 +78,11 @@ int RunManager(const testkit::Args& args) {
         seconds = args.size() > 2 ? Seconds(args[2]) : 3;
     } else if (command == "listen") {
         seconds = args.size() > 2 ? Seconds(args[2]) : -1;
+    } else if (command == "download") {
+        device = args.size() > 2 ? static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10)) : 0;
+        if (device == 0 || !g_Cache.Exists(device))
+            return testkit::Fail("no master record " + (args.size() > 2 ? args[2] : ""));
+        seconds = 20;  // the rules page's guard
     } else if (command == "sync") {
         device = args.size() > 2 ? static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10)) : 0;
         if (device == 0 || !g_Cache.Exists(device))
@@ -85,11 +95,31 @@ int RunManager(const testkit::Args& args) {
 
     CNoticeRecorder sink;
     const std::string resultPrefix = "result " + std::to_string(device) + " ";
+    const std::string imagePrefix = resultPrefix + "step=2 ";
     if (command == "listen") sink.onLine = Print;
-    if (command == "sync")
-        sink.onLine = [&](const std::string& line) {
-            if (line.rfind(resultPrefix, 0) == 0) Print(line);
+    if (command == "sync" || command == "download") {
+        const std::string& prefix = command == "sync" ? resultPrefix : imagePrefix;
+        sink.onLine = [prefix](const std::string& line) {
+            if (line.rfind(prefix, 0) == 0) Print(line);
         };
+    }
+
+    std::string image;
+    if (command == "download") {
+        std::string error;
+        if (g_Cache.IsProgramId(device, "Ravik RF RDR")) {
+            CLocalProcDB builder;
+            builder.SetImageFolder(folder);
+            image = builder.BuildImage(device, error);
+        } else if (g_Cache.IsProgramId(device, "Ravik ESPA")) {
+            CEspaLocalProcDB builder;
+            builder.SetImageFolder(folder);
+            image = builder.BuildImage(device, error);
+        } else {
+            error = "not a master with local processing";
+        }
+        if (image.empty()) return testkit::Fail("image not built: " + error);
+    }
 
     RavikNG::CReaderManager& manager = RavikNG::GetReaderManager();
     RavikNG::ManagerTiming timing;
@@ -101,14 +131,22 @@ int RunManager(const testkit::Args& args) {
 
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     if (command == "scan") manager.DeviceScan();
+    if (command == "download") manager.BeginLPImageDownload(device, RavikNG::NewRequestId(), image);
     while (std::chrono::steady_clock::now() < end) {
         if (command == "sync" && ChainEnded(sink, resultPrefix, device)) break;
+        if (command == "download" && !sink.Lines(imagePrefix).empty()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     manager.StopThreads();
     manager.SetNotifyWindow(nullptr);
     if (command == "scan")
         for (const auto& line : sink.Lines("scan")) Print(line);
+    if (command == "download") {
+        const auto results = sink.Lines(imagePrefix);
+        Print(results.empty()                                          ? "Download LP Failed - Timeout"
+              : results.back().find(" result=1 ") != std::string::npos ? "Download LP finished Successfully"
+                                                                       : "Download LP Failed");
+    }
     return 0;
 }
 

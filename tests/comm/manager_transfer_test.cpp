@@ -1,0 +1,293 @@
+// File transfers of the device manager: jobs that cannot run, and image and firmware transfers
+// against the device simulator and its TFTP service in a device namespace.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "comm/tftpsocket.h"
+#include "manager_fixture.h"
+#include "net/netns.h"
+#include "net/simulator.h"
+#include "tftp_test_util.h"
+
+using namespace managertest;
+using RavikNG::CReaderManager;
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- jobs that cannot run end with a failure result (or, for a device that is gone, a log line)
+
+class TransferJobTest : public ManagerTest {
+protected:
+    void SetUp() override {
+        ManagerTest::SetUp();
+        folder = fs::path(testing::TempDir()) / ("corvel_transfer_" + std::to_string(getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        fs::remove_all(folder);
+        ManagerTest::TearDown();
+    }
+    std::string File(const std::string& name, uint64_t size) {
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary).close();
+        fs::resize_file(path, size);
+        return path.string();
+    }
+    fs::path folder;
+};
+
+TEST_F(TransferJobTest, JobsThatCannotRunAreReported) {
+    const uint32_t lone = Add("Ravik RF RDR", {{"Neuron", "000A0B0000F1"}, {"UseDhcp", "1"}});
+    manager->CreateDevice(lone, 0);
+    int clients = 0;
+    manager->SetTftpClientFactory([&](uint32_t, const std::string&, const std::string&, uint16_t) {
+        ++clients;
+        return std::unique_ptr<Ravik2::CTFTPClient>();
+    });
+    struct Case {
+        const char* what;
+        uint32_t device;
+        std::string path;
+        uint32_t kind;
+        std::string result;  // "" for none
+    };
+    const std::string m = std::to_string(master);
+    const std::vector<Case> cases = {
+        {"no address", lone, File("image.bin", 130536), RavikNG::kTransferImageWrite,
+         "result " + std::to_string(lone) + " step=2 result=0 text=Fail to download firmaware"},
+        {"empty file", master, File("empty.bin", 0), RavikNG::kTransferImageWrite,
+         "result " + m + " step=2 result=0 text=Fail to download firmaware"},
+        {"missing file", master, (folder / "missing.fw").string(), RavikNG::kTransferFirmware,
+         "result " + m + " step=3 result=0 text=Fail to download firmaware"},
+        {"more than 65535 blocks", master, File("huge.fw", 65535ull * 512 + 1), RavikNG::kTransferFirmware,
+         "result " + m + " step=3 result=0 text=Fail to download firmaware"},
+        {"no client", master, "", RavikNG::kTransferImageRead,
+         "result " + m + " step=1 result=0 text=Fail to download firmaware"},
+    };
+    for (const Case& c : cases) {
+        sink.Clear();
+        manager->QueueTransfer(c.device, c.path, c.kind);
+        ASSERT_EQ(manager->QueuedTransferCount(), 1u) << c.what;
+        manager->RunTransferStep();
+        EXPECT_EQ(manager->QueuedTransferCount(), 0u) << c.what;
+        EXPECT_EQ(sink.Lines("result"), std::vector<std::string>{c.result}) << c.what;
+    }
+    EXPECT_EQ(clients, 1) << "only the read got as far as its client";
+
+    // A device removed while its job waits: dropped with a log line.
+    sink.Clear();
+    manager->QueueTransfer(io, File("io.fw", 1024), RavikNG::kTransferFirmware);
+    manager->RemoveDevice(io);
+    manager->RunTransferStep();
+    EXPECT_TRUE(sink.Lines("result").empty());
+    bool logged = false;
+    for (const std::string& line : debug)
+        logged |= line.find("Fail to find reader info") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+// A firmware file for another kind of device is refused before anything is sent, with the text
+// for the caller to show.
+TEST_F(TransferJobTest, WrongFirmwareIsRefused) {
+    const std::string path = (folder / "other.fw").string();
+    std::ofstream(path, std::ios::binary) << tftptest::FirmwareFile("Ravik ESPA", std::string(600, 'x'));
+    std::string error;
+    EXPECT_FALSE(manager->UpdateFirmware(master, "u1", path, &error));
+    EXPECT_EQ(error, "Wrong file type");
+    EXPECT_EQ(SentTypes(), "");
+    EXPECT_EQ(manager->GetFirmwareFile(master), "");
+}
+
+// A slave's update goes through its master: both requests under the slave's id, to the master.
+TEST_F(TransferJobTest, SlaveFirmwareGoesThroughItsMaster) {
+    const std::string path = (folder / "slave.fw").string();
+    std::ofstream(path, std::ios::binary) << tftptest::FirmwareFile("Ravik IR RDR", std::string(600, 'x'));
+    EXPECT_TRUE(manager->UpdateFirmware(ir, "u2", path));
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].GetString("Type"), "SetParams");
+    EXPECT_EQ(sent[1].GetString("Type"), "FieldUpdate");
+    EXPECT_EQ(sent[1].GetString("RequestId"), "u2");
+    for (const sockaddr_in& to : destinations) EXPECT_EQ(to.sin_addr.s_addr, inet_addr("192.0.2.50"));
+    EXPECT_EQ(PendingId(ir, "FieldUpdate"), "u2");
+    EXPECT_EQ(manager->GetFirmwareFile(ir), path);
+}
+
+// "Download LP" of a type without local processing sends nothing; an upload of a device the
+// manager does not hold queues nothing.
+TEST_F(TransferJobTest, ImageRequestsOfOtherDevices) {
+    manager->BeginLPImageDownload(ir, "d1", "/tmp/LocalProc.bin");
+    manager->BeginLPImageDownload(424242, "d2", "/tmp/LocalProc.bin");
+    EXPECT_EQ(SentTypes(), "");
+    manager->RequestLPImageUpload(424242);
+    EXPECT_EQ(manager->QueuedTransferCount(), 0u);
+    manager->BeginLPImageDownload(master, "d3", "/tmp/LocalProc.bin");
+    EXPECT_EQ(SentTypes(), "SetParams LocalProc");
+    EXPECT_EQ(PendingId(master, "LocalProc"), "d3");
+    EXPECT_EQ(manager->GetLPImageFile(master), "/tmp/LocalProc.bin");
+}
+
+// ---- transfers over the wire
+
+const char kMasterMac[] = "00:11:22:33:44:55";
+
+// A master at the device address of the TFTP test link, played by the simulator, with the
+// device's TFTP service beside it.
+struct Site {
+    explicit Site(nettest::CNetBench& net) : link(net) {}
+    bool Start(const std::vector<std::string>& tftpMode = {}) {
+        if (!link.Link(kMasterMac)) return false;
+        if (!sim.Start(link.Device(), std::string(R"({"devices": [{"id": ")") + kMasterMac +
+                                          R"(", "type": "Ravik RF RDR", "ip": ")" + tftptest::kDeviceIp +
+                                          R"("}]})"))
+            return false;
+        if (!tftp.Start(link.Device(), link.Root().string(), tftpMode)) return false;
+        ResetStore();
+        g_Cache.CreateRecord("System");
+        g_Cache.SetInt(1, "RXPort", 7777);
+        g_Cache.SetInt(1, "RXBPort", 7012);
+        master = MakeRecord("Ravik RF RDR", {{"Name", "Master"},
+                                             {"Neuron", "001122334455"},
+                                             {"IpAdress", tftptest::kDeviceIp},
+                                             {"UseDhcp", "0"}});
+        RavikNG::ManagerTiming timing = FastTiming();
+        timing.transferPauseMs = 50;
+        manager.SetTiming(timing);
+        manager.Start(&sink);
+        return sink.WaitFor("result " + std::to_string(master) + " step=6", 1);
+    }
+    // The types of the requests the simulated device received after the first skip ones.
+    std::string Received(size_t skip) {
+        std::string types;
+        const auto lines = sim.Received();
+        for (size_t i = skip; i < lines.size(); ++i) {
+            const size_t at = lines[i].find("[\"Type\", \"");
+            if (at == std::string::npos) continue;
+            const size_t start = at + 10;
+            types += (types.empty() ? "" : " ") + lines[i].substr(start, lines[i].find('"', start) - start);
+        }
+        return types;
+    }
+    std::string Result(uint32_t step) {
+        sink.WaitFor("result " + std::to_string(master) + " step=" + std::to_string(step), 1, 30000);
+        const auto lines = sink.Lines("result " + std::to_string(master) + " step=" + std::to_string(step));
+        return lines.empty() ? "none" : lines.back().substr(lines.back().find("result="));
+    }
+
+    tftptest::DeviceLink link;
+    nettest::CSimulator sim;
+    tftptest::TftpResponder tftp;
+    testsupport::CNoticeRecorder sink;
+    CReaderManager manager;
+    uint32_t master = 0;
+};
+
+// "Download LP": the server address and the erase request, the image by TFTP, then the date
+// and time; one success result.
+TEST(ManagerTransfer, DownloadLocalProcessingImage) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        Site site(net);
+        ASSERT_TRUE(site.Start());
+        const std::string image = tftptest::RandomBytes(RavikNG::kLPImageSize, 7);
+        const fs::path file = site.link.Work() / "LocalProc.bin";
+        tftptest::WriteFile(file, image);
+        const size_t before = site.sim.Received().size();
+
+        site.manager.BeginLPImageDownload(site.master, RavikNG::NewRequestId(), file.string());
+        EXPECT_EQ(site.Result(2), "result=1 text=Successful");
+        const auto written = site.tftp.WaitFor("\"written\"");
+        ASSERT_TRUE(written);
+        EXPECT_NE(written->find("\"length\": 130536"), std::string::npos) << *written;
+        EXPECT_NE(written->find("\"checksum_ok\": true"), std::string::npos) << *written;
+        site.sim.WaitReceived(before + 3);
+        // The date and time is a parameters request: its answer also reads the parameters back.
+        EXPECT_EQ(site.Received(before).rfind("SetParams LocalProc SetParams", 0), 0u)
+            << site.Received(before);
+        EXPECT_EQ(Field(site.master, "ChangeFirmware"), "1");
+        site.manager.StopThreads();
+        EXPECT_EQ(site.sink.Lines("result " + std::to_string(site.master) + " step=2").size(), 1u);
+    });
+}
+
+// An image read back is kept by the master; a short one is kept zero-filled but reported as a
+// failure.
+TEST(ManagerTransfer, ReadImageBack) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        Site site(net);
+        ASSERT_TRUE(site.Start());
+        const std::string image = tftptest::RandomBytes(RavikNG::kLPImageSize, 9);
+        tftptest::WriteFile(site.link.Root() / "AA52", image);
+        site.manager.RequestLPImageUpload(site.master);
+        EXPECT_EQ(site.Result(1), "result=1 text=Successful");
+        const uint8_t* kept = site.manager.GetRFReaderImage(site.master);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept), image.size()), image);
+
+        site.sink.Clear();
+        tftptest::WriteFile(site.link.Root() / "AA52", image.substr(0, 1000));
+        site.manager.RequestLPImageUpload(site.master);
+        EXPECT_EQ(site.Result(1), "result=0 text=Fail to download firmaware");
+        kept = site.manager.GetRFReaderImage(site.master);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept[999], static_cast<uint8_t>(image[999]));
+        EXPECT_EQ(kept[1000], 0);
+        site.manager.StopThreads();
+    });
+}
+
+// A firmware update of a master: server address and update request, the answer queues the
+// transfer, the device gets the file without its header, and the end of the update follows.
+TEST(ManagerTransfer, FirmwareUpdateOfAMaster) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        Site site(net);
+        ASSERT_TRUE(site.Start());
+        const std::string body = tftptest::RandomBytes(2000, 3);
+        const fs::path file = site.link.Work() / "master.fw";
+        tftptest::WriteFile(file, tftptest::FirmwareFile("Ravik RF RDR", body));
+        const size_t before = site.sim.Received().size();
+        ASSERT_TRUE(site.manager.UpdateFirmware(site.master, RavikNG::NewRequestId(), file.string()));
+        EXPECT_EQ(site.Result(3), "result=1 text=Successful");
+        const auto written = site.tftp.WaitFor("\"written\"");
+        ASSERT_TRUE(written);
+        EXPECT_NE(written->find("\"length\": 2000"), std::string::npos) << *written;
+        site.sim.WaitReceived(before + 3);
+        // A master ends its update with the date and time.
+        EXPECT_EQ(site.Received(before).rfind("SetParams FieldUpdate SetParams", 0), 0u)
+            << site.Received(before);
+        site.manager.StopThreads();
+    });
+}
+
+// A transfer that fails in its first pass resets the device's TFTP service and succeeds in the
+// second: one success.
+TEST(ManagerTransfer, SecondPassAfterReset) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        Site site(net);
+        site.manager.SetTftpClientFactory(
+            [](uint32_t device, const std::string& mac, const std::string& ip, uint16_t port) {
+                auto client = std::make_unique<Ravik2::CWinSocketTFTPClient>();
+                Ravik2::TftpWriteTimeouts waits;
+                waits.requestAckMs = 300;
+                waits.blockAckMs = 50;
+                client->SetWriteTimeouts(waits);
+                if (client->SetClient(device, mac.c_str(), ip.c_str(), port) != Ravik2::TFTP_OPEN_OK ||
+                    client->Open() != Ravik2::TFTP_OPEN_OK)
+                    return std::unique_ptr<Ravik2::CTFTPClient>();
+                return std::unique_ptr<Ravik2::CTFTPClient>(std::move(client));
+            });
+        ASSERT_TRUE(site.Start({"--mode", "fail-first", "--fail-at", "3"}));
+        const fs::path file = site.link.Work() / "LocalProc.bin";
+        tftptest::WriteFile(file, tftptest::RandomBytes(RavikNG::kLPImageSize, 11));
+        site.manager.BeginLPImageDownload(site.master, RavikNG::NewRequestId(), file.string());
+        EXPECT_EQ(site.Result(2), "result=1 text=Successful");
+        EXPECT_TRUE(site.tftp.WaitFor("\"reset\""));
+        site.manager.StopThreads();
+        EXPECT_EQ(site.sink.Lines("result " + std::to_string(site.master) + " step=2").size(), 1u);
+    });
+}
+
+}  // namespace
