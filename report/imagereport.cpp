@@ -132,7 +132,8 @@ bool CImageReport::LoadImage(std::span<const uint8_t> source, std::string& error
         error = kErrorParsingBin;
         return false;
     }
-    std::memcpy(image.get(), source.data(), std::min(source.size(), sizeof(LPImage)));
+    // An empty source leaves the image all zero (and has no data pointer to copy from).
+    if (!source.empty()) std::memcpy(image.get(), source.data(), std::min(source.size(), sizeof(LPImage)));
     m_image = std::move(image);
     m_badgeCount = ClampCount(m_image->badgeCount, Ravik2::kBadgeSlots, "badge");
     m_triggerCount = ClampCount(m_image->triggerCount, Ravik2::kTriggerSlots, "trigger");
