@@ -2,6 +2,7 @@
 // line split of the same file; and unique-name creation of many badges asking for one name.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -71,13 +72,18 @@ const std::string& StoreFile() {
     return path;
 }
 
-// The floor: read the whole file and split it into lines.
+// The floor: read the whole file the way the store does (one buffer sized from the file) and split
+// it into lines.
 size_t ReadAndSplit(const std::string& path) {
     std::string data;
     const int fd = ::open(path.c_str(), O_RDONLY);
-    char buffer[1 << 16];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) data.append(buffer, static_cast<size_t>(n));
-    ::close(fd);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) data.resize(static_cast<size_t>(st.st_size));
+    size_t size = 0;
+    for (ssize_t n; fd >= 0 && size < data.size() && (n = ::read(fd, data.data() + size, data.size() - size)) > 0;)
+        size += static_cast<size_t>(n);
+    data.resize(size);
+    if (fd >= 0) ::close(fd);
     size_t lines = 0;
     std::string_view text(data);
     for (size_t start = 0; start < text.size();) {
