@@ -122,5 +122,9 @@ std::string FormatRequestDate(std::time_t when);
 std::string FormatRequestTime(std::time_t when);
 // The low 32 bits of the hexadecimal digits at the start of a text (0 when none).
 uint32_t HexLow32(const std::string& text);
+// True when a reply's integer (read by the numeric rule, 0 when missing or not numeric) equals the
+// configured value. A number beyond the int range never does, whatever its low bits are; reported,
+// when given, receives the value read (saturated at the int limits).
+bool ReportedEquals(const CKeyValueMessage& reply, const char* key, int configured, int* reported = nullptr);
 
 }  // namespace RavikNG
