@@ -19,6 +19,8 @@ public:
     bool SetParametersRequest(CKeyValueMessage& message) override;
     void BeginUpdateFirmware(const std::string& requestId, const std::string& unused,
                              CKeyValueMessage& message) override;
+    // Clears the firmware-update flag and builds the date and time request: false, nothing
+    // built, without a device id (the flag is cleared all the same).
     bool EndUpdateFirmware(const std::string& firmwarePath, CKeyValueMessage& message) override;
     // Always ready.
     bool IsReady(uint32_t, uint32_t) const { return true; }

@@ -39,6 +39,7 @@ public:
     // Only the device id is compared.
     bool CheckSynchronization(const CKeyValueMessage& reply, std::string& error) override;
     // The command that shows the record's "StartupText" as the display's default message.
+    // Always built (true), also without a device id.
     bool DisplayRequest(CKeyValueMessage& message);
 
     // The default startup text of a new display.

@@ -58,12 +58,23 @@ void CRavikLFPrimary::TakeLFId(long long id) {
     if (id != static_cast<long long>(HexLow32(GetField("LFId")))) SetField("LFId", LowerHex(id));
 }
 
+void CRavikLFPrimary::TakeSensitivity(const CKeyValueMessage& message) {
+    std::string sensitivity = message.GetString("Sensitivity");
+    bool beyondRange = false;
+    message.GetClampedInt("Sensitivity", &beyondRange);
+    if (beyondRange) {
+        LogDevice("ERROR!!! Invalid sensitivity %s, not stored\n", sensitivity.c_str());
+        return;
+    }
+    SetField("Sensitivity", sensitivity);
+}
+
 bool CRavikLFPrimary::CheckSynchronization(const CKeyValueMessage& reply, std::string& error) {
     if (!CNGDevice::CheckSynchronization(reply, error)) return false;
 
     std::string sensitivity = reply.GetString("Sensitivity");
-    if (!sensitivity.empty() && reply.GetInt("Sensitivity") != GetFieldInt("Sensitivity"))
-        SetField("Sensitivity", sensitivity);
+    if (!sensitivity.empty() && !ReportedEquals(reply, "Sensitivity", GetFieldInt("Sensitivity")))
+        TakeSensitivity(reply);
 
     std::string lfText = reply.GetString("LFId");
     if (!lfText.empty()) {
@@ -85,8 +96,8 @@ bool CRavikLFPrimary::CheckSynchronization(const CKeyValueMessage& reply, std::s
     if (GetFieldInt("Wiegand") == 0) return true;
     char text[256];
     int configuredLength = GetFieldInt("WigandBitLength");
-    int length = reply.GetInt("WiegandType");
-    if (length != configuredLength) {
+    int length = 0;
+    if (!ReportedEquals(reply, "WiegandType", configuredLength, &length)) {
         std::snprintf(text, sizeof text, "Fail to synchronize Wiegand length  expected %d result %d",
                       configuredLength, length);
         error = text;
@@ -126,7 +137,7 @@ void CRavikLFPrimary::HandleEvent(const CKeyValueMessage& message) {
     if (is("ConfigChanged") || is("Supervision")) {
         std::string sensitivity = message.GetString("Sensitivity");
         if (!sensitivity.empty() && strcasecmp(sensitivity.c_str(), GetField("Sensitivity").c_str()) != 0)
-            SetField("Sensitivity", sensitivity);
+            TakeSensitivity(message);
     }
 }
 

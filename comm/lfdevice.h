@@ -33,6 +33,9 @@ protected:
 private:
     // Stores a reported LF id when it differs from the record's.
     void TakeLFId(long long id);
+    // Stores the message's "Sensitivity" text, unless it is a number beyond the int range
+    // (refused with a log line).
+    void TakeSensitivity(const CKeyValueMessage& message);
 };
 
 class CRavikLFSecondary : public CNGSlaveDevice {

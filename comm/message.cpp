@@ -107,6 +107,12 @@ int32_t CKeyValueMessage::GetInt(std::string_view key) const {
     return IsNumeric(value) ? std::atoi(value.c_str()) : 0;
 }
 
+int32_t CKeyValueMessage::GetClampedInt(std::string_view key, bool* clamped) const {
+    std::string value = GetString(key);
+    if (clamped) *clamped = false;
+    return IsNumeric(value) ? ClampedAtoi(value, clamped) : 0;
+}
+
 double CKeyValueMessage::GetFloat(std::string_view key) const {
     std::string value = GetString(key);
     return IsNumeric(value) ? std::atof(value.c_str()) : 0.0;
@@ -180,6 +186,14 @@ std::string CKeyValueMessage::BuildDeviceScan(uint32_t reply_port) {
     SetULong("ReplyPort", reply_port);
     SetString("RequestId", NewRequestId());
     return ToText();
+}
+
+int32_t ClampedAtoi(const std::string& text, bool* clamped) {
+    long long value = std::strtoll(text.c_str(), nullptr, 10);  // itself saturates at 64 bits
+    bool beyond = value > INT32_MAX || value < INT32_MIN;
+    if (clamped) *clamped = beyond;
+    if (beyond) return value > 0 ? INT32_MAX : INT32_MIN;
+    return static_cast<int32_t>(value);
 }
 
 std::string NewRequestId() {

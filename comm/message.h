@@ -43,6 +43,10 @@ public:
     // and '.'), otherwise 0.
     int32_t GetInt(std::string_view key) const;
     double GetFloat(std::string_view key) const;
+    // As GetInt, but a number beyond the int range gives the nearest limit (INT_MAX or INT_MIN)
+    // where atoi would wrap ("4294967297" reads 2147483647, not 1). Values that devices report
+    // are read this way. clamped, when given, tells whether the number was beyond the range.
+    int32_t GetClampedInt(std::string_view key, bool* clamped = nullptr) const;
 
     // The text form; the used slots in slot order.
     std::string ToText() const;
@@ -71,6 +75,11 @@ private:
     char m_name[NameSize];
     Slot m_slots[SlotCount];
 };
+
+// The decimal number at the start of a text the way atoi reads it (leading blanks, a sign, digits;
+// 0 when there is none), but saturating at the int limits instead of overflowing. clamped, when
+// given, tells whether the number was beyond the range.
+int32_t ClampedAtoi(const std::string& text, bool* clamped = nullptr);
 
 // The next request id of this run, as lower-case hexadecimal without prefix ("0", "1", ... "a",
 // ...). Safe from any thread: no two calls give the same id.

@@ -51,6 +51,13 @@ uint32_t HexLow32(const std::string& text) {
     return static_cast<uint32_t>(Ravik2::HexToUInt64(text));
 }
 
+bool ReportedEquals(const CKeyValueMessage& reply, const char* key, int configured, int* reported) {
+    bool beyondRange = false;
+    int value = reply.GetClampedInt(key, &beyondRange);
+    if (reported) *reported = value;
+    return !beyondRange && value == configured;
+}
+
 // ---- CNGDevice
 
 CNGDevice::CNGDevice(uint32_t recordId) : m_recordId(recordId) {}

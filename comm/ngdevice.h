@@ -7,7 +7,9 @@
 // Objects hold almost no state: configuration values are read from the store when a request is
 // built. Builders fill a message that the caller constructed empty; the order in which a builder
 // sets its keys is their order on the wire. A builder with a bool result reports whether the
-// message may be sent. Building never sends: the device manager sends what was built.
+// message may be sent: false means nothing was built (the message is left empty) and nothing must
+// be sent. Which builders can refuse is noted at each one; most refuse a device without a device
+// id. Building never sends: the device manager sends what was built.
 //
 // Objects have no lock of their own; the manager calls them while it holds the process-wide lock.
 #include <cstdint>
@@ -47,16 +49,21 @@ public:
     // The "FieldUpdate" request that starts an update (the second text is not used).
     virtual void BeginUpdateFirmware(const std::string& requestId, const std::string& unused,
                                      CKeyValueMessage& message) = 0;
-    // The request that ends an update; no effect in the base. True when the message was filled.
+    // The request that ends an update. The base builds nothing and returns false; a slave always
+    // builds its request (true); a master (RF reader, ESPA) builds the date and time request and
+    // returns false, building nothing, without a device id.
     virtual bool EndUpdateFirmware(const std::string& firmwarePath, CKeyValueMessage& message);
 
     // ---- request builders
+    // The parameters query; false, nothing built, without a device id (every kind).
     virtual bool GetParametersRequest(CKeyValueMessage& message);
+    // The parameters request of the kind; false, nothing built, without a device id (every kind).
     virtual bool SetParametersRequest(CKeyValueMessage& message);
     // The date and time request; true when the message was filled (false: no device id).
     virtual bool SetDateTimeRequest(CKeyValueMessage& message);
     // The unregister request; true when the message was filled (false: no device id).
     virtual bool UnregisterRequest(CKeyValueMessage& message);
+    // The commands below always build their message and return true, even without a device id.
     virtual bool ActivateOutputRequest(uint32_t port, uint32_t state, uint32_t duration,
                                        const std::string& requestId, CKeyValueMessage& message);
     // The buzzer pulse: output 250 closed for 3000 ms.
@@ -122,5 +129,9 @@ std::string FormatRequestDate(std::time_t when);
 std::string FormatRequestTime(std::time_t when);
 // The low 32 bits of the hexadecimal digits at the start of a text (0 when none).
 uint32_t HexLow32(const std::string& text);
+// True when a reply's integer (read by the numeric rule, 0 when missing or not numeric) equals the
+// configured value. A number beyond the int range never does, whatever its low bits are; reported,
+// when given, receives the value read (saturated at the int limits).
+bool ReportedEquals(const CKeyValueMessage& reply, const char* key, int configured, int* reported = nullptr);
 
 }  // namespace RavikNG

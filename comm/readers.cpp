@@ -3,8 +3,6 @@
 #include <strings.h>
 
 #include <chrono>
-#include <climits>
-#include <cstdlib>
 
 #include "core/cache.h"
 #include "core/utils.h"
@@ -20,14 +18,10 @@ uint32_t TickMs() {
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// A message value read as a decimal number the way atoi reads it, without its undefined
-// overflow: leading blanks, a sign, digits; saturating at the int limits; 0 when none.
+// A message value read as a decimal number the way atoi reads it (leading blanks, a sign,
+// digits), saturating at the int limits; 0 when none.
 int AtoiValue(const CKeyValueMessage& message, const char* key) {
-    std::string text = message.GetString(key);
-    long long value = std::strtoll(text.c_str(), nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
+    return ClampedAtoi(message.GetString(key));
 }
 
 // The record id whose "Neuron" is the badge or unit id, zero-extended to 64 bits.
@@ -56,19 +50,19 @@ bool CNGReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) 
     event.badgeRecord = FindNeuron32(event.badgeId);
     if (event.badgeRecord) g_Cache.SetInt(event.badgeRecord, "LastSeen", static_cast<int32_t>(now));
 
-    int buttons = message.GetInt("Buttons");
+    int buttons = message.GetClampedInt("Buttons");
     event.buttons = static_cast<uint32_t>(buttons);
     if (buttons > 3 || buttons < 0) {
         TraceDevice("CRFReader::SendRawData::Invalid buutons status in badge message %d\n", buttons);
         return false;
     }
-    int motion = message.GetInt("Motion");
+    int motion = message.GetClampedInt("Motion");
     event.motion = static_cast<uint32_t>(motion);
     if (motion != 0 && motion != 1) {
         TraceDevice("CRFReader::SendRawData::Invalid motion status in badge message %d\n", motion);
         return false;
     }
-    int battery = message.GetInt("Battery");
+    int battery = message.GetClampedInt("Battery");
     event.battery = static_cast<uint32_t>(battery);
     if (battery != 0 && battery != 1) {
         TraceDevice("CRFReader::SendRawData::Invalid Battery status in badge message %d\n", battery);
@@ -151,7 +145,7 @@ bool CNGReader::CheckSynchronization(const CKeyValueMessage& reply, std::string&
         {"BuzzerType", "BuzzerStyle", "Fail to synchronize Buzzer style"},
     };
     for (const Check& check : checks) {
-        if (reply.GetInt(check.replyKey) != GetFieldInt(check.recordKey)) {
+        if (!ReportedEquals(reply, check.replyKey, GetFieldInt(check.recordKey))) {
             error = check.text;
             return false;
         }
@@ -199,7 +193,7 @@ namespace {
 // second button.
 bool CardReport(bool parsed, const CKeyValueMessage& message, BadgeEvent& event) {
     event.motion = 1;
-    event.buttons = message.GetInt("Data") == 255 ? 2 : 1;
+    event.buttons = message.GetClampedInt("Data") == 255 ? 2 : 1;
     return parsed;
 }
 
@@ -265,8 +259,8 @@ bool CProxReader::CheckSynchronization(const CKeyValueMessage& reply, std::strin
     if (!CNGDevice::CheckSynchronization(reply, error)) return false;
     char text[256];
     if (m_wiegand) {
-        int length = reply.GetInt("WiegandType");
-        if (length != m_wiegandLength) {
+        int length = 0;
+        if (!ReportedEquals(reply, "WiegandType", m_wiegandLength, &length)) {
             std::snprintf(text, sizeof text, "Fail to synchronize Wiegand length expected %d result %d",
                           m_wiegandLength, length);
             error = text;
@@ -280,15 +274,15 @@ bool CProxReader::CheckSynchronization(const CKeyValueMessage& reply, std::strin
             return false;
         }
     }
-    int shabbat = reply.GetInt("ShabbatMode");
-    if (shabbat != m_shabbat) {
+    int shabbat = 0;
+    if (!ReportedEquals(reply, "ShabbatMode", m_shabbat, &shabbat)) {
         std::snprintf(text, sizeof text, "Fail to synchronize Mode shabat code expected %d result %d",
                       m_shabbat, shabbat);
         error = text;
         return false;
     }
-    int longRead = reply.GetInt("LongRead");
-    if (longRead != (m_enableLongRead ? m_longRead : 0)) {
+    int longRead = 0;
+    if (!ReportedEquals(reply, "LongRead", m_enableLongRead ? m_longRead : 0, &longRead)) {
         std::snprintf(text, sizeof text, "Fail to synchronize Long Read Duration expected %d result %d",
                       m_longRead, longRead);
         error = text;

@@ -15,7 +15,8 @@ class CNGReader : public virtual CNGDevice {
 public:
     explicit CNGReader(uint32_t recordId);
 
-    // Fills the event from a badge report; false when the report is refused.
+    // Fills the event from a badge report; false when the report is refused. Reported numbers
+    // are read saturating at the int limits, so a huge value is out of range rather than wrapped.
     virtual bool SendRawData(const CKeyValueMessage& message, BadgeEvent& event);
     void SetReaderSetting(uint32_t setting) { m_readerSetting = setting; }
     // The noise level of the last accepted badge report (0 until one arrives).

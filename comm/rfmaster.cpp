@@ -173,13 +173,13 @@ bool CNetworkMaster::SetReaderAddress(std::string& error, CKeyValueMessage& mess
         error = m_kind->invalidIpConfig;
         return false;
     }
+    // Without a usable adapter there is no reply address: nothing is built.
+    std::string server, mask;
+    if (!GetServerAddress(server, mask)) return false;
     message.SetName(kMessageRoot);
     message.SetString("Type", "IPChangeRequest");
     std::string host;
     message.SetString("Source", Network().hostName(host) ? host : "255.255.255.255");
-
-    std::string server, mask;
-    if (!GetServerAddress(server, mask)) return false;
     message.SetString("ReplyIP", server);
     message.SetString("ReplyPort", ServerPort());
     message.SetString("Destination", device.GetDeviceId());

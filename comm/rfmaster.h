@@ -47,14 +47,16 @@ public:
     // adapter.
     bool GetServerAddress(std::string& address, std::string& mask) const;
     // Tells the master where the tool listens ("SetParams" with "ServerIP", "ServerPort",
-    // "NewIP", "Destination"; no request id). False when the master has no device id.
+    // "NewIP", "Destination"; no request id). False, nothing built, when the master has no device
+    // id.
     bool SetServerAddressRequest(CKeyValueMessage& message);
-    // The address-change request ("IPChangeRequest"), sent by broadcast. False, with the reason in
-    // error when there is one, when no request can be built.
+    // The address-change request ("IPChangeRequest"), sent by broadcast. False, nothing built, when
+    // the record is gone, there is no device id, no address and no DHCP (each with its reason in
+    // error), or no usable adapter (error untouched).
     bool SetReaderAddress(std::string& error, CKeyValueMessage& message, int forceAddress, int addRequestId);
     // Checks the reply to an address change and takes its address into the object and the store.
     bool CheckAddressReply(const CKeyValueMessage& reply, std::string& error);
-    // "LocalProc"/"Erase" with the given request id (the second text is not used).
+    // "LocalProc"/"Erase" with the given request id (the second text is not used). Always true.
     bool LocalProcEraseRequest(const std::string& requestId, const std::string& unused,
                                CKeyValueMessage& message);
 
@@ -111,6 +113,8 @@ public:
     void LoadInputNames() override;
     void BeginUpdateFirmware(const std::string& requestId, const std::string& unused,
                              CKeyValueMessage& message) override;
+    // Clears the firmware-update flag and builds the date and time request: false, nothing
+    // built, without a device id (the flag is cleared all the same).
     bool EndUpdateFirmware(const std::string& firmwarePath, CKeyValueMessage& message) override;
     bool SendRawData(const CKeyValueMessage& message, BadgeEvent& event) override;
 

@@ -66,12 +66,18 @@ void CNGSlaveDevice::HandleEvent(const CKeyValueMessage& message) {
     if (strcasecmp(message.GetString("Type").c_str(), "SystemEvent") != 0 ||
         strcasecmp(message.GetString("Subtype").c_str(), "Supervision") != 0)
         return;
-    // Counts below 0 are not counts: they are stored as 0 with a log line.
+    // Counts below 0 are not counts: they are stored as 0 with a log line. A count beyond the
+    // int range is stored as the largest one, with a log line too.
     auto count = [&](const char* key) {
-        int value = message.GetInt(key);
+        bool beyondRange = false;
+        int value = message.GetClampedInt(key, &beyondRange);
         if (value < 0) {
-            LogDevice("CNGSlaveDevice::HandleEvent::Invalid %s %d, stored as 0\n", key, value);
+            LogDevice("CNGSlaveDevice::HandleEvent::Invalid %s %s, stored as 0\n", key,
+                      message.GetString(key).c_str());
             value = 0;
+        } else if (beyondRange) {
+            LogDevice("CNGSlaveDevice::HandleEvent::Invalid %s %s, stored as %d\n", key,
+                      message.GetString(key).c_str(), value);
         }
         return value;
     };

@@ -19,6 +19,7 @@ public:
     void BeginUpdateFirmware(const std::string& requestId, const std::string& unused,
                              CKeyValueMessage& message) override;
     // "FieldUpdate"/"Slave" with the firmware's length and checksum after its 37-byte header.
+    // Always built (true), also without a device id or a readable file.
     bool EndUpdateFirmware(const std::string& firmwarePath, CKeyValueMessage& message) override;
     void HandleEvent(const CKeyValueMessage& message) override;
 

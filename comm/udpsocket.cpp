@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -130,11 +131,15 @@ bool CUcp::Send(const TX_MSG& msg) {
     return n == static_cast<ssize_t>(msg.length);
 }
 
-// One copy per adapter, each sent out of that interface from its address (IP_PKTINFO), so that
-// the broadcast needs no default route and reaches every attached network.
+// One copy per interface, sent out of it from its first listed address (IP_PKTINFO), so that the
+// broadcast needs no default route and reaches every attached network. An interface with several
+// addresses gets one copy only: a device would otherwise answer each copy.
 bool CUcp::SendBroadcast(const TX_MSG& msg) {
     bool sent = false;
+    std::vector<unsigned> used;
     for (const CAdapter& adapter : ListAdapters()) {
+        if (std::find(used.begin(), used.end(), adapter.index) != used.end()) continue;
+        used.push_back(adapter.index);
         iovec iov{const_cast<char*>(msg.text), msg.length};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
         msghdr header{};

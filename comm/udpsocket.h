@@ -3,9 +3,10 @@
 // and a send socket for the queued datagrams. Receiving never blocks; sending waits at most
 // 100 ms for the socket to become writable. Failures are logged and reported as false or 0.
 //
-// A datagram for 255.255.255.255 goes out through every adapter (each IPv4 interface that is up
-// and not loopback), with or without a default route: Linux on its own sends the limited
-// broadcast only through the default route's interface, and not at all without one.
+// A datagram for 255.255.255.255 goes out once through every adapter interface (each IPv4
+// interface that is up and not loopback, whatever number of addresses it has), with or without a
+// default route: Linux on its own sends the limited broadcast only through the default route's
+// interface, and not at all without one.
 #include <netinet/in.h>
 
 #include <cstdint>
@@ -29,7 +30,8 @@ struct TX_MSG {
     bool SetText(std::string_view message);
 };
 
-// A local network adapter: an IPv4 interface that is up and not loopback, with its address.
+// A local network adapter: an IPv4 interface that is up and not loopback, with one of its
+// addresses. An interface with several addresses is listed once per address (same index).
 struct CAdapter {
     std::string name;
     unsigned index = 0;  // interface index
@@ -55,7 +57,8 @@ public:
     // terminated): its byte count, 0 when none is waiting, -1 on a receive error. Never waits.
     int Recv(char* buffer, size_t capacity, sockaddr_in* sender);
     // Sends msg.length bytes of msg.text to msg.destination; true when exactly that many were sent
-    // (for 255.255.255.255: through at least one adapter; each adapter that fails is logged).
+    // (for 255.255.255.255: one copy per interface, true when at least one went out; each
+    // interface that fails is logged).
     bool Send(const TX_MSG& msg);
     void Close();
 

@@ -74,6 +74,9 @@ TEST_F(DeviceReplyTest, ReaderSynchronizationNamesTheFirstMismatch) {
                      {{{"NoiseFilter", nullptr}}, false, "Fail to synchronize Noise"},
                      {{{"EventsOnly", "0"}}, false, "Fail to synchronize Events Only"},
                      {{{"BuzzerType", "x"}}, false, "Fail to synchronize Buzzer style"},
+                     // Numbers beyond 32 bits whose low bits match (10 + 2^32, 1 + 2^32).
+                     {{{"RSSIThreshold", "4294967306"}}, false, "Fail to synchronize Rssi"},
+                     {{{"EventsOnly", "4294967297"}}, false, "Fail to synchronize Events Only"},
                  });
 }
 
@@ -97,6 +100,16 @@ TEST_F(DeviceReplyTest, ProximitySynchronization) {
             {{{"FacilityCode", "26"}}, false, "Fail to synchronize facility code expected 1A result 26"},
             {{{"ShabbatMode", "0"}}, false, "Fail to synchronize Mode shabat code expected 1 result 0"},
             {{{"LongRead", "3"}}, false, "Fail to synchronize Long Read Duration expected 5 result 3"},
+            // Numbers beyond 32 bits whose low bits match: read as the largest int, never equal.
+            {{{"WiegandType", "4294967322"}},
+             false,
+             "Fail to synchronize Wiegand length expected 26 result 2147483647"},
+            {{{"ShabbatMode", "4294967297"}},
+             false,
+             "Fail to synchronize Mode shabat code expected 1 result 2147483647"},
+            {{{"LongRead", "4294967301"}},
+             false,
+             "Fail to synchronize Long Read Duration expected 5 result 2147483647"},
         });
 
     // Long read disabled: the reader must report 0; the Wiegand values are not compared without the flag.
@@ -150,6 +163,14 @@ TEST_F(DeviceReplyTest, LFPrimaryTakesOverReportedValuesAndRefusesReservedIds) {
          "12",
          "2"},
         {{{"FacilityCode", nullptr}}, true, "", "12", "2"},
+        // 26 + 2^32: not the configured length.
+        {{{"WiegandType", "4294967322"}},
+         false,
+         "Fail to synchronize Wiegand length  expected 26 result 2147483647",
+         "12",
+         "2"},
+        // A sensitivity beyond the int range is not stored (4 + 2^32 once read as 4).
+        {{{"Sensitivity", "4294967300"}}, true, "", "12", "2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error + " " + c.lfId);
@@ -250,6 +271,12 @@ TEST_F(DeviceReplyTest, BadgeReports) {
         {"master", {{"Id", "1"}, {"Battery", "-1"}}, false},
         {"master", {{"Id", "1"}, {"RSSI", "256"}}, false},
         {"master", {{"Id", "1"}, {"RSSI", "99999999999999"}}, false},
+        // Beyond 32 bits: out of range, not wrapped to 1 or 0.
+        {"master", {{"Id", "1"}, {"Buttons", "4294967297"}}, false},
+        {"master", {{"Id", "1"}, {"Buttons", "4294967296"}}, false},
+        {"master", {{"Id", "1"}, {"Motion", "4294967297"}}, false},
+        {"master", {{"Id", "1"}, {"Battery", "4294967297"}}, false},
+        {"master", {{"Id", "1"}, {"Battery", "-4294967295"}}, false},
         {"master", {{"Id", "0"}}, false},
         {"master", {{"Id", "zz"}}, false},
         {"master", {{"Id", "100000000"}}, false},  // low 32 bits are 0
@@ -287,6 +314,7 @@ TEST_F(DeviceReplyTest, BadgeReports) {
         // Card readers: no buttons or motion of their own.
         {"prox", {{"Id", "3"}, {"Data", "255"}}, true, 3, 0, 2, 1, 0, 0, 0, 0},
         {"wiegand", {{"Id", "3"}, {"Data", "x"}}, true, 3, 0, 1, 1, 0, 0, 0, 0},
+        {"prox", {{"Id", "3"}, {"Data", "4294967551"}}, true, 3, 0, 1, 1, 0, 0, 0, 0},  // 255 + 2^32
         {"wiegand", {{"Id", "3"}, {"Buttons", "9"}, {"Data", "255"}}, false, 3, 0, 2, 1},
     };
     for (const Case& c : cases) {
@@ -345,6 +373,13 @@ TEST_F(DeviceReplyTest, EventsUpdateTheRecord) {
           {"NoAnswer", "1"}}},
         {{{"Type", "SystemEvent"}, {"Subtype", "Supervision"}, {"MessagesSent", "-4"}},
          {{"TotalMsg", "0"}, {"CRCErrors", "0"}, {"NoAnswer", "0"}}},
+        // Counts beyond the int range are stored as the largest int (or 0 below), not wrapped.
+        {{{"Type", "SystemEvent"},
+          {"Subtype", "Supervision"},
+          {"MessagesSent", "99999999999999"},
+          {"CRC Errors", "4294967297"},
+          {"No Answer", "-4294967297"}},
+         {{"TotalMsg", "2147483647"}, {"CRCErrors", "2147483647"}, {"NoAnswer", "0"}}},
         {{{"Type", "Command"}, {"Subtype", "Test"}, {"Voltage", "12.5"}}, {{"Voltage", "12.5"}}},
         {{{"Type", "command"}, {"Subtype", "test"}, {"Voltage", "11"}}, {{"Voltage", "7"}}},
         {{{"Type", "Command"}, {"Subtype", "Test"}, {"Voltage", "-3"}}, {{"Voltage", "7"}}},
@@ -369,6 +404,8 @@ TEST_F(DeviceReplyTest, EventsUpdateTheRecord) {
          {{"LFId", "12"}, {"Sensitivity", "5"}}},
         {{{"Type", "Feedback"}, {"Subtype", "LF"}, {"Event", "Supervision"}, {"LFId", "256"}},
          {{"LFId", "12"}}},
+        {{{"Type", "Feedback"}, {"Subtype", "LF"}, {"Event", "ConfigChanged"}, {"Sensitivity", "4294967300"}},
+         {{"Sensitivity", "2"}}},
         {{{"Type", "Feedback"}, {"Subtype", "LF"}, {"Event", "Supervision"}, {"LFId", "1x"}},
          {{"LFId", "12"}}},
         {{{"Type", "Feedback"}, {"Subtype", "IR"}, {"Event", "Supervision"}, {"LFId", "20"}},

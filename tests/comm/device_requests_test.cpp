@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "comm/espadevice.h"
 #include "comm/iounit.h"
@@ -364,7 +365,10 @@ TEST_F(DeviceRequestTest, WithoutDeviceIdNothingIsBuilt) {
         SCOPED_TRACE(kind);
         std::unique_ptr<CNGDevice> device = Make(kind);
         device->SetDeviceId("");
-        for (const Builder& build : {kGet, kSet, kDateTime, kUnregister}) {
+        std::vector<Builder> builders = {kGet, kSet, kDateTime, kUnregister};
+        if (std::string(kind) == "master" || std::string(kind) == "espa")
+            builders.insert(builders.end(), {kEnd, kServer, kAddress});
+        for (const Builder& build : builders) {
             CKeyValueMessage message;
             EXPECT_FALSE(build(*device, message, firmware));
             EXPECT_EQ(message.Count(), 0u);
@@ -452,6 +456,8 @@ TEST_F(DeviceRequestTest, AddressRequestRefusals) {
         std::string error;
         EXPECT_FALSE(AsMaster(*device).SetReaderAddress(error, message, 1, 1));
         EXPECT_EQ(error, c.error);
+        EXPECT_EQ(message.Count(), 0u);
+        EXPECT_EQ(message.GetName(), "");
         TearDown();
         SetUp();
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -94,6 +95,47 @@ TEST(Message, NumericRule) {
     CKeyValueMessage empty;
     EXPECT_EQ(empty.GetInt("Missing"), 0);
     EXPECT_EQ(empty.GetFloat("Missing"), 0.0);
+}
+
+// Numbers that devices report are read saturating: beyond the int range they give the nearest
+// limit (and say so) where atoi wraps around. The plain atoi-like reading is saturating too.
+TEST(Message, ClampedIntSaturatesInsteadOfWrapping) {
+    struct {
+        const char* value;
+        int32_t asClampedInt;  // GetClampedInt: the numeric rule, then saturation
+        int32_t asAtoi;        // ClampedAtoi: atoi's reading, then saturation
+        bool clamped;
+    } cases[] = {
+        {"4294967297", INT32_MAX, INT32_MAX, true},  // atoi: 1
+        {"4294967296", INT32_MAX, INT32_MAX, true},  // atoi: 0
+        {"2147483647", INT32_MAX, INT32_MAX, false},
+        {"2147483648", INT32_MAX, INT32_MAX, true},
+        {"-2147483648", INT32_MIN, INT32_MIN, false},
+        {"-4294967297", INT32_MIN, INT32_MIN, true},
+        {"99999999999999999999999", INT32_MAX, INT32_MAX, true},
+        {"12.7", 12, 12, false},
+        {"42", 42, 42, false},
+        {" 5", 0, 5, false},
+        {"+5", 0, 5, false},
+        {"12x", 0, 12, false},
+        {"abc", 0, 0, false},
+        {"", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        CKeyValueMessage m;
+        m.SetString("V", c.value);
+        bool clamped = !c.clamped;
+        EXPECT_EQ(m.GetClampedInt("v", &clamped), c.asClampedInt);
+        EXPECT_EQ(clamped, c.clamped);
+        clamped = !c.clamped;
+        EXPECT_EQ(RavikNG::ClampedAtoi(c.value, &clamped), c.asAtoi);
+        EXPECT_EQ(clamped, c.clamped);
+    }
+    CKeyValueMessage empty;
+    bool clamped = true;
+    EXPECT_EQ(empty.GetClampedInt("Missing", &clamped), 0);
+    EXPECT_FALSE(clamped);
 }
 
 TEST(Message, WriterTextForm) {

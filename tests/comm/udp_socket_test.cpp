@@ -140,13 +140,16 @@ TEST(Udp, ReceiveErrorIsMinusOne) {
 }
 
 // Two device networks on two veth links, no default route: a broadcast to 255.255.255.255 goes
-// out through both and is heard by a listener in each peer namespace, from that link's address.
-TEST(Udp, BroadcastLeavesThroughEveryAdapterWithoutDefaultRoute) {
+// out through both and is heard by a listener in each peer namespace, from that link's address,
+// once, although the first link carries two more addresses (a secondary one and another subnet).
+TEST(Udp, BroadcastLeavesOnceThroughEveryAdapterWithoutDefaultRoute) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
         nettest::CNetns& a = net.AddNamespace();
         nettest::CNetns& b = net.AddNamespace();
         ASSERT_TRUE(net.AddVeth({net.Home(), "lan1", "10.1.0.1/24", ""}, {a, "eth0", "10.1.0.2/24", ""}));
         ASSERT_TRUE(net.AddVeth({net.Home(), "lan2", "10.2.0.1/24", ""}, {b, "eth0", "10.2.0.2/24", ""}));
+        ASSERT_TRUE(net.Home().Ip("addr add 10.1.0.9/24 dev lan1"));
+        ASSERT_TRUE(net.Home().Ip("addr add 10.3.0.1/24 dev lan1"));
 
         // Without our per-adapter send, Linux refuses this datagram outright.
         int plain = socket(AF_INET, SOCK_DGRAM, 0);
@@ -180,6 +183,8 @@ TEST(Udp, BroadcastLeavesThroughEveryAdapterWithoutDefaultRoute) {
             EXPECT_EQ(std::string(buffer, n), text + '\0');
             char ip[INET_ADDRSTRLEN];
             EXPECT_STREQ(inet_ntop(AF_INET, &sender.sin_addr, ip, sizeof ip), c.from);
+            EXPECT_EQ(RecvWait(c.socket, buffer, sizeof buffer, &sender, 300), 0)
+                << c.from << ": a second copy from " << inet_ntop(AF_INET, &sender.sin_addr, ip, sizeof ip);
         }
     });
 }
