@@ -134,10 +134,10 @@ protected:
     std::array<CDWordArray, 32> m_badgeLists;
     std::array<uint32_t, kTimeZoneSlots> m_timeZones{};
     std::array<bool, kTimeZoneSlots> m_timeZoneResolved{};
-    std::map<uint32_t, uint32_t> m_groupCache;    // group mask -> group id
-    std::string m_ruleBase;                       // "Rule[%s]" of the short master id
-    std::map<std::string, int> m_nameHints;  // base name -> first number worth trying
-    uint8_t m_holidayCover[12][32]{};             // types covered by stored holidays, per day
+    std::map<uint32_t, uint32_t> m_groupCache;  // group mask -> group id
+    std::string m_ruleBase;                     // "Rule[%s]" of the short master id
+    std::map<std::string, int> m_nameHints;     // base name -> first number worth trying
+    uint8_t m_holidayCover[12][32]{};           // types covered by stored holidays, per day
 };
 
 // The RF reader master's import.
@@ -154,6 +154,11 @@ public:
 
     // Writes "Devices" of a rule or action from an image target word.
     void SetTargetDevices(uint32_t target, uint32_t masterId, uint32_t recordId);
+    // Whether a target or source word is the id of a device entry of the image. The builder
+    // writes a single device as its id unchanged, so bit 31 or 30 of such a word is part of
+    // the id; only a word that names no device entry is read as a group mask or "by location".
+    // 0 (the master), 0xFFFFFFFF (any device) and 0xC0000000 (by location) are never ids.
+    bool IsDeviceWord(uint32_t word) const;
     // Writes "TimeZone" of a rule or action from a time-zone mask.
     void SetTimeZones(uint16_t mask, uint32_t recordId);
     // The DeviceRecord index of a device id (device entries only), its type name and name; -1
