@@ -218,7 +218,7 @@ void CLocalProcImport::ResolveInOrder(uint32_t usedActions) {
     const auto note = [&](uint32_t word) {
         if (IsDeviceWord(word))
             devices.insert(word);
-        else if (word != kSourceAnyDevice && word != 0 && !(word & 0x40000000u) && (word & kTargetGroupFlag))
+        else if ((word & kTargetByLocation) == kTargetGroupFlag)  // bit 31 without bit 30: a group mask
             groups.insert(word & kGroupMaskBits);
     };
     const int count = RuleCount();
