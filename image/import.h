@@ -143,7 +143,11 @@ protected:
 // The RF reader master's import.
 class CLocalProcImport : public CImageImport {
 public:
-    using CImageImport::CImageImport;
+    // An import that reads the image into a block of its own.
+    CLocalProcImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause = SleepPause);
+    // An import that reads the image into block (the image object's), which outlives it.
+    CLocalProcImport(LPImage& block, IImportDevices& devices, IPrompter* prompter,
+                     ImportPause pause = SleepPause);
 
     // Imports the image the device manager keeps for the RF reader master masterId. Badges
     // only with importBadges (renaming found ones only with importBadgeNames); holidays
@@ -187,7 +191,8 @@ private:
     // image's tables, so a new build lists them in the same order.
     void ResolveInOrder(uint32_t usedActions);
 
-    std::unique_ptr<LPImage> m_image = std::make_unique<LPImage>();
+    std::unique_ptr<LPImage> m_ownImage;
+    LPImage* m_image;
     std::map<uint32_t, uint32_t> m_deviceCache;  // device id -> record id
     std::array<uint32_t, kActionSlots> m_actions{};
     uint32_t m_actionsCreated = 0;  // bit a: action slot a has its record
@@ -196,7 +201,9 @@ private:
 // The ESPA interface master's import.
 class CEspaLocalProcImport : public CImageImport {
 public:
-    using CImageImport::CImageImport;
+    CEspaLocalProcImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause = SleepPause);
+    CEspaLocalProcImport(EspaLPImage& block, IImportDevices& devices, IPrompter* prompter,
+                         ImportPause pause = SleepPause);
 
     bool ImportImage(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,
                      IImportProgress* window);
@@ -225,7 +232,8 @@ private:
     void ImportPagers(const std::map<int, uint32_t>& ruleMap);
     uint32_t ResolveGroup(uint32_t groupMask);
 
-    std::unique_ptr<EspaLPImage> m_image = std::make_unique<EspaLPImage>();
+    std::unique_ptr<EspaLPImage> m_ownImage;
+    EspaLPImage* m_image;
     std::unordered_map<uint32_t, uint32_t> m_keys;  // device key -> record id
     std::unordered_map<uint32_t, uint32_t> m_ids;   // device id -> record id
 };

@@ -93,10 +93,23 @@ bool IsBadge(uint32_t id) {
 
 }  // namespace
 
+CLocalProcImport::CLocalProcImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause)
+    : CImageImport(devices, prompter, std::move(pause)),
+      m_ownImage(std::make_unique<LPImage>()),
+      m_image(m_ownImage.get()) {
+    m_header = &m_image->header;
+}
+
+CLocalProcImport::CLocalProcImport(LPImage& block, IImportDevices& devices, IPrompter* prompter,
+                                   ImportPause pause)
+    : CImageImport(devices, prompter, std::move(pause)), m_image(&block) {
+    m_header = &m_image->header;
+}
+
 bool CLocalProcImport::ImportImage(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,
                                    IImportProgress* window) {
     return Run(masterId, importRules, importBadges, importBadgeNames, window, false,
-               reinterpret_cast<uint8_t*>(m_image.get()), &m_image->header);
+               reinterpret_cast<uint8_t*>(m_image), &m_image->header);
 }
 
 void CLocalProcImport::Prepare(bool importRules) {

@@ -162,8 +162,9 @@ TEST_F(ImportTest, RfReaderImageRoundTrip) {
     ClearStore();
     const RfSite empty = MakeRfSite(false);
     devices.Give(devices.rf, empty.master, *reinterpret_cast<const LPImage*>(first.data()));
-    CLocalProcImport import(devices, &prompts, ImportPause());
-    ASSERT_TRUE(import.ImportImage(empty.master, 1, 1, 1, &progress));
+    CLocalProcDB importer(devices, &prompts, ImportPause());
+    ASSERT_TRUE(importer.ImportImage(empty.master, 1, 1, 1, &progress));
+    EXPECT_EQ(std::memcmp(&importer.GetImage(), first.data(), kImageSize), 0);  // read into its block
     std::vector<uint8_t> second = Build<CLocalProcDB>(empty.master);
 
     // Documented loss: the names of the bus devices the import creates are made of the name
@@ -250,8 +251,8 @@ TEST_F(ImportTest, EspaImageRoundTrip) {
     ClearStore();
     const EspaSite empty = MakeEspaSite(false);
     devices.Give(devices.espa, empty.espa, *reinterpret_cast<const EspaLPImage*>(first.data()));
-    CEspaLocalProcImport import(devices, &prompts, ImportPause());
-    ASSERT_TRUE(import.ImportImage(empty.espa, 1, 1, 1, &progress));
+    CEspaLocalProcDB importer(devices, &prompts, ImportPause());
+    ASSERT_TRUE(importer.ImportImage(empty.espa, 1, 1, 1, &progress));
     const std::vector<uint8_t> second = Build<CEspaLocalProcDB>(empty.espa);
 
     // Documented loss: pager names (the image holds numbers only), the names of rules, groups
@@ -268,6 +269,29 @@ TEST_F(ImportTest, EspaImageRoundTrip) {
     EXPECT_EQ(Field(g_Cache.FindByNeuron(0xB1), Key::Name), "Anna");
     EXPECT_EQ(Field(g_Cache.FindByNeuron(0x1234), Key::Name), "Ravik ESPA Pager[1234]");
     EXPECT_TRUE(prompts.texts.empty());
+}
+
+// An image read back into the store that built it adds no holidays, also for a range across the
+// year end, which the image marks in January and in December. An image object made for building
+// only has no image to import and leaves the store as it is.
+TEST_F(ImportTest, ImageReadBackIntoItsOwnStoreAddsNoHolidays) {
+    Make(RecordType::Holiday, {{Key::Name, "Carnival"}, {Key::Date, "1 30 2 2"}, {Key::Calendar, "2"}});
+    Make(RecordType::Holiday, {{Key::Name, "Year end"}, {Key::Date, "12 24 1 2"}, {Key::Calendar, "5"}});
+    const std::string store = StoreText();
+    CLocalProcDB builder;
+    builder.SetHolidayYear(2027);
+    builder.WriteHolidays();
+    ASSERT_NE(builder.GetImage().header.holidays[0][0], 0);  // 1 January is marked
+    EXPECT_EQ(builder.ReadHolidays(), 0);
+    EXPECT_FALSE(builder.ImportImage(rfMaster, 1, 1, 1, &progress));
+    EXPECT_EQ(StoreText(), store);
+    EXPECT_TRUE(progress.texts.empty());
+
+    CEspaLocalProcDB espa;
+    espa.SetHolidayYear(2027);
+    espa.WriteHolidays();
+    EXPECT_EQ(espa.ReadHolidays(), 0);
+    EXPECT_EQ(StoreText(), store);
 }
 
 }  // namespace
