@@ -10,6 +10,7 @@
 #include "core/texts.h"
 #include "image/events.h"
 #include "image/imagetext.h"
+#include "image/import.h"
 
 using namespace Ravik2;
 using namespace Ravik2::ImageBuild;
@@ -36,11 +37,38 @@ bool PagerNumber(const std::string& text, uint32_t& number) {
 
 CEspaLocalProcDB::CEspaLocalProcDB() : CEspaLocalProcDB(g_Cache) {}
 
-CEspaLocalProcDB::CEspaLocalProcDB(CCache& cache) : m_cache(cache), m_image(std::make_unique<EspaLPImage>()) {
+CEspaLocalProcDB::CEspaLocalProcDB(CCache& cache)
+    : m_cache(cache),
+      m_image(std::make_unique<EspaLPImage>()),
+      m_import(std::make_unique<CEspaLocalProcImport>(*m_image, NoImportDevices(), nullptr)) {
+    std::memset(m_image.get(), 0, sizeof(EspaLPImage));
+}
+
+CEspaLocalProcDB::CEspaLocalProcDB(IImportDevices& devices, IPrompter* prompter, ImportPause pause)
+    : m_cache(g_Cache),
+      m_image(std::make_unique<EspaLPImage>()),
+      m_import(std::make_unique<CEspaLocalProcImport>(*m_image, devices, prompter, std::move(pause))) {
     std::memset(m_image.get(), 0, sizeof(EspaLPImage));
 }
 
 CEspaLocalProcDB::~CEspaLocalProcDB() = default;
+
+CEspaLocalProcImport* CEspaLocalProcDB::Importer() {
+    if (&m_cache == &g_Cache) return m_import.get();
+    Trace("ESPA LP image import refused: this image object works on another store");
+    return nullptr;
+}
+
+bool CEspaLocalProcDB::ImportImage(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,
+                                   IImportProgress* window) {
+    CEspaLocalProcImport* import = Importer();
+    return import && import->ImportImage(masterId, importRules, importBadges, importBadgeNames, window);
+}
+
+int CEspaLocalProcDB::ReadHolidays() {
+    CEspaLocalProcImport* import = Importer();
+    return import ? import->ReadHolidays() : 0;
+}
 
 std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) {
     CCache& cache = m_cache;

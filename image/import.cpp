@@ -11,8 +11,8 @@
 #include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
-#include "image/events.h"
 #include "core/utils.h"
+#include "image/events.h"
 
 namespace Ravik2 {
 
@@ -332,23 +332,31 @@ uint8_t CImageImport::FilterHolidayTypes(int month, int day, uint8_t types) cons
 }
 
 int CImageImport::ReadHolidays() {
+    if (!m_header) return 0;
     // Which types the stored holidays cover on each day, built once: a holiday covers the days
-    // from its start to its end date (month and day) of the year, both included.
+    // from its start to its end date (month and day) of the year, both included. A range whose
+    // end comes before its start crosses the year end and covers both of its parts, as the
+    // builder marks it. A holiday whose dates are no days of a year covers nothing; the builder
+    // skips it too.
     std::memset(m_holidayCover, 0, sizeof m_holidayCover);
+    const auto isDay = [](uint32_t month, uint32_t day) {
+        return month <= 12 && day <= 31 && DayExists(static_cast<int>(month), static_cast<int>(day));
+    };
     CDWordArray holidays;
     g_Cache.GetIdsOfType(RecordType::Holiday, holidays);
     for (uint32_t id : holidays) {
         CDWordArray date;
         g_Cache.GetIdList(id, Key::Date, date);
-        if (date.size() != 4) continue;
+        if (date.size() != 4 || !isDay(date[0], date[1]) || !isDay(date[2], date[3])) continue;
         uint32_t calendar = 0;
         g_Cache.GetDWord(id, Key::Calendar, calendar);
         const uint64_t start = uint64_t{date[0]} * 32 + date[1];
         const uint64_t end = uint64_t{date[2]} * 32 + date[3];
+        const bool acrossYearEnd = end < start;
         for (int month = 1; month <= 12; ++month)
             for (int day = 1; day <= 31; ++day) {
                 const uint64_t key = uint64_t(month) * 32 + uint64_t(day);
-                if (key >= start && key <= end)
+                if (acrossYearEnd ? key >= start || key <= end : key >= start && key <= end)
                     m_holidayCover[month - 1][day] |= static_cast<uint8_t>(calendar & 0x0F);
             }
     }

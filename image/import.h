@@ -134,16 +134,20 @@ protected:
     std::array<CDWordArray, 32> m_badgeLists;
     std::array<uint32_t, kTimeZoneSlots> m_timeZones{};
     std::array<bool, kTimeZoneSlots> m_timeZoneResolved{};
-    std::map<uint32_t, uint32_t> m_groupCache;    // group mask -> group id
-    std::string m_ruleBase;                       // "Rule[%s]" of the short master id
-    std::map<std::string, int> m_nameHints;  // base name -> first number worth trying
-    uint8_t m_holidayCover[12][32]{};             // types covered by stored holidays, per day
+    std::map<uint32_t, uint32_t> m_groupCache;  // group mask -> group id
+    std::string m_ruleBase;                     // "Rule[%s]" of the short master id
+    std::map<std::string, int> m_nameHints;     // base name -> first number worth trying
+    uint8_t m_holidayCover[12][32]{};           // types covered by stored holidays, per day
 };
 
 // The RF reader master's import.
 class CLocalProcImport : public CImageImport {
 public:
-    using CImageImport::CImageImport;
+    // An import that reads the image into a block of its own.
+    CLocalProcImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause = SleepPause);
+    // An import that reads the image into block (the image object's), which outlives it.
+    CLocalProcImport(LPImage& block, IImportDevices& devices, IPrompter* prompter,
+                     ImportPause pause = SleepPause);
 
     // Imports the image the device manager keeps for the RF reader master masterId. Badges
     // only with importBadges (renaming found ones only with importBadgeNames); holidays
@@ -154,6 +158,11 @@ public:
 
     // Writes "Devices" of a rule or action from an image target word.
     void SetTargetDevices(uint32_t target, uint32_t masterId, uint32_t recordId);
+    // Whether a target or source word is the id of a device entry of the image. The builder
+    // writes a single device as its id unchanged, so bit 31 or 30 of such a word is part of
+    // the id; only a word that names no device entry is read as a group mask or "by location".
+    // 0 (the master), 0xFFFFFFFF (any device) and 0xC0000000 (by location) are never ids.
+    bool IsDeviceWord(uint32_t word) const;
     // Writes "TimeZone" of a rule or action from a time-zone mask.
     void SetTimeZones(uint16_t mask, uint32_t recordId);
     // The DeviceRecord index of a device id (device entries only), its type name and name; -1
@@ -182,7 +191,8 @@ private:
     // image's tables, so a new build lists them in the same order.
     void ResolveInOrder(uint32_t usedActions);
 
-    std::unique_ptr<LPImage> m_image = std::make_unique<LPImage>();
+    std::unique_ptr<LPImage> m_ownImage;
+    LPImage* m_image;
     std::map<uint32_t, uint32_t> m_deviceCache;  // device id -> record id
     std::array<uint32_t, kActionSlots> m_actions{};
     uint32_t m_actionsCreated = 0;  // bit a: action slot a has its record
@@ -191,7 +201,9 @@ private:
 // The ESPA interface master's import.
 class CEspaLocalProcImport : public CImageImport {
 public:
-    using CImageImport::CImageImport;
+    CEspaLocalProcImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause = SleepPause);
+    CEspaLocalProcImport(EspaLPImage& block, IImportDevices& devices, IPrompter* prompter,
+                         ImportPause pause = SleepPause);
 
     bool ImportImage(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,
                      IImportProgress* window);
@@ -220,7 +232,8 @@ private:
     void ImportPagers(const std::map<int, uint32_t>& ruleMap);
     uint32_t ResolveGroup(uint32_t groupMask);
 
-    std::unique_ptr<EspaLPImage> m_image = std::make_unique<EspaLPImage>();
+    std::unique_ptr<EspaLPImage> m_ownImage;
+    EspaLPImage* m_image;
     std::unordered_map<uint32_t, uint32_t> m_keys;  // device key -> record id
     std::unordered_map<uint32_t, uint32_t> m_ids;   // device id -> record id
 };

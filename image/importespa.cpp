@@ -9,7 +9,6 @@
 #include "core/utils.h"
 #include "image/events.h"
 #include "image/import.h"
-#include "core/utils.h"
 
 namespace Ravik2 {
 
@@ -23,10 +22,23 @@ uint32_t DeviceKey(const std::string& neuron) {
 
 }  // namespace
 
+CEspaLocalProcImport::CEspaLocalProcImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause)
+    : CImageImport(devices, prompter, std::move(pause)),
+      m_ownImage(std::make_unique<EspaLPImage>()),
+      m_image(m_ownImage.get()) {
+    m_header = &m_image->header;
+}
+
+CEspaLocalProcImport::CEspaLocalProcImport(EspaLPImage& block, IImportDevices& devices, IPrompter* prompter,
+                                           ImportPause pause)
+    : CImageImport(devices, prompter, std::move(pause)), m_image(&block) {
+    m_header = &m_image->header;
+}
+
 bool CEspaLocalProcImport::ImportImage(uint32_t masterId, int importRules, int importBadges,
                                        int importBadgeNames, IImportProgress* window) {
     return Run(masterId, importRules, importBadges, importBadgeNames, window, true,
-               reinterpret_cast<uint8_t*>(m_image.get()), &m_image->header);
+               reinterpret_cast<uint8_t*>(m_image), &m_image->header);
 }
 
 void CEspaLocalProcImport::Prepare(bool importRules) {

@@ -10,7 +10,6 @@
 #include "core/utils.h"
 #include "image/events.h"
 #include "image/import.h"
-#include "core/utils.h"
 
 namespace Ravik2 {
 
@@ -94,10 +93,23 @@ bool IsBadge(uint32_t id) {
 
 }  // namespace
 
+CLocalProcImport::CLocalProcImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause)
+    : CImageImport(devices, prompter, std::move(pause)),
+      m_ownImage(std::make_unique<LPImage>()),
+      m_image(m_ownImage.get()) {
+    m_header = &m_image->header;
+}
+
+CLocalProcImport::CLocalProcImport(LPImage& block, IImportDevices& devices, IPrompter* prompter,
+                                   ImportPause pause)
+    : CImageImport(devices, prompter, std::move(pause)), m_image(&block) {
+    m_header = &m_image->header;
+}
+
 bool CLocalProcImport::ImportImage(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,
                                    IImportProgress* window) {
     return Run(masterId, importRules, importBadges, importBadgeNames, window, false,
-               reinterpret_cast<uint8_t*>(m_image.get()), &m_image->header);
+               reinterpret_cast<uint8_t*>(m_image), &m_image->header);
 }
 
 void CLocalProcImport::Prepare(bool importRules) {
@@ -217,11 +229,10 @@ void CLocalProcImport::ResolveInOrder(uint32_t usedActions) {
     std::unordered_set<uint32_t> devices;
     std::set<uint32_t> groups;
     const auto note = [&](uint32_t word) {
-        if (word == kSourceAnyDevice || word == 0 || (word & 0x40000000u)) return;
-        if (word & kTargetGroupFlag)
+        if (IsDeviceWord(word))
+            devices.insert(word);
+        else if ((word & kTargetByLocation) == kTargetGroupFlag)  // bit 31 without bit 30: a group mask
             groups.insert(word & kGroupMaskBits);
-        else
-            devices.insert(word & kGroupMaskBits);
     };
     const int count = RuleCount();
     for (int a = 0; a < kActionSlots; ++a)
@@ -275,14 +286,16 @@ uint32_t CLocalProcImport::ResolveGroup(uint32_t groupMask) {
 void CLocalProcImport::SetTargetDevices(uint32_t target, uint32_t masterId, uint32_t recordId) {
     m_master = masterId;
     uint32_t devices = 0;
-    if (target == kSourceAnyDevice)
+    if (IsDeviceWord(target))
+        devices = ResolveDevice(target);
+    else if (target == kSourceAnyDevice)
         devices = kSourceAnyDevice;
     else if (target & 0x40000000u)
         devices = 255;  // by location
     else if (target == 0)
         devices = masterId;
     else if (!(target & kTargetGroupFlag))
-        devices = ResolveDevice(target & kGroupMaskBits);
+        devices = ResolveDevice(target);
     else if ((devices = ResolveGroup(target & kGroupMaskBits)) == 0)
         return;
     g_Cache.SetULong(recordId, Key::Devices, devices);
@@ -292,6 +305,12 @@ void CLocalProcImport::SetTimeZones(uint16_t mask, uint32_t recordId) {
     // "Always" is a rule without time frames: the builder turns an empty list into 0xFFFF.
     const CDWordArray zones = mask != kTimeZoneAlways ? TimeZonesOfMask(mask, 0) : CDWordArray();
     g_Cache.SetIdList(recordId, Key::TimeZone, zones);
+}
+
+bool CLocalProcImport::IsDeviceWord(uint32_t word) const {
+    if (word == 0 || word == kSourceAnyDevice || word == kTargetByLocation) return false;
+    std::string typeName, name;
+    return GetDeviceInfo(word, typeName, name) >= 0;
 }
 
 int CLocalProcImport::GetDeviceInfo(uint32_t deviceId, std::string& typeName, std::string& name) const {

@@ -43,6 +43,19 @@ public:
     virtual void CreateDevice(uint32_t id, int loadAll) = 0;
 };
 
+// The device manager of an image object made for building only: it keeps no image, so an
+// import through it ends as one without an image.
+class CNoImportDevices final : public IImportDevices {
+public:
+    bool CopyRFReaderImage(uint32_t, uint8_t*) override { return false; }
+    bool CopyEspaImage(uint32_t, uint8_t*) override { return false; }
+    void CreateDevice(uint32_t, int) override {}
+};
+inline IImportDevices& NoImportDevices() {
+    static CNoImportDevices none;
+    return none;
+}
+
 // IImportDevices over the device manager (RavikNG::CReaderManager, given as a template
 // argument so that this library needs nothing of the device layer). The image block belongs
 // to a device object that a transfer may replace at any moment, so it is copied under the

@@ -13,6 +13,7 @@
 #include "core/texts.h"
 #include "image/events.h"
 #include "image/imagetext.h"
+#include "image/import.h"
 
 using namespace Ravik2;
 using namespace Ravik2::ImageBuild;
@@ -48,11 +49,42 @@ uint16_t TimeZoneMask(CCache& cache, uint32_t id, const std::map<uint32_t, int>&
 
 CLocalProcDB::CLocalProcDB() : CLocalProcDB(g_Cache) {}
 
-CLocalProcDB::CLocalProcDB(CCache& cache) : m_cache(cache), m_image(std::make_unique<LPImage>()) {
+CLocalProcDB::CLocalProcDB(CCache& cache)
+    : m_cache(cache),
+      m_image(std::make_unique<LPImage>()),
+      m_import(std::make_unique<CLocalProcImport>(*m_image, NoImportDevices(), nullptr)) {
+    std::memset(m_image.get(), 0, sizeof(LPImage));
+}
+
+CLocalProcDB::CLocalProcDB(IImportDevices& devices, IPrompter* prompter, ImportPause pause)
+    : m_cache(g_Cache),
+      m_image(std::make_unique<LPImage>()),
+      m_import(std::make_unique<CLocalProcImport>(*m_image, devices, prompter, std::move(pause))) {
     std::memset(m_image.get(), 0, sizeof(LPImage));
 }
 
 CLocalProcDB::~CLocalProcDB() = default;
+
+CLocalProcImport* CLocalProcDB::Importer() {
+    if (&m_cache == &g_Cache) return m_import.get();
+    Trace("LP image import refused: this image object works on another store");
+    return nullptr;
+}
+
+bool CLocalProcDB::ImportImage(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,
+                               IImportProgress* window) {
+    CLocalProcImport* import = Importer();
+    return import && import->ImportImage(masterId, importRules, importBadges, importBadgeNames, window);
+}
+
+int CLocalProcDB::ReadHolidays() {
+    CLocalProcImport* import = Importer();
+    return import ? import->ReadHolidays() : 0;
+}
+
+void CLocalProcDB::ImportRuleActionTargets(uint32_t masterId, const std::map<int, uint32_t>& ruleMap) {
+    if (CLocalProcImport* import = Importer()) import->ImportRuleActionTargets(masterId, ruleMap);
+}
 
 bool CLocalProcDB::Fail(std::string& errorText, const std::string& text) {
     errorText = text;

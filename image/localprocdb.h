@@ -7,15 +7,24 @@
 #include <string>
 
 #include "image/imagecommon.h"
+#include "image/importui.h"
 #include "image/layout.h"
 
 class CCache;
+
+namespace Ravik2 {
+class CLocalProcImport;
+}
 
 class CLocalProcDB {
 public:
     // Builds from the given store (the process's store by default).
     CLocalProcDB();
     explicit CLocalProcDB(CCache& cache);
+    // Builds from and imports into the process's store; an import takes the master's image
+    // from devices (the device manager) and shows its failures through prompter.
+    CLocalProcDB(Ravik2::IImportDevices& devices, Ravik2::IPrompter* prompter,
+                 Ravik2::ImportPause pause = Ravik2::SleepPause);
     ~CLocalProcDB();
     CLocalProcDB(const CLocalProcDB&) = delete;
     CLocalProcDB& operator=(const CLocalProcDB&) = delete;
@@ -54,11 +63,29 @@ public:
     // the trigger slots of the rules its "Devices" list names.
     void ResolveRuleActionTargets(const std::map<uint32_t, int>& triggerSlots);
 
+    // Import of an image read back from an RF reader master into the process's store, done by
+    // Ravik2::CLocalProcImport (image/import.h) over this object's block. ImportImage is false
+    // when there is no image (always so for an object made without a device manager) or it is
+    // not valid; the store is then unchanged.
+    bool ImportImage(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,
+                     Ravik2::IImportProgress* window);
+    // Creates one-day "Holiday" records for the days of the block's holiday bitmap whose
+    // holiday types no stored holiday covers yet; the number created.
+    int ReadHolidays();
+    // Turns the rule masks of the master's Rule actions into the ids of the imported rules of
+    // the slots (slot -> rule id).
+    void ImportRuleActionTargets(uint32_t masterId, const std::map<int, uint32_t>& ruleMap);
+
 private:
+    // The import over this object's block; none (traced) when the object builds from a store
+    // other than the process's, which the import does not write.
+    Ravik2::CLocalProcImport* Importer();
+
     bool Fail(std::string& errorText, const std::string& text);
 
     CCache& m_cache;
     std::unique_ptr<Ravik2::LPImage> m_image;
+    std::unique_ptr<Ravik2::CLocalProcImport> m_import;
     int m_actionCount = 0;
     int m_badgeCount = 0;
     int m_inputCount = 0;

@@ -100,34 +100,49 @@ TEST_F(ImportTest, HolidaysOneDayRecordsForTypesNotYetCovered) {
     const uint32_t existing = g_Cache.CreateRecord(RecordType::Holiday);
     g_Cache.SetIdList(existing, Key::Date, CDWordArray{1, 30, 2, 2});
     g_Cache.SetULong(existing, Key::Calendar, 0x2);
+    const uint32_t yearEnd = g_Cache.CreateRecord(RecordType::Holiday);  // both parts of the year
+    g_Cache.SetIdList(yearEnd, Key::Date, CDWordArray{12, 24, 1, 2});
+    g_Cache.SetULong(yearEnd, Key::Calendar, 0x4);
+    const uint32_t noDays = g_Cache.CreateRecord(RecordType::Holiday);  // covers nothing
+    g_Cache.SetIdList(noDays, Key::Date, CDWordArray{5, 10, 0, 0});
+    g_Cache.SetULong(noDays, Key::Calendar, 0x8);
     auto image = NewImage<LPImage>();
     AddHolidayTypes(image->header.holidays, 1, 31, 0x2);  // covered
     AddHolidayTypes(image->header.holidays, 2, 1, 0x3);   // type 0 left
     AddHolidayTypes(image->header.holidays, 3, 4, 0x8);
-    image->header.holidays[1][14] = 0x10;  // 29 February: kept
-    image->header.holidays[3][15] = 0x10;  // 31 April: no such day
-    image->header.holidays[0][15] = 0x01;  // the unused half of the last byte: day 32
+    AddHolidayTypes(image->header.holidays, 12, 24, 0x4);  // covered by the year-end range
+    AddHolidayTypes(image->header.holidays, 12, 31, 0x4);
+    AddHolidayTypes(image->header.holidays, 1, 1, 0x4);
+    AddHolidayTypes(image->header.holidays, 1, 2, 0x4);
+    AddHolidayTypes(image->header.holidays, 1, 3, 0x4);  // the day after it
+    AddHolidayTypes(image->header.holidays, 6, 1, 0x8);  // not covered by the no-day range
+    image->header.holidays[1][14] = 0x10;                // 29 February: kept
+    image->header.holidays[3][15] = 0x10;                // 31 April: no such day
+    image->header.holidays[0][15] = 0x01;                // the unused half of the last byte: day 32
 
     ASSERT_TRUE(ImportRF(*image, 0, 0, 0));
-    EXPECT_EQ(progress.texts.front(), "Importing Holidays : Created 3 ");
+    EXPECT_EQ(progress.texts.front(), "Importing Holidays : Created 5 ");
     const CDWordArray holidays = OfType(RecordType::Holiday);
-    ASSERT_EQ(holidays.size(), 4u);
     struct Expected {
         CDWordArray date;
         const char* calendar;
         const char* name;
     };
-    const Expected expected[] = {{{2, 1, 2, 1}, "1", "Holiday_0"},
-                                 {{2, 29, 2, 29}, "1", "Holiday_1"},
-                                 {{3, 4, 3, 4}, "8", "Holiday_2"}};
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(Ids(holidays[i + 1], Key::Date), expected[i].date);
-        EXPECT_EQ(Field(holidays[i + 1], Key::Calendar), expected[i].calendar);
-        EXPECT_EQ(Field(holidays[i + 1], Key::Name), expected[i].name);
+    const Expected expected[] = {{{1, 3, 1, 3}, "4", "Holiday_0"},
+                                 {{2, 1, 2, 1}, "1", "Holiday_1"},
+                                 {{2, 29, 2, 29}, "1", "Holiday_2"},
+                                 {{3, 4, 3, 4}, "8", "Holiday_3"},
+                                 {{6, 1, 6, 1}, "8", "Holiday_4"}};
+    const size_t stored = 3;
+    ASSERT_EQ(holidays.size(), stored + std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(Ids(holidays[stored + i], Key::Date), expected[i].date);
+        EXPECT_EQ(Field(holidays[stored + i], Key::Calendar), expected[i].calendar);
+        EXPECT_EQ(Field(holidays[stored + i], Key::Name), expected[i].name);
     }
     // A second import finds every day covered.
     ASSERT_TRUE(ImportRF(*image, 0, 0, 0));
-    EXPECT_EQ(OfType(RecordType::Holiday).size(), 4u);
+    EXPECT_EQ(OfType(RecordType::Holiday).size(), stored + std::size(expected));
 }
 
 // A master with a rule, an action and a device group of its own, and a second master whose

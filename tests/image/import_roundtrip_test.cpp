@@ -61,8 +61,9 @@ std::vector<std::string> TakeDeviceNames(std::vector<uint8_t>& bytes, bool (*pic
     return names;
 }
 
-// The RF site: a master with three bus devices, a standalone LF device, a device group, two
-// time frames, a holiday, twelve badges, three actions and five rules.
+// The RF site: a master with five bus devices (two of them with ids whose bit 31 or 30 is set,
+// which a group or "by location" word also sets), a standalone LF device, a device group, two
+// time frames, a holiday, twelve badges, four actions and six rules.
 struct RfSite {
     uint32_t master;
 };
@@ -80,6 +81,10 @@ RfSite MakeRfSite(bool withConfiguration) {
                                                        {Key::LFId, "1a3"},
                                                        {Key::Wiegand, "1"},
                                                        {Key::MasterId, master}});
+    const uint32_t gate = Make(RecordType::RfSlave,
+                               {{Key::Neuron, "0000AB34CD56"}, {Key::Name, "Gate"}, {Key::MasterId, master}});
+    const uint32_t hall = Make(RecordType::IoUnit,
+                               {{Key::Neuron, "00004E5A1B2C"}, {Key::Name, "Hall"}, {Key::MasterId, master}});
     const uint32_t lf = Make(RecordType::Lf, {{Key::Neuron, "4f"}, {Key::Name, "Ravik LF [4f]"}});
     const uint32_t group =
         Make(RecordType::Group, {{Key::MembersPID, RecordType::RfReader}, {Key::Name, "Doors"}});
@@ -116,6 +121,7 @@ RfSite MakeRfSite(bool withConfiguration) {
     const uint32_t onGroup = action("5", "2.5", List({group}), List({office}));
     const uint32_t buzzer = action("250", "1.25", "255", "");
     const uint32_t ruleAction = action("200", "0", "", List({always}));
+    const uint32_t onHall = action("3", "4", List({hall}), "");
     const auto rule = [&](int event, int eventData, std::string devices, std::string zones,
                           std::string outputs, std::string objects) {
         return Make(RecordType::Trigger, {{Key::Master, master},
@@ -134,6 +140,7 @@ RfSite MakeRfSite(bool withConfiguration) {
     g_Cache.SetIdList(inputRule, Key::InputDevices, CDWordArray{lift, 2, site.master, 0, 0, 32});
     rule(EVENT_LF, 0, List({lf}), "", "", "");
     rule(EVENT_BADGE_MESSAGE, 0, "4294967295", "", "", List({badges[10], badges[11]}));
+    rule(EVENT_BUTTON2, 0, List({gate}), "", List({onHall, buzzer}), "");
     g_Cache.SetIdList(ruleAction, Key::Devices, CDWordArray{lfRule, inputRule});
     return site;
 }
@@ -147,15 +154,17 @@ TEST_F(ImportTest, RfReaderImageRoundTrip) {
     const RfSite site = MakeRfSite(true);
     const std::vector<uint8_t> first = Build<CLocalProcDB>(site.master);
     const auto& built = *reinterpret_cast<const LPImage*>(first.data());
-    ASSERT_EQ(built.triggerCount, 5u);
+    ASSERT_EQ(built.triggerCount, 6u);
     ASSERT_EQ(built.badgeCount, 12u);
-    ASSERT_EQ(built.deviceCount, 8u);  // three slaves, the master, the LF device, three inputs
+    ASSERT_EQ(built.deviceCount, 10u);  // five slaves, the master, the LF device, three inputs
+    ASSERT_EQ(built.triggers[5].source, 0xAB34CD56u);
 
     ClearStore();
     const RfSite empty = MakeRfSite(false);
     devices.Give(devices.rf, empty.master, *reinterpret_cast<const LPImage*>(first.data()));
-    CLocalProcImport import(devices, &prompts, ImportPause());
-    ASSERT_TRUE(import.ImportImage(empty.master, 1, 1, 1, &progress));
+    CLocalProcDB importer(devices, &prompts, ImportPause());
+    ASSERT_TRUE(importer.ImportImage(empty.master, 1, 1, 1, &progress));
+    EXPECT_EQ(std::memcmp(&importer.GetImage(), first.data(), kImageSize), 0);  // read into its block
     std::vector<uint8_t> second = Build<CLocalProcDB>(empty.master);
 
     // Documented loss: the names of the bus devices the import creates are made of the name
@@ -165,8 +174,9 @@ TEST_F(ImportTest, RfReaderImageRoundTrip) {
     std::vector<uint8_t> expected = first;
     const auto before = TakeDeviceNames<LPImage>(expected, CreatedDevice);
     const auto after = TakeDeviceNames<LPImage>(second, CreatedDevice);
-    EXPECT_EQ(before, (std::vector<std::string>{"Door", "Lift", "LF bus"}));
-    EXPECT_EQ(after, (std::vector<std::string>{"Door [501]", "Lift [502]", "Ravik LF Master [5"}));
+    EXPECT_EQ(before, (std::vector<std::string>{"Door", "Lift", "LF bus", "Gate", "Hall"}));
+    EXPECT_EQ(after, (std::vector<std::string>{"Door [501]", "Lift [502]", "Ravik LF Master [5",
+                                               "Gate [AB34CD56]", "Hall [4E5A1B2C]"}));
     EXPECT_TRUE(expected == second);
     for (size_t i = 0; i < kImageSize; ++i)
         if (expected[i] != second[i]) {
@@ -241,8 +251,8 @@ TEST_F(ImportTest, EspaImageRoundTrip) {
     ClearStore();
     const EspaSite empty = MakeEspaSite(false);
     devices.Give(devices.espa, empty.espa, *reinterpret_cast<const EspaLPImage*>(first.data()));
-    CEspaLocalProcImport import(devices, &prompts, ImportPause());
-    ASSERT_TRUE(import.ImportImage(empty.espa, 1, 1, 1, &progress));
+    CEspaLocalProcDB importer(devices, &prompts, ImportPause());
+    ASSERT_TRUE(importer.ImportImage(empty.espa, 1, 1, 1, &progress));
     const std::vector<uint8_t> second = Build<CEspaLocalProcDB>(empty.espa);
 
     // Documented loss: pager names (the image holds numbers only), the names of rules, groups
@@ -259,6 +269,29 @@ TEST_F(ImportTest, EspaImageRoundTrip) {
     EXPECT_EQ(Field(g_Cache.FindByNeuron(0xB1), Key::Name), "Anna");
     EXPECT_EQ(Field(g_Cache.FindByNeuron(0x1234), Key::Name), "Ravik ESPA Pager[1234]");
     EXPECT_TRUE(prompts.texts.empty());
+}
+
+// An image read back into the store that built it adds no holidays, also for a range across the
+// year end, which the image marks in January and in December. An image object made for building
+// only has no image to import and leaves the store as it is.
+TEST_F(ImportTest, ImageReadBackIntoItsOwnStoreAddsNoHolidays) {
+    Make(RecordType::Holiday, {{Key::Name, "Carnival"}, {Key::Date, "1 30 2 2"}, {Key::Calendar, "2"}});
+    Make(RecordType::Holiday, {{Key::Name, "Year end"}, {Key::Date, "12 24 1 2"}, {Key::Calendar, "5"}});
+    const std::string store = StoreText();
+    CLocalProcDB builder;
+    builder.SetHolidayYear(2027);
+    builder.WriteHolidays();
+    ASSERT_NE(builder.GetImage().header.holidays[0][0], 0);  // 1 January is marked
+    EXPECT_EQ(builder.ReadHolidays(), 0);
+    EXPECT_FALSE(builder.ImportImage(rfMaster, 1, 1, 1, &progress));
+    EXPECT_EQ(StoreText(), store);
+    EXPECT_TRUE(progress.texts.empty());
+
+    CEspaLocalProcDB espa;
+    espa.SetHolidayYear(2027);
+    espa.WriteHolidays();
+    EXPECT_EQ(espa.ReadHolidays(), 0);
+    EXPECT_EQ(StoreText(), store);
 }
 
 }  // namespace
