@@ -302,7 +302,8 @@ TEST(UtilsStore, StoreLockNotHadGivesNoNameAndWritesNothing) {
     int count = 0;
     g_Cache.GetInt(owner, "ObjectCount", count);
     EXPECT_EQ(count, 4);
-    for (const char* caller : {"MakeUniqueName --", "MakeUniqueNameFrom --", "NextObjectName --", "GetOrphanSlaves --"})
+    for (const char* caller :
+         {"MakeUniqueName --", "MakeUniqueNameFrom --", "NextObjectName --", "GetOrphanSlaves --"})
         EXPECT_NE(log.Output().find(caller), std::string::npos) << caller;
 
     // The lock free again: the same calls work.
