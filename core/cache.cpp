@@ -623,6 +623,15 @@ struct CCache::Impl {
         return record ? *record : nullptr;
     }
     CCacheRecord* Find(uint32_t id) const { return Find(IdText(id)); }
+    // The lowest id from "from" up, else from the first record id up, that no record has; 0
+    // when there is none. Every taken id probed is a record, so the search is bounded.
+    uint32_t FreeId(uint32_t from) const {
+        for (uint64_t id = from; id <= UINT32_MAX; ++id)
+            if (!Find(static_cast<uint32_t>(id))) return static_cast<uint32_t>(id);
+        for (uint32_t id = kFirstRecordId; id < from; ++id)
+            if (!Find(id)) return id;
+        return 0;
+    }
 
     CCacheRecord* Create(std::string_view idText) {
         CCacheRecord* record;
@@ -634,8 +643,11 @@ struct CCache::Impl {
             record = &recordStore.emplace_back();
         }
         record->idText = std::string(idText);
-        record->id = PlainDecimal(idText) ? PlainDecimalValue(idText) : StrToUL32(record->idText.c_str());
-        highestId = std::max(highestId, record->id);
+        const bool plain = PlainDecimal(idText);
+        record->id = plain ? PlainDecimalValue(idText) : StrToUL32(record->idText.c_str());
+        // A head that is not the decimal text of its id (a hand-edited "[99999999999]" or
+        // "[-1]" reads as 4294967295) is kept as written, but new ids do not go on from it.
+        if (plain || IdText(record->id) == record->idText) highestId = std::max(highestId, record->id);
         bool isNew;
         recordIndex.Insert(record->idText, isNew) = record;
         order.push_back(record);
@@ -1359,10 +1371,17 @@ uint32_t CCache::CreateRecord(const std::string& type) {
     uint32_t next = system ? ULongOf(s.Get(*system, Key::LastID)) : 0;
     if (next == 0) next = kFirstRecordId;
     // Never land on an id in use: start above the largest id a record has had.
-    const uint64_t id = std::max<uint64_t>(next, uint64_t{s.highestId} + 1);
+    uint64_t id = std::max<uint64_t>(next, uint64_t{s.highestId} + 1);
     if (id > UINT32_MAX) {
-        Trace("CCache::CreateRecord -- no free record id left\n");
-        return 0;
+        // A record has the largest id (a hand-edited file): take the lowest free id from LastID
+        // up; LastID then moves past it, so ids are still not handed out twice.
+        id = s.FreeId(std::max(next, kFirstRecordId));
+        if (id == 0) {
+            Trace("CCache::CreateRecord -- no free record id left\n");
+            return 0;
+        }
+        Trace("CCache::CreateRecord -- the largest record id is taken; using the free id %lu\n",
+              static_cast<unsigned long>(id));
     }
     CCacheRecord* record = s.Create(IdText(static_cast<uint32_t>(id)));
     s.StoreField(*record, Key::ProgramId, type);

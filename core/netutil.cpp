@@ -18,6 +18,7 @@
 #include <map>
 
 #include "core/cache.h"
+#include "core/lock.h"
 #include "core/log.h"
 #include "core/utils.h"
 
@@ -321,11 +322,21 @@ std::string GetLocalIpForAddress(const std::string& ip) {
     return source ? Dotted(source) : "";
 }
 
-bool IsReaderOnSameSubnet(uint32_t reader) {
+namespace {
+
+enum class ReaderSubnet { Same, Other, Unknown };
+
+// Whether the reader's "IpAdress" lies in a local adapter's subnet; Unknown when the store
+// could not be read.
+ReaderSubnet CheckReaderSubnet(uint32_t reader) {
     std::string ip, subnet;
-    g_Cache.GetStdString(reader, "IpAdress", ip);
-    g_Cache.GetStdString(reader, "Subnet", subnet);
-    if (ip == "1.1.1.1" || ip == "0.0.0.0" || ip.empty()) return true;
+    {
+        CLPSingleLock lock;
+        if (!LockStore(lock, "IsReaderOnSameSubnet")) return ReaderSubnet::Unknown;
+        g_Cache.GetStdString(reader, "IpAdress", ip);
+        g_Cache.GetStdString(reader, "Subnet", subnet);
+    }
+    if (ip == "1.1.1.1" || ip == "0.0.0.0" || ip.empty()) return ReaderSubnet::Same;
     uint32_t address = 0, readerMask = 0;
     bool addressOk = ParseIp(ip, address);
     bool maskOk = ParseIp(subnet, readerMask) && IsSubnetMask(readerMask);
@@ -334,21 +345,31 @@ bool IsReaderOnSameSubnet(uint32_t reader) {
          (position = GetAdapterInfo(mac, adapterIp, adapterMask, gateway, position)) >= 0;) {
         if (!maskOk) {
             TraceObject(reader, "Subnet not valid - Reader not on same Subnet\n");
-            return false;
+            return ReaderSubnet::Other;
         }
         uint32_t local = 0, mask = 0;
         if (!addressOk || !ParseIp(adapterIp, local) || !ParseIp(adapterMask, mask)) continue;
         if ((address & mask) == (local & mask)) {
             TraceObject(reader, "Check Server vs Reader - Reader on same Subnet\n");
-            return true;
+            return ReaderSubnet::Same;
         }
     }
-    return false;
+    return ReaderSubnet::Other;
+}
+
+}  // namespace
+
+bool IsReaderOnSameSubnet(uint32_t reader) {
+    return CheckReaderSubnet(reader) == ReaderSubnet::Same;
 }
 
 std::string GetLocalIpForReader(uint32_t reader) {
     std::string ip;
-    g_Cache.GetStdString(reader, "IpAdress", ip);
+    {
+        CLPSingleLock lock;
+        if (!LockStore(lock, "GetLocalIpForReader")) return "";
+        g_Cache.GetStdString(reader, "IpAdress", ip);
+    }
     return GetLocalIpForAddress(ip);
 }
 
@@ -357,7 +378,9 @@ int FindAdapterForReader(uint32_t reader, const std::string& ip, std::string& lo
     std::vector<Adapter> adapters;
     if (!ReadAdapters(adapters)) return -1;
     std::string target;
-    if (IsReaderOnSameSubnet(reader)) {
+    const ReaderSubnet subnet = CheckReaderSubnet(reader);
+    if (subnet == ReaderSubnet::Unknown) return -1;
+    if (subnet == ReaderSubnet::Same) {
         target = ip;
     } else {
         int count = GetAdapterCount();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/cache.h"
+#include "core/lock.h"
 #include "core/log.h"
 #include "core/texts.h"
 
@@ -306,10 +307,16 @@ bool WriteProfileInt(const std::string& section, const std::string& key, int val
     return std::rename(temporary.c_str(), fileName.c_str()) == 0;
 }
 
+bool LockStore(CLPSingleLock& lock, const char* caller) {
+    if (lock.Lock(CLPSingleLock::kDefaultTimeoutMs)) return true;
+    Trace("%s -- the store lock was not had; the store was not used\n", caller);
+    return false;
+}
+
 namespace {
 
 // The first "<base>_<n>" from n on that no record of the type has as its "Name"; n becomes the
-// number used.
+// number used. The caller holds the store lock, so a name not found is free.
 std::string FirstFreeName(const std::string& type, const std::string& base, int& n) {
     for (;; ++n) {
         std::string candidate = base;
@@ -322,6 +329,11 @@ std::string FirstFreeName(const std::string& type, const std::string& base, int&
 }  // namespace
 
 void MakeUniqueName(const std::string& type, const std::string& base, std::string& name) {
+    CLPSingleLock lock;
+    if (!LockStore(lock, "MakeUniqueName")) {
+        name.clear();
+        return;
+    }
     int n = 0;
     name = FirstFreeName(type, base, n);
 }
@@ -333,6 +345,8 @@ std::string MakeUniqueName(const std::string& base, const std::string& type) {
 }
 
 std::string MakeUniqueNameFrom(const std::string& base, const std::string& type, int& n) {
+    CLPSingleLock lock;
+    if (!LockStore(lock, "MakeUniqueNameFrom")) return "";
     return FirstFreeName(type, base, n);
 }
 
@@ -343,13 +357,21 @@ std::string NextObjectName(const std::string& type, const std::string& base, uin
 }
 
 void NextObjectName(const std::string& type, const std::string& base, std::string& name, uint32_t owner) {
+    // One lock over the count's read, the name search and the count's write.
+    CLPSingleLock lock;
+    if (!LockStore(lock, "NextObjectName")) {
+        name.clear();
+        return;
+    }
     int n = 0;
     g_Cache.GetInt(owner, "ObjectCount", n);
     name = FirstFreeName(type, base, n);
     g_Cache.SetInt(owner, "ObjectCount", n + 1);
 }
 
-void GetOrphanSlaves(std::vector<uint32_t>& ids) {
+bool GetOrphanSlaves(std::vector<uint32_t>& ids) {
+    CLPSingleLock lock;
+    if (!LockStore(lock, "GetOrphanSlaves")) return false;
     CDWordArray slaves;
     g_Cache.GetIdsOfType("NGSlaveDevice", slaves);
     for (uint32_t slave : slaves) {
@@ -357,6 +379,7 @@ void GetOrphanSlaves(std::vector<uint32_t>& ids) {
         g_Cache.GetDWord(slave, "MasterId", master);
         if (!g_Cache.Exists(master)) ids.push_back(slave);
     }
+    return true;
 }
 
 std::string GetDeviceTypeText(const std::string& typeName) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class CLPSingleLock;
+
 namespace Ravik2 {
 
 // "%012llX": at least 12 upper-case hexadecimal digits.
@@ -58,6 +60,14 @@ std::string GetFilePath(const std::string& fileName);
 bool WriteProfileInt(const std::string& section, const std::string& key, int value,
                      const std::string& fileName);
 
+// Takes the lock object (the process lock that guards the store) for a caller that reads or
+// writes several store values as one; false, with a trace line naming the caller, when the
+// lock is not had within the store's time-out. The caller must then not use the store.
+bool LockStore(CLPSingleLock& lock, const char* caller);
+
+// The functions below read the store under its lock. When the lock is not had they use
+// nothing of the store: a name is empty, nothing is written and the result says so.
+
 // The first "<base>_<n>" for n = 0, 1, 2 ... that no record of the type has as its "Name".
 void MakeUniqueName(const std::string& type, const std::string& base, std::string& name);
 // The same with the base first, as a result.
@@ -70,8 +80,9 @@ std::string MakeUniqueNameFrom(const std::string& base, const std::string& type,
 void NextObjectName(const std::string& type, const std::string& base, std::string& name, uint32_t owner);
 // The same, as a result.
 std::string NextObjectName(const std::string& type, const std::string& base, uint32_t owner);
-// Appends the ids of the slave device records whose "MasterId" names no existing record.
-void GetOrphanSlaves(std::vector<uint32_t>& ids);
+// Appends the ids of the slave device records whose "MasterId" names no existing record;
+// false, with the list unchanged, when the store could not be read.
+bool GetOrphanSlaves(std::vector<uint32_t>& ids);
 
 // The display text of a device type name; other names are returned unchanged.
 std::string GetDeviceTypeText(const std::string& typeName);

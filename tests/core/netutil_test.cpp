@@ -10,6 +10,7 @@
 #include "core/cache.h"
 #include "core/utils.h"
 #include "net/netns.h"
+#include "store_util.h"
 #include "utils_tempdir.h"
 
 namespace {
@@ -135,6 +136,37 @@ TEST(NetworkHelpers, ReaderSubnetAndAdapterChoice) {
         // Reached through the default route only: none.
         EXPECT_EQ(Ravik2::FindAdapterForReader(Reader("8.8.8.8", "255.255.255.0"), "8.8.8.8", ip, mac, name),
                   -1);
+    });
+}
+
+// With the store's lock held elsewhere the reader's address is unknown: no answer is guessed.
+TEST(NetworkHelpers, ReaderChecksWithTheStoreLockNotHad) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        ASSERT_NO_FATAL_FAILURE(TwoAdapters(net));
+        const uint32_t near = Reader("10.1.0.9", "255.255.255.0"), routed = Reader("10.3.4.5", "255.255.0.0");
+        services_test::ScopedTestLog log;
+        bool same = true;
+        int adapter = 0;
+        std::string localIp = "old", ip, mac, name;
+        {
+            storetest::LockHolder holder;
+            storetest::RunTogether({
+                [&] { same = Ravik2::IsReaderOnSameSubnet(near); },
+                [&] { adapter = Ravik2::FindAdapterForReader(near, "10.1.0.9", ip, mac, name); },
+                [&] { localIp = Ravik2::GetLocalIpForReader(routed); },
+            });
+        }
+        EXPECT_FALSE(same);
+        EXPECT_EQ(adapter, -1);
+        EXPECT_EQ(localIp, "");
+        EXPECT_NE(log.Output().find("IsReaderOnSameSubnet -- the store lock was not had"), std::string::npos)
+            << log.Output();
+        EXPECT_NE(log.Output().find("GetLocalIpForReader -- the store lock was not had"), std::string::npos);
+        // The lock free again: the answers the store gives.
+        EXPECT_TRUE(Ravik2::IsReaderOnSameSubnet(near));
+        EXPECT_EQ(Ravik2::FindAdapterForReader(near, "10.1.0.9", ip, mac, name),
+                  static_cast<int>(if_nametoindex("b24")));
+        EXPECT_EQ(Ravik2::GetLocalIpForReader(routed), "10.1.0.2");
     });
 }
 

@@ -64,6 +64,37 @@ TEST(StoreRecords, CreateRecordNeverLandsOnAnExistingId) {
     EXPECT_EQ(Field(cache, 1001, "Name"), "Kept");
 }
 
+// A hand-edited head at or past the top of the id range neither blocks record creation nor is
+// lost: new records take ids no record has had, and a save keeps every section.
+TEST(StoreRecords, IdAtTheTopOfTheRangeDoesNotBlockCreation) {
+    for (const char* head : {"99999999999", "-1", "4294967295"}) {
+        SCOPED_TRACE(head);
+        storetest::TempDir dir;
+        storetest::WriteAll(dir / "s.txt", std::string("[1]\nProgramId=System\nLastID=1001\n"
+                                                       "[1001]\nProgramId=Group\nName=Kept\n[") +
+                                               head + "]\nProgramId=Group\nName=Odd\n");
+        CCache cache;
+        ASSERT_TRUE(cache.Load(dir / "s.txt"));
+        const uint32_t first = cache.CreateRecord("Group");
+        EXPECT_EQ(first, 1002u);
+        ASSERT_TRUE(cache.DeleteObject(first));
+        const uint32_t second = cache.CreateRecord("Group");
+        EXPECT_EQ(second, 1003u);  // the deleted id is not handed out again
+        EXPECT_EQ(Field(cache, 1, "LastID"), "1004");
+        ASSERT_TRUE(cache.Save(dir / "s.txt"));
+
+        CCache reloaded;
+        ASSERT_TRUE(reloaded.Load(dir / "s.txt"));
+        std::string name;
+        EXPECT_TRUE(reloaded.GetValue(head, "Name", name));
+        EXPECT_EQ(name, "Odd");
+        EXPECT_EQ(Field(reloaded, 1001, "Name"), "Kept");
+        EXPECT_EQ(Field(reloaded, second, "ProgramId"), "Group");
+        EXPECT_FALSE(reloaded.Exists(first));
+        EXPECT_EQ(reloaded.CreateRecord("Group"), 1004u);
+    }
+}
+
 TEST(StoreRecords, EightThreadsCreateUniqueIds) {
     CCache cache;
     cache.CreateRecord("System");

@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/lock.h"
 
@@ -80,5 +82,13 @@ private:
     std::atomic<bool> m_held{false}, m_release{false};
     std::thread m_thread;
 };
+
+// Runs the calls on threads of their own at the same time and waits for all of them, so calls
+// that each wait out the lock's time-out take that time once.
+inline void RunTogether(std::initializer_list<std::function<void()>> calls) {
+    std::vector<std::thread> threads;
+    for (const auto& call : calls) threads.emplace_back(call);
+    for (auto& thread : threads) thread.join();
+}
 
 }  // namespace storetest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -78,7 +80,11 @@ TEST(ResourceString, TableTextsAndUnknownIds) {
     EXPECT_EQ(GetResourceString(214), "Set Inputs\n Name");
 }
 
-TEST(ResourceString, FirstCallsFromSeveralThreadsAllSeeTheOverrides) {
+// Makes the process's first text calls from eight threads at once, in a folder whose ini
+// overrides a text; true when each of them, and a call after the file changed, gives the
+// override (the file is read once: a change takes effect at the next start only). A wrong text
+// is written to standard error.
+bool FirstCallsSeeTheOverrides() {
     TempDir dir;
     WriteFile(dir / "Vava Programmer.ini", "[Corvel]\n62808=Log in first\\tplease\n");
     std::vector<std::string> seen(8);
@@ -88,11 +94,25 @@ TEST(ResourceString, FirstCallsFromSeveralThreadsAllSeeTheOverrides) {
         for (size_t i = 0; i < seen.size(); ++i)
             threads.emplace_back([&seen, i] { seen[i] = GetResourceString(62808); });
         for (auto& thread : threads) thread.join();
-        // The file is read once: a changed file takes effect at the next start only.
         WriteFile(dir / "Vava Programmer.ini", "[Corvel]\n62808=changed\n");
-        EXPECT_EQ(GetResourceString(62808), "Log in first\tplease");
+        seen.push_back(GetResourceString(62808));
     }
-    for (const auto& text : seen) EXPECT_EQ(text, "Log in first\tplease");
+    bool allSeen = true;
+    for (const auto& text : seen) {
+        if (text == "Log in first\tplease") continue;
+        std::fprintf(stderr, "text 62808 read as \"%s\"\n", text.c_str());
+        allSeen = false;
+    }
+    return allSeen;
+}
+
+// The first call must be this process's first: the check runs in a fresh run of this program
+// (a "threadsafe" death test starts it anew for this test alone), whatever ran here before.
+TEST(ResourceString, FirstCallsFromSeveralThreadsAllSeeTheOverrides) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(FirstCallsSeeTheOverrides() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // Conversions are filled in order from the values; the text itself is never a printf format.

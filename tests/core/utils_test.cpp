@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/cache.h"
+#include "store_util.h"
 #include "utils_tempdir.h"
 
 namespace {
@@ -272,6 +273,43 @@ TEST(UtilsStore, UniqueAndNextObjectNames) {
     EXPECT_EQ(name, "Other_0");
     g_Cache.GetInt(fresh, "ObjectCount", count);
     EXPECT_EQ(count, 1);
+}
+
+// With the store's lock held elsewhere, no name is handed out (it might be taken), no count is
+// written back and the orphan list reports that it could not be read.
+TEST(UtilsStore, StoreLockNotHadGivesNoNameAndWritesNothing) {
+    const uint32_t owner = g_Cache.CreateRecord("Ravik RF RDR");
+    ASSERT_TRUE(g_Cache.SetInt(owner, "ObjectCount", 4));
+    services_test::ScopedTestLog log;
+    std::string name = "old", returned = "old", from = "old", next = "old";
+    int n = 3;
+    std::vector<uint32_t> orphans{7};
+    bool orphansRead = true;
+    {
+        storetest::LockHolder holder;
+        storetest::RunTogether({
+            [&] { Ravik2::MakeUniqueName("Group", "Badge", name); },
+            [&] { returned = Ravik2::MakeUniqueName("Badge", "Group"); },
+            [&] { from = Ravik2::MakeUniqueNameFrom("TZ", "LPTimeZone", n); },
+            [&] { Ravik2::NextObjectName("Group", "Badge", next, owner); },
+            [&] { orphansRead = Ravik2::GetOrphanSlaves(orphans); },
+        });
+    }
+    EXPECT_EQ(name + returned + from + next, "");
+    EXPECT_EQ(n, 3);
+    EXPECT_FALSE(orphansRead);
+    EXPECT_EQ(orphans, std::vector<uint32_t>{7});
+    int count = 0;
+    g_Cache.GetInt(owner, "ObjectCount", count);
+    EXPECT_EQ(count, 4);
+    for (const char* caller :
+         {"MakeUniqueName --", "MakeUniqueNameFrom --", "NextObjectName --", "GetOrphanSlaves --"})
+        EXPECT_NE(log.Output().find(caller), std::string::npos) << caller;
+
+    // The lock free again: the same calls work.
+    Ravik2::NextObjectName("Group", "Badge", next, owner);
+    EXPECT_EQ(next, "Badge_4");
+    EXPECT_TRUE(Ravik2::GetOrphanSlaves(orphans));
 }
 
 TEST(UtilsStore, OrphanSlaves) {

@@ -1,4 +1,5 @@
-// Fuzzes the store file reader: any input loads without fault, and the saved form is stable.
+// Fuzzes the store file reader: any input loads without fault, the saved form is stable, and
+// a record can still be created afterwards.
 // (It settles after two passes: a value saved under a key such as "Neuron" that the file first
 // spelled in other letter case gets the load's treatment of that key only when read again.)
 #include <sys/mman.h>
@@ -13,22 +14,47 @@
 
 namespace {
 
-std::string SavedForm(const std::string& fileText) {
+void Load(CCache& cache, const std::string& fileText) {
     const int fd = ::memfd_create("store", 0);
     if (fd < 0) std::abort();
     if (::write(fd, fileText.data(), fileText.size()) != static_cast<ssize_t>(fileText.size())) std::abort();
-    CCache cache;
     if (!cache.Load("/proc/self/fd/" + std::to_string(fd))) std::abort();
     ::close(fd);
+}
+
+std::string SavedForm(const std::string& fileText) {
+    CCache cache;
+    Load(cache, fileText);
     std::string saved;
     cache.Serialize(saved);
     return saved;
 }
 
+// The number of sections of a saved form (each begins a line with "[").
+size_t Sections(CCache& cache) {
+    std::string saved;
+    cache.Serialize(saved);
+    size_t count = 0;
+    for (size_t at = 0; at < saved.size(); at = saved.find('\n', at) + 1) {
+        if (saved[at] == '[') ++count;
+        if (saved.find('\n', at) == std::string::npos) break;
+    }
+    return count;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string second = SavedForm(SavedForm(std::string(reinterpret_cast<const char*>(data), size)));
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::string second = SavedForm(SavedForm(input));
     if (SavedForm(second) != second) std::abort();
+    // No id a file can hold uses up the ids: a new record gets an id of its own.
+    CCache cache;
+    Load(cache, input);
+    const size_t sections = Sections(cache);
+    const uint32_t id = cache.CreateRecord("Fuzz");
+    std::string type;
+    if (id == 0 || !cache.GetValue(std::to_string(id), "ProgramId", type) || type != "Fuzz") std::abort();
+    if (Sections(cache) != sections + 1) std::abort();
     return 0;
 }
