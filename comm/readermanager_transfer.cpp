@@ -63,9 +63,9 @@ void CReaderManager::SetTftpClientFactory(TftpClientFactory factory) {
 std::unique_ptr<Ravik2::CTFTPClient> CReaderManager::CreateTftpClient(uint32_t device, const std::string& mac,
                                                                       const std::string& ip) {
     const Ravik2::TftpCancelCheck cancel = [this] { return m_transferThread.stop.IsSet(); };
-    std::unique_ptr<Ravik2::CTFTPClient> client = m_tftpFactory
-                                                      ? m_tftpFactory(device, mac, ip, kTftpPort)
-                                                      : Ravik2::CreateTftpClient(device, mac, ip, kTftpPort, cancel);
+    std::unique_ptr<Ravik2::CTFTPClient> client =
+        m_tftpFactory ? m_tftpFactory(device, mac, ip, kTftpPort)
+                      : Ravik2::CreateTftpClient(device, mac, ip, kTftpPort, cancel);
     if (client) client->SetCancelCheck(cancel);
     return client;
 }

@@ -182,7 +182,10 @@ TEST(PcapTftp, FallsBackToSocketsWhereFramesCannotBeSent) {
          &refusing,
          {"raw frames unavailable (the capture device cannot be opened)", "Operation not permitted"}},
         {"no MAC", "", nullptr, {"raw frames unavailable (the device MAC \"\" is empty)"}},
-        {"malformed MAC", "02:11:22", nullptr, {"raw frames unavailable (the device MAC \"02:11:22\" is malformed)"}},
+        {"malformed MAC",
+         "02:11:22",
+         nullptr,
+         {"raw frames unavailable (the device MAC \"02:11:22\" is malformed)"}},
         {"zero MAC",
          "00:00:00:00:00:00",
          nullptr,
@@ -201,7 +204,8 @@ TEST(PcapTftp, FallsBackToSocketsWhereFramesCannotBeSent) {
             Ravik2::SetPcapFunctions(nullptr);
             ASSERT_TRUE(tftp) << c.what;
             EXPECT_NE(dynamic_cast<Ravik2::CWinSocketTFTPClient*>(tftp.get()), nullptr) << c.what;
-            for (const std::string& line : c.logged) EXPECT_TRUE(log.Contains(line)) << c.what << ": " << line;
+            for (const std::string& line : c.logged)
+                EXPECT_TRUE(log.Contains(line)) << c.what << ": " << line;
 
             Client client(device.Work(), std::move(tftp));
             const std::string image = RandomBytes(kImageSize, seed++);

@@ -173,5 +173,6 @@ TEST(TftpWriteBlocks, CountsTheEndingBlockAndSkipsTheHeader) {
         {37 + 65535ull * 512, false, 65536},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Ravik2::TftpWriteBlocks(c.size, c.raw), c.blocks) << c.size << (c.raw ? " raw" : " firmware");
+        EXPECT_EQ(Ravik2::TftpWriteBlocks(c.size, c.raw), c.blocks)
+            << c.size << (c.raw ? " raw" : " firmware");
 }
