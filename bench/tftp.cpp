@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "comm/pcaptftp.h"
 #include "comm/tftpsocket.h"
@@ -33,10 +35,17 @@ constexpr const char* kSimIp = "10.8.0.3";  // the responder answers from its ow
 constexpr size_t kImageSize = 130536;
 
 struct Bench {
+    ~Bench() {
+        draining = false;
+        if (drain.joinable()) drain.join();
+    }
     nettest::CNetBench net;
     nettest::CNetns* dev = nullptr;
     nettest::CProcess tftpd;
     nettest::CProcess responder;
+    // Reads the responder's event lines as they come: a full pipe would stop it answering.
+    std::thread drain;
+    std::atomic<bool> draining{false};
     fs::path root;  // tftpd's folder
     fs::path simRoot;
     fs::path work;
@@ -73,8 +82,14 @@ bool SetUp() {
         b.dev->Spawn({"/usr/bin/python3", std::string(CORVEL_SOURCE_DIR) + "/tests/sim/tftp_responder.py",
                       "--root", b.simRoot.string(), "--address", kSimIp});
     auto ready = b.responder.ReadLine(10000);
+    if (!ready || ready->find("ready") == std::string::npos) return false;
+    b.draining = true;
+    b.drain = std::thread([&b] {
+        while (b.draining)
+            if (!b.responder.ReadLine(100)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
     usleep(300000);  // tftpd binds at once; give it a moment
-    return b.tftpd.Running() && ready && ready->find("ready") != std::string::npos;
+    return b.tftpd.Running();
 }
 
 // Drops the share of UDP datagrams each side receives (0: none).

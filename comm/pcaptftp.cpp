@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -90,8 +91,9 @@ std::string Dotted(uint32_t networkOrder) {
 }
 
 // The gateway's MAC from the ARP table. A gateway nothing has talked to yet has no entry: one
-// empty datagram to its discard port makes the kernel resolve it.
-std::string GatewayMac(const std::string& gateway) {
+// empty datagram to its discard port makes the kernel resolve it. The look-ups end early on a
+// stop request.
+std::string GatewayMac(const std::string& gateway, const CTFTPClient& client) {
     std::string mac = ArpLookup(gateway);
     if (!mac.empty()) return mac;
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -102,7 +104,7 @@ std::string GatewayMac(const std::string& gateway) {
     inet_pton(AF_INET, gateway.c_str(), &to.sin_addr);
     ::sendto(fd, "", 0, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     ::close(fd);
-    for (int i = 0; i < 20 && mac.empty(); ++i) {
+    for (int i = 0; i < 20 && mac.empty() && !client.IsCancelled(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         mac = ArpLookup(gateway);
     }
@@ -130,23 +132,31 @@ int CWinPcapTFTPClient::SetClient(uint32_t device, const char* mac, const char* 
     if (CTFTPClient::SetClient(device, mac, ip, port) != TFTP_OPEN_OK) return TFTP_OPEN_FAILED;
     m_deviceIp = ip;
     m_serverPort = port;
-    if (!ChooseDestinationMac(mac ? mac : "")) return TFTP_OPEN_FAILED;
+    int chosen = ChooseDestinationMac(mac ? mac : "");
+    if (chosen != TFTP_OPEN_OK) return chosen;
     Log("CWinPcapTFTPClient::SetClient. MAC:%s IP:%s Port:%d\n", m_destinationMac.c_str(), m_deviceIp.c_str(),
         port);
     return TFTP_OPEN_OK;
 }
 
-bool CWinPcapTFTPClient::ChooseDestinationMac(const char* mac) {
+int CWinPcapTFTPClient::ChooseDestinationMac(const char* mac) {
     try {
+        m_unusableMac.clear();
         unsigned char bytes[6];
         if (GetAdapterIndexForIp(m_deviceIp) != -1) {
-            // On the local link: straight to the device.
+            // On the local link: straight to the device. A frame to no MAC, or to 00:00:00:00:00:00
+            // (a device record without its MAC), would never be taken by the device.
             if (!ParseMac(mac, ':', bytes)) {
                 Log("CWinPcapTFTPClient::SendData - Fail to convert Dest MAC Address:%s\n", mac);
-                return false;
+                m_unusableMac = *mac == '\0' ? "empty" : "malformed";
+                return DEVICE_MAC_UNUSABLE;
+            }
+            if (std::all_of(bytes, bytes + 6, [](unsigned char b) { return b == 0; })) {
+                m_unusableMac = "all zero";
+                return DEVICE_MAC_UNUSABLE;
             }
             m_destinationMac = mac;
-            return true;
+            return TFTP_OPEN_OK;
         }
         // Beyond the link: to the router.
         std::vector<CNetAdapter> adapters;
@@ -163,11 +173,11 @@ bool CWinPcapTFTPClient::ChooseDestinationMac(const char* mac) {
                     gateways.push_back(r.gateway);
             if (gateways.empty()) {
                 Log("CWinPcapTFTPClient::SetClient - Error No Default Gateway detected");
-                return false;
+                return TFTP_OPEN_FAILED;
             }
             if (gateways.size() > 1) {
                 Log("CWinPcapTFTPClient::SetClient - Error more then one Default Gateway detected");
-                return false;
+                return TFTP_OPEN_FAILED;
             }
             gateway = Dotted(gateways[0]);
         } else {
@@ -177,19 +187,23 @@ bool CWinPcapTFTPClient::ChooseDestinationMac(const char* mac) {
             if (route && (route->flags & RTF_GATEWAY)) gateway = Dotted(route->gateway);
             if (gateway.empty()) {
                 Log("CWinPcapTFTPClient::SetClient - Error Default Gateway not detected\n");
-                return false;
+                return TFTP_OPEN_FAILED;
             }
         }
-        std::string gatewayMac = GatewayMac(gateway);
+        std::string gatewayMac = GatewayMac(gateway, *this);
+        if (gatewayMac.empty() && IsCancelled()) {
+            Log("CWinPcapTFTPClient::SetClient - cancelled\n");
+            return TFTP_OPEN_FAILED;
+        }
         if (gatewayMac.empty()) {
             Log("CWinPcapTFTPClient::SetClient - Error Default Gateway not detected\n");
-            return false;
+            return TFTP_OPEN_FAILED;
         }
         m_destinationMac = gatewayMac;
-        return true;
+        return TFTP_OPEN_OK;
     } catch (const std::exception&) {
         Log("CWinPcapTFTPClient::SetClient - Exception\n");
-        return false;
+        return TFTP_OPEN_FAILED;
     }
 }
 
@@ -339,26 +353,31 @@ int CWinPcapTFTPClient::SendData(const uint8_t* bytes, size_t n) {
 }
 
 std::unique_ptr<CTFTPClient> CreateTftpClient(uint32_t device, const std::string& mac, const std::string& ip,
-                                              uint16_t port) {
+                                              uint16_t port, const TftpCancelCheck& cancel) {
     auto frames = std::make_unique<CWinPcapTFTPClient>();
-    if (frames->SetClient(device, mac.c_str(), ip.c_str(), port) != TFTP_OPEN_OK) {
+    frames->SetCancelCheck(cancel);
+    std::string why;
+    const int set = frames->SetClient(device, mac.c_str(), ip.c_str(), port);
+    if (set == CWinPcapTFTPClient::DEVICE_MAC_UNUSABLE) {
+        why = "the device MAC \"" + mac + "\" is " + frames->GetUnusableMacReason();
+    } else if (set != TFTP_OPEN_OK) {
         Trace("CReaderManager::CreateTftpClient - device %s cannot be served by raw frames\n", ip.c_str());
         return nullptr;
+    } else {
+        const int opened = frames->Open();
+        if (opened == TFTP_OPEN_OK) return frames;
+        why = opened == CWinPcapTFTPClient::PCAP_NO_ADAPTER    ? "no capture device faces the device"
+              : opened == CWinPcapTFTPClient::PCAP_OPEN_FAILED ? "the capture device cannot be opened"
+              : opened == CWinPcapTFTPClient::PCAP_LIST_FAILED ? "the capture devices cannot be listed"
+              : opened == TFTP_OPEN_FAILED                     ? "no socket"
+                                                               : "libpcap cannot be used";
     }
-    int opened = frames->Open();
-    if (opened == TFTP_OPEN_OK) return frames;
-
-    const char* why = opened == CWinPcapTFTPClient::PCAP_NO_ADAPTER    ? "no capture device faces the device"
-                      : opened == CWinPcapTFTPClient::PCAP_OPEN_FAILED ? "the capture device cannot be opened"
-                      : opened == CWinPcapTFTPClient::PCAP_LIST_FAILED
-                          ? "the capture devices cannot be listed"
-                      : opened == TFTP_OPEN_FAILED ? "no socket"
-                                                   : "libpcap cannot be used";
     Trace(
         "CReaderManager::CreateTftpClient - raw frames unavailable (%s), using the socket transport for %s\n",
-        why, ip.c_str());
+        why.c_str(), ip.c_str());
     frames->Close();
     auto sockets = std::make_unique<CWinSocketTFTPClient>();
+    sockets->SetCancelCheck(cancel);
     if (sockets->SetClient(device, mac.c_str(), ip.c_str(), port) != TFTP_OPEN_OK ||
         sockets->Open() != TFTP_OPEN_OK) {
         Trace("CReaderManager::CreateTftpClient - %s\n", sockets->GetLastError());

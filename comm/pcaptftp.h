@@ -39,12 +39,18 @@ public:
         PCAP_EXCEPTION = -10,
     };
 
+    // Result of SetClient: the device shares a local adapter's subnet, but its MAC cannot address
+    // a frame (GetUnusableMacReason says why); the socket transport can still reach it.
+    enum : int { DEVICE_MAC_UNUSABLE = 3 };
+
     CWinPcapTFTPClient();
     ~CWinPcapTFTPClient() override;
 
     // Chooses the destination MAC: the given one (the device's) when the device shares a local
     // adapter's subnet, else the gateway's from the ARP table. 2 on success, 1 when no gateway
-    // can be chosen (none, or more than one default gateway on the one adapter).
+    // can be chosen (none, more than one default gateway on the one adapter, or the wait for the
+    // gateway's ARP entry was cancelled), DEVICE_MAC_UNUSABLE when the device's MAC is empty,
+    // malformed or all zero.
     int SetClient(uint32_t device, const char* mac, const char* ip, uint16_t port) override;
     // A new UDP socket for the answers (bound, its port kept) and, unless one is open already,
     // the capture handle on the adapter that faces the device. 2 on success; otherwise the
@@ -64,9 +70,11 @@ public:
     const std::string& GetLocalIp() const { return m_localIp; }
     const std::string& GetAdapterName() const { return m_adapterName; }
     uint16_t GetLocalPort() const { return m_localPort; }
+    // "empty", "malformed" or "all zero" after SetClient gave DEVICE_MAC_UNUSABLE.
+    const std::string& GetUnusableMacReason() const { return m_unusableMac; }
 
 private:
-    bool ChooseDestinationMac(const char* mac);
+    int ChooseDestinationMac(const char* mac);
 
     uint16_t m_serverPort = 0;
     uint16_t m_localPort = 0;
@@ -76,13 +84,15 @@ private:
     std::string m_destinationMac = "00:00:00:00:00:00";
     std::string m_deviceIp = "0.0.0.0";
     std::string m_adapterName;
+    std::string m_unusableMac;
 };
 
 // The TFTP client for a device, set up (SetClient) and open: frames when libpcap can be used on
-// the adapter facing the device, else the socket transport, and the log says why. nullptr when
-// the device cannot be served (its address is invalid, or frames need a gateway that cannot be
-// chosen); the log says why.
+// the adapter facing the device and the device's MAC can address them, else the socket
+// transport, and the log says why. nullptr when the device cannot be served (its address is
+// invalid, or frames need a gateway that cannot be chosen); the log says why. The cancel check,
+// if any, is the client's from the start, so that it also ends the wait for a gateway's MAC.
 std::unique_ptr<CTFTPClient> CreateTftpClient(uint32_t device, const std::string& mac, const std::string& ip,
-                                              uint16_t port = 69);
+                                              uint16_t port = 69, const TftpCancelCheck& cancel = {});
 
 }  // namespace Ravik2

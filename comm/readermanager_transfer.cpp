@@ -34,6 +34,8 @@ constexpr int kFirmwareDoneText = 62800;
 constexpr int kImageWrittenText = 62801;
 constexpr int kImageReadText = 62802;
 constexpr int kFailureText[3] = {62803, 62804, 62805};
+// A write that would need more than 65,535 TFTP blocks (block numbers are 16 bits).
+constexpr int kTooManyBlocksText = 63913;
 constexpr uint32_t kStepOfKind[3] = {3, 2, 1};
 
 // The datagram that resets a device's TFTP service between passes: the default administrator
@@ -56,10 +58,16 @@ void CReaderManager::SetTftpClientFactory(TftpClientFactory factory) {
     m_tftpFactory = std::move(factory);
 }
 
+// The client's waits end on the transfer thread's stop request, so that stopping the threads
+// never waits for a silent device.
 std::unique_ptr<Ravik2::CTFTPClient> CReaderManager::CreateTftpClient(uint32_t device, const std::string& mac,
                                                                       const std::string& ip) {
-    if (m_tftpFactory) return m_tftpFactory(device, mac, ip, kTftpPort);
-    return Ravik2::CreateTftpClient(device, mac, ip, kTftpPort);
+    const Ravik2::TftpCancelCheck cancel = [this] { return m_transferThread.stop.IsSet(); };
+    std::unique_ptr<Ravik2::CTFTPClient> client =
+        m_tftpFactory ? m_tftpFactory(device, mac, ip, kTftpPort)
+                      : Ravik2::CreateTftpClient(device, mac, ip, kTftpPort, cancel);
+    if (client) client->SetCancelCheck(cancel);
+    return client;
 }
 
 // ---- requests that prepare a transfer
@@ -150,10 +158,11 @@ void CReaderManager::RunTransferStep() {
     const uint32_t kind = job.kind <= kTransferImageRead ? job.kind : kTransferFirmware;
     const uint32_t step = kStepOfKind[kind];
     // Every job that cannot run ends with a failure result, so nobody waits for one in vain.
-    const auto fail = [&](const std::string& why) {
+    const auto fail = [&](const std::string& why, int text = 0) {
         Ravik2::TraceObject(device, "Fail to download firmaware cause : %s\n", why.c_str());
-        ReportOperationResult(device, step, 0, ManagerText(kFailureText[kind]));
+        ReportOperationResult(device, step, 0, ManagerText(text != 0 ? text : kFailureText[kind]));
     };
+    const auto stopping = [this] { return m_transferThread.stop.IsSet(); };
 
     if (!DeviceExists(device)) {
         Ravik2::Trace("CReaderManager::TFtpThread::Device %d. cause: Fail to find reader info\n",
@@ -185,10 +194,13 @@ void CReaderManager::RunTransferStep() {
                 path.c_str(), 0);
             return fail("empty or unreadable file");
         }
-        const uint64_t blocks = size / Ravik2::kTftpBlockSize + (size % Ravik2::kTftpBlockSize ? 1 : 0);
+        // The client's own count: a firmware file is sent without its header, and a payload of a
+        // multiple of 512 bytes ends with an empty block.
+        const uint64_t blocks = Ravik2::TftpWriteBlocks(size, kind == kTransferImageWrite);
         if (blocks > Ravik2::kTftpMaxBlocks) {
             // Block numbers are 16 bits: a larger file would wrap and corrupt the device's copy.
-            return fail("file of " + std::to_string(size) + " bytes needs more than 65535 blocks");
+            return fail("file of " + std::to_string(size) + " bytes needs more than 65535 blocks",
+                        kTooManyBlocksText);
         }
         packets = static_cast<uint32_t>(blocks);
         Ravik2::TraceObject(device,
@@ -199,13 +211,13 @@ void CReaderManager::RunTransferStep() {
                         static_cast<int>(packets));
 
     std::unique_ptr<Ravik2::CTFTPClient> client = CreateTftpClient(device, mac, ip);
-    if (!client) return fail("the TFTP client cannot be set up");
+    if (!client) return fail(stopping() ? "cancelled" : "the TFTP client cannot be set up");
     client->SetExpectedPid(type);
 
     int status = Ravik2::TFTP_STEP_ERROR;
     bool done = false;
     try {
-        for (int pass = 1; pass <= kPasses && !done && !m_transferThread.stop.IsSet(); ++pass) {
+        for (int pass = 1; pass <= kPasses && !done && !stopping(); ++pass) {
             status = Ravik2::TFTP_STEP_ERROR;
             for (int attempt = 0; attempt < kConnectionAttempts && status == Ravik2::TFTP_STEP_ERROR;
                  ++attempt) {
@@ -234,7 +246,7 @@ void CReaderManager::RunTransferStep() {
                 break;
             }
             Ravik2::TraceObject(device, "starting file transfer");
-            while (status == Ravik2::TFTP_STEP_CONTINUE && !m_transferThread.stop.IsSet()) {
+            while (status == Ravik2::TFTP_STEP_CONTINUE && !stopping()) {
                 status = client->Step();
                 const uint32_t block = client->GetBlockNumber();
                 Ravik2::TraceObject(device, "Send Packet number %d", static_cast<int>(block));
@@ -245,7 +257,7 @@ void CReaderManager::RunTransferStep() {
             }
             if (status == Ravik2::TFTP_STEP_DONE) {
                 done = true;
-            } else if (pass < kPasses && !m_transferThread.stop.IsSet()) {
+            } else if (pass < kPasses && !stopping()) {
                 Ravik2::TraceObject(
                     device, "Fail to download firmaware::reset procedure and start attempt number %d", pass);
                 client->SendRaw(kTftpResetDatagram, sizeof kTftpResetDatagram);
@@ -292,6 +304,8 @@ void CReaderManager::RunTransferStep() {
     client->Close();
     if (!done) {
         if (status == Ravik2::TFTP_STEP_BAD_FIRMWARE) return fail("invalid firmware file");
+        // Stopped mid-transfer: the device holds a partial copy, reported as a failure.
+        if (stopping()) return fail("cancelled");
         fail(client->GetLastError());
     }
 }

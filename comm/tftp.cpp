@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -179,6 +180,12 @@ bool CheckFirmwareHeader(const uint8_t* data, size_t size, const std::string& ex
     return true;
 }
 
+uint64_t TftpWriteBlocks(uint64_t fileSize, bool raw) {
+    const uint64_t skip = raw ? 0 : kFirmwareHeaderSize;
+    const uint64_t payload = fileSize > skip ? fileSize - skip : 0;
+    return payload / kTftpBlockSize + 1;
+}
+
 int TftpProgressPercent(uint32_t block, uint32_t packets) {
     if (packets == 0) return -1;
     uint64_t done = block > 0 ? block - 1 : 0;
@@ -303,22 +310,25 @@ bool CTFTPClient::RecvBefore(int64_t deadlineNs) {
     }
     for (;;) {
         m_packet.Clear();
+        if (IsCancelled()) {
+            SetError(kTftpCancelledText);
+            return false;
+        }
         int64_t left = deadlineNs - NowNs();
         if (left <= 0) {
             SetError("Read wait timeout.");
             return false;
         }
+        // Waited in slices, so that a stop request ends even the longest wait soon.
         pollfd fd{m_socket, POLLIN | POLLPRI, 0};
-        int ready = ::poll(&fd, 1, static_cast<int>((left + 999999) / 1000000));
+        int64_t sliceMs = std::min<int64_t>((left + 999999) / 1000000, kTftpCancelSliceMs);
+        int ready = ::poll(&fd, 1, static_cast<int>(sliceMs));
         if (ready < 0) {
             if (errno == EINTR) continue;
             SetError("Select error.");
             return false;
         }
-        if (ready == 0) {
-            SetError("Read wait timeout.");
-            return false;
-        }
+        if (ready == 0) continue;  // the deadline and the stop request are checked above
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
         ssize_t n = ::recvfrom(m_socket, m_packet.GetBuffer(), kTftpPacketCapacity, 0,
@@ -395,9 +405,8 @@ int CTFTPClient::StartWrite(const char* path, bool raw) {
     std::streamoff length = file.tellg();
     size_t skip = raw ? 0 : kFirmwareHeaderSize;
     uint64_t payload = length > static_cast<std::streamoff>(skip) ? static_cast<uint64_t>(length) - skip : 0;
-    // Every block but the last is full and the last one is shorter (empty when the payload is a
-    // multiple of 512); the block number must fit 16 bits.
-    if (length < 0 || payload / kTftpBlockSize + 1 > kTftpMaxBlocks) {
+    // The block number must fit 16 bits.
+    if (length < 0 || TftpWriteBlocks(static_cast<uint64_t>(length), raw) > kTftpMaxBlocks) {
         SetError(kTooManyBlocksText);
         Log("CTFTPClient::StartWrite - %s (%s)", kTooManyBlocksText, path);
         return TFTP_STEP_ERROR;
@@ -508,6 +517,10 @@ int CTFTPClient::SendNextBlock() {
     data.BuildData(m_block, n > 0 ? m_buffer.data() + offset : nullptr, n);
     bool acknowledged = false;
     for (int send = 0; send < m_writeTimeouts.blockSends && !acknowledged; ++send) {
+        if (IsCancelled()) {
+            SetError(kTftpCancelledText);
+            return TFTP_STEP_ERROR;
+        }
         Flush();
         if (!SendPacket(data)) return TFTP_STEP_ERROR;
         acknowledged = WaitAck(m_block, m_writeTimeouts.blockAckMs);
@@ -556,6 +569,10 @@ int CTFTPClient::RecvNextBlock() {
             }
         }
         if (received) break;
+        if (IsCancelled()) {
+            SetError(kTftpCancelledText);
+            return TFTP_STEP_ERROR;
+        }
         if (++failed >= policy.tries) {
             SetError(policy.noAnswerText);
             return TFTP_STEP_ERROR;

@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Ravik2 {
@@ -37,6 +39,18 @@ constexpr size_t kFirmwareHeaderSize = 37;
 constexpr uint32_t kTftpMaxBlocks = 65535;
 // Receive capacity for an image read from a master and for the report viewer's reads.
 constexpr uint32_t kTftpImageReadCapacity = 131072;
+// Longest single wait of the client: a stop request is seen within this.
+constexpr int kTftpCancelSliceMs = 100;
+// The error text of a transfer ended by its cancel check.
+constexpr const char* kTftpCancelledText = "Cancelled.";
+
+// DATA blocks a write of the file sends: every block but the last is full and the last one is
+// shorter, empty when the payload is a multiple of 512. A firmware file (raw false) is sent
+// without its header. The write is possible when this is at most kTftpMaxBlocks.
+uint64_t TftpWriteBlocks(uint64_t fileSize, bool raw);
+
+// Asked during every wait of a transfer; true ends the transfer with kTftpCancelledText.
+using TftpCancelCheck = std::function<bool()>;
 
 // One datagram being built or parsed. All multi-byte fields are big-endian.
 class CTFTPPacket {
@@ -125,6 +139,10 @@ public:
     virtual bool SendPacket(const CTFTPPacket& packet) = 0;
 
     void SetExpectedPid(const std::string& pid) { m_expectedPid = pid; }
+    // The caller's stop request (none by default). Every wait of the client is sliced to at most
+    // kTftpCancelSliceMs and ends, with the transfer, once the check returns true.
+    void SetCancelCheck(TftpCancelCheck cancel) { m_cancel = std::move(cancel); }
+    bool IsCancelled() const { return m_cancel && m_cancel(); }
     void SetReadPolicy(const TftpReadPolicy& policy) { m_readPolicy = policy; }
     const TftpReadPolicy& GetReadPolicy() const { return m_readPolicy; }
     void SetWriteTimeouts(const TftpWriteTimeouts& timeouts) { m_writeTimeouts = timeouts; }
@@ -190,6 +208,7 @@ private:
     bool m_peerChosen = false;  // the server has answered; its port is the transfer's
     TftpReadPolicy m_readPolicy;
     TftpWriteTimeouts m_writeTimeouts;
+    TftpCancelCheck m_cancel;
 };
 
 // The process-wide socket start-up and clean-up; nothing to do on this system. SocketsStartup

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "comm/managerutil.h"
 #include "comm/tftpsocket.h"
+#include "core/debugout.h"
 #include "manager_fixture.h"
 #include "net/netns.h"
 #include "net/simulator.h"
@@ -56,6 +59,9 @@ TEST_F(TransferJobTest, JobsThatCannotRunAreReported) {
         std::string result;  // "" for none
     };
     const std::string m = std::to_string(master);
+    // More blocks than 16-bit numbers allow: the count is the client's (header not sent, an empty
+    // block after a payload of whole blocks), and the result says why.
+    const std::string tooLarge = "text=" + RavikNG::ManagerText(63913);
     const std::vector<Case> cases = {
         {"no address", lone, File("image.bin", 130536), RavikNG::kTransferImageWrite,
          "result " + std::to_string(lone) + " step=2 result=0 text=Fail to download firmaware"},
@@ -63,8 +69,12 @@ TEST_F(TransferJobTest, JobsThatCannotRunAreReported) {
          "result " + m + " step=2 result=0 text=Fail to download firmaware"},
         {"missing file", master, (folder / "missing.fw").string(), RavikNG::kTransferFirmware,
          "result " + m + " step=3 result=0 text=Fail to download firmaware"},
-        {"more than 65535 blocks", master, File("huge.fw", 65535ull * 512 + 1), RavikNG::kTransferFirmware,
-         "result " + m + " step=3 result=0 text=Fail to download firmaware"},
+        {"image of 65535 whole blocks", master, File("full.bin", 65535ull * 512),
+         RavikNG::kTransferImageWrite, "result " + m + " step=2 result=0 " + tooLarge},
+        {"firmware of 65535 whole blocks", master, File("full.fw", 37 + 65535ull * 512),
+         RavikNG::kTransferFirmware, "result " + m + " step=3 result=0 " + tooLarge},
+        {"firmware of 65535 blocks reaches the client", master, File("fits.fw", 37 + 65535ull * 512 - 1),
+         RavikNG::kTransferFirmware, "result " + m + " step=3 result=0 text=Fail to download firmaware"},
         {"no client", master, "", RavikNG::kTransferImageRead,
          "result " + m + " step=1 result=0 text=Fail to download firmaware"},
     };
@@ -76,7 +86,7 @@ TEST_F(TransferJobTest, JobsThatCannotRunAreReported) {
         EXPECT_EQ(manager->QueuedTransferCount(), 0u) << c.what;
         EXPECT_EQ(sink.Lines("result"), std::vector<std::string>{c.result}) << c.what;
     }
-    EXPECT_EQ(clients, 1) << "only the read got as far as its client";
+    EXPECT_EQ(clients, 2) << "only the read and the largest firmware got as far as their client";
 
     // A device removed while its job waits: dropped with a log line.
     sink.Clear();
@@ -168,7 +178,7 @@ struct Site {
             const size_t at = lines[i].find("[\"Type\", \"");
             if (at == std::string::npos) continue;
             const size_t start = at + 10;
-            types += (types.empty() ? "" : " ") + lines[i].substr(start, lines[i].find('"', start) - start);
+            AppendWord(types, lines[i].substr(start, lines[i].find('"', start) - start));
         }
         return types;
     }
@@ -287,6 +297,34 @@ TEST(ManagerTransfer, SecondPassAfterReset) {
         EXPECT_TRUE(site.tftp.WaitFor("\"reset\""));
         site.manager.StopThreads();
         EXPECT_EQ(site.sink.Lines("result " + std::to_string(site.master) + " step=2").size(), 1u);
+    });
+}
+
+// Stopping the threads while a device has gone silent mid-transfer (each block would otherwise
+// be sent six times, 2 s apart) ends the transfer within a wait slice, with a failure result.
+TEST(ManagerTransfer, StopDuringATransferIsBounded) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        std::mutex logMutex;
+        std::string log;
+        Ravik2::SetDebugOutputSink([&](const std::string& line) {
+            std::lock_guard<std::mutex> guard(logMutex);
+            log += line + "\n";
+        });
+        Site site(net);
+        ASSERT_TRUE(site.Start({"--mode", "mute"}));
+        const fs::path file = site.link.Work() / "LocalProc.bin";
+        tftptest::WriteFile(file, tftptest::RandomBytes(RavikNG::kLPImageSize, 5));
+        site.manager.QueueTransfer(site.master, file.string(), RavikNG::kTransferImageWrite);
+        ASSERT_TRUE(site.tftp.WaitFor("\"unanswered\""));
+
+        const auto start = std::chrono::steady_clock::now();
+        site.manager.StopThreads();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        EXPECT_EQ(site.Result(2), "result=0 text=Fail to download firmaware");
+        EXPECT_EQ(site.sink.Lines("result " + std::to_string(site.master) + " step=2").size(), 1u);
+        Ravik2::SetDebugOutputSink({});
+        EXPECT_NE(log.find("Fail to download firmaware cause : cancelled"), std::string::npos) << log;
+        EXPECT_EQ(log.find("thread did not end"), std::string::npos);
     });
 }
 

@@ -1,6 +1,6 @@
 // TFTP through hand-built Ethernet frames (libpcap) in network namespaces: the frames' fields and
 // checksums as the device's side reads them, the way through a router, the refusal of two
-// default gateways, and the fall-back to sockets when libpcap cannot be used.
+// default gateways, and the fall-back to sockets where frames cannot be sent.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -149,36 +149,72 @@ TEST(PcapTftp, BeyondTheLinkThroughTheGateway) {
         EXPECT_EQ(Ravik2::CreateTftpClient(0, kNeuron, "10.9.0.2"), nullptr);
         EXPECT_TRUE(
             log.Contains("CWinPcapTFTPClient::SetClient - Error more then one Default Gateway detected"));
+
+        // A gateway that never answers ARP: the wait for its MAC ends on a stop request.
+        ASSERT_TRUE(net.Home().Ip("route del default via 10.8.0.253"));
+        ASSERT_TRUE(net.Home().Ip("route del default via 10.8.0.254"));
+        ASSERT_TRUE(net.Home().Ip("route add default via 10.8.0.77"));
+        LogCapture stopped;
+        EXPECT_EQ(Ravik2::CreateTftpClient(0, kNeuron, "10.9.0.2", 69, [] { return true; }), nullptr);
+        EXPECT_TRUE(stopped.Contains("CWinPcapTFTPClient::SetClient - cancelled"));
+        EXPECT_FALSE(stopped.Contains("Error Default Gateway not detected"));
     });
 }
 
-TEST(PcapTftp, FallsBackToSocketsWhenLibpcapCannotOpen) {
-    nettest::RunInNetns([](nettest::CNetBench& net) {
+// Where frames cannot be sent (libpcap refuses, or the device's MAC cannot address a frame),
+// the socket transport takes over, the log says why, and the transfer completes.
+TEST(PcapTftp, FallsBackToSocketsWhereFramesCannotBeSent) {
+    static Ravik2::PcapFunctions refusing{};
+    refusing = *Ravik2::SetPcapFunctions(nullptr);
+    refusing.open_live = [](const char*, int, int, int, char* error) -> pcap_t* {
+        std::snprintf(error, PCAP_ERRBUF_SIZE, "Operation not permitted");
+        return nullptr;
+    };
+    struct Case {
+        const char* what;
+        const char* mac;
+        const Ravik2::PcapFunctions* pcap;
+        std::vector<std::string> logged;
+    };
+    const std::vector<Case> cases = {
+        {"capture refused",
+         kNeuron,
+         &refusing,
+         {"raw frames unavailable (the capture device cannot be opened)", "Operation not permitted"}},
+        {"no MAC", "", nullptr, {"raw frames unavailable (the device MAC \"\" is empty)"}},
+        {"malformed MAC",
+         "02:11:22",
+         nullptr,
+         {"raw frames unavailable (the device MAC \"02:11:22\" is malformed)"}},
+        {"zero MAC",
+         "00:00:00:00:00:00",
+         nullptr,
+         {"raw frames unavailable (the device MAC \"00:00:00:00:00:00\" is all zero)"}},
+    };
+    nettest::RunInNetns([&cases](nettest::CNetBench& net) {
         tftptest::DeviceLink device(net);
         ASSERT_TRUE(device.Link(kNeuron));
         tftptest::TftpResponder responder;
         ASSERT_TRUE(responder.Start(device.Device(), device.Root().string()));
+        unsigned seed = 15;
+        for (const Case& c : cases) {
+            Ravik2::SetPcapFunctions(c.pcap);
+            LogCapture log;
+            auto tftp = Ravik2::CreateTftpClient(0, c.mac, kDeviceIp);
+            Ravik2::SetPcapFunctions(nullptr);
+            ASSERT_TRUE(tftp) << c.what;
+            EXPECT_NE(dynamic_cast<Ravik2::CWinSocketTFTPClient*>(tftp.get()), nullptr) << c.what;
+            for (const std::string& line : c.logged)
+                EXPECT_TRUE(log.Contains(line)) << c.what << ": " << line;
 
-        static Ravik2::PcapFunctions refusing{};
-        refusing = *Ravik2::SetPcapFunctions(nullptr);
-        refusing.open_live = [](const char*, int, int, int, char* error) -> pcap_t* {
-            std::snprintf(error, PCAP_ERRBUF_SIZE, "Operation not permitted");
-            return nullptr;
-        };
-        Ravik2::SetPcapFunctions(&refusing);
-        LogCapture log;
-        auto tftp = Ravik2::CreateTftpClient(0, kNeuron, kDeviceIp);
-        Ravik2::SetPcapFunctions(nullptr);
-        ASSERT_TRUE(tftp);
-        EXPECT_NE(dynamic_cast<Ravik2::CWinSocketTFTPClient*>(tftp.get()), nullptr);
-        EXPECT_TRUE(log.Contains("raw frames unavailable (the capture device cannot be opened)"));
-        EXPECT_TRUE(log.Contains("Operation not permitted"));
-
-        Client client(device.Work(), std::move(tftp));
-        const std::string image = RandomBytes(kImageSize, 15);
-        ASSERT_EQ(client.Write(image, true, "", 1), Ravik2::TFTP_STEP_DONE) << client.tftp.GetLastError();
-        ASSERT_TRUE(responder.WaitFor("\"written\"").has_value());
-        EXPECT_TRUE(ReadFile(device.Root() /
-                             std::to_string(static_cast<int32_t>(client.tftp.GetChecksum()))) == image);
+            Client client(device.Work(), std::move(tftp));
+            const std::string image = RandomBytes(kImageSize, seed++);
+            ASSERT_EQ(client.Write(image, true, "", 1), Ravik2::TFTP_STEP_DONE)
+                << c.what << ": " << client.tftp.GetLastError();
+            ASSERT_TRUE(responder.WaitFor("\"written\"").has_value()) << c.what;
+            EXPECT_TRUE(ReadFile(device.Root() /
+                                 std::to_string(static_cast<int32_t>(client.tftp.GetChecksum()))) == image)
+                << c.what;
+        }
     });
 }

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -520,4 +522,42 @@ TEST_F(TftpClientTest, ViewerReadRunsToItsEnd) {
               content);
     EXPECT_FALSE(viewer.StartRead("image.bin", "not an address", 69));
     EXPECT_STREQ(viewer.GetLastError(), "Invalid address.");
+}
+
+// A stop request ends a transfer within a wait slice, where the waits themselves last seconds:
+// the write request's answer (3 s), an unanswered block (six sends of 2 s) and a read's block
+// (five waits of 2 s).
+TEST_F(TftpClientTest, CancelEndsEveryWaitSoon) {
+    m_client.SetWriteTimeouts(Ravik2::TftpWriteTimeouts{});
+    m_client.SetReadPolicy(Ravik2::TftpReadPolicy::Corvel());
+    struct Case {
+        const char* what;
+        bool write;
+        bool answerRequest;
+    } cases[] = {
+        {"write request", true, false},
+        {"write block", true, true},
+        {"read block", false, false},
+    };
+    for (const Case& c : cases) {
+        Peer listen;
+        std::atomic<bool> cancel{false};
+        m_client.SetCancelCheck([&cancel] { return cancel.load(); });
+        std::thread peer([&] {
+            auto request = listen.Recv(3000);
+            if (request && c.answerRequest) listen.Send(Ack(0), request->from);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            cancel = true;
+        });
+        Connect(listen.Port());
+        const auto start = std::chrono::steady_clock::now();
+        const int status = c.write ? Write(File("c.bin", Pattern(2000)), true) : Read("image.bin", 131072);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        peer.join();
+        EXPECT_EQ(status, Ravik2::TFTP_STEP_ERROR) << c.what;
+        EXPECT_STREQ(m_client.GetLastError(), Ravik2::kTftpCancelledText) << c.what;
+        EXPECT_LT(elapsed, std::chrono::seconds(1)) << c.what;
+        m_client.Close();
+    }
+    m_client.SetCancelCheck({});
 }

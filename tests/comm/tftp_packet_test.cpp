@@ -152,3 +152,27 @@ TEST(TftpProgress, NeverDividesByZero) {
     EXPECT_EQ(Ravik2::TftpProgressPercent(4, 3), 100);
     EXPECT_EQ(Ravik2::TftpProgressPercent(65535, 65535), 99);
 }
+
+// The block count the transfer thread and the client both refuse by: the last block is short,
+// empty after a payload of whole blocks, and a firmware header is not sent.
+TEST(TftpWriteBlocks, CountsTheEndingBlockAndSkipsTheHeader) {
+    struct Case {
+        uint64_t size;
+        bool raw;
+        uint64_t blocks;
+    } cases[] = {
+        {0, true, 1},
+        {511, true, 1},
+        {512, true, 2},
+        {36, false, 1},  // shorter than a header: refused later by the header check
+        {37, false, 1},
+        {37 + 512, false, 2},
+        {65535ull * 512 - 1, true, 65535},
+        {65535ull * 512, true, 65536},
+        {37 + 65535ull * 512 - 1, false, 65535},
+        {37 + 65535ull * 512, false, 65536},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Ravik2::TftpWriteBlocks(c.size, c.raw), c.blocks)
+            << c.size << (c.raw ? " raw" : " firmware");
+}
