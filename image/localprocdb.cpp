@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "core/cache.h"
 #include "core/duration.h"
@@ -29,17 +30,20 @@ int GroupBit(const std::map<uint32_t, int>& groupBits, uint32_t group) {
 }
 
 // The time-zone mask of a rule or action: the bits of the slots of its time frames, the id 2
-// standing for the default time frame; ids without a slot add nothing; no bit at all means
-// always.
-uint16_t TimeZoneMask(CCache& cache, uint32_t id, const std::map<uint32_t, int>& zoneSlots,
-                      uint32_t defaultZone) {
+// standing for the default time frame; ids of no time frame (deleted ones) add nothing; no bit
+// at all means always. None when it names a time frame that found no free slot (slot -1): its
+// mask would run the rule or action at times the frame does not allow.
+std::optional<uint16_t> TimeZoneMask(CCache& cache, uint32_t id, const std::map<uint32_t, int>& zoneSlots,
+                                     uint32_t defaultZone) {
     CDWordArray zones;
     cache.GetIdList(id, Key::TimeZone, zones);
     uint32_t mask = 0;
     for (uint32_t zone : zones) {
         if (zone == kDefaultTimeZoneId && defaultZone != 0) zone = defaultZone;
         auto it = zoneSlots.find(zone);
-        if (it != zoneSlots.end()) mask |= SlotBit(it->second);
+        if (it == zoneSlots.end()) continue;
+        if (it->second < 0) return std::nullopt;
+        mask |= SlotBit(it->second);
     }
     mask &= 0xFFFF;
     return mask == 0 ? kTimeZoneAlways : static_cast<uint16_t>(mask);
@@ -114,7 +118,10 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
     std::map<uint32_t, int> groupBits;
     for (size_t n = 0; n < groups.size(); ++n) groupBits.emplace(groups[n], static_cast<int>(n));
 
-    // Devices: the slaves, then the master itself.
+    // Devices: the slaves, then the master itself. A device the group member table has no room
+    // for refuses the build only when a group it belongs to is the target of an action or the
+    // source of a rule; the bits of its groups are kept here for that.
+    uint32_t groupsMissingMembers = 0;
     CDWordArray devices;
     cache.GetSlaves(masterId, devices);
     TraceObject(masterId, "Number of slave devices is %d", static_cast<int>(devices.size()));
@@ -124,16 +131,19 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         for (size_t n = 0; n < groups.size(); ++n)
             if (cache.IsInGroup(groups[n], device)) mask |= 1u << n;
         bool isMaster = device == masterId;
-        if (!AddGroupMember(device, mask, isMaster))
+        if (!AddGroupMember(device, mask, isMaster)) {
             TraceObject(masterId, "Group member table full: device %s left out",
                         NameOf(cache, device).c_str());
+            groupsMissingMembers |= mask;
+        }
         if (!AddDevice(device, isMaster)) {
             Fail(errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
             return {};
         }
     }
 
-    // Time frames: all of the store's.
+    // Time frames: all of the store's. A frame without a slot keeps -1, which refuses the
+    // build only when a rule or action of this master names it.
     std::map<uint32_t, int> zoneSlots;
     uint32_t defaultZone = 0;
     CDWordArray zones;
@@ -149,8 +159,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         if (slot < 0)
             TraceObject(masterId, "Time frame %s gets no slot: all %d are taken", NameOf(cache, zone).c_str(),
                         kTimeZoneSlots);
-        else
-            zoneSlots.emplace(zone, slot);
+        zoneSlots.emplace(zone, slot);
         if (NameOf(cache, zone) == "Default") defaultZone = zone;
     }
 
@@ -191,12 +200,20 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
                                                      {NameOf(cache, first), NameOf(cache, action)}));
                 return {};
             }
+            if (groupsMissingMembers & 1u << bit) {
+                Fail(errorText, FullText(IDS_GROUP_MEMBERS_EXCEEDED, kRfGroupMemberSlots));
+                return {};
+            }
             target = 1u << bit;
             isGroup = true;
         }
-        uint16_t zoneMask = TimeZoneMask(cache, action, zoneSlots, defaultZone);
+        std::optional<uint16_t> zoneMask = TimeZoneMask(cache, action, zoneSlots, defaultZone);
+        if (!zoneMask) {
+            Fail(errorText, FullText(IDS_TIME_FRAMES_EXCEEDED, kTimeZoneSlots));
+            return {};
+        }
         int slot = AddAction(target, isGroup, byLocation, static_cast<uint8_t>(port),
-                             static_cast<uint8_t>(activate), durationMs, zoneMask);
+                             static_cast<uint8_t>(activate), durationMs, *zoneMask);
         if (slot < 0) {
             Fail(errorText, FullText(IDS_ACTIONS_EXCEEDED, kActionSlots));
             return {};
@@ -264,11 +281,19 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
                                                          {NameOf(cache, first), NameOf(cache, rule)}));
                     return {};
                 }
+                if (groupsMissingMembers & 1u << bit) {
+                    Fail(errorText, FullText(IDS_GROUP_MEMBERS_EXCEEDED, kRfGroupMemberSlots));
+                    return {};
+                }
                 source = 1u << bit;
                 isGroup = true;
             }
         }
-        uint16_t zoneMask = TimeZoneMask(cache, rule, zoneSlots, defaultZone);
+        std::optional<uint16_t> zoneMask = TimeZoneMask(cache, rule, zoneSlots, defaultZone);
+        if (!zoneMask) {
+            Fail(errorText, FullText(IDS_TIME_FRAMES_EXCEEDED, kTimeZoneSlots));
+            return {};
+        }
         uint32_t actionsMask = 0;
         CDWordArray outputs;
         cache.GetIdList(rule, Key::Outputs, outputs);
@@ -280,7 +305,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
             int dataValue = event == EVENT_LF ? static_cast<int>(source) : eventData;
             message = GetEventName(event) + " - " + GetEventDataName(event, dataValue);
         }
-        int slot = AddTrigger(event, isGroup, eventData, source, actionsMask, zoneMask, message,
+        int slot = AddTrigger(event, isGroup, eventData, source, actionsMask, *zoneMask, message,
                               static_cast<uint16_t>(holdTime));
         if (slot < 0) {
             Fail(errorText, FullText(IDS_RULES_EXCEEDED, kTriggerSlots));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/cache.h"
 #include "core/records.h"
@@ -162,6 +163,31 @@ void ManyRules(Store& s, uint32_t master, int count, const char* type) {
     for (int i = 0; i < count; ++i) s.Rule(master, type, {});
 }
 
+// Adds `count` time frames; the ids, in slot order.
+std::vector<uint32_t> TimeFrames(Store& s, int count) {
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(
+            s.Add(RecordType::TimeZone, {{Key::TimeEnd, std::to_string(100 + i)}, {Key::Days, "62"}}));
+    return ids;
+}
+
+// Adds `count` slaves of the master; the ids, in the order the group member table takes them.
+std::vector<uint32_t> Slaves(Store& s, uint32_t master, int count) {
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(s.Add(RecordType::RfSlave, {{Key::MasterId, std::to_string(master)},
+                                                  {Key::Neuron, Store::Hex(0x1000 + i)}}));
+    return ids;
+}
+
+// A device group of RF reader devices holding the given devices.
+uint32_t DeviceGroup(Store& s, std::initializer_list<uint32_t> members) {
+    uint32_t g = s.Add(RecordType::Group, {{Key::MembersPID, RecordType::RfReader}});
+    for (uint32_t member : members) s.cache.AddToGroup(g, member);
+    return g;
+}
+
 const LimitCase kLimits[] = {
     {"RfDevices", false,
      [](Store& s, uint32_t m) {
@@ -207,6 +233,38 @@ const LimitCase kLimits[] = {
          }
      },
      "device groups can't exceed 30"},
+    // The 17th time frame of the store gets no slot; naming it, alone or with a frame that has
+    // one, would make the rule or action run at other times than the frames allow.
+    {"RfRuleTimeFrameWithoutSlot", false,
+     [](Store& s, uint32_t m) {
+         std::vector<uint32_t> zones = TimeFrames(s, 17);
+         s.Rule(m, RecordType::Trigger, {{Key::TimeZone, std::to_string(zones[16])}});
+     },
+     "time frames can't exceed 16"},
+    {"RfActionTimeFrameWithoutSlot", false,
+     [](Store& s, uint32_t m) {
+         std::vector<uint32_t> zones = TimeFrames(s, 17);
+         s.Add(RecordType::Output,
+               {{Key::Master, std::to_string(m)},
+                {Key::TimeZone, std::to_string(zones[0]) + " " + std::to_string(zones[16])}});
+     },
+     "time frames can't exceed 16"},
+    // The group member table holds 16 devices: 16 slaves leave the master out, 17 the last
+    // slave too. A group with such a device as the target or source would miss it.
+    {"RfActionGroupMissesSlave", false,
+     [](Store& s, uint32_t m) {
+         std::vector<uint32_t> slaves = Slaves(s, m, 17);
+         uint32_t g = DeviceGroup(s, {slaves[0], slaves[16]});
+         s.Add(RecordType::Output, {{Key::Master, std::to_string(m)}, {Key::Devices, std::to_string(g)}});
+     },
+     "device group members can't exceed 16"},
+    {"RfRuleGroupMissesMaster", false,
+     [](Store& s, uint32_t m) {
+         Slaves(s, m, 16);
+         uint32_t g = DeviceGroup(s, {m});
+         s.Rule(m, RecordType::Trigger, {{Key::Devices, std::to_string(g)}});
+     },
+     "device group members can't exceed 16"},
     {"EspaDevices", true,
      [](Store& s, uint32_t) {
          uint32_t rf = s.RfMaster();
@@ -275,6 +333,42 @@ TEST_P(ImageLimits, FailWithTextAndWriteNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Tables, ImageLimits, testing::ValuesIn(kLimits),
                          [](const testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+
+// A time frame without a slot, or a device without a group member entry, that no rule or
+// action of the master uses leaves the build as it was: the frames and devices that fit are
+// written, the rest only logged.
+TEST(RfImageBuilder, OverflowNoRuleUsesStillBuilds) {
+    Store s;
+    uint32_t master = s.RfMaster();
+    std::string m = std::to_string(master);
+    std::vector<uint32_t> zones = TimeFrames(s, 17);
+    std::vector<uint32_t> slaves = Slaves(s, master, 17);
+    uint32_t used = DeviceGroup(s, {slaves[0], slaves[15]});
+    // Listed by the rule, so one of the master's groups, but neither its source nor a target.
+    uint32_t unused = DeviceGroup(s, {slaves[16], master});
+    uint32_t deleted = s.Add(RecordType::TimeZone, {{Key::TimeEnd, "50"}});
+    ASSERT_TRUE(s.cache.DeleteObject(deleted));
+    s.Add(RecordType::Output, {{Key::Master, m},
+                               {Key::Port, "3"},
+                               {Key::Devices, std::to_string(used)},
+                               {Key::TimeZone, std::to_string(zones[15]) + " " + std::to_string(deleted)}});
+    s.Rule(master, RecordType::Trigger,
+           {{Key::Devices, std::to_string(used) + " " + std::to_string(unused)},
+            {Key::TimeZone, std::to_string(zones[0])}});
+
+    CLocalProcDB db(s.cache);
+    std::string error;
+    ASSERT_FALSE(Build(s, master, error, db).empty()) << error;
+    const LPImage& img = db.GetImage();
+    EXPECT_EQ(TimeZoneEnd(img.header.timeZones[15]), 115u);
+    EXPECT_EQ(img.actions[0].target, kTargetGroupFlag | 0x1u);
+    EXPECT_EQ(img.actions[0].timeZoneMask, 0x8000u);
+    EXPECT_EQ(img.triggers[0].source, kTargetGroupFlag | 0x1u);
+    EXPECT_EQ(img.triggers[0].timeZoneMask, 0x1u);
+    for (int n = 0; n < kRfGroupMemberSlots; ++n) EXPECT_EQ(img.groupMembers[n].deviceId, 0x1000u + n) << n;
+    EXPECT_EQ(img.groupMembers[0].groupMask, 0x1u);
+    EXPECT_EQ(img.groupMembers[15].groupMask, 0x1u);
+}
 
 TEST(ImageBuilders, FailuresAlwaysCarryAText) {
     Store s;
