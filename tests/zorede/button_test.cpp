@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include "report/zorede/reportbutton.h"
@@ -77,6 +78,55 @@ TEST(ReportButton, GreyAndDarkIconsLeaveBlackAlone) {
     EXPECT_EQ(qAlpha(dark.pixel(2, 0)), 128);
 }
 
+// Where the icon lands in a painted button: by the alignment, moved by the press offset while
+// pressed (never on a check-box button); and which face colour is filled.
+TEST(ReportButton, PaintsTheIconByAlignmentAndPress) {
+    QTemporaryDir dir;
+    const QString iconFile = dir.filePath("icon.png");
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(iconFile));
+    const QColor normal(10, 20, 30), hover(40, 50, 60);
+
+    struct Case {
+        const char* what;
+        int align;
+        int pressStyle;
+        bool checkBox;
+        bool down;
+        QPoint topLeft;  // of the icon in a 120 x 30 button
+    };
+    const Case cases[] = {
+        {"left of the text", CReportButton::ST_ALIGN_HORIZ, 0, false, false, {3, 11}},
+        {"right of the text", CReportButton::ST_ALIGN_HORIZ_RIGHT, 0, false, false, {109, 11}},
+        {"above the text", CReportButton::ST_ALIGN_VERT, 0, false, false, {56, 3}},
+        {"pressed", CReportButton::ST_ALIGN_HORIZ, 0, false, true, {4, 12}},
+        {"pressed, second style", CReportButton::ST_ALIGN_HORIZ, 1, false, true, {3, 13}},
+        {"pressed check box", CReportButton::ST_ALIGN_HORIZ, 0, true, true, {3, 11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CReportButton button("Go");
+        button.resize(120, 30);
+        ASSERT_EQ(button.SetIcon(iconFile), CReportButton::BTNST_OK);
+        button.SetAlign(c.align);
+        button.SetPressStyle(c.pressStyle);
+        button.SetCheckBox(c.checkBox);
+        button.SetColor(CReportButton::BTNST_COLOR_BK_OUT, normal);
+        button.SetColor(CReportButton::BTNST_COLOR_BK_FOCUS, normal);
+        button.SetColor(CReportButton::BTNST_COLOR_BK_IN, hover);
+        button.setDown(c.down);
+        const QImage picture = button.grab().toImage();
+        QRect icon;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixelColor(x, y) == QColor(255, 0, 0)) icon |= QRect(x, y, 1, 1);
+        EXPECT_EQ(icon, QRect(c.topLeft, QSize(8, 8)));
+        // The face: the hover colour while pressed, the normal one otherwise.
+        EXPECT_EQ(picture.pixelColor(100, 26), c.down ? hover : normal);
+    }
+}
+
 // A button on a shown window, moved over by the mouse.
 class ButtonHover : public ::testing::Test {
 protected:
@@ -119,11 +169,19 @@ TEST_F(ButtonHover, NoHoverOnRaisedButtonsOrWhileHeld) {
     EXPECT_TRUE(button->IsHovering());
 }
 
-TEST_F(ButtonHover, DisablingEndsTheHover) {
+TEST_F(ButtonHover, DisablingEndsTheHoverAndMovesTheFocusOn) {
+    auto* next = new CReportButton("Next", &window);
+    next->setGeometry(10, 50, 120, 30);
+    next->show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus();
+    ASSERT_TRUE(button->hasFocus());
     Move({5, 5}, Qt::NoButton);
     ASSERT_TRUE(button->IsHovering());
     button->setEnabled(false);
     EXPECT_FALSE(button->IsHovering());
+    EXPECT_TRUE(next->hasFocus());
 }
 
 TEST_F(ButtonHover, CheckBoxClickTogglesAndStillReachesTheDialog) {

@@ -11,13 +11,11 @@
 
 namespace {
 
-// Message boxes go to standard error; "opening" a report prints its path.
+// A message box is kept as the reason of the command's one failure line; "opening" a report
+// prints its path.
 class CKitShell : public Zorede::IReportShell {
 public:
-    void ShowMessage(const std::string& text) override {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-        lastMessage = text;
-    }
+    void ShowMessage(const std::string& text) override { lastMessage = text; }
     bool OpenDocument(const std::string& path) override {
         std::printf("open %s\n", path.c_str());
         return true;
