@@ -453,6 +453,22 @@ TEST(ImageBuilders, FailuresAlwaysCarryAText) {
     EXPECT_FALSE(error.empty());
 }
 
+// Without a folder of its own, a build writes "Image" beside the program, created on the first
+// build and replaced by the next; a path with "/" only is no failure.
+TEST(ImageBuilders, DefaultFolderIsImageBesideTheProgram) {
+    const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path() / "Image";
+    const bool existed = fs::exists(folder);
+    Store s;
+    uint32_t espa = s.EspaMaster();
+    for (int build = 0; build < 2; ++build) {
+        CEspaLocalProcDB db(s.cache);
+        std::string error;
+        EXPECT_EQ(db.BuildImage(espa, error), (folder / "ESPALocalProc.bin").string()) << error;
+        EXPECT_EQ(fs::file_size(folder / "ESPALocalProc.bin"), kImageSize);
+    }
+    if (!existed) fs::remove_all(folder);
+}
+
 TEST(EspaImageBuilder, PagerNumbersAreDecimal) {
     Store s;
     uint32_t master = s.EspaMaster();
