@@ -136,8 +136,10 @@ def expected_holidays(year):
 
 def build(master, year=None):
     out = tempfile.NamedTemporaryFile(suffix=".bin", delete=False).name
-    cmd = [KIT, "build-image", STORE, str(master), out] + ([str(year)] if year else [])
-    result = subprocess.run(cmd, capture_output=True, text=True)
+    env = dict(os.environ)
+    if year:
+        env["CORVEL_IMAGE_YEAR"] = str(year)  # the year of the holiday bitmap
+    result = subprocess.run([KIT, "build-image", STORE, str(master), out], capture_output=True, text=True, env=env)
     if result.returncode != 0:
         raise AssertionError("build-image failed: " + result.stderr)
     with open(out, "rb") as f:
