@@ -194,23 +194,20 @@ void RunImport(benchmark::State& state, bool holdsBadges) {
     state.SetComplexityN(state.range(0));
 }
 
+// Badge counts from 1,250 to the full 5,000.
+void ImportSizes(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->RangeMultiplier(2)->Range(1250, 5000)->Complexity();
+}
+
 void BM_ImportIntoEmptyStore(benchmark::State& state) {
     RunImport(state, false);
 }
-BENCHMARK(BM_ImportIntoEmptyStore)
-    ->Unit(benchmark::kMillisecond)
-    ->RangeMultiplier(2)
-    ->Range(1250, 5000)
-    ->Complexity();
+BENCHMARK(BM_ImportIntoEmptyStore)->Apply(ImportSizes);
 
 void BM_ImportIntoStoreHoldingTheBadges(benchmark::State& state) {
     RunImport(state, true);
 }
-BENCHMARK(BM_ImportIntoStoreHoldingTheBadges)
-    ->Unit(benchmark::kMillisecond)
-    ->RangeMultiplier(2)
-    ->Range(1250, 5000)
-    ->Complexity();
+BENCHMARK(BM_ImportIntoStoreHoldingTheBadges)->Apply(ImportSizes);
 
 }  // namespace
 
