@@ -1,15 +1,24 @@
 // Image builds from a large store: 5,000 badges named by 32 rules through the all-badges group,
 // 64 devices and 16 time frames for an RF reader master; 512 pagers for an ESPA interface.
+// Imports of a full RF reader image (5,000 badges each named by all 32 rules, 32 actions, 16
+// time frames, a holiday on most days) into an empty store and into a store that already holds
+// its badges; the pauses between progress steps are left out.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/cache.h"
 #include "core/records.h"
 #include "image/espalocalprocdb.h"
+#include "image/events.h"
+#include "image/import.h"
 #include "image/localprocdb.h"
 
 namespace {
@@ -108,6 +117,97 @@ void BM_BuildEspaImage(benchmark::State& state) {
 
 BENCHMARK(BM_BuildRfImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildEspaImage)->Unit(benchmark::kMillisecond);
+
+struct CBenchDevices : IImportDevices {
+    const LPImage* image = nullptr;
+    bool CopyRFReaderImage(uint32_t, uint8_t* block) override {
+        std::memcpy(block, image, kImageSize);
+        return true;
+    }
+    bool CopyEspaImage(uint32_t, uint8_t*) override { return false; }
+    void CreateDevice(uint32_t, int) override {}
+};
+
+// An image with `badges` badge records (5,000 fill the table).
+std::unique_ptr<LPImage> FullImage(uint32_t badges) {
+    auto image = std::make_unique<LPImage>();
+    std::memset(image.get(), 0, sizeof(LPImage));
+    image->header.magic = kImageMagic;
+    for (int k = 0; k < kTimeZoneSlots; ++k)
+        image->header.timeZones[k] = PackTimeZone(static_cast<uint32_t>(k) * 60, 80000, 127, 0);
+    for (auto& month : image->header.holidays) std::memset(month, 0x11, 15);
+    image->deviceCount = 33;
+    for (uint32_t n = 0; n < 32; ++n) {
+        image->devices[n] = {0x500 + n, 0, "Slave", 2, 0};
+        image->groupMembers[n % kRfGroupMemberSlots] = {0x500 + n % kRfGroupMemberSlots, 1u << (n % 4)};
+    }
+    image->devices[32] = {0, 0, "Master", 0, 0};
+    for (int a = 0; a < kActionSlots; ++a)
+        image->actions[a] = {a % 2 ? 0x500u + static_cast<uint32_t>(a) : kTargetGroupFlag | 1u << (a % 4),
+                             static_cast<uint8_t>(a), 255, static_cast<uint16_t>(1u << (a % 16)), 2500};
+    image->triggerCount = kTriggerSlots;
+    for (int i = 0; i < kTriggerSlots; ++i)
+        image->triggers[i] = {EVENT_BUTTON1, 1, 0x0003, 1u << i, 0x500u + static_cast<uint32_t>(i)};
+    image->badgeCount = badges;
+    for (uint32_t i = 0; i < badges; ++i) {
+        image->badges[i] = {0xC00000 + i, 0xFFFFFFFFu, i % 3 == 0 ? kExpiryNone : i % 100};
+        CopyFixed(image->badgeNames[i], kBadgeNameWidth, "Badge " + std::to_string(i));
+    }
+    for (uint32_t s = 0; s < 100; ++s)
+        image->expiries[s].expiry = PackTime({2030, 1, 1 + static_cast<int>(s % 28), 12, 0, 0});
+    for (InputRecord& input : image->inputs) input.inputNumber = kInputUnused;
+    return image;
+}
+
+void ResetStore() {
+    std::vector<std::string> ids;
+    g_Cache.GetAllIdTexts(ids);
+    for (const std::string& id : ids) g_Cache.RemoveRecord(id);
+    g_Cache.CreateRecord(RecordType::System);
+}
+
+uint32_t MakeMaster() {
+    const uint32_t master = g_Cache.CreateRecord(RecordType::RfReader);
+    g_Cache.SetString(master, Key::Neuron, "0000000A0000");
+    return master;
+}
+
+void Import(CBenchDevices& devices, uint32_t master, int rules) {
+    CLocalProcImport import(devices, nullptr, ImportPause());
+    if (!import.ImportImage(master, rules, 1, 1, nullptr)) std::abort();
+}
+
+// holdsBadges: the store holds the image's badges already (renamed by the import).
+// The badge count is the argument; the fitted complexity shows how the cost grows with it.
+void RunImport(benchmark::State& state, bool holdsBadges) {
+    const auto image = FullImage(static_cast<uint32_t>(state.range(0)));
+    CBenchDevices devices;
+    devices.image = image.get();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetStore();
+        const uint32_t master = MakeMaster();
+        if (holdsBadges) Import(devices, master, 0);
+        state.ResumeTiming();
+        Import(devices, master, 1);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// Badge counts from 1,250 to the full 5,000.
+void ImportSizes(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->RangeMultiplier(2)->Range(1250, 5000)->Complexity();
+}
+
+void BM_ImportIntoEmptyStore(benchmark::State& state) {
+    RunImport(state, false);
+}
+BENCHMARK(BM_ImportIntoEmptyStore)->Apply(ImportSizes);
+
+void BM_ImportIntoStoreHoldingTheBadges(benchmark::State& state) {
+    RunImport(state, true);
+}
+BENCHMARK(BM_ImportIntoStoreHoldingTheBadges)->Apply(ImportSizes);
 
 }  // namespace
 

@@ -169,6 +169,11 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
                 source = kSourceAnyDevice;
             } else if (first == 0 || first == masterId) {
                 source = 0;
+            } else if (!cache.Exists(first)) {
+                // A deleted device or group: its key would read as 0, the interface itself.
+                TraceObject(masterId, "Invalid device ID %u in trigger %s: rule left out", first,
+                            NameOf(cache, rule).c_str());
+                continue;
             } else if (cache.IsProgramId(first, RecordType::Group)) {
                 auto it = groupBits.find(first);
                 if (it == groupBits.end())

@@ -191,6 +191,11 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
             byLocation = true;
         } else if (first == masterId) {
             target = 0;
+        } else if (first != 0 && !cache.Exists(first)) {
+            // A deleted device or group: its id would read as 0 and drive the master's output.
+            TraceObject(masterId, "Invalid device ID %u in action %s: action left out", first,
+                        NameOf(cache, action).c_str());
+            continue;
         } else if (!cache.IsProgramId(first, RecordType::Group)) {
             target = DeviceId(cache, first);
         } else {
@@ -272,6 +277,11 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
                 source = kSourceAnyDevice;
             } else if (first == 0 || first == masterId) {
                 source = 0;
+            } else if (!cache.Exists(first)) {
+                // A deleted device or group: its id would read as 0, the master's own events.
+                TraceObject(masterId, "Invalid device ID %u in trigger %s: rule left out", first,
+                            NameOf(cache, rule).c_str());
+                continue;
             } else if (!cache.IsProgramId(first, RecordType::Group)) {
                 source = DeviceId(cache, first);
             } else {

@@ -115,6 +115,49 @@ TEST(RfImageBuilder, StaleActionAndTimeFrameSetNoBit) {
     EXPECT_EQ(img.triggers[1].timeZoneMask, kTimeZoneAlways);
 }
 
+// A device deleted after a rule or action named it reads as device id 0, the master itself:
+// such a rule or action is left out of the image instead of acting on the master.
+TEST(ImageBuilders, DeletedDeviceLeavesItsRuleAndActionOut) {
+    Store s;
+    uint32_t master = s.RfMaster();
+    std::string m = std::to_string(master);
+    uint32_t gone = s.Add(RecordType::RfSlave, {{Key::MasterId, m}, {Key::Neuron, Store::Hex(0x777)}});
+    uint32_t kept = s.Add(RecordType::RfSlave, {{Key::MasterId, m}, {Key::Neuron, Store::Hex(0x888)}});
+    uint32_t onGone =
+        s.Add(RecordType::Output, {{Key::Master, m}, {Key::Port, "1"}, {Key::Devices, std::to_string(gone)}});
+    uint32_t onKept =
+        s.Add(RecordType::Output, {{Key::Master, m}, {Key::Port, "2"}, {Key::Devices, std::to_string(kept)}});
+    s.Rule(master, RecordType::Trigger, {{Key::Devices, std::to_string(gone)}});
+    s.Rule(master, RecordType::Trigger,
+           {{Key::Devices, std::to_string(kept)},
+            {Key::Outputs, std::to_string(onGone) + " " + std::to_string(onKept)}});
+
+    uint32_t espa = s.EspaMaster();
+    uint32_t deletedZone = s.Add(RecordType::TimeZone, {{Key::TimeEnd, "50"}});
+    s.Rule(espa, RecordType::EspaTrigger, {{Key::Devices, std::to_string(gone)}});
+    s.Rule(espa, RecordType::EspaTrigger,
+           {{Key::Devices, std::to_string(kept)}, {Key::TimeZone, std::to_string(deletedZone)}});
+    ASSERT_TRUE(s.cache.RemoveObject(gone));
+    ASSERT_TRUE(s.cache.DeleteObject(deletedZone));
+
+    CLocalProcDB rf(s.cache);
+    std::string error;
+    ASSERT_FALSE(Build(s, master, error, rf).empty()) << error;
+    const LPImage& img = rf.GetImage();
+    EXPECT_EQ(img.actions[0].target, 0x888u);
+    EXPECT_EQ(img.actions[1].port, 0);
+    EXPECT_EQ(img.triggerCount, 1u);
+    EXPECT_EQ(img.triggers[0].source, 0x888u);
+    EXPECT_EQ(img.triggers[0].actionsMask, 0x1u);
+
+    CEspaLocalProcDB db(s.cache);
+    ASSERT_FALSE(Build(s, espa, error, db).empty()) << error;
+    EXPECT_EQ(db.GetImage().triggerCount, 1u);
+    EXPECT_EQ(db.GetImage().triggers[0].source, 0x888u);
+    // A deleted time frame sets no bit, in particular not bit 0 (the built-in all-day zone).
+    EXPECT_EQ(db.GetImage().triggers[0].timeZoneMask, 0u);
+}
+
 TEST(RfImageBuilder, ActionTargetsAndRuleMask) {
     Store s;
     uint32_t master = s.RfMaster();
@@ -408,6 +451,22 @@ TEST(ImageBuilders, FailuresAlwaysCarryAText) {
     error.clear();
     EXPECT_EQ(db.BuildImage(espa, error), "");
     EXPECT_FALSE(error.empty());
+}
+
+// Without a folder of its own, a build writes "Image" beside the program, created on the first
+// build and replaced by the next; a path with "/" only is no failure.
+TEST(ImageBuilders, DefaultFolderIsImageBesideTheProgram) {
+    const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path() / "Image";
+    const bool existed = fs::exists(folder);
+    Store s;
+    uint32_t espa = s.EspaMaster();
+    for (int build = 0; build < 2; ++build) {
+        CEspaLocalProcDB db(s.cache);
+        std::string error;
+        EXPECT_EQ(db.BuildImage(espa, error), (folder / "ESPALocalProc.bin").string()) << error;
+        EXPECT_EQ(fs::file_size(folder / "ESPALocalProc.bin"), kImageSize);
+    }
+    if (!existed) fs::remove_all(folder);
 }
 
 TEST(EspaImageBuilder, PagerNumbersAreDecimal) {

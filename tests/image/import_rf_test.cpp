@@ -1,5 +1,9 @@
 // The RF reader master's image import: failures, progress, badges, holidays, rules and actions.
+#include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <thread>
+#include <vector>
 
 #include "image/events.h"
 #include "import_fixture.h"
@@ -355,6 +359,34 @@ TEST(ImportText, FormatCountsFillsOnlyNumberConversions) {
     EXPECT_EQ(FormatCounts("Imported %d out of %d ", {2, 10}), "Imported 2 out of 10 ");
     EXPECT_EQ(FormatCounts("%s %d%% %x %d", {7}), "%s 7% %x ");
     EXPECT_EQ(FormatCounts("trailing %", {1}), "trailing %");
+}
+
+// The image block belongs to the device manager, whose transfer thread may replace it at any
+// moment while holding the process lock; the import copies it under that lock.
+struct CReplacingManager {
+    std::vector<uint8_t> image = std::vector<uint8_t>(kImageSize, 0x11);
+    std::thread transfer;
+    const uint8_t* GetRFReaderImage(uint32_t) {
+        transfer = std::thread([this] {
+            CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+            if (lock.IsLocked()) std::fill(image.begin(), image.end(), 0xEE);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return image.data();
+    }
+    const uint8_t* GetEspaImage(uint32_t) { return nullptr; }
+    void CreateDevice(uint32_t, int) {}
+};
+
+TEST(ImportDevices, ImageIsCopiedUnderTheProcessLock) {
+    CReplacingManager manager;
+    CManagerImportDevices<CReplacingManager> devices(manager);
+    std::vector<uint8_t> block(kImageSize);
+    ASSERT_TRUE(devices.CopyRFReaderImage(1, block.data()));
+    manager.transfer.join();
+    EXPECT_EQ(block, std::vector<uint8_t>(kImageSize, 0x11));          // the copy is whole
+    EXPECT_EQ(manager.image, std::vector<uint8_t>(kImageSize, 0xEE));  // replaced after it
+    EXPECT_FALSE(devices.CopyEspaImage(1, block.data()));
 }
 
 }  // namespace

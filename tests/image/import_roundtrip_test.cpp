@@ -1,5 +1,7 @@
 // Round trip: a store built into an image, imported into an empty store and built again gives
 // the same image bytes, but for what the image does not hold (listed in each test).
+#include <unistd.h>
+
 #include <ctime>
 #include <filesystem>
 
@@ -36,7 +38,11 @@ std::string List(std::initializer_list<uint32_t> ids) {
 
 template <class Builder>
 std::vector<uint8_t> Build(uint32_t master) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "corvel-import-roundtrip";
+    // A folder of this build's own: the round trips run in parallel processes.
+    std::string folderTemplate =
+        (std::filesystem::temp_directory_path() / "corvel-import-roundtrip-XXXXXX").string();
+    if (::mkdtemp(folderTemplate.data()) == nullptr) ADD_FAILURE() << "no temporary folder";
+    const std::filesystem::path folder = folderTemplate;
     Builder builder;
     builder.SetImageFolder(folder.string());
     std::string error;

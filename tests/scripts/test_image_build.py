@@ -136,8 +136,10 @@ def expected_holidays(year):
 
 def build(master, year=None):
     out = tempfile.NamedTemporaryFile(suffix=".bin", delete=False).name
-    cmd = [KIT, "build-image", STORE, str(master), out] + ([str(year)] if year else [])
-    result = subprocess.run(cmd, capture_output=True, text=True)
+    env = dict(os.environ)
+    if year:
+        env["CORVEL_IMAGE_YEAR"] = str(year)  # the year of the holiday bitmap
+    result = subprocess.run([KIT, "build-image", STORE, str(master), out], capture_output=True, text=True, env=env)
     if result.returncode != 0:
         raise AssertionError("build-image failed: " + result.stderr)
     with open(out, "rb") as f:
@@ -251,7 +253,11 @@ class EspaImage(unittest.TestCase, CommonChecks):
     def test_badges_inputs_devices(self):
         self.assertEqual(self.img["badges"], [(0x5, 0x3), (0x10, 0x3), (0xFFFFFFF0, 0x2)])
         self.assertEqual(self.img["names"][0], b"Bartholomew-L")
-        self.assertEqual(self.img["expiries"][0], (0xEBBBFED9, 0))
+        ex = self.img["expiries"]
+        self.assertEqual(ex[0], (0xEBBBFED9, 0))
+        lt = time.localtime(1709206200)
+        self.assertEqual(ex[1], (packed(lt.tm_year, lt.tm_mon, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec), 0))
+        self.assertEqual(set(ex[2:]), {(0, 0)})
         self.assertEqual(self.img["inputs"][0], (0xE5A, 0x2, 1))
         self.assertEqual(set(self.img["inputs"][1:]), {(0, 0, 0xFF)})
         self.assertEqual(self.img["devices"], [
@@ -261,6 +267,7 @@ class EspaImage(unittest.TestCase, CommonChecks):
             (0, 1 | 1 << 1, "Alarm In", 13, 0),
         ])
         self.assertEqual(self.img["members"][:3], [(0xAB34CD56, 1), (0xB03, 0), (0xA001, 0)])
+        self.assertEqual(set(self.img["members"][3:]), {(0, 0)})
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
-// build-image: builds the local-processing image of one master of a store file.
+// build-image: builds the local-processing image of one master of a store file. The holiday
+// bitmap is that of the current year, or of the year in CORVEL_IMAGE_YEAR when it is set.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,14 +23,14 @@ std::string Build(CCache& cache, uint32_t master, const std::string& folder, int
 }
 
 int BuildImageCommand(const testkit::Args& args) {
-    if (args.size() != 3 && args.size() != 4)
-        return testkit::Fail("usage: build-image STORE MASTER_ID OUT [YEAR]");
+    if (args.size() != 3) return testkit::Fail("usage: build-image STORE MASTER_ID OUT");
     CCache cache;
     if (!cache.Load(args[0]) || cache.LoadFailed()) return testkit::Fail("cannot load store " + args[0]);
     char* end = nullptr;
     unsigned long master = std::strtoul(args[1].c_str(), &end, 10);
     if (*end != '\0' || master > 0xFFFFFFFFul) return testkit::Fail("bad master id " + args[1]);
-    int year = args.size() == 4 ? std::atoi(args[3].c_str()) : 0;
+    const char* yearText = std::getenv("CORVEL_IMAGE_YEAR");
+    const int year = yearText ? std::atoi(yearText) : 0;
 
     char folderTemplate[] = "/tmp/corvel-image-XXXXXX";
     if (::mkdtemp(folderTemplate) == nullptr) return testkit::Fail("cannot create a temporary folder");
@@ -48,6 +49,6 @@ int BuildImageCommand(const testkit::Args& args) {
     return 0;
 }
 
-testkit::CTestkitCommand buildImage("build-image", "STORE MASTER_ID OUT [YEAR]", &BuildImageCommand);
+testkit::CTestkitCommand buildImage("build-image", "STORE MASTER_ID OUT", &BuildImageCommand);
 
 }  // namespace
