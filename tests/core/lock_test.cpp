@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "core/debugout.h"
 #include "store_util.h"
+#include "utils_tempdir.h"
 
 TEST(Lock, ReentrantInOneThreadAndReleasedByTheOutermostObject) {
     EXPECT_EQ(CLPSingleLock::OwnerThreadId(), 0u);
@@ -44,8 +44,7 @@ TEST(Lock, ReentrantInOneThreadAndReleasedByTheOutermostObject) {
 }
 
 TEST(Lock, TimesOutAfterTheGivenTimeAndSaysSo) {
-    std::string debug;
-    auto previous = Ravik2::SetDebugOutputSink([&](const std::string& text) { debug += text; });
+    services_test::ScopedTestLog log;
     storetest::LockHolder holder;
 
     CLPSingleLock lock;
@@ -55,13 +54,14 @@ TEST(Lock, TimesOutAfterTheGivenTimeAndSaysSo) {
     EXPECT_FALSE(lock.IsLocked());
     EXPECT_FALSE(lock.Unlock());
     holder.Release();
-    Ravik2::SetDebugOutputSink(previous);
 
     const std::string tid = std::to_string(CLPSingleLock::CurrentThreadId());
+    const std::string debug = log.Output();
     EXPECT_NE(debug.find("Fail to lock CLPSingleLock. Thread id [" + tid + "]\n"), std::string::npos)
         << debug;
-    // The log line (the log also writes its lines to the debugger output).
-    EXPECT_NE(debug.find("CLPSingleLock::Lock -- lock not had within 1000 ms, thread id [" + tid + "]"),
+    // The line in the log file.
+    const std::string file = log.FileText();
+    EXPECT_NE(file.find("] CLPSingleLock::Lock -- lock not had within 1000 ms, thread id [" + tid + "]\n"),
               std::string::npos)
-        << debug;
+        << file;
 }

@@ -259,4 +259,20 @@ TEST(Checksums, MatchAnIndependentComputation) {
     EXPECT_FALSE(Ravik2::IsWinPcapMissing());
 }
 
+// A two-byte payload can make the computed UDP checksum 0, which on the wire means "no
+// checksum": it is sent as 0xFFFF. (The one's-complement sum of a datagram is never 0, since the
+// protocol number is in it, so 0xFFFF can only come from a computed 0.)
+TEST(Checksums, ComputedUdpZeroIsSentAsAllOnes) {
+    std::vector<uint8_t> frame = Frame(2);
+    std::string payload;
+    for (uint32_t word = 0; word <= 0xFFFF && payload.empty(); ++word) {
+        const uint8_t bytes[2] = {static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+        if (Ravik2::UdpChecksum(frame.data(), bytes, 2) == 0xFFFF)
+            payload.assign(reinterpret_cast<const char*>(bytes), 2);
+    }
+    ASSERT_EQ(payload.size(), 2u) << "no payload gives a computed 0";
+    const std::string python = PythonChecksums(frame, payload);
+    EXPECT_EQ(python.substr(python.find(' ') + 1), "65535\n");
+}
+
 }  // namespace

@@ -79,6 +79,8 @@ public:
         AppLog().Open("", 10);
     }
     const std::string& Output() const { return m_output; }
+    // What the log file holds.
+    std::string FileText() const { return ReadFile(m_dir / "LP.log"); }
 
 private:
     TempDir m_dir;

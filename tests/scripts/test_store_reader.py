@@ -95,6 +95,21 @@ def check(data, workdir, name):
     assert roundtrip(saved, workdir, name + "-again") == saved, f"{name}: second save differs"
 
 
+def check_failures(workdir):
+    """A load or save failure: exit 1 with a one-line reason, and nothing written."""
+    good = os.path.join(workdir, "good.in")
+    with open(good, "wb") as f:
+        f.write(b"[1]\r\nProgramId=System\r\n")
+    unreadable = os.path.join(workdir, "folder.in")
+    os.mkdir(unreadable)
+    for name, args in [("unreadable input", [unreadable, os.path.join(workdir, "never.out")]),
+                       ("output in a missing folder", [good, os.path.join(workdir, "missing", "x.out")])]:
+        run = subprocess.run([TESTKIT, "store-roundtrip"] + args, capture_output=True)
+        assert run.returncode == 1, f"{name}: exit code {run.returncode}"
+        assert run.stderr.count(b"\n") == 1 and run.stderr.strip(), f"{name}: reason {run.stderr!r}"
+        assert not os.path.exists(args[1]), f"{name}: {args[1]} was written"
+
+
 def random_store(rng):
     keys = [b"Name", b"name", b"NAME", b"Neuron", b"Groups", b"MasterId", b"Devices", b"x", b"Key_1",
             b"key_2", b"_under", b"Z", b"a b", b"ProgramId", b"programid"]
@@ -122,6 +137,7 @@ def main():
         for n in range(5):
             check(random_store(rng), workdir, f"random{n}")
         check(b"", workdir, "empty")
+        check_failures(workdir)
     print("store files agree with the independent reader")
     return 0
 
