@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cache.h"
+#include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
@@ -77,6 +78,10 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         Trace("Build of ESPA LP image failed: %s", text.c_str());
         return std::string();
     };
+    // The build reads the store under one lock, so it sees one state of it and no read of a
+    // list can fail half-way and leave a table short.
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) return fail(GetResourceString(IDS_STORE_BUSY));
     if (!cache.Exists(masterId)) return fail(GetResourceString(IDS_INVALID_MASTER));
     TraceObject(masterId, "Starting to Build LP image");
     m_image->header.magic = kImageMagic;

@@ -24,5 +24,7 @@ constexpr int IDS_FOREIGN_ACTION_GROUP = 63908;  // device group name, action na
 constexpr int IDS_FOREIGN_RULE_GROUP = 63909;    // device group name, rule name
 constexpr int IDS_BAD_PAGER_NUMBER = 63910;      // pager number text, pager name
 constexpr int IDS_IMAGE_NOT_SAVED = 63911;       // path of the image file
+// A build refused because the store lock was not had.
+constexpr int IDS_STORE_BUSY = 63920;
 
 }  // namespace Ravik2

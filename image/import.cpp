@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "core/cache.h"
+#include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
@@ -93,7 +94,7 @@ bool CImageImport::Run(uint32_t masterId, int importRules, int importBadges, int
                 "Starting to import data from image. Import Rules is %d , Import badges is %d , import badge "
                 "names %d\n",
                 importRules, importBadges, importBadgeNames);
-    Prepare(importRules != 0);
+    if (!Prepare(importRules != 0)) return false;
     if (importBadges) ImportBadges(importBadgeNames);
     Report(FormatCounts(GetResourceString(IDS_IMPORT_HOLIDAYS), {ReadHolidays()}));
     // The image has no action count: the text shows the number of rules.
@@ -158,23 +159,33 @@ std::string CImageImport::ShortMasterId() const {
     return neuron.size() > 4 ? neuron.substr(neuron.size() - 4) : neuron;
 }
 
-void CImageImport::DeleteMasterRecords(bool withActions) {
+bool CImageImport::DeleteMasterRecords(bool withActions) {
+    // One lock over the reads and the deletes: which groups are shared must not change between
+    // them, and a list that cannot be read must not look empty (that would delete a group
+    // another master still uses).
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) {
+        TraceObject(m_master, "Import refused: the store lock was not had\n");
+        return false;
+    }
     CDWordArray actions, rules, groups;
-    if (withActions) g_Cache.GetOutputs(m_master, actions);
-    g_Cache.GetTriggers(m_master, rules);
-    g_Cache.GetGroupDevices(m_master, groups);
+    if ((withActions && !g_Cache.GetOutputs(m_master, actions)) || !g_Cache.GetTriggers(m_master, rules) ||
+        !g_Cache.GetGroupDevices(m_master, groups)) {
+        TraceObject(m_master, "Import refused: the master's rules could not be read\n");
+        return false;
+    }
 
     // A group that another master's rule or action names stays: it is that master's too.
     std::unordered_set<uint32_t> shared;
     for (const char* type : {RecordType::Trigger, RecordType::EspaTrigger, RecordType::Output}) {
         CDWordArray ids;
-        g_Cache.GetIdsOfType(type, ids);
+        if (!g_Cache.GetIdsOfType(type, ids)) return false;
         for (uint32_t id : ids) {
             uint32_t owner = 0;
             g_Cache.GetDWord(id, Key::Master, owner);
             if (owner == m_master) continue;
             CDWordArray devices;
-            g_Cache.GetIdList(id, Key::Devices, devices);
+            if (!g_Cache.GetIdList(id, Key::Devices, devices)) return false;
             shared.insert(devices.begin(), devices.end());
         }
     }
@@ -188,6 +199,7 @@ void CImageImport::DeleteMasterRecords(bool withActions) {
     for (uint32_t id : rules) g_Cache.DeleteObject(id);
     TraceObject(m_master, "Delete master groups  %d\n", static_cast<int>(groups.size()));
     for (uint32_t id : groups) g_Cache.DeleteObject(id);
+    return true;
 }
 
 void CImageImport::AddToBadgeLists(uint32_t badge, uint32_t ruleMask) {

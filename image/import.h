@@ -78,7 +78,8 @@ protected:
     bool Run(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,
              IImportProgress* window, bool espa, uint8_t* block, const ImageHeader* header);
     // What a rules import replaces is removed, and what the phases look up is prepared.
-    virtual void Prepare(bool importRules) = 0;
+    // False when the store could not be read, before anything was changed.
+    virtual bool Prepare(bool importRules) = 0;
     virtual void ImportBadges(int importBadgeNames) = 0;
     // The image's trigger count, at most the 32 slots.
     virtual int RuleCount() const = 0;
@@ -100,7 +101,8 @@ protected:
                         uint16_t holdTime);
     // Removes the master's actions (when withActions), rules and the device groups only its
     // own rules and actions name.
-    void DeleteMasterRecords(bool withActions);
+    // False, with nothing deleted, when the store lock is not had or a list cannot be read.
+    bool DeleteMasterRecords(bool withActions);
     // The master's "Neuron" without ":" and cut to its last 4 characters.
     std::string ShortMasterId() const;
     // Writes "Objects" of a rule from the badges collected for its slot.
@@ -177,7 +179,7 @@ public:
     const LPImage& Image() const { return *m_image; }
 
 private:
-    void Prepare(bool importRules) override;
+    bool Prepare(bool importRules) override;
     void ImportBadges(int importBadgeNames) override;
     int RuleCount() const override;
     void ImportRules() override;
@@ -225,7 +227,7 @@ public:
     const EspaLPImage& Image() const { return *m_image; }
 
 private:
-    void Prepare(bool importRules) override;
+    bool Prepare(bool importRules) override;
     void ImportBadges(int importBadgeNames) override;
     int RuleCount() const override;
     void ImportRules() override;

@@ -41,9 +41,10 @@ bool CEspaLocalProcImport::ImportImage(uint32_t masterId, int importRules, int i
                reinterpret_cast<uint8_t*>(m_image), &m_image->header);
 }
 
-void CEspaLocalProcImport::Prepare(bool importRules) {
-    if (importRules) DeleteMasterRecords(false);
+bool CEspaLocalProcImport::Prepare(bool importRules) {
+    if (importRules && !DeleteMasterRecords(false)) return false;
     BuildDeviceKeyMap();
+    return true;
 }
 
 int CEspaLocalProcImport::RuleCount() const {

@@ -112,8 +112,8 @@ bool CLocalProcImport::ImportImage(uint32_t masterId, int importRules, int impor
                reinterpret_cast<uint8_t*>(m_image), &m_image->header);
 }
 
-void CLocalProcImport::Prepare(bool importRules) {
-    if (importRules) DeleteMasterRecords(true);
+bool CLocalProcImport::Prepare(bool importRules) {
+    return !importRules || DeleteMasterRecords(true);
 }
 
 int CLocalProcImport::RuleCount() const {

@@ -9,6 +9,7 @@
 
 #include "core/cache.h"
 #include "core/duration.h"
+#include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
@@ -99,6 +100,13 @@ bool CLocalProcDB::Fail(std::string& errorText, const std::string& text) {
 std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) {
     CCache& cache = m_cache;
     m_masterId = masterId;
+    // The build reads the store under one lock, so it sees one state of it and no read of a
+    // list can fail half-way and leave a table short.
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) {
+        Fail(errorText, GetResourceString(IDS_STORE_BUSY));
+        return {};
+    }
     if (!cache.Exists(masterId)) {
         Fail(errorText, GetResourceString(IDS_INVALID_MASTER));
         return {};

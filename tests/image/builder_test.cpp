@@ -9,6 +9,7 @@
 
 #include "core/cache.h"
 #include "core/records.h"
+#include "core/store_util.h"
 #include "image/espalocalprocdb.h"
 #include "image/localprocdb.h"
 
@@ -451,6 +452,25 @@ TEST(ImageBuilders, FailuresAlwaysCarryAText) {
     error.clear();
     EXPECT_EQ(db.BuildImage(espa, error), "");
     EXPECT_FALSE(error.empty());
+}
+
+// A build that cannot have the store lock builds nothing and says why, for both kinds.
+TEST(ImageBuilders, BusyStoreRefusesTheBuild) {
+    Store s;
+    const uint32_t rfMaster = s.RfMaster();
+    const uint32_t espaMaster = s.EspaMaster();
+    std::string rfError, espaError;
+    CLocalProcDB rf(s.cache);
+    CEspaLocalProcDB espa(s.cache);
+    {
+        storetest::LockHolder holder;
+        storetest::RunTogether({[&] { EXPECT_EQ(Build(s, rfMaster, rfError, rf), ""); },
+                                [&] { EXPECT_EQ(Build(s, espaMaster, espaError, espa), ""); }});
+    }
+    const std::string busy = "Fail to build image. The configuration store is busy; please try again.";
+    EXPECT_EQ(rfError, busy);
+    EXPECT_EQ(espaError, busy);
+    EXPECT_TRUE(s.FolderEmpty());
 }
 
 // Without a folder of its own, a build writes "Image" beside the program, created on the first

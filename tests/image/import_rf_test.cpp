@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/store_util.h"
 #include "image/events.h"
 #include "import_fixture.h"
 
@@ -183,6 +184,19 @@ TEST_F(ImportTest, ImportWithoutRulesKeepsTheMastersRulesActionsAndGroups) {
     EXPECT_EQ(RulesOf(rfMaster), CDWordArray{t.rule});
     EXPECT_EQ(ActionsOf(rfMaster), CDWordArray{t.action});
     EXPECT_TRUE(g_Cache.Exists(t.group));
+}
+
+// A rules import that cannot have the store lock fails and deletes nothing: a list it could not
+// read must not count as empty, or another master's groups would go with this master's.
+TEST_F(ImportTest, BusyStoreRefusesARulesImportBeforeDeletingAnything) {
+    MakeTwoMasters(rfMaster);
+    const std::string before = StoreText();
+    auto image = NewImage<LPImage>();
+    {
+        storetest::LockHolder holder;
+        EXPECT_FALSE(ImportRF(*image, 1, 1, 0));
+    }
+    EXPECT_EQ(StoreText(), before);
 }
 
 TEST_F(ImportTest, RulesImportReplacesOnlyWhatIsTheMastersAlone) {
