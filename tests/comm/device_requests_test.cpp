@@ -570,6 +570,37 @@ TEST_F(DeviceRequestTest, DisplayLinesAreCutAtTwentyCharacters) {
     }
 }
 
+// The date and time requests read the device clock in the local zone at each build: across the
+// spring and autumn changes of Europe/Berlin, the plain request and a master's parameters.
+std::time_t g_requestClock = 0;
+
+TEST_F(DeviceRequestTest, DateAndTimeFollowTheLocalClockAcrossDaylightSaving) {
+    struct Case {
+        std::time_t utc;
+        const char* date;
+        const char* time;
+    };
+    const Case cases[] = {
+        {1711846799, "03/31/2024 0", "01:59:59"},  // the last second of winter time
+        {1711846800, "03/31/2024 0", "03:00:00"},  // summer time: 02:00 to 02:59 do not exist
+        {1729990799, "10/27/2024 0", "02:59:59"},  // the last second of summer time
+        {1729990800, "10/27/2024 0", "02:00:00"},  // winter time again: that hour once more
+    };
+    RavikNG::SetDeviceClock([] { return g_requestClock; });
+    std::unique_ptr<CNGDevice> device = Make("master");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utc);
+        g_requestClock = c.utc;
+        CKeyValueMessage dateTime, parameters;
+        ASSERT_TRUE(device->SetDateTimeRequest(dateTime));
+        ASSERT_TRUE(device->SetParametersRequest(parameters));
+        for (const CKeyValueMessage* message : {&dateTime, &parameters}) {
+            EXPECT_EQ(message->GetString("Date"), c.date);
+            EXPECT_EQ(message->GetString("Time"), c.time);
+        }
+    }
+}
+
 TEST_F(DeviceRequestTest, OutOfRangeReaderValuesAreLeftOut) {
     Set(ir, "RSSIThreshold", "256");
     Set(ir, "MaxNoise", "-1");

@@ -236,6 +236,22 @@ TEST_F(RemoveTest, RemoveDevice) {
                                                       "list " + std::to_string(standalone) + " 1"}));
 }
 
+// Creating a device that has an object replaces the object and deletes the old one (the
+// sanitizer build reports a leak otherwise); the new object is read from the store.
+TEST_F(RemoveTest, CreatingAgainReplacesTheObject) {
+    const std::pair<uint32_t, const char*> cases[] = {
+        {espa, "000A0B0000E1"}, {master, "000A0B0000E2"}, {ir, "000A0B0000E3"}};
+    for (const auto& [id, neuron] : cases) {
+        ASSERT_NE(manager->GetDevice(id), nullptr);
+        Set(id, "Neuron", neuron);
+        manager->CreateDevice(id, 0);
+        const RavikNG::CNGDevice* after = manager->GetDevice(id);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->GetDeviceId(), "00:0A:0B:00:00:" + std::string(neuron + 10));
+    }
+    EXPECT_TRUE(sink.Lines().empty());
+}
+
 // Image blocks are handed out only for masters that keep one; a short upload is kept zero-filled
 // and reported as incomplete.
 TEST_F(RemoveTest, ImageBlocks) {
