@@ -64,6 +64,13 @@ nettest::CNetns* StartDevices(nettest::CNetBench& net, nettest::CSimulator& sim)
     return ready ? &dev : nullptr;
 }
 
+// Starts the manager with the test's clock and without the product's pauses.
+void StartWithClock(CReaderManager& manager, testsupport::CNoticeRecorder& sink, std::atomic<uint32_t>& now) {
+    manager.SetClock([&now] { return now.load(); });
+    manager.SetTiming(FastTiming());
+    manager.Start(&sink);
+}
+
 // Master and slave synchronise step by step: the master 4, 5, 6, the slave 5, 6. A reading back
 // that differs from the configuration gives the reader's mismatch text.
 TEST(ManagerNet, SynchronisationOfMasterAndSlave) {
@@ -123,9 +130,7 @@ TEST(ManagerNet, SilentDeviceGetsItsTriesAndTimeOuts) {
         std::atomic<uint32_t> now{5000};
         testsupport::CNoticeRecorder sink;
         CReaderManager manager;
-        manager.SetClock([&] { return now.load(); });
-        manager.SetTiming(FastTiming());
-        manager.Start(&sink);
+        StartWithClock(manager, sink, now);
         ASSERT_TRUE(sink.WaitFor("result " + std::to_string(site.master) + " step=6", 1));
 
         const std::string failure =
@@ -167,9 +172,7 @@ TEST(ManagerNet, DoubledAndLateRepliesAndPowerUps) {
         std::atomic<uint32_t> now{5000};
         testsupport::CNoticeRecorder sink;
         CReaderManager manager;
-        manager.SetClock([&] { return now.load(); });
-        manager.SetTiming(FastTiming());
-        manager.Start(&sink);
+        StartWithClock(manager, sink, now);
         ASSERT_TRUE(sink.WaitFor("result", 5));
         const std::string m = "result " + std::to_string(site.master),
                           s = "result " + std::to_string(site.slave);
