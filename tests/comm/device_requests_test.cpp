@@ -535,6 +535,28 @@ TEST_F(DeviceRequestTest, ServerAddressRequestAddsTheArpEntryAndGoesOnWithoutIt)
               "Type=SetParams|ServerPort=7777|NewIP=192.0.2.50|Destination=00:0A:0B:00:00:01");
 }
 
+// Masters are told to answer on the port the tool listens on: the settings' "RXPort", or 7777
+// when the settings name no port.
+TEST_F(DeviceRequestTest, MastersAreToldThePortTheToolListensOn) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"17777", "17777"}, {"", "7777"}, {"0", "7777"}, {"70000", "7777"}, {"-1", "7777"}};
+    for (const auto& [setting, port] : cases) {
+        SCOPED_TRACE(setting);
+        Set(1, "RXPort", setting);
+        for (const char* kind : {"master", "espa"}) {
+            std::unique_ptr<CNGDevice> device = Make(kind);
+            CKeyValueMessage server, address, parameters;
+            std::string error;
+            ASSERT_TRUE(AsMaster(*device).SetServerAddressRequest(server));
+            ASSERT_TRUE(AsMaster(*device).SetReaderAddress(error, address, 0, 0));
+            ASSERT_TRUE(device->SetParametersRequest(parameters));
+            EXPECT_EQ(server.GetString("ServerPort"), port) << kind;
+            EXPECT_EQ(address.GetString("ReplyPort"), port) << kind;
+            EXPECT_EQ(parameters.GetString("ServerPort"), port) << kind;
+        }
+    }
+}
+
 TEST_F(DeviceRequestTest, RequestIdsComeFromTheCounterOrTheCaller) {
     std::unique_ptr<CNGDevice> device = Make("ir");
     CKeyValueMessage first, second, given;
