@@ -120,7 +120,7 @@ TEST(ManagerStart, DeviceObjectsAndFirstSteps) {
         std::vector<uint32_t> ids;
         int n = 0;
         for (const Case& c : cases) {
-            char neuron[16];
+            char neuron[24];
             std::snprintf(neuron, sizeof neuron, "0000000001%02X", ++n);
             ids.push_back(MakeRecord(c.type, {{"Neuron", neuron}, {"SyncAttempt", "3"}, {"Name", c.type}}));
         }
