@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include "core/cache.h"
 #include "core/crypto.h"
 #include "core/netutil.h"
+#include "core/records.h"
 #include "core/texts.h"
 #include "core/utils.h"
 
@@ -72,6 +74,12 @@ std::string HostNameOrBroadcast() {
 
 uint64_t MacTextToNeuron(const std::string& text) {
     return Ravik2::MacToUInt64(text);
+}
+
+uint16_t SystemPort(const char* key, uint16_t fallback) {
+    int value = 0;
+    g_Cache.GetInt(Ravik2::kSystemRecordId, key, value);
+    return value > 0 && value <= 65535 ? static_cast<uint16_t>(value) : fallback;
 }
 
 }  // namespace RavikNG

@@ -21,4 +21,12 @@ std::string HostNameOrBroadcast();
 // A device id text ("00:11:AA:BB:CC:DD") as a number: the colons removed, the hex digits read.
 uint64_t MacTextToNeuron(const std::string& text);
 
+// The tool's receive ports when the "System" record names none.
+constexpr uint16_t kDefaultRxPort = 7777;
+constexpr uint16_t kDefaultRxbPort = 7012;
+// A receive port the "System" record names ("RXPort", "RXBPort"), or the fallback when it is
+// unset or no port number. The ports the tool listens on and the ports it tells devices to
+// answer on are both read here, so they are always the same.
+uint16_t SystemPort(const char* key, uint16_t fallback);
+
 }  // namespace RavikNG

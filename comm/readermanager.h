@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "comm/managerutil.h"
 #include "comm/notices.h"
 
 namespace Ravik2 {
@@ -36,10 +37,6 @@ struct TX_MSG;
 
 // Size of a master's local-processing image.
 constexpr uint32_t kLPImageSize = 130536;
-
-// The tool's receive ports when the "System" record names none.
-constexpr uint16_t kDefaultRxPort = 7777;
-constexpr uint16_t kDefaultRxbPort = 7012;
 
 // A request that awaits its device's reply, kept under its "RequestId".
 struct PendingRequest {

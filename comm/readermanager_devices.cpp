@@ -13,6 +13,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/utils.h"
 
 namespace RavikNG {
 
@@ -133,7 +134,14 @@ bool CReaderManager::HandleParametersReply(uint32_t id, const CKeyValueMessage& 
     if (!lock.IsLocked()) return false;
     CNGDevice* device = FindDevice(id);
     if (!device || !device->CheckSynchronization(reply, error)) return false;
-    g_Cache.SetString(id, "Voltage", reply.GetString("Voltage"));
+    // A voltage that is no number from 0 to 1000 is no reading: it is logged and not stored.
+    const std::string voltage = reply.GetString("Voltage");
+    const double volts = reply.GetFloat("Voltage");
+    if (voltage.empty() || (Ravik2::IsNumeric(voltage) && volts >= 0.0 && volts <= 1000.0))
+        g_Cache.SetString(id, "Voltage", voltage);
+    else
+        Ravik2::Trace("Device [%u] Voltage %s out of range, not stored", static_cast<unsigned>(id),
+                      voltage.c_str());
     const std::string version = reply.GetString("SoftwareVersion");
     if (!version.empty()) g_Cache.SetString(id, "SoftwareVersion", version);
     return true;

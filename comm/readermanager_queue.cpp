@@ -43,13 +43,6 @@ std::string LogForm(const std::string& text) {
     return out;
 }
 
-// A port setting of the "System" record, or its default when unset or out of range.
-uint16_t PortSetting(const char* key, uint16_t fallback) {
-    int value = 0;
-    g_Cache.GetInt(Ravik2::kSystemRecordId, key, value);
-    return value > 0 && value <= 65535 ? static_cast<uint16_t>(value) : fallback;
-}
-
 }  // namespace
 
 uint32_t CReaderManager::RequestTimeout(const std::string& type) {
@@ -61,8 +54,8 @@ uint32_t CReaderManager::RequestTimeout(const std::string& type) {
 }
 
 uint16_t CReaderManager::ReceivePort(bool scanPort) {
-    return scanPort ? PortSetting(Ravik2::Key::RXBPort, kDefaultRxbPort)
-                    : PortSetting(Ravik2::Key::RXPort, kDefaultRxPort);
+    return scanPort ? SystemPort(Ravik2::Key::RXBPort, kDefaultRxbPort)
+                    : SystemPort(Ravik2::Key::RXPort, kDefaultRxPort);
 }
 
 // ---- sending

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cstring>
 
+#include "comm/managerutil.h"
 #include "core/cache.h"
 #include "core/log.h"
 #include "core/netutil.h"
+#include "core/records.h"
 #include "core/texts.h"
 #include "core/utils.h"
 
@@ -74,9 +76,7 @@ const MasterNetwork& Network() {
 
 // "RXPort" of the "System" record: where the tool listens.
 std::string ServerPort() {
-    int port = 0;
-    g_Cache.GetInt(Ravik2::kSystemRecordId, "RXPort", port);
-    return std::to_string(port);
+    return std::to_string(SystemPort(Ravik2::Key::RXPort, kDefaultRxPort));
 }
 
 }  // namespace

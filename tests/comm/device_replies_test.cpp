@@ -13,6 +13,7 @@
 #include "comm/readers.h"
 #include "comm/rfmaster.h"
 #include "core/cache.h"
+#include "core/debugout.h"
 #include "device_fixture.h"
 
 namespace devicetest {
@@ -172,16 +173,24 @@ TEST_F(DeviceReplyTest, LFPrimaryTakesOverReportedValuesAndRefusesReservedIds) {
         // A sensitivity beyond the int range is not stored (4 + 2^32 once read as 4).
         {{{"Sensitivity", "4294967300"}}, true, "", "12", "2"},
     };
+    std::string log;
+    Ravik2::DebugSink previous = Ravik2::SetDebugOutputSink([&](const std::string& line) { log += line; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error + " " + c.lfId);
         Set(lfPrimary, "LFId", "12");
         Set(lfPrimary, "Sensitivity", "2");
+        log.clear();
         std::string error = "untouched";
         EXPECT_EQ(unit.CheckSynchronization(Message(With(good, c.changes)), error), c.ok);
         EXPECT_EQ(error, c.ok ? "untouched" : c.error);
         EXPECT_EQ(Get(lfPrimary, "LFId"), c.lfId);
         EXPECT_EQ(Get(lfPrimary, "Sensitivity"), c.sensitivity);
+        // A refused LF id is logged; so is a sensitivity that is not stored.
+        EXPECT_EQ(log.find("ERROR!!! Invalid LF ID") != std::string::npos, !c.ok && c.error == "untouched");
+        EXPECT_EQ(log.find("Invalid sensitivity") != std::string::npos,
+                  c.changes.size() == 1 && c.changes[0].first == "Sensitivity");
     }
+    Ravik2::SetDebugOutputSink(previous);
     // Without Wiegand the Wiegand values are not compared.
     Set(lfPrimary, "Wiegand", "0");
     std::string error;
@@ -352,6 +361,36 @@ TEST_F(DeviceReplyTest, BadgeReports) {
         EXPECT_EQ(reader->GetReaderSetting(), c.noise);
         EXPECT_EQ(event.readerKind, c.kind);
     }
+}
+
+// Values a reader reports out of range are clamped or refused with a log line each.
+TEST_F(DeviceReplyTest, OutOfRangeBadgeValuesAreLogged) {
+    struct Case {
+        Fields message;
+        bool ok;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {{{"Id", "1"}, {"RSSI", "-5"}}, true, "RSSI -5 in badge message taken as 0"},
+        {{{"Id", "1"}, {"Noise", "300"}}, true, "Noise 300 in badge message taken as 255"},
+        {{{"Id", "1"}, {"Noise", "-7"}}, true, "Noise -7 in badge message taken as 0"},
+        {{{"Id", "1"}, {"RSSI", "256"}}, false, "Invalid RSSI  in badge message 256"},
+        {{{"Id", "1"}, {"Buttons", "4294967297"}},
+         false,
+         "Invalid buutons status in badge message 2147483647"},
+        {{{"Id", "0"}}, false, "Invalid badge id [0]"},
+    };
+    std::string log;
+    Ravik2::DebugSink previous = Ravik2::SetDebugOutputSink([&](const std::string& line) { log += line; });
+    RavikNG::CRFReader reader(master);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        log.clear();
+        BadgeEvent event;
+        EXPECT_EQ(reader.SendRawData(Message(c.message), event), c.ok);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+    Ravik2::SetDebugOutputSink(previous);
 }
 
 TEST_F(DeviceReplyTest, EventsUpdateTheRecord) {

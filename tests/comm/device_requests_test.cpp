@@ -535,6 +535,28 @@ TEST_F(DeviceRequestTest, ServerAddressRequestAddsTheArpEntryAndGoesOnWithoutIt)
               "Type=SetParams|ServerPort=7777|NewIP=192.0.2.50|Destination=00:0A:0B:00:00:01");
 }
 
+// Masters are told to answer on the port the tool listens on: the settings' "RXPort", or 7777
+// when the settings name no port.
+TEST_F(DeviceRequestTest, MastersAreToldThePortTheToolListensOn) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"17777", "17777"}, {"", "7777"}, {"0", "7777"}, {"70000", "7777"}, {"-1", "7777"}};
+    for (const auto& [setting, port] : cases) {
+        SCOPED_TRACE(setting);
+        Set(1, "RXPort", setting);
+        for (const char* kind : {"master", "espa"}) {
+            std::unique_ptr<CNGDevice> device = Make(kind);
+            CKeyValueMessage server, address, parameters;
+            std::string error;
+            ASSERT_TRUE(AsMaster(*device).SetServerAddressRequest(server));
+            ASSERT_TRUE(AsMaster(*device).SetReaderAddress(error, address, 0, 0));
+            ASSERT_TRUE(device->SetParametersRequest(parameters));
+            EXPECT_EQ(server.GetString("ServerPort"), port) << kind;
+            EXPECT_EQ(address.GetString("ReplyPort"), port) << kind;
+            EXPECT_EQ(parameters.GetString("ServerPort"), port) << kind;
+        }
+    }
+}
+
 TEST_F(DeviceRequestTest, RequestIdsComeFromTheCounterOrTheCaller) {
     std::unique_ptr<CNGDevice> device = Make("ir");
     CKeyValueMessage first, second, given;
@@ -567,6 +589,37 @@ TEST_F(DeviceRequestTest, DisplayLinesAreCutAtTwentyCharacters) {
         ASSERT_TRUE(dynamic_cast<RavikNG::CSlaveRDU&>(*device).DisplayRequest(message));
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(message.GetString("RduLine" + std::to_string(i + 1)), c.lines[static_cast<size_t>(i)]);
+    }
+}
+
+// The date and time requests read the device clock in the local zone at each build: across the
+// spring and autumn changes of Europe/Berlin, the plain request and a master's parameters.
+std::time_t g_requestClock = 0;
+
+TEST_F(DeviceRequestTest, DateAndTimeFollowTheLocalClockAcrossDaylightSaving) {
+    struct Case {
+        std::time_t utc;
+        const char* date;
+        const char* time;
+    };
+    const Case cases[] = {
+        {1711846799, "03/31/2024 0", "01:59:59"},  // the last second of winter time
+        {1711846800, "03/31/2024 0", "03:00:00"},  // summer time: 02:00 to 02:59 do not exist
+        {1729990799, "10/27/2024 0", "02:59:59"},  // the last second of summer time
+        {1729990800, "10/27/2024 0", "02:00:00"},  // winter time again: that hour once more
+    };
+    RavikNG::SetDeviceClock([] { return g_requestClock; });
+    std::unique_ptr<CNGDevice> device = Make("master");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utc);
+        g_requestClock = c.utc;
+        CKeyValueMessage dateTime, parameters;
+        ASSERT_TRUE(device->SetDateTimeRequest(dateTime));
+        ASSERT_TRUE(device->SetParametersRequest(parameters));
+        for (const CKeyValueMessage* message : {&dateTime, &parameters}) {
+            EXPECT_EQ(message->GetString("Date"), c.date);
+            EXPECT_EQ(message->GetString("Time"), c.time);
+        }
     }
 }
 

@@ -124,6 +124,13 @@ TEST_F(DispatchTest, ScanAnswers) {
           {"ServerIP", "203.0.113.9"}},
          "scan id=00:0A:0B:00:00:02 mac=00:0A:0B:00:00:01 ip=192.0.2.50 type=Ravik I/O Unit version= lp=0 "
          "foreign=0"},
+        {"unconfigured slave of an unknown master",
+         {{"DeviceId", "00:0A:0B:00:00:78"},
+          {"DeviceType", "Ravik RF Slave"},
+          {"HostMAC", "00:0A:0B:00:00:79"},
+          {"SoftwareVersion", "1.2"}},
+         "scan id=00:0A:0B:00:00:78 mac=00:0A:0B:00:00:79 ip=192.0.2.50 type=Ravik RF Slave version=1.2 lp=0 "
+         "foreign=0"},
         {"no device id", {{"DeviceType", "Ravik RF RDR"}, {"DeviceIP", "192.0.2.50"}}, ""},
         {"neither address nor master", {{"DeviceId", kMasterMac}, {"DeviceType", "Ravik RF RDR"}}, ""},
     };
@@ -255,6 +262,34 @@ TEST_F(DispatchTest, RepliesAdvanceTheChain) {
     EXPECT_EQ(Get(master, "SoftwareVersion"), "4.8");
     EXPECT_EQ(Get(master, "IpAdress"), "192.0.2.51");
     EXPECT_EQ(SentTypes(), "SetParams");
+}
+
+// The voltage of a passing read-back is stored only when it is a reading (a number from 0 to
+// 1000); anything else is logged and the stored value stays. The step passes either way.
+TEST_F(DispatchTest, ReadBackVoltageOutOfRangeIsNotStored) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"12.5", "12.5"}, {"0", "0"},   {"1000", "1000"},     {"", ""}, {"-3", "7"}, {"1000.5", "7"},
+        {"abc", "7"},     {"1e3", "7"}, {"99999999999", "7"},
+    };
+    for (const auto& [reported, stored] : cases) {
+        SCOPED_TRACE(reported);
+        Set(ir, "Voltage", "7");
+        debug.clear();
+        RavikNG::CKeyValueMessage reply;
+        reply.FromText(Message({{"DeviceId", kIrMac},
+                                {"RSSIThreshold", "10"},
+                                {"NoiseFilter", "200"},
+                                {"EventsOnly", "1"},
+                                {"BuzzerType", "2"},
+                                {"Voltage", reported}}));
+        std::string error;
+        EXPECT_TRUE(manager->HandleParametersReply(ir, reply, error));
+        EXPECT_EQ(Get(ir, "Voltage"), stored);
+        bool logged = false;
+        for (const std::string& line : debug)
+            if (line.find("Voltage " + reported + " out of range") != std::string::npos) logged = true;
+        EXPECT_EQ(logged, stored != reported);
+    }
 }
 
 // Replies that match no pending request (late, doubled, never asked) reach nobody.

@@ -64,6 +64,13 @@ nettest::CNetns* StartDevices(nettest::CNetBench& net, nettest::CSimulator& sim)
     return ready ? &dev : nullptr;
 }
 
+// Starts the manager with the test's clock and without the product's pauses.
+void StartWithClock(CReaderManager& manager, testsupport::CNoticeRecorder& sink, std::atomic<uint32_t>& now) {
+    manager.SetClock([&now] { return now.load(); });
+    manager.SetTiming(FastTiming());
+    manager.Start(&sink);
+}
+
 // Master and slave synchronise step by step: the master 4, 5, 6, the slave 5, 6. A reading back
 // that differs from the configuration gives the reader's mismatch text.
 TEST(ManagerNet, SynchronisationOfMasterAndSlave) {
@@ -123,9 +130,7 @@ TEST(ManagerNet, SilentDeviceGetsItsTriesAndTimeOuts) {
         std::atomic<uint32_t> now{5000};
         testsupport::CNoticeRecorder sink;
         CReaderManager manager;
-        manager.SetClock([&] { return now.load(); });
-        manager.SetTiming(FastTiming());
-        manager.Start(&sink);
+        StartWithClock(manager, sink, now);
         ASSERT_TRUE(sink.WaitFor("result " + std::to_string(site.master) + " step=6", 1));
 
         const std::string failure =
@@ -146,6 +151,96 @@ TEST(ManagerNet, SilentDeviceGetsItsTriesAndTimeOuts) {
             if (line.find("\"SetParams\"") != std::string::npos && line.find(kSlaveId) != std::string::npos)
                 ++sent;
         EXPECT_EQ(sent, 4u);
+    });
+}
+
+// The kind of each notice line ("reply" for a reply, the whole line for the rest).
+std::vector<std::string> NoticeKinds(const std::vector<std::string>& lines) {
+    std::vector<std::string> kinds;
+    for (const auto& line : lines) kinds.push_back(line.rfind("reply ", 0) == 0 ? "reply" : line);
+    return kinds;
+}
+
+// Against the simulator: a doubled reply and a late one are handled once, a power-up after new
+// firmware resynchronises the device, and the loader's power-up readdresses its master. Every
+// notice reaches the sink once, in order.
+TEST(ManagerNet, DoubledAndLateRepliesAndPowerUps) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        nettest::CSimulator sim;
+        ASSERT_TRUE(StartDevices(net, sim));
+        const Installation site = MakeInstallation();
+        std::atomic<uint32_t> now{5000};
+        testsupport::CNoticeRecorder sink;
+        CReaderManager manager;
+        StartWithClock(manager, sink, now);
+        ASSERT_TRUE(sink.WaitFor("result", 5));
+        const std::string m = "result " + std::to_string(site.master),
+                          s = "result " + std::to_string(site.slave);
+        const auto mode = [&](const char* device, const char* how) {
+            return sim.Command(std::string(R"({"cmd": "mode", "device": ")") + device + R"(", "mode": ")" +
+                               how + R"(", "delay_ms": 400})");
+        };
+        const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); };
+
+        // Answered twice: one reply, one result.
+        ASSERT_NE(mode(kSlaveId, "twice"), "");
+        sink.Clear();
+        manager.SyncDevice(site.slave, 6);
+        ASSERT_TRUE(sink.WaitFor(s + " step=6", 1));
+        settle();
+        EXPECT_EQ(NoticeKinds(sink.Lines()),
+                  (std::vector<std::string>{"reply", s + " step=6 result=1 text=Successful"}));
+
+        // Answered after the request timed out: the late answer is dropped, the retry's counts.
+        ASSERT_NE(mode(kSlaveId, "late"), "");
+        sink.Clear();
+        manager.SyncDevice(site.slave, 6);
+        now += 10001;
+        ASSERT_TRUE(sink.WaitFor(s + " step=6 result=1", 1));
+        settle();
+        EXPECT_EQ(NoticeKinds(sink.Lines()),
+                  (std::vector<std::string>{s + " step=6 result=0 text=Fail to get response from reader",
+                                            "reply", s + " step=6 result=1 text=Successful"}));
+
+        // New firmware runs: the slave reads back, the master starts again from its address.
+        ASSERT_NE(mode("*", "normal"), "");
+        g_Cache.SetInt(site.slave, "ChangeFirmware", 1);
+        g_Cache.SetInt(site.master, "ChangeFirmware", 1);
+        sink.Clear();
+        ASSERT_NE(sim.Command(std::string(R"({"cmd": "powerup", "device": ")") + kSlaveId +
+                              R"(", "software": "2.0", "to": "10.1.0.1:7777"})"),
+                  "");
+        ASSERT_TRUE(sink.WaitFor(s, 1));
+        ASSERT_NE(sim.Command(std::string(R"({"cmd": "powerup", "device": ")") + kMasterId +
+                              R"(", "software": "2.0", "to": "10.1.0.1:7777"})"),
+                  "");
+        ASSERT_TRUE(sink.WaitFor(m + " step=6", 1));
+        settle();
+        EXPECT_EQ(NoticeKinds(sink.Lines()),
+                  (std::vector<std::string>{"reply", s + " step=6 result=1 text=Successful", "reply",
+                                            m + " step=4 result=1 text=Successful", "reply",
+                                            m + " step=5 result=1 text=Successful", "reply",
+                                            m + " step=6 result=1 text=Successful"}));
+        EXPECT_EQ(Field(site.slave, "ChangeFirmware"), "0");
+        EXPECT_EQ(Field(site.master, "ChangeFirmware"), "0");
+
+        // The loader runs: the master is told its fixed address, by broadcast and without a
+        // request id, so its answer reports nothing.
+        const size_t before = sim.Received().size();
+        sink.Clear();
+        ASSERT_NE(sim.Command(std::string(R"({"cmd": "powerup", "device": ")") + kMasterId +
+                              R"(", "software": "IAP 1.0", "to": "10.1.0.1:7777"})"),
+                  "");
+        const auto received = sim.WaitReceived(before + 1);
+        ASSERT_GT(received.size(), before);
+        const std::string& request = received[before];
+        EXPECT_NE(request.find(R"(["Type", "IPChangeRequest"])"), std::string::npos) << request;
+        EXPECT_NE(request.find(R"(["NewIP", "10.1.0.2"])"), std::string::npos) << request;
+        EXPECT_EQ(request.find("RequestId"), std::string::npos) << request;
+        EXPECT_NE(request.find("\"port\": 7011"), std::string::npos) << request;
+        settle();
+        EXPECT_TRUE(sink.Lines().empty());
+        manager.StopThreads();
     });
 }
 

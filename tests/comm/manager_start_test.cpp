@@ -120,7 +120,7 @@ TEST(ManagerStart, DeviceObjectsAndFirstSteps) {
         std::vector<uint32_t> ids;
         int n = 0;
         for (const Case& c : cases) {
-            char neuron[16];
+            char neuron[24];
             std::snprintf(neuron, sizeof neuron, "0000000001%02X", ++n);
             ids.push_back(MakeRecord(c.type, {{"Neuron", neuron}, {"SyncAttempt", "3"}, {"Name", c.type}}));
         }
@@ -234,6 +234,22 @@ TEST_F(RemoveTest, RemoveDevice) {
     EXPECT_EQ(sink.Lines(), (std::vector<std::string>{"list " + std::to_string(ir) + " 1",
                                                       "list " + std::to_string(master) + " 1",
                                                       "list " + std::to_string(standalone) + " 1"}));
+}
+
+// Creating a device that has an object replaces the object and deletes the old one (the
+// sanitizer build reports a leak otherwise); the new object is read from the store.
+TEST_F(RemoveTest, CreatingAgainReplacesTheObject) {
+    const std::pair<uint32_t, const char*> cases[] = {
+        {espa, "000A0B0000E1"}, {master, "000A0B0000E2"}, {ir, "000A0B0000E3"}};
+    for (const auto& [id, neuron] : cases) {
+        ASSERT_NE(manager->GetDevice(id), nullptr);
+        Set(id, "Neuron", neuron);
+        manager->CreateDevice(id, 0);
+        const RavikNG::CNGDevice* after = manager->GetDevice(id);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->GetDeviceId(), "00:0A:0B:00:00:" + std::string(neuron + 10));
+    }
+    EXPECT_TRUE(sink.Lines().empty());
 }
 
 // Image blocks are handed out only for masters that keep one; a short upload is kept zero-filled

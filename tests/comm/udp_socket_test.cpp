@@ -1,11 +1,13 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "comm/udpsocket.h"
@@ -218,4 +220,53 @@ TEST(NetBench, HelperRunsInItsNamespaceAndIsStoppedAfterwards) {
     ASSERT_EQ(read(pipefd[0], &helper, sizeof helper), static_cast<ssize_t>(sizeof helper));
     close(pipefd[0]);
     EXPECT_NE(kill(helper, 0), 0) << "helper still running";
+}
+
+namespace {
+
+int g_helperPipe[2] = {-1, -1};
+bool g_bodyAborts = false;
+
+// Gone, or a zombie that nothing runs in any more.
+bool ProcessEnded(pid_t pid) {
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!stat) return true;
+    char state = '?';
+    const int read = std::fscanf(stat, "%*d (%*[^)]) %c", &state);
+    std::fclose(stat);
+    return read == 1 && (state == 'Z' || state == 'X');
+}
+
+}  // namespace
+
+// A body that ends without cleaning up (it exits at once, or crashes) still leaves no helper
+// behind: helpers die with the namespace's process.
+TEST(NetBench, HelpersDieWithABodyThatFailsOrCrashes) {
+    for (bool aborts : {false, true}) {
+        SCOPED_TRACE(aborts ? "crash" : "exit");
+        g_bodyAborts = aborts;
+        ASSERT_EQ(pipe2(g_helperPipe, O_CLOEXEC), 0);
+        EXPECT_NONFATAL_FAILURE(
+            nettest::RunInNetns([](nettest::CNetBench& net) {
+                nettest::CProcess sleeper =
+                    net.AddNamespace().Spawn({"sh", "-c", "echo ready; exec sleep 60"});
+                if (!sleeper.ReadLine(5000)) _exit(1);
+                const pid_t pid = sleeper.Pid();
+                if (write(g_helperPipe[1], &pid, sizeof pid) != static_cast<ssize_t>(sizeof pid)) _exit(1);
+                if (g_bodyAborts) std::abort();
+                _exit(1);  // as a failed body that skips every destructor
+            }),
+            "the test body");
+        close(g_helperPipe[1]);
+        pid_t helper = -1;
+        ASSERT_EQ(read(g_helperPipe[0], &helper, sizeof helper), static_cast<ssize_t>(sizeof helper));
+        close(g_helperPipe[0]);
+        bool ended = false;
+        for (int i = 0; i < 200 && !ended; ++i) {
+            ended = ProcessEnded(helper);
+            if (!ended) usleep(10000);
+        }
+        EXPECT_TRUE(ended) << "helper " << helper << " still running";
+        if (!ended) kill(helper, SIGKILL);
+    }
 }

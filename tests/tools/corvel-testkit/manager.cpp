@@ -128,6 +128,11 @@ int RunManager(const testkit::Args& args) {
     timing.slavePauseMs = 0;
     manager.SetTiming(timing);
     manager.Start(&sink);
+    if (command == "sync" && !manager.DeviceExists(device)) {
+        manager.StopThreads();
+        manager.SetNotifyWindow(nullptr);
+        return testkit::Fail("record " + std::to_string(device) + " is no device the manager drives");
+    }
 
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     if (command == "scan") manager.DeviceScan();
