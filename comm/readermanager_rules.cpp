@@ -1,11 +1,11 @@
 // Copy of a master's rules and actions to other masters, with the references that name the
 // source master, its rules and its actions rewritten for the target.
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 
 #include "comm/readermanager.h"
 #include "core/cache.h"
+#include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
 #include "core/utils.h"
@@ -59,7 +59,7 @@ CDWordArray Remap(const CDWordArray& ids, const std::map<uint32_t, uint32_t>& id
 // "Devices" of a copy from the source's value: the target master when the value names the
 // source master (directly or through a group), else the empty text.
 std::string TargetDevices(const std::string& value, uint32_t source, uint32_t target) {
-    const uint32_t first = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
+    const uint32_t first = Ravik2::StrToUL32(value.c_str());
     CDWordArray devices{first};
     if (g_Cache.IsProgramId(first, Group)) {
         CDWordArray members;
@@ -96,6 +96,14 @@ void CReaderManager::CopyMasterRules(uint32_t source, uint32_t target) {
     // Copying a master onto itself would delete its rules before they are read.
     if (source == target) {
         Ravik2::Trace("CReaderManager::CopyMasterRules -- target %u is the source, skipped",
+                      static_cast<unsigned>(target));
+        return;
+    }
+    // One lock over the whole copy: the target's records are deleted and rebuilt from one
+    // state of the source, and no read inside can miss the lock and copy a list as empty.
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) {
+        Ravik2::Trace("CReaderManager::CopyMasterRules -- the store lock was not had; target %u not changed",
                       static_cast<unsigned>(target));
         return;
     }

@@ -122,14 +122,16 @@ TEST_F(RuleCopyTest, ActionDeviceTable) {
         std::string expected;  // "T" stands for the target's id
     };
     const std::vector<Case> cases = {
-        {"255", "255"}, {"", "0"},      {"SRC", "T"},
-        {"SLAVE", ""},  {"GROUP", "T"}, {"HEXSRC 5", "T"},  // the first id, read with automatic base
+        {"255", "255"},  {"", "0"},      {"SRC", "T"},
+        {"SLAVE", ""},   {"GROUP", "T"}, {"HEXSRC 5", "T"},  // the first id, read with automatic base
+        {"WIDESRC", ""},  // past 32 bits: reads as 4294967295, never wraps onto the source's id
     };
     for (const Case& c : cases) {
         std::string devices = c.devices;
         if (devices == "SRC") devices = std::to_string(source);
         if (devices == "SLAVE") devices = std::to_string(slave);
         if (devices == "GROUP") devices = std::to_string(group);
+        if (devices == "WIDESRC") devices = std::to_string((uint64_t{1} << 32) + source);
         if (devices == "HEXSRC 5") {
             char hex[32];
             std::snprintf(hex, sizeof hex, "0x%X 5", source);
