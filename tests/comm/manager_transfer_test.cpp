@@ -89,6 +89,21 @@ TEST_F(TransferJobTest, JobsThatCannotRunAreReported) {
     }
     EXPECT_EQ(clients, 2) << "only the read and the largest firmware got as far as their client";
 
+    // The packets logged are the file's 512-byte pieces.
+    for (const auto& [size, packets] : {std::pair<uint64_t, int>{1024, 2}, {1025, 3}}) {
+        {
+            std::lock_guard<std::mutex> guard(debugMutex);
+            debug.clear();
+        }
+        manager->QueueTransfer(master, File("counted.fw", size), RavikNG::kTransferFirmware);
+        manager->RunTransferStep();
+        std::lock_guard<std::mutex> guard(debugMutex);
+        const std::string line = "Number of packets , " + std::to_string(packets);
+        bool logged = false;
+        for (const std::string& l : debug) logged |= l.find(line) != std::string::npos;
+        EXPECT_TRUE(logged) << size;
+    }
+
     // A device removed while its job waits: dropped with a log line.
     sink.Clear();
     manager->QueueTransfer(io, File("io.fw", 1024), RavikNG::kTransferFirmware);
