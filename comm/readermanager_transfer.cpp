@@ -194,15 +194,16 @@ void CReaderManager::RunTransferStep() {
                 path.c_str(), 0);
             return fail("empty or unreadable file");
         }
-        // The client's own count: a firmware file is sent without its header, and a payload of a
-        // multiple of 512 bytes ends with an empty block.
-        const uint64_t blocks = Ravik2::TftpWriteBlocks(size, kind == kTransferImageWrite);
-        if (blocks > Ravik2::kTftpMaxBlocks) {
-            // Block numbers are 16 bits: a larger file would wrap and corrupt the device's copy.
+        // Refused by the client's own count (a firmware file is sent without its header, and a
+        // payload of a multiple of 512 bytes ends with an empty block): block numbers are 16 bits,
+        // and a larger file would wrap and corrupt the device's copy.
+        if (Ravik2::TftpWriteBlocks(size, kind == kTransferImageWrite) > Ravik2::kTftpMaxBlocks) {
             return fail("file of " + std::to_string(size) + " bytes needs more than 65535 blocks",
                         kTooManyBlocksText);
         }
-        packets = static_cast<uint32_t>(blocks);
+        // The packets of the log and the progress lines: the file's 512-byte pieces.
+        packets =
+            static_cast<uint32_t>(size / Ravik2::kTftpBlockSize + (size % Ravik2::kTftpBlockSize ? 1 : 0));
         Ravik2::TraceObject(device,
                             "CReaderManager::TFtpThread::start downloading firmware, file name %s , size %d",
                             path.c_str(), static_cast<int>(size));

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "comm/managerutil.h"
 #include "comm/tftpsocket.h"
@@ -88,6 +89,21 @@ TEST_F(TransferJobTest, JobsThatCannotRunAreReported) {
     }
     EXPECT_EQ(clients, 2) << "only the read and the largest firmware got as far as their client";
 
+    // The packets logged are the file's 512-byte pieces.
+    for (const auto& [size, packets] : {std::pair<uint64_t, int>{1024, 2}, {1025, 3}}) {
+        {
+            std::lock_guard<std::mutex> guard(debugMutex);
+            debug.clear();
+        }
+        manager->QueueTransfer(master, File("counted.fw", size), RavikNG::kTransferFirmware);
+        manager->RunTransferStep();
+        std::lock_guard<std::mutex> guard(debugMutex);
+        const std::string line = "Number of packets , " + std::to_string(packets);
+        bool logged = false;
+        for (const std::string& l : debug) logged |= l.find(line) != std::string::npos;
+        EXPECT_TRUE(logged) << size;
+    }
+
     // A device removed while its job waits: dropped with a log line.
     sink.Clear();
     manager->QueueTransfer(io, File("io.fw", 1024), RavikNG::kTransferFirmware);
@@ -98,6 +114,59 @@ TEST_F(TransferJobTest, JobsThatCannotRunAreReported) {
     for (const std::string& line : debug)
         logged |= line.find("Fail to find reader info") != std::string::npos;
     EXPECT_TRUE(logged);
+}
+
+// A transfer that starts but cannot go on ends with a failure result too: a firmware file that
+// fails its header check, and an exception raised by the transport.
+TEST_F(TransferJobTest, FailedTransfersAreReported) {
+    // A transport that throws as soon as it is opened.
+    class ThrowingClient : public Ravik2::CWinSocketTFTPClient {
+    public:
+        int Open() override { throw std::runtime_error("transport broke"); }
+    };
+    bool throwing = false;
+    manager->SetTftpClientFactory([&](uint32_t device, const std::string& mac, const std::string& ip,
+                                      uint16_t port) -> std::unique_ptr<Ravik2::CTFTPClient> {
+        std::unique_ptr<Ravik2::CTFTPClient> client;
+        if (throwing)
+            client = std::make_unique<ThrowingClient>();
+        else
+            client = std::make_unique<Ravik2::CWinSocketTFTPClient>();
+        client->SetClient(device, mac.c_str(), ip.c_str(), port);
+        return client;
+    });
+    const std::string wrongProduct = (folder / "espa.fw").string();
+    std::ofstream(wrongProduct, std::ios::binary)
+        << tftptest::FirmwareFile("Ravik ESPA", std::string(600, 'x'));
+    const std::string m = std::to_string(master);
+    struct Case {
+        const char* what;
+        bool throws;
+        std::string path;
+        uint32_t kind;
+        std::string result;
+        std::string logged;
+    } cases[] = {
+        {"firmware of another product", false, wrongProduct, RavikNG::kTransferFirmware,
+         "result " + m + " step=3 result=0 text=Fail to download firmaware", "Invalid firmaware file"},
+        {"exception", true, "", RavikNG::kTransferImageRead,
+         "result " + m + " step=1 result=0 text=Fail to download firmaware", "exception: transport broke"},
+    };
+    for (const Case& c : cases) {
+        throwing = c.throws;
+        sink.Clear();
+        {
+            std::lock_guard<std::mutex> guard(debugMutex);
+            debug.clear();
+        }
+        manager->QueueTransfer(master, c.path, c.kind);
+        manager->RunTransferStep();
+        EXPECT_EQ(sink.Lines("result"), std::vector<std::string>{c.result}) << c.what;
+        std::lock_guard<std::mutex> guard(debugMutex);
+        bool logged = false;
+        for (const std::string& line : debug) logged |= line.find(c.logged) != std::string::npos;
+        EXPECT_TRUE(logged) << c.what;
+    }
 }
 
 // A firmware file for another kind of device is refused before anything is sent, with the text

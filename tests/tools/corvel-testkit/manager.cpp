@@ -49,7 +49,7 @@ bool ChainEnded(CNoticeRecorder& sink, const std::string& prefix, uint32_t devic
 }
 
 int RunManager(const testkit::Args& args) {
-    if (args.size() < 2) return testkit::Fail("usage: manager STORE scan|sync|listen ...");
+    if (args.size() < 2) return testkit::Fail("usage: manager STORE scan|sync|listen|download ...");
     const std::string& command = args[1];
 
     // The manager writes the store (the settings record, device fields): it gets a copy.
@@ -155,7 +155,8 @@ int RunManager(const testkit::Args& args) {
     return 0;
 }
 
-testkit::CTestkitCommand cmd("manager", "STORE scan [SECONDS] | sync DEVICE_ID | listen SECONDS",
+testkit::CTestkitCommand cmd("manager",
+                             "STORE scan [SECONDS] | sync DEVICE_ID | listen SECONDS | download MASTER_ID",
                              &RunManager);
 
 }  // namespace
