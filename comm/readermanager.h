@@ -176,6 +176,8 @@ public:
     bool StoreLPImage(uint32_t id, const uint8_t* image, size_t count);
 
     // ---- transfers
+    // Queues a transfer for the transfer thread; a job that cannot be queued (the lock not had,
+    // a path too long) ends at once with the kind's failure result.
     void QueueTransfer(uint32_t device, const std::string& path, uint32_t kind);
     size_t QueuedTransferCount();
     // Starts a firmware update: tells the device (or a slave's master) the tool's address and
@@ -249,6 +251,9 @@ private:
     // The receive port of scan replies ("RXBPort") or of everything else ("RXPort").
     static uint16_t ReceivePort(bool scanPort);
     CNGDevice* FindDevice(uint32_t id);
+    // Ends a transfer job that cannot run: a log line with the reason and the failure result of
+    // its kind (text, when not 0, replaces the kind's failure text).
+    void FailTransfer(uint32_t device, uint32_t kind, const std::string& why, int text = 0);
     template <class Fn>
     void WithSink(Fn fn);
     // Steps of the dispatch of one datagram; false ends the dispatch.

@@ -292,17 +292,25 @@ int CReaderManager::RXThread() {
 
 void CReaderManager::QueueTransfer(uint32_t device, const std::string& path, uint32_t kind) {
     Ravik2::TraceObject(device, "Start download firmaware");
-    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-    if (!lock.IsLocked() || !FindDevice(device)) return;
-    DownloadRequest request;
-    request.device = device;
-    request.kind = kind;
-    if (path.size() >= sizeof request.path) {
-        Ravik2::Trace("CReaderManager::QueueTransfer -- path too long, transfer refused: %s", path.c_str());
-        return;
+    std::string refused;
+    {
+        CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+        if (lock.IsLocked() && !FindDevice(device)) return;
+        DownloadRequest request;
+        request.device = device;
+        request.kind = kind;
+        if (!lock.IsLocked()) {
+            refused = "the process lock was not had";
+        } else if (path.size() >= sizeof request.path) {
+            refused = "path too long: " + path;
+        } else {
+            std::memcpy(request.path, path.c_str(), path.size() + 1);
+            m_downloads.push_back(request);
+            return;
+        }
     }
-    std::memcpy(request.path, path.c_str(), path.size() + 1);
-    m_downloads.push_back(request);
+    // The result goes out once the lock is released.
+    FailTransfer(device, kind, refused);
 }
 
 size_t CReaderManager::QueuedTransferCount() {

@@ -54,6 +54,12 @@ std::string WithColons(const std::string& neuron) {
 
 }  // namespace
 
+void CReaderManager::FailTransfer(uint32_t device, uint32_t kind, const std::string& why, int text) {
+    if (kind > kTransferImageRead) kind = kTransferFirmware;
+    Ravik2::TraceObject(device, "Fail to download firmaware cause : %s\n", why.c_str());
+    ReportOperationResult(device, kStepOfKind[kind], 0, ManagerText(text != 0 ? text : kFailureText[kind]));
+}
+
 void CReaderManager::SetTftpClientFactory(TftpClientFactory factory) {
     m_tftpFactory = std::move(factory);
 }
@@ -156,12 +162,8 @@ void CReaderManager::RunTransferStep() {
     }
     const uint32_t device = job.device;
     const uint32_t kind = job.kind <= kTransferImageRead ? job.kind : kTransferFirmware;
-    const uint32_t step = kStepOfKind[kind];
     // Every job that cannot run ends with a failure result, so nobody waits for one in vain.
-    const auto fail = [&](const std::string& why, int text = 0) {
-        Ravik2::TraceObject(device, "Fail to download firmaware cause : %s\n", why.c_str());
-        ReportOperationResult(device, step, 0, ManagerText(text != 0 ? text : kFailureText[kind]));
-    };
+    const auto fail = [&](const std::string& why, int text = 0) { FailTransfer(device, kind, why, text); };
     const auto stopping = [this] { return m_transferThread.stop.IsSet(); };
 
     if (!DeviceExists(device)) {

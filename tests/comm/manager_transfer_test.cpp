@@ -118,6 +118,17 @@ TEST_F(TransferJobTest, JobsThatCannotRunAreReported) {
 
 // A transfer that starts but cannot go on ends with a failure result too: a firmware file that
 // fails its header check, and an exception raised by the transport.
+// A job that cannot even be queued (its path does not fit the job record) ends at once with its
+// kind's failure result.
+TEST_F(TransferJobTest, JobsThatCannotBeQueuedAreReported) {
+    sink.Clear();
+    manager->QueueTransfer(master, "/" + std::string(300, 'p'), RavikNG::kTransferImageRead);
+    EXPECT_EQ(manager->QueuedTransferCount(), 0u);
+    EXPECT_EQ(sink.Lines("result"),
+              std::vector<std::string>{"result " + std::to_string(master) +
+                                       " step=1 result=0 text=Fail to download firmaware"});
+}
+
 TEST_F(TransferJobTest, FailedTransfersAreReported) {
     // A transport that throws as soon as it is opened.
     class ThrowingClient : public Ravik2::CWinSocketTFTPClient {
