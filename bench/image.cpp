@@ -16,6 +16,7 @@
 
 #include "core/cache.h"
 #include "core/records.h"
+#include "tests/support/global_store.h"
 #include "image/espalocalprocdb.h"
 #include "image/events.h"
 #include "image/import.h"
@@ -160,9 +161,7 @@ std::unique_ptr<LPImage> FullImage(uint32_t badges) {
 }
 
 void ResetStore() {
-    std::vector<std::string> ids;
-    g_Cache.GetAllIdTexts(ids);
-    for (const std::string& id : ids) g_Cache.RemoveRecord(id);
+    testsupport::EmptyGlobalStore();
     g_Cache.CreateRecord(RecordType::System);
 }
 

@@ -16,15 +16,14 @@
 #include "core/debugout.h"
 #include "core/records.h"
 #include "device_fixture.h"
+#include "tests/support/global_store.h"
 #include "tests/support/notice_recorder.h"
 
 namespace managertest {
 
 // Empties the process's store.
 inline void ResetStore() {
-    std::vector<std::string> ids;
-    g_Cache.GetAllIdTexts(ids);
-    for (const auto& id : ids) g_Cache.RemoveRecord(id);
+    testsupport::EmptyGlobalStore();
 }
 
 // A record of the type with the given fields.

@@ -8,6 +8,7 @@
 
 #include "core/cache.h"
 #include "core/records.h"
+#include "tests/support/global_store.h"
 #include "image/import.h"
 
 namespace {
@@ -27,9 +28,7 @@ struct CFuzzDevices : IImportDevices {
 
 // A store with both kinds of master, a slave, an LF master, a badge, a pager and a time frame.
 void ResetStore() {
-    std::vector<std::string> ids;
-    g_Cache.GetAllIdTexts(ids);
-    for (const std::string& id : ids) g_Cache.RemoveRecord(id);
+    testsupport::EmptyGlobalStore();
     g_Cache.CreateRecord(RecordType::System);
     const auto make = [](const char* type, const char* neuron) {
         const uint32_t id = g_Cache.CreateRecord(type);

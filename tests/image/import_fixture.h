@@ -11,6 +11,7 @@
 
 #include "core/cache.h"
 #include "core/records.h"
+#include "tests/support/global_store.h"
 #include "core/utils.h"
 #include "image/espalayout.h"
 #include "image/import.h"
@@ -23,9 +24,7 @@ using namespace Ravik2;
 
 // Removes every record of the global store.
 inline void ClearStore() {
-    std::vector<std::string> ids;
-    g_Cache.GetAllIdTexts(ids);
-    for (const std::string& id : ids) g_Cache.RemoveRecord(id);
+    testsupport::EmptyGlobalStore();
     g_Cache.CreateRecord(RecordType::System);
 }
 
