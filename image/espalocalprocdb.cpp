@@ -114,7 +114,8 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         }
     }
 
-    // Time zones: the built-in default zone in slot 0 (id 0), then the store's time frames.
+    // Time zones: the built-in default zone in slot 0 (id 0), then the store's time frames. A
+    // frame without a slot keeps -1, which refuses the build only when a rule names it.
     std::map<uint32_t, int> zoneSlots;
     zoneSlots.emplace(0, AddTimeZone(0, 86399, 127, 0));
     CDWordArray zones;
@@ -126,7 +127,9 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         cache.GetULong(zone, Key::Days, days);
         cache.GetULong(zone, Key::Holidays, holidays);
         int slot = AddTimeZone(start, end, static_cast<uint8_t>(days), static_cast<uint8_t>(holidays));
-        if (slot < 0) return fail(FullText(IDS_TIME_FRAMES_EXCEEDED, kEspaTimeZoneUser));
+        if (slot < 0)
+            TraceObject(masterId, "Time frame %s gets no slot: all %d are taken", NameOf(cache, zone).c_str(),
+                        kEspaTimeZoneUser);
         zoneSlots.emplace(zone, slot);
     }
 
@@ -191,18 +194,27 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
             }
         }
 
-        // Time zones: the default frame (id 2) means the built-in zone alone.
+        // Time zones: the default frame (id 2) means the built-in zone alone, whatever else the
+        // list names. Otherwise a frame without a slot refuses the build: the rule would run at
+        // times the frame does not allow.
         CDWordArray ruleZones;
         cache.GetIdList(rule, Key::TimeZone, ruleZones);
         uint32_t zoneMask = 0;
+        bool unslotted = false;
         for (uint32_t zone : ruleZones) {
             if (zone == kDefaultTimeZoneId) {
                 zoneMask = 1;
+                unslotted = false;
                 break;
             }
             auto it = zoneSlots.find(zone);
-            if (it != zoneSlots.end()) zoneMask |= SlotBit(it->second);
+            if (it == zoneSlots.end()) continue;
+            if (it->second < 0)
+                unslotted = true;
+            else
+                zoneMask |= SlotBit(it->second);
         }
+        if (unslotted) return fail(FullText(IDS_TIME_FRAMES_EXCEEDED, kEspaTimeZoneUser));
 
         int slot = AddTrigger(event, isGroup, eventData, source, 0, static_cast<uint16_t>(zoneMask), message,
                               static_cast<uint16_t>(holdTime));
@@ -218,7 +230,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         bool invalidKey = event == EVENT_PROXIMITY && eventDataValue == kProximityInvalidKey;
         if (!invalidKey && !badges.AddRuleObjects(cache, rule, bit))
             return fail(GetResourceString(IDS_BADGES_EXCEEDED));
-        if (event == EVENT_INPUT) AddRuleInputs(cache, rule, bit, inputRules);
+        if (event == EVENT_INPUT) AddRuleInputs(cache, masterId, rule, bit, inputRules);
     }
 
     // Badges, in ascending order of badge id; the expiry table lists their distinct expiries.

@@ -231,11 +231,18 @@ std::vector<uint32_t> CBadgeCollector::SortedIds() const {
     return ids;
 }
 
-void AddRuleInputs(CCache& cache, uint32_t rule, uint32_t bit, InputTriggers& inputs) {
+void AddRuleInputs(CCache& cache, uint32_t master, uint32_t rule, uint32_t bit, InputTriggers& inputs) {
     CDWordArray pairs;
     cache.GetIdList(rule, Key::InputDevices, pairs);
-    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        const bool anyDevice = pairs[i] == 0 && pairs[i + 1] == kInputAnyDevice;
+        if (!anyDevice && !cache.Exists(pairs[i])) {
+            TraceObject(master, "Invalid device ID %u of input %u in trigger %s: input left out", pairs[i],
+                        pairs[i + 1], NameOf(cache, rule).c_str());
+            continue;
+        }
         inputs[static_cast<uint64_t>(pairs[i]) << 32 | pairs[i + 1]] |= bit;
+    }
 }
 
 uint32_t PackLocalTime(int64_t seconds) {

@@ -152,8 +152,9 @@ private:
 // Input rules by (device record id << 32 | input number), ascending, with their slots' mask.
 using InputTriggers = std::map<uint64_t, uint32_t>;
 // Adds the rule's bit to each (device, input) pair of its "InputDevices" (an odd last id is
-// ignored).
-void AddRuleInputs(CCache& cache, uint32_t rule, uint32_t bit, InputTriggers& inputs);
+// ignored). A pair whose device record is missing is left out with a trace line for the master:
+// its id would read as 0, the master's own input. (0, 32) stays: it stands for any device.
+void AddRuleInputs(CCache& cache, uint32_t master, uint32_t rule, uint32_t bit, InputTriggers& inputs);
 
 // Packs a time in seconds since 1970 (UTC) as local time.
 uint32_t PackLocalTime(int64_t seconds);

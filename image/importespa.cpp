@@ -104,9 +104,14 @@ void CEspaLocalProcImport::ImportBadges(int importBadgeNames) {
 
 void CEspaLocalProcImport::ImportRules() {
     const int count = RuleCount();
-    // Slot 0 is the interface's built-in zone; the others in slot order, then the groups by
-    // bit, so a new build gives them the same places.
-    for (int k = 1; k < kTimeZoneSlots; ++k) ResolveTimeZone(k);
+    // Slot 0 is the interface's built-in zone; the frames the rules name in slot order, then
+    // the groups by bit, so a new build gives them the same order. A frame no rule names gets
+    // no record; a mask holding slot 0 names the built-in zone alone.
+    uint32_t usedZones = 0;
+    for (int i = 0; i < count; ++i)
+        if (!(m_image->triggers[i].timeZoneMask & 1u)) usedZones |= m_image->triggers[i].timeZoneMask;
+    for (int k = 1; k < kTimeZoneSlots; ++k)
+        if (usedZones >> k & 1u) ResolveTimeZone(k);
     std::set<uint32_t> groups;
     for (int i = 0; i < count; ++i) {
         const TriggerRecord& t = m_image->triggers[i];

@@ -57,6 +57,13 @@ std::string IdText(uint32_t id) {
     return first == std::string::npos ? "0" : text.substr(first);
 }
 
+// The "LFId" text of an LF id: lower-case hexadecimal without leading zeros.
+std::string LFIdText(uint16_t lfId) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%x", lfId);
+    return text;
+}
+
 const char* TypeNameOfCode(uint16_t code) {
     switch (code) {
         case 0:
@@ -161,8 +168,17 @@ void CLocalProcImport::ImportRules() {
     const int count = RuleCount();
     uint32_t usedActions = 0;
     for (int i = 0; i < count; ++i) usedActions |= m_image->triggers[i].actionsMask;
-    // Every time frame of the image, in slot order, so a new build gives them the same slots.
-    for (int k = 0; k < kTimeZoneSlots; ++k) ResolveTimeZone(k);
+    // The time frames the imported rules and actions name, in slot order, so a new build gives
+    // them the same order; a frame no mask names gets no record.
+    uint32_t usedZones = 0;
+    const auto useZones = [&usedZones](uint16_t mask) {
+        if (mask != kTimeZoneAlways) usedZones |= mask;
+    };
+    for (int i = 0; i < count; ++i) useZones(m_image->triggers[i].timeZoneMask);
+    for (int a = 0; a < kActionSlots; ++a)
+        if (usedActions >> a & 1u) useZones(m_image->actions[a].timeZoneMask);
+    for (int k = 0; k < kTimeZoneSlots; ++k)
+        if (usedZones >> k & 1u) ResolveTimeZone(k);
     ResolveInOrder(usedActions);
     // The actions the rules fire, in slot order (an action no rule fires is not imported).
     for (int a = 0; a < kActionSlots; ++a)
@@ -189,10 +205,16 @@ void CLocalProcImport::ImportRules() {
             SetTargetDevices(t.source, m_master, rule);
         }
         if (t.event == EVENT_INPUT)
-            SetInputDevices(rule, i, m_image->inputs, [this](uint32_t deviceId, uint32_t& record) {
+            SetInputDevices(rule, i, m_image->inputs, [this, i](uint32_t deviceId, uint32_t& record) {
                 record = ResolveDevice(deviceId);
-                if (record != 0) g_Cache.SetInt(record, Key::InputEnable, 1);
-                return true;  // an unknown device stays as 0
+                if (record == 0) {
+                    // As (0, n) it would read as the master's own input n.
+                    TraceObject(m_master, "Input of device id %08X in trigger %d left out: no such device\n",
+                                deviceId, i);
+                    return false;
+                }
+                g_Cache.SetInt(record, Key::InputEnable, 1);
+                return true;
             });
         SetTimeZones(t.timeZoneMask, rule);
         SetObjects(rule, i);
@@ -336,13 +358,17 @@ uint32_t CLocalProcImport::CreateSlave(uint32_t deviceId, uint32_t masterId) {
         return 0;
     }
     if (typeName.empty()) return 0;
-    // LF devices carry their LF id, which only the LF path writes.
-    if (typeName == RecordType::LfMaster || typeName == RecordType::LfSlave) return CreateLFDevice(index);
+    if (typeName == RecordType::LfMaster) return CreateLFDevice(index);
     const uint32_t id = g_Cache.CreateRecord(typeName);
     if (id == 0) return 0;
     g_Cache.SetString(id, Key::Neuron, UInt64ToHex12(deviceId));
     g_Cache.SetString(id, Key::Name, name + " [" + IdText(deviceId) + "]");
     g_Cache.SetULong(id, Key::MasterId, masterId);
+    if (typeName == RecordType::LfSlave) {
+        // An LF slave also carries its LF id; only an LF master can be a Wiegand one.
+        g_Cache.SetString(id, Key::LFId, LFIdText(m_image->devices[index].lfId));
+        g_Cache.SetInt(id, Key::Wiegand, 0);
+    }
     m_devices.CreateDevice(id, 1);
     return id;
 }
@@ -350,8 +376,7 @@ uint32_t CLocalProcImport::CreateSlave(uint32_t deviceId, uint32_t masterId) {
 uint32_t CLocalProcImport::CreateLFDevice(int index) {
     if (index < 0 || index >= kRfDeviceSlots) return 0;
     const DeviceRecord& d = m_image->devices[index];
-    char lfText[16];
-    std::snprintf(lfText, sizeof lfText, "%x", d.lfId);
+    const std::string lfText = LFIdText(d.lfId);
     switch (d.typeCode) {
         case 7:
         case 11: {

@@ -337,7 +337,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
             Fail(errorText, GetResourceString(IDS_BADGES_EXCEEDED));
             return {};
         }
-        if (event == EVENT_INPUT) AddRuleInputs(cache, rule, bit, inputTriggers);
+        if (event == EVENT_INPUT) AddRuleInputs(cache, masterId, rule, bit, inputTriggers);
     }
 
     ResolveRuleActionTargets(triggerSlots);

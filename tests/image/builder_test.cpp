@@ -260,7 +260,7 @@ const LimitCase kLimits[] = {
              objects += std::to_string(s.Badge(static_cast<uint32_t>(i), 1000u + i)) + " ";
          s.Rule(m, RecordType::Trigger, {{Key::Objects, objects}});
      },
-     "Number of badges can't exceed 5000."},
+     "Number of expiry dates can't exceed 128."},
     {"RfInputs", false,
      [](Store& s, uint32_t m) {
          std::string pairs;
@@ -319,9 +319,11 @@ const LimitCase kLimits[] = {
      "devices can't exceed 400"},
     {"EspaRules", true, [](Store& s, uint32_t m) { ManyRules(s, m, 33, RecordType::EspaTrigger); },
      "rules can't exceed 32"},
-    {"EspaTimeFrames", true,
-     [](Store& s, uint32_t) {
-         for (int i = 0; i < 16; ++i) s.Add(RecordType::TimeZone, {{Key::TimeEnd, std::to_string(100 + i)}});
+    // Slot 0 holds the built-in zone: the 16th time frame gets no slot.
+    {"EspaRuleTimeFrameWithoutSlot", true,
+     [](Store& s, uint32_t m) {
+         std::vector<uint32_t> zones = TimeFrames(s, 16);
+         s.Rule(m, RecordType::EspaTrigger, {{Key::TimeZone, std::to_string(zones[15])}});
      },
      "time frames can't exceed 15"},
     {"EspaGroups", true,

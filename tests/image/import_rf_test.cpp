@@ -221,6 +221,7 @@ std::unique_ptr<LPImage> RulesImage() {
     auto image = NewImage<LPImage>();
     image->header.timeZones[0] = PackTimeZone(0, 86399, 127, 0);
     image->header.timeZones[1] = PackTimeZone(8 * 3600, 17 * 3600, 0x3E, 0x1);
+    image->header.timeZones[3] = PackTimeZone(3600, 7200, 0x41, 0);  // no mask names it
     image->deviceCount = 6;
     image->devices[0] = {0x00501, 0, "Door", 2, 0};
     image->devices[1] = {0x00502, 0, "Lift", 3, 0};
@@ -247,6 +248,7 @@ std::unique_ptr<LPImage> RulesImage() {
     image->inputs[0] = {0x00502, 0x4, 2, {}};
     image->inputs[1] = {0, 0x4, 0, {}};
     image->inputs[2] = {0, 0x4, 32, {}};
+    image->inputs[3] = {0x00999, 0x4, 1, {}};  // a device neither the store nor the image knows
     return image;
 }
 
@@ -262,7 +264,7 @@ TEST_F(ImportTest, RulesActionsDevicesAndTimeFrames) {
     ASSERT_TRUE(ImportRF(*image, 1, 0, 0));
 
     const CDWordArray zones = OfType(RecordType::TimeZone);
-    ASSERT_EQ(zones.size(), 2u);
+    ASSERT_EQ(zones.size(), 2u);  // slot 3 is named by no rule or action
     EXPECT_EQ(zones[0], office);
     EXPECT_EQ(Field(zones[1], Key::Name), "TZ_0");
     EXPECT_EQ(Field(zones[1], Key::TimeEnd), "86399");
@@ -321,7 +323,8 @@ TEST_F(ImportTest, RulesActionsDevicesAndTimeFrames) {
     EXPECT_EQ(Ids(rules[1], Key::Devices), CDWordArray{lfMaster});
     EXPECT_EQ(Field(rules[1], Key::EventData), "2");
     EXPECT_TRUE(Ids(rules[1], Key::TimeZone).empty());
-    // The input rule: inputs of the I/O unit, the master and any device; a free time-zone slot.
+    // The input rule: inputs of the I/O unit, the master and any device; the unknown device's
+    // input is left out, not moved onto the master; a free time-zone slot.
     EXPECT_EQ(Ids(rules[2], Key::InputDevices), (CDWordArray{lift, 2, rfMaster, 0, 0, 32}));
     EXPECT_EQ(Ids(rules[2], Key::Devices), CDWordArray{rfMaster});
     EXPECT_TRUE(Ids(rules[2], Key::TimeZone).empty());
@@ -330,6 +333,36 @@ TEST_F(ImportTest, RulesActionsDevicesAndTimeFrames) {
     EXPECT_FALSE(g_Cache.HasField(rules[3], Key::EventData));
     EXPECT_EQ(Ids(rules[4], Key::Devices), CDWordArray{lf});
     EXPECT_EQ(Field(rules[4], Key::EventData), "0");
+}
+
+// A slave is named after the image's device entry and its id, an LF slave too (with its LF id);
+// only an LF master is named after its type.
+TEST_F(ImportTest, LFSlaveIsNamedLikeEverySlave) {
+    auto image = NewImage<LPImage>();
+    image->deviceCount = 3;
+    image->devices[0] = {0x00504, 0, "Pocket", 5, 0x1B7};
+    image->devices[1] = {0x00503, 0, "LF bus", 10, 0x1A3};
+    image->devices[2] = {0, 0, "Master RF", 0, 0};
+    image->triggerCount = 3;
+    image->triggers[0] = {EVENT_LF, 0xB7, kTimeZoneAlways, 0, 1};  // the LF slave by its LF id
+    image->triggers[1] = {EVENT_BUTTON1, 0, kTimeZoneAlways, 0, 0x00504};
+    image->triggers[2] = {EVENT_BUTTON2, 0, kTimeZoneAlways, 0, 0x00503};
+    ASSERT_TRUE(ImportRF(*image, 1, 0, 0));
+
+    const uint32_t slave = g_Cache.FindByNeuron(0x504), lfMaster = g_Cache.FindByNeuron(0x503);
+    ASSERT_TRUE(slave && lfMaster);
+    EXPECT_TRUE(g_Cache.IsProgramId(slave, RecordType::LfSlave));
+    EXPECT_EQ(Field(slave, Key::Name), "Pocket [504]");
+    EXPECT_EQ(Field(slave, Key::LFId), "1b7");
+    EXPECT_EQ(Field(slave, Key::Wiegand), "0");
+    EXPECT_EQ(Field(slave, Key::MasterId), std::to_string(rfMaster));
+    EXPECT_EQ(Field(lfMaster, Key::Name), "Ravik LF Master [503]");
+    EXPECT_EQ(devices.created, (std::vector<uint32_t>{slave, lfMaster}));
+    const CDWordArray rules = RulesOf(rfMaster);
+    ASSERT_EQ(rules.size(), 3u);
+    EXPECT_EQ(Ids(rules[0], Key::Devices), CDWordArray{slave});
+    EXPECT_EQ(Ids(rules[1], Key::Devices), CDWordArray{slave});
+    EXPECT_EQ(Ids(rules[2], Key::Devices), CDWordArray{lfMaster});
 }
 
 TEST_F(ImportTest, EventDataComesBackForEveryEventCode) {

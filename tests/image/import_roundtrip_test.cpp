@@ -1,9 +1,11 @@
 // Round trip: a store built into an image, imported into an empty store and built again gives
-// the same image bytes, but for what the image does not hold (listed in each test).
+// the same image bytes, but for what the image does not hold (listed in each test) and for the
+// slots of the time frames: those are compared by what the rules and actions name.
 #include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 #include "image/espalocalprocdb.h"
 #include "image/events.h"
@@ -67,9 +69,53 @@ std::vector<std::string> TakeDeviceNames(std::vector<uint8_t>& bytes, bool (*pic
     return names;
 }
 
+// Calls f on every time-zone mask of the image and stores what it returns.
+template <class F>
+void RewriteMasks(LPImage& image, F f) {
+    for (TriggerRecord& t : image.triggers) t.timeZoneMask = f(t.timeZoneMask);
+    for (ActionRecord& a : image.actions) a.timeZoneMask = f(a.timeZoneMask);
+}
+template <class F>
+void RewriteMasks(EspaLPImage& image, F f) {
+    for (TriggerRecord& t : image.triggers) t.timeZoneMask = f(t.timeZoneMask);
+    for (PagerRecord& p : image.pagers) p.timeZoneMask = f(p.timeZoneMask);
+}
+
+// Puts the time frames the masks name into slots by the order of their values (equal frames
+// share a slot), drops the others and renumbers the masks: two images whose rules and actions
+// name the same frames by start, end, days and holidays then agree. Slots below `first` stay.
+template <class Image>
+void CanonicalTimeFrames(std::vector<uint8_t>& bytes, int first) {
+    auto& image = *reinterpret_cast<Image*>(bytes.data());
+    TimeZoneRecord* zones = image.header.timeZones;
+    const auto value = [&](int k) { return uint64_t{zones[k].startAndDays} << 32 | zones[k].endAndHolidays; };
+    uint32_t named = 0;
+    RewriteMasks(image, [&](uint16_t mask) {
+        if (mask != kTimeZoneAlways) named |= mask;
+        return mask;
+    });
+    std::map<uint64_t, int> slots;  // value -> new slot
+    for (int k = first; k < kTimeZoneSlots; ++k)
+        if ((named >> k & 1u) && value(k) != 0) slots.emplace(value(k), 0);
+    int next = first;
+    for (auto& entry : slots) entry.second = next++;
+    int remap[kTimeZoneSlots];
+    for (int k = 0; k < kTimeZoneSlots; ++k)
+        remap[k] = k < first ? k : slots.count(value(k)) ? slots.at(value(k)) : -1;
+    RewriteMasks(image, [&](uint16_t mask) {
+        if (mask == kTimeZoneAlways) return mask;
+        uint32_t out = 0;
+        for (int k = 0; k < kTimeZoneSlots; ++k)
+            if ((mask >> k & 1u) && remap[k] >= 0) out |= 1u << remap[k];
+        return static_cast<uint16_t>(out);
+    });
+    for (int k = first; k < kTimeZoneSlots; ++k) zones[k] = TimeZoneRecord{};
+    for (const auto& [v, slot] : slots) zones[slot] = TimeZoneRecord{uint32_t(v >> 32), uint32_t(v)};
+}
+
 // The RF site: a master with five bus devices (two of them with ids whose bit 31 or 30 is set,
-// which a group or "by location" word also sets), a standalone LF device, a device group, two
-// time frames, a holiday, twelve badges, four actions and six rules.
+// which a group or "by location" word also sets), a standalone LF device, a device group, three
+// time frames (one that nothing names), a holiday, twelve badges, four actions and six rules.
 struct RfSite {
     uint32_t master;
 };
@@ -96,6 +142,8 @@ RfSite MakeRfSite(bool withConfiguration) {
         Make(RecordType::Group, {{Key::MembersPID, RecordType::RfReader}, {Key::Name, "Doors"}});
     g_Cache.AddToGroup(group, door);
     g_Cache.AddToGroup(group, site.master);
+    Make(RecordType::TimeZone,
+         {{Key::Name, "Night"}, {Key::TimeStart, "79200"}, {Key::TimeEnd, "86399"}, {Key::Days, "127"}});
     const uint32_t always =
         Make(RecordType::TimeZone,
              {{Key::Name, "Default"}, {Key::TimeStart, "0"}, {Key::TimeEnd, "86399"}, {Key::Days, "127"}});
@@ -176,8 +224,12 @@ TEST_F(ImportTest, RfReaderImageRoundTrip) {
     // Documented loss: the names of the bus devices the import creates are made of the name
     // the image holds and their id; the image holds no names of rules, actions, groups, time
     // frames or holidays (those get default names), no device that no rule or action names,
-    // no action that no rule fires, and no input names other than the device table's.
+    // no action that no rule fires, and no input names other than the device table's. A time
+    // frame that no rule or action names is not imported, so the others may move up.
+    EXPECT_EQ(OfType(RecordType::TimeZone).size(), 2u);
     std::vector<uint8_t> expected = first;
+    CanonicalTimeFrames<LPImage>(expected, 0);
+    CanonicalTimeFrames<LPImage>(second, 0);
     const auto before = TakeDeviceNames<LPImage>(expected, CreatedDevice);
     const auto after = TakeDeviceNames<LPImage>(second, CreatedDevice);
     EXPECT_EQ(before, (std::vector<std::string>{"Door", "Lift", "LF bus", "Gate", "Hall"}));
@@ -193,8 +245,9 @@ TEST_F(ImportTest, RfReaderImageRoundTrip) {
 }
 
 // The ESPA site: an RF master with two slaves (one id wider than 24 bits), an LF master, the
-// ESPA interface, a device group, a time frame, pagers, badges and five rules. The ESPA import
-// creates no devices or badges, so the empty store holds those (with other badge names).
+// ESPA interface, a device group, two time frames (one that no rule names), pagers, badges and
+// five rules. The ESPA import creates no devices or badges, so the empty store holds those
+// (with other badge names).
 struct EspaSite {
     uint32_t espa;
 };
@@ -219,6 +272,7 @@ EspaSite MakeEspaSite(bool withConfiguration) {
     const uint32_t group = Make(RecordType::Group, {{Key::MembersPID, RecordType::Espa}});
     g_Cache.AddToGroup(group, wide);
     g_Cache.AddToGroup(group, lift);
+    Make(RecordType::TimeZone, {{Key::Name, "Night"}, {Key::TimeStart, "79200"}, {Key::TimeEnd, "86399"}});
     const uint32_t office =
         Make(RecordType::TimeZone,
              {{Key::Name, "Office"}, {Key::TimeStart, "28800"}, {Key::TimeEnd, "61200"}, {Key::Days, "62"}});
@@ -259,14 +313,18 @@ TEST_F(ImportTest, EspaImageRoundTrip) {
     devices.Give(devices.espa, empty.espa, *reinterpret_cast<const EspaLPImage*>(first.data()));
     CEspaLocalProcDB importer(devices, &prompts, ImportPause());
     ASSERT_TRUE(importer.ImportImage(empty.espa, 1, 1, 1, &progress));
-    const std::vector<uint8_t> second = Build<CEspaLocalProcDB>(empty.espa);
+    std::vector<uint8_t> second = Build<CEspaLocalProcDB>(empty.espa);
 
     // Documented loss: pager names (the image holds numbers only), the names of rules, groups
-    // and time frames, and a time-zone mask that holds the built-in zone (slot 0) with others,
-    // which comes back as the built-in zone alone.
-    EXPECT_TRUE(first == second);
+    // and time frames, a time frame that no rule names, and a time-zone mask that holds the
+    // built-in zone (slot 0) with others, which comes back as the built-in zone alone.
+    EXPECT_EQ(OfType(RecordType::TimeZone).size(), 1u);
+    std::vector<uint8_t> expected = first;
+    CanonicalTimeFrames<EspaLPImage>(expected, 1);
+    CanonicalTimeFrames<EspaLPImage>(second, 1);
+    EXPECT_TRUE(expected == second);
     for (size_t i = 0; i < kImageSize; ++i)
-        if (first[i] != second[i]) {
+        if (expected[i] != second[i]) {
             ADD_FAILURE() << "first difference at offset " << i;
             break;
         }

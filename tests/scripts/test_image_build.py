@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Builds the RF reader and ESPA interface images of the fixture store with the test kit and
+"""Builds the RF reader and ESPA interface images of the fixture stores with the test kit and
 decodes them with an independent reader written from the layout tables."""
 import calendar
 import datetime
@@ -14,6 +14,7 @@ import unittest
 KIT = os.environ.get("CORVEL_TESTKIT", "")
 SRC = os.environ.get("CORVEL_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 STORE = os.path.join(SRC, "tests", "fixtures", "image", "store.lpdb")
+STALE_STORE = os.path.join(SRC, "tests", "fixtures", "image", "stale.lpdb")
 IMAGE_SIZE = 130536
 
 RF_MASTER, ESPA_MASTER = 1001, 1070
@@ -134,12 +135,12 @@ def expected_holidays(year):
     return days
 
 
-def build(master, year=None):
+def build(master, year=None, store=STORE):
     out = tempfile.NamedTemporaryFile(suffix=".bin", delete=False).name
     env = dict(os.environ)
     if year:
         env["CORVEL_IMAGE_YEAR"] = str(year)  # the year of the holiday bitmap
-    result = subprocess.run([KIT, "build-image", STORE, str(master), out], capture_output=True, text=True, env=env)
+    result = subprocess.run([KIT, "build-image", store, str(master), out], capture_output=True, text=True, env=env)
     if result.returncode != 0:
         raise AssertionError("build-image failed: " + result.stderr)
     with open(out, "rb") as f:
@@ -268,6 +269,61 @@ class EspaImage(unittest.TestCase, CommonChecks):
         ])
         self.assertEqual(self.img["members"][:3], [(0xAB34CD56, 1), (0xB03, 0), (0xA001, 0)])
         self.assertEqual(set(self.img["members"][3:]), {(0, 0)})
+
+
+class StaleInputsAndSpareFrames(unittest.TestCase):
+    """Input pairs whose device record is missing are left out, (0, 32) stays any device; a time
+    frame without an ESPA slot that no rule names does not stop the build."""
+    FRAMES = [(3600 + n, 62, 7200 + n, 0) for n in range(1, 17)]
+    UNUSED = (0, 0, 0xFF)
+
+    def test_rf_image(self):
+        img = read_rf(build(RF_MASTER, store=STALE_STORE))
+        self.assertEqual(img["inputs"], [(0, 0x1, 32), (0xD01, 0x1, 0)] + [self.UNUSED] * 30)
+        self.assertEqual(img["devices"], [
+            (0xD01, 0, "Door unit", 3, 0),
+            (0, 0, "Master One", 0, 0),
+            (0, 1 | 32 << 1, "", 0xFFFF, 0),
+            (0xD01, 1, "Door", 3, 0),
+        ])
+        self.assertEqual(img["zones"], [(n,) + frame for n, frame in enumerate(self.FRAMES)])
+        self.assertEqual(img["triggers"][0][2], 0x1)
+
+    def test_espa_image(self):
+        img = read_espa(build(ESPA_MASTER, store=STALE_STORE))
+        self.assertEqual(img["zones"], [(0, 0, 127, 86399, 0)] +
+                         [(n + 1,) + frame for n, frame in enumerate(self.FRAMES[:15])])
+        self.assertEqual(img["triggers"][0][2], 0x8000)  # the fifteenth frame, in the last slot
+        self.assertEqual(img["inputs"], [(0, 0x1, 32), (0xE5A, 0x1, 1)] + [self.UNUSED] * 30)
+        self.assertEqual(img["devices"], [
+            (0xD01, 0, "Door unit", 3, 0),
+            (0xA001, 0, "Master One", 0, 0),
+            (0, 1 | 32 << 1, "", 0xFFFF, 0),
+            (0, 1 | 1 << 1, "Alarm In", 13, 0),
+        ])
+
+
+class ExpiryTableFull(unittest.TestCase):
+    def test_129th_expiry_names_the_expiry_dates(self):
+        records = ["[1]\nLastID=2000\nProgramId=System\n", "[10]\nName=M\nNeuron=00000000A001\nProgramId=Ravik RF RDR\n"]
+        badges = range(100, 229)
+        for n in badges:
+            records.append("[%d]\nExpiry=%d\nNeuron=%012X\nProgramId=RavikBadge\n" % (n, 1700000000 + n, n))
+        records.append("[20]\nEvent=6\nMaster=10\nObjects=%s\nProgramId=LPTrigger\n" % " ".join(map(str, badges)))
+        with tempfile.TemporaryDirectory() as tmp:
+            store, out = os.path.join(tmp, "store.lpdb"), os.path.join(tmp, "out.bin")
+            with open(store, "w") as f:
+                f.write("\n".join(records))
+            result = subprocess.run([KIT, "build-image", store, "10", out], capture_output=True, text=True)
+            self.assertNotEqual(result.returncode, 0)
+            self.assertEqual(result.stderr, "corvel-testkit: Fail to build image. Number of expiry dates can't exceed 128.\n")
+            self.assertFalse(os.path.exists(out))
+            # 128 distinct dates fit.
+            records[-1] = records[-1].replace(" 228", "")
+            with open(store, "w") as f:
+                f.write("\n".join(records))
+            result = subprocess.run([KIT, "build-image", store, "10", out], capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stderr)
 
 
 if __name__ == "__main__":
