@@ -105,8 +105,8 @@ void CColoredCombo::paintEvent(QPaintEvent*) {
         painter.drawLine(r.bottomLeft(), r.bottomRight());
         painter.drawLine(r.topRight(), r.bottomRight());
     };
-    frame(outer.adjusted(0, 0, -1, -1), p.color(QPalette::Dark), Qt::white);
-    frame(outer.adjusted(1, 1, -2, -2), p.color(QPalette::Shadow), p.color(QPalette::Midlight));
+    frame(outer, p.color(QPalette::Dark), Qt::white);
+    frame(outer.adjusted(1, 1, -1, -1), p.color(QPalette::Shadow), p.color(QPalette::Midlight));
     painter.fillRect(outer.adjusted(2, 2, -2, -2), ToQColor(m_background));
 
     const QRect button = ButtonRect();
@@ -119,7 +119,7 @@ void CColoredCombo::paintEvent(QPaintEvent*) {
         painter.setPen(p.color(QPalette::Dark));
         painter.drawRect(button.adjusted(0, 0, -1, -1));
     } else {
-        frame(button.adjusted(0, 0, -1, -1), p.color(QPalette::Midlight), p.color(QPalette::Shadow));
-        frame(button.adjusted(1, 1, -2, -2), Qt::white, p.color(QPalette::Dark));
+        frame(button, p.color(QPalette::Midlight), p.color(QPalette::Shadow));
+        frame(button.adjusted(1, 1, -1, -1), Qt::white, p.color(QPalette::Dark));
     }
 }
