@@ -67,7 +67,8 @@ void BM_ListScrollStep(benchmark::State& state) {
     t.model.requests = 0;
     bool down = true;
     for (auto _ : state) {
-        bar->triggerAction(down ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub);
+        bar->triggerAction(down ? QAbstractSlider::SliderSingleStepAdd
+                                : QAbstractSlider::SliderSingleStepSub);
         down = !down;
         t.Paint();
     }

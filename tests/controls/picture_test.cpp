@@ -1,5 +1,7 @@
 // The picture holder over small files of each format, its errors through the prompter; the font
 // description; painting through a buffer.
+#include "controls/picture.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <random>
 
 #include "controls/bufferdc.h"
-#include "controls/picture.h"
 #include "controls/vbfont.h"
 #include "controls_fixture.h"
 #include "support/scripted_prompter.h"
@@ -82,7 +83,8 @@ TEST_F(PictureTest, FailuresAreShownUnderCPictureErrorAndLeaveNoPicture) {
         std::function<bool(CPicture&)> load;
         std::string text;
     } cases[] = {
-        {"missing resource", [](CPicture& p) { return p.LoadFromResource(64999, "IMAGE"); }, "FindResource() Failed\t"},
+        {"missing resource", [](CPicture& p) { return p.LoadFromResource(64999, "IMAGE"); },
+         "FindResource() Failed\t"},
         {"metafile", [&](CPicture& p) { return p.LoadFromBuffer(kWmf, sizeof kWmf); },
          "IPicture interface is not supported\t"},
         {"random bytes",
@@ -90,7 +92,8 @@ TEST_F(PictureTest, FailuresAreShownUnderCPictureErrorAndLeaveNoPicture) {
              return p.LoadFromBuffer(reinterpret_cast<const unsigned char*>(noise.constData()), noise.size());
          },
          "IPicture interface is not supported\t"},
-        {"empty buffer", [](CPicture& p) { return p.LoadFromBuffer(nullptr, 0); }, "IPicture interface is not supported\t"},
+        {"empty buffer", [](CPicture& p) { return p.LoadFromBuffer(nullptr, 0); },
+         "IPicture interface is not supported\t"},
         {"missing file", [&](CPicture& p) { return p.LoadFromFile(dir.filePath("none.png").toStdString()); },
          "No such file or directory"},
     };

@@ -1,11 +1,12 @@
 // The desktop prompter's real box, the scripted prompter, and the Windows-1252 boundary.
+#include "controls/prompter.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTimer>
 
-#include "controls/prompter.h"
 #include "controls/qtext.h"
 #include "controls_fixture.h"
 #include "support/scripted_prompter.h"
@@ -49,7 +50,8 @@ TEST(DesktopPrompterTest, BoxShowsCaptionTextAndIconAndReturnsTheAnswer) {
         SeenBox seen;
         AnswerNextBox(seen, c.press);
         // Windows-1252 bytes: "Caf\xe9" is "Café".
-        EXPECT_EQ(prompter.MessageBox("Delete badge Caf\xe9?", "Vava Programmer", c.buttons, c.icon), c.answer);
+        EXPECT_EQ(prompter.MessageBox("Delete badge Caf\xe9?", "Vava Programmer", c.buttons, c.icon),
+                  c.answer);
         EXPECT_EQ(seen.caption, "Vava Programmer");
         EXPECT_EQ(seen.text, QString::fromUtf8("Delete badge Café?"));
         EXPECT_EQ(seen.icon, c.qtIcon);
@@ -75,8 +77,10 @@ TEST(ScriptedPrompterTest, AnswersInOrderAndRecordsEveryCall) {
     prompter.QueueFile(std::nullopt);
     prompter.QueueUrlResult(false);
     Controls::IShellPrompter& p = prompter;
-    EXPECT_EQ(p.MessageBox("a", "A", Controls::BoxButtons::YesNo, Controls::BoxIcon::Question), Controls::IDYES);
-    EXPECT_EQ(p.MessageBox("b", "B", Controls::BoxButtons::OkCancel, Controls::BoxIcon::Warning), Controls::IDCANCEL);
+    EXPECT_EQ(p.MessageBox("a", "A", Controls::BoxButtons::YesNo, Controls::BoxIcon::Question),
+              Controls::IDYES);
+    EXPECT_EQ(p.MessageBox("b", "B", Controls::BoxButtons::OkCancel, Controls::BoxIcon::Warning),
+              Controls::IDCANCEL);
     EXPECT_EQ(p.MessageBox("c", "C", Controls::BoxButtons::YesNo, Controls::BoxIcon::None), Controls::IDNO);
     p.ShowMessage("d", Ravik2::PromptIcon::Warning);
     std::string path;
@@ -88,7 +92,13 @@ TEST(ScriptedPrompterTest, AnswersInOrderAndRecordsEveryCall) {
     const auto& calls = prompter.Calls();
     ASSERT_EQ(calls.size(), 8u);
     const char* kinds[] = {"box", "box", "box", "box", "open", "save", "url", "url"};
-    const char* texts[] = {"a", "b", "c", "d", "CSV Files (*.csv)", "BIN Files (*.bin)", "http://localhost/",
+    const char* texts[] = {"a",
+                           "b",
+                           "c",
+                           "d",
+                           "CSV Files (*.csv)",
+                           "BIN Files (*.bin)",
+                           "http://localhost/",
                            "http://localhost/help"};
     for (size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(calls[i].kind, kinds[i]) << i;
