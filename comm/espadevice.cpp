@@ -2,7 +2,8 @@
 
 namespace RavikNG {
 namespace {
-const CNetworkMaster::Kind kEspaKind{"Ravik ESPA", "Invalid ESPA Device", "Invalid IP configuration", false};
+const CNetworkMaster::Kind kEspaKind{"Ravik ESPA", "Invalid ESPA Device", "Invalid IP configuration", false,
+                                     true};
 }  // namespace
 
 CEspaDevice::CEspaDevice(uint32_t recordId) : CNGDevice(recordId), CNetworkMaster(kEspaKind) {}

@@ -15,9 +15,6 @@
 namespace RavikNG {
 namespace {
 
-// Nesting deeper than this is taken as the value of a leaf; the protocol nests two levels.
-constexpr int MaxDepth = 64;
-
 std::atomic<uint64_t> g_requestCounter{0};
 
 char Lower(char c) {
@@ -138,39 +135,64 @@ std::string CKeyValueMessage::ToText() const {
     return text;
 }
 
+// Elements are read level by level, each element's content as a level of its own, with an explicit
+// stack of the open levels in place of recursion: any depth that the text can hold is flattened,
+// and the stack never grows beyond one level per element, so the work is bounded by the text.
 bool CKeyValueMessage::FromText(std::string_view text) {
-    return ParseLevel(UpToNul(text), 0) > 0;
-}
-
-// Parses one level of elements; returns how many were completed at this level.
-int CKeyValueMessage::ParseLevel(std::string_view text, int depth) {
-    int read = 0;
-    size_t pos = 0;
-    for (;;) {
-        size_t open = text.find('<', pos);
-        if (open == std::string_view::npos) break;
-        size_t close = text.find('>', open + 1);
-        if (close == std::string_view::npos) break;
-        std::string_view tag = text.substr(open + 1, close - open - 1);
-        std::string closing = "</" + std::string(tag) + ">";
-        size_t end = text.find(closing, close);
-        if (end == std::string_view::npos) break;
-        std::string_view content = text.substr(close + 1, end - close - 1);
-        pos = end + closing.size();
-        if (tag.size() >= KeySize) {
-            // No key or name can hold it: the element is skipped with what it contains.
-            Ravik2::Trace("CKeyValueMessage::FromText -- element with a tag of %zu characters skipped",
-                          tag.size());
+    text = UpToNul(text);
+    struct Level {
+        size_t end;  // the level's text ends here (its element's closing tag, or the text's end)
+        size_t pos;  // where the search for its next element starts
+        int read;    // elements completed at this level
+        bool open;   // an element of this level is being read (its content is the next level)
+        size_t tag, tagLength, content, contentLength;
+    };
+    std::vector<Level> levels;
+    levels.push_back({text.size(), 0, 0, false, 0, 0, 0, 0});
+    int innerRead = 0;  // elements completed in the level that ended last
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.open) {
+            // Its element's content has been read: without elements of its own it is a leaf.
+            const std::string_view tag = text.substr(level.tag, level.tagLength);
+            if (innerRead == 0 && !SetString(tag, text.substr(level.content, level.contentLength)))
+                Ravik2::Trace("CKeyValueMessage::FromText -- no free slot for <%.*s>",
+                              static_cast<int>(tag.size()), tag.data());
+            SetName(tag);
+            ++level.read;
+            level.open = false;
+        }
+        const std::string_view within = text.substr(0, level.end);
+        size_t open = within.find('<', level.pos);
+        size_t close = open == std::string_view::npos ? open : within.find('>', open + 1);
+        size_t end = std::string_view::npos;
+        std::string closing;
+        if (close != std::string_view::npos) {
+            closing = "</" + std::string(within.substr(open + 1, close - open - 1)) + ">";
+            end = within.find(closing, close);
+        }
+        if (end == std::string_view::npos) {
+            // No further complete element: this level ends with what it read.
+            innerRead = level.read;
+            levels.pop_back();
             continue;
         }
-        int inner = depth < MaxDepth ? ParseLevel(content, depth + 1) : 0;
-        if (inner == 0 && !SetString(tag, content))
-            Ravik2::Trace("CKeyValueMessage::FromText -- no free slot for <%.*s>",
-                          static_cast<int>(tag.size()), tag.data());
-        SetName(tag);
-        ++read;
+        const size_t tagLength = close - open - 1;
+        level.pos = end + closing.size();
+        if (tagLength >= KeySize) {
+            // No key or name can hold it: the element is skipped with what it contains.
+            Ravik2::Trace("CKeyValueMessage::FromText -- element with a tag of %zu characters skipped",
+                          tagLength);
+            continue;
+        }
+        level.open = true;
+        level.tag = open + 1;
+        level.tagLength = tagLength;
+        level.content = close + 1;
+        level.contentLength = end - close - 1;
+        levels.push_back({end, close + 1, 0, false, 0, 0, 0, 0});
     }
-    return read;
+    return innerRead > 0;
 }
 
 std::string CKeyValueMessage::BuildDeviceScan(uint32_t reply_port) {

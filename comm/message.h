@@ -70,7 +70,6 @@ private:
         char key[KeySize];
         char value[ValueSize];
     };
-    int ParseLevel(std::string_view text, int depth);
 
     char m_name[NameSize];
     Slot m_slots[SlotCount];

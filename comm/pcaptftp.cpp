@@ -31,8 +31,8 @@ constexpr size_t kMaxPayload = 65535 - 28;  // what the IPv4 total length can ca
 constexpr int kSnapshotLength = 0x10000;
 constexpr int kReadTimeoutMs = 1000;
 
-const PcapFunctions kLibpcap{&pcap_findalldevs, &pcap_freealldevs, &pcap_open_live,
-                             &pcap_sendpacket,  &pcap_close,       &pcap_geterr};
+const PcapFunctions kLibpcap{&pcap_findalldevs, &pcap_freealldevs, &pcap_open_live, &pcap_sendpacket,
+                             &pcap_close,       &pcap_geterr,      &pcap_datalink};
 std::atomic<const PcapFunctions*> g_pcap{&kLibpcap};
 
 // The identification of the next frame's IPv4 header, for the whole process.
@@ -111,6 +111,22 @@ std::string GatewayMac(const std::string& gateway, const CTFTPClient& client) {
     return mac;
 }
 
+// Why frames cannot be sent, by the result of OpenPcapSocket.
+const char* CaptureRefusal(int code) {
+    switch (code) {
+        case CWinPcapTFTPClient::PCAP_NO_ADAPTER:
+            return "no capture device faces the device";
+        case CWinPcapTFTPClient::PCAP_OPEN_FAILED:
+            return "the capture device cannot be opened";
+        case CWinPcapTFTPClient::PCAP_LIST_FAILED:
+            return "the capture devices cannot be listed";
+        case CWinPcapTFTPClient::PCAP_NOT_ETHERNET:
+            return "the link facing the device is not Ethernet";
+        default:
+            return "libpcap cannot be used";
+    }
+}
+
 void PutWord(uint8_t* at, uint16_t value) {
     at[0] = static_cast<uint8_t>(value >> 8);
     at[1] = static_cast<uint8_t>(value);
@@ -129,10 +145,20 @@ CWinPcapTFTPClient::~CWinPcapTFTPClient() {
 }
 
 int CWinPcapTFTPClient::SetClient(uint32_t device, const char* mac, const char* ip, uint16_t port) {
+    m_framesRefusal.clear();
     if (CTFTPClient::SetClient(device, mac, ip, port) != TFTP_OPEN_OK) return TFTP_OPEN_FAILED;
     m_deviceIp = ip;
     m_serverPort = port;
+    // The capture device first: where frames cannot be sent at all, no gateway is looked for.
+    ClosePcapSocket();
+    const int opened = OpenPcapSocket();
+    if (opened != PCAP_OK) {
+        m_framesRefusal = CaptureRefusal(opened);
+        return CAPTURE_UNUSABLE;
+    }
     int chosen = ChooseDestinationMac(mac ? mac : "");
+    if (chosen == DEVICE_MAC_UNUSABLE)
+        m_framesRefusal = "the device MAC \"" + std::string(mac ? mac : "") + "\" is " + m_unusableMac;
     if (chosen != TFTP_OPEN_OK) return chosen;
     Log("CWinPcapTFTPClient::SetClient. MAC:%s IP:%s Port:%d\n", m_destinationMac.c_str(), m_deviceIp.c_str(),
         port);
@@ -173,10 +199,12 @@ int CWinPcapTFTPClient::ChooseDestinationMac(const char* mac) {
                     gateways.push_back(r.gateway);
             if (gateways.empty()) {
                 Log("CWinPcapTFTPClient::SetClient - Error No Default Gateway detected");
+                m_framesRefusal = "no gateway MAC can be chosen: no default gateway";
                 return TFTP_OPEN_FAILED;
             }
             if (gateways.size() > 1) {
                 Log("CWinPcapTFTPClient::SetClient - Error more then one Default Gateway detected");
+                m_framesRefusal = "no gateway MAC can be chosen: more than one default gateway";
                 return TFTP_OPEN_FAILED;
             }
             gateway = Dotted(gateways[0]);
@@ -187,6 +215,7 @@ int CWinPcapTFTPClient::ChooseDestinationMac(const char* mac) {
             if (route && (route->flags & RTF_GATEWAY)) gateway = Dotted(route->gateway);
             if (gateway.empty()) {
                 Log("CWinPcapTFTPClient::SetClient - Error Default Gateway not detected\n");
+                m_framesRefusal = "no gateway MAC can be chosen: the route to the device has no gateway";
                 return TFTP_OPEN_FAILED;
             }
         }
@@ -197,12 +226,14 @@ int CWinPcapTFTPClient::ChooseDestinationMac(const char* mac) {
         }
         if (gatewayMac.empty()) {
             Log("CWinPcapTFTPClient::SetClient - Error Default Gateway not detected\n");
+            m_framesRefusal = "no gateway MAC can be chosen: no ARP entry for the gateway " + gateway;
             return TFTP_OPEN_FAILED;
         }
         m_destinationMac = gatewayMac;
         return TFTP_OPEN_OK;
     } catch (const std::exception&) {
         Log("CWinPcapTFTPClient::SetClient - Exception\n");
+        m_framesRefusal = "no gateway MAC can be chosen: an exception";
         return TFTP_OPEN_FAILED;
     }
 }
@@ -272,6 +303,14 @@ int CWinPcapTFTPClient::OpenPcapSocket() {
                     Log("CWinPcapTFTPClient::OpenPcapSocket - Fail to open Live Adapter\n");
                     Log("CWinPcapTFTPClient::OpenPcapSocket - %s\n", error);
                     result = PCAP_OPEN_FAILED;
+                } else if (const int type = Pcap().datalink(m_pcap); type != DLT_EN10MB) {
+                    // A tunnel or PPP link carries IP without an Ethernet header: a frame built
+                    // here would arrive as garbage.
+                    Log("CWinPcapTFTPClient::OpenPcapSocket - %s is no Ethernet link (link type %d)\n",
+                        m_adapterName.c_str(), type);
+                    Pcap().close(m_pcap);
+                    m_pcap = nullptr;
+                    result = PCAP_NOT_ETHERNET;
                 }
             }
         }
@@ -358,19 +397,19 @@ std::unique_ptr<CTFTPClient> CreateTftpClient(uint32_t device, const std::string
     frames->SetCancelCheck(cancel);
     std::string why;
     const int set = frames->SetClient(device, mac.c_str(), ip.c_str(), port);
-    if (set == CWinPcapTFTPClient::DEVICE_MAC_UNUSABLE) {
-        why = "the device MAC \"" + mac + "\" is " + frames->GetUnusableMacReason();
-    } else if (set != TFTP_OPEN_OK) {
-        Trace("CReaderManager::CreateTftpClient - device %s cannot be served by raw frames\n", ip.c_str());
-        return nullptr;
-    } else {
+    if (set == TFTP_OPEN_OK) {
         const int opened = frames->Open();
         if (opened == TFTP_OPEN_OK) return frames;
-        why = opened == CWinPcapTFTPClient::PCAP_NO_ADAPTER    ? "no capture device faces the device"
-              : opened == CWinPcapTFTPClient::PCAP_OPEN_FAILED ? "the capture device cannot be opened"
-              : opened == CWinPcapTFTPClient::PCAP_LIST_FAILED ? "the capture devices cannot be listed"
-              : opened == TFTP_OPEN_FAILED                     ? "no socket"
-                                                               : "libpcap cannot be used";
+        why = opened == TFTP_OPEN_FAILED ? "no socket" : CaptureRefusal(opened);
+    } else if (frames->IsCancelled()) {
+        Trace("CReaderManager::CreateTftpClient - device %s: cancelled\n", ip.c_str());
+        return nullptr;
+    } else if (frames->GetFramesRefusal().empty()) {
+        Trace("CReaderManager::CreateTftpClient - device %s cannot be served\n", ip.c_str());
+        return nullptr;
+    } else {
+        // A refusal of frames (even the gateway refusal) ends only the frame attempt.
+        why = frames->GetFramesRefusal();
     }
     Trace(
         "CReaderManager::CreateTftpClient - raw frames unavailable (%s), using the socket transport for %s\n",

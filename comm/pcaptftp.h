@@ -3,8 +3,8 @@
 // addressed to the device's own MAC on the local link or to the gateway's beyond it; answers
 // arrive on an ordinary UDP socket whose port the frames carry as their source port.
 //
-// CreateTftpClient picks the transport for a device: frames when libpcap can be used, else the
-// socket transport, with a log line that says why.
+// CreateTftpClient picks the transport for a device: frames when libpcap can be used on an Ethernet
+// link and a MAC can be chosen, else the socket transport, with a log line that says why.
 #include <pcap/pcap.h>
 
 #include <cstdint>
@@ -23,6 +23,7 @@ struct PcapFunctions {
     int (*sendpacket)(pcap_t* handle, const u_char* frame, int length);
     void (*close)(pcap_t* handle);
     char* (*geterr)(pcap_t* handle);
+    int (*datalink)(pcap_t* handle);
 };
 // Installs other functions (nullptr: the library's own) and returns the ones in use before.
 const PcapFunctions* SetPcapFunctions(const PcapFunctions* functions);
@@ -37,19 +38,23 @@ public:
         PCAP_OPEN_FAILED = -2,
         PCAP_NO_ADAPTER = -7,
         PCAP_EXCEPTION = -10,
+        PCAP_NOT_ETHERNET = -13,  // the capture device is no Ethernet link (a tunnel, PPP...)
     };
 
-    // Result of SetClient: the device shares a local adapter's subnet, but its MAC cannot address
-    // a frame (GetUnusableMacReason says why); the socket transport can still reach it.
-    enum : int { DEVICE_MAC_UNUSABLE = 3 };
+    // Results of SetClient: the device shares a local adapter's subnet, but its MAC cannot address
+    // a frame (GetUnusableMacReason says why); or the capture device facing the device cannot be
+    // used. The socket transport can still reach it; GetFramesRefusal says why frames cannot.
+    enum : int { DEVICE_MAC_UNUSABLE = 3, CAPTURE_UNUSABLE = 4 };
 
     CWinPcapTFTPClient();
     ~CWinPcapTFTPClient() override;
 
-    // Chooses the destination MAC: the given one (the device's) when the device shares a local
-    // adapter's subnet, else the gateway's from the ARP table. 2 on success, 1 when no gateway
-    // can be chosen (none, more than one default gateway on the one adapter, or the wait for the
-    // gateway's ARP entry was cancelled), DEVICE_MAC_UNUSABLE when the device's MAC is empty,
+    // Opens the capture device facing the device (CAPTURE_UNUSABLE when it cannot be used: no
+    // gateway is looked for then), then chooses the destination MAC: the given one (the device's)
+    // when the device shares a local adapter's subnet, else the gateway's from the ARP table.
+    // 2 on success; 1 when the address is invalid or no gateway MAC can be chosen (none, more
+    // than one default gateway on the one adapter, a route without a gateway, no ARP entry, or
+    // the wait for it was cancelled); DEVICE_MAC_UNUSABLE when the device's MAC is empty,
     // malformed or all zero.
     int SetClient(uint32_t device, const char* mac, const char* ip, uint16_t port) override;
     // A new UDP socket for the answers (bound, its port kept) and, unless one is open already,
@@ -72,6 +77,9 @@ public:
     uint16_t GetLocalPort() const { return m_localPort; }
     // "empty", "malformed" or "all zero" after SetClient gave DEVICE_MAC_UNUSABLE.
     const std::string& GetUnusableMacReason() const { return m_unusableMac; }
+    // Why frames cannot serve the device after SetClient refused it; empty when they can, or
+    // when the address itself is invalid.
+    const std::string& GetFramesRefusal() const { return m_framesRefusal; }
 
 private:
     int ChooseDestinationMac(const char* mac);
@@ -85,13 +93,14 @@ private:
     std::string m_deviceIp = "0.0.0.0";
     std::string m_adapterName;
     std::string m_unusableMac;
+    std::string m_framesRefusal;
 };
 
 // The TFTP client for a device, set up (SetClient) and open: frames when libpcap can be used on
-// the adapter facing the device and the device's MAC can address them, else the socket
-// transport, and the log says why. nullptr when the device cannot be served (its address is
-// invalid, or frames need a gateway that cannot be chosen); the log says why. The cancel check,
-// if any, is the client's from the start, so that it also ends the wait for a gateway's MAC.
+// the Ethernet adapter facing the device and a MAC can address them (the device's, or its
+// gateway's), else the socket transport, and the log says why. nullptr when the device cannot be
+// served at all (its address is invalid, or no socket) or the cancel check ended the wait for a
+// gateway's MAC; the log says why. The cancel check, if any, is the client's from the start.
 std::unique_ptr<CTFTPClient> CreateTftpClient(uint32_t device, const std::string& mac, const std::string& ip,
                                               uint16_t port = 69, const TftpCancelCheck& cancel = {});
 

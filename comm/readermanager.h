@@ -189,7 +189,8 @@ public:
     // Starts writing a local-processing image to an RF reader master or ESPA interface: the
     // server address and the erase request; the master's answer queues the transfer.
     void BeginLPImageDownload(uint32_t master, const std::string& requestId, const std::string& path);
-    // Queues a read of a master's local-processing image.
+    // Queues a read of a master's local-processing image; when the lock is not had, the read ends
+    // at once with its failure result.
     void RequestLPImageUpload(uint32_t id);
     // Test seam: the TFTP clients of the transfers (default: raw frames, else sockets).
     void SetTftpClientFactory(TftpClientFactory factory);

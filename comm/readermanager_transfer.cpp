@@ -142,12 +142,19 @@ void CReaderManager::BeginLPImageDownload(uint32_t master, const std::string& re
 }
 
 void CReaderManager::RequestLPImageUpload(uint32_t id) {
-    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-    if (!lock.IsLocked() || !FindDevice(id)) return;
-    DownloadRequest request;
-    request.device = id;
-    request.kind = kTransferImageRead;
-    m_downloads.push_back(request);
+    {
+        CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+        if (lock.IsLocked()) {
+            if (!FindDevice(id)) return;
+            DownloadRequest request;
+            request.device = id;
+            request.kind = kTransferImageRead;
+            m_downloads.push_back(request);
+            return;
+        }
+    }
+    // The read cannot be queued: its failure result goes out once the lock is released.
+    FailTransfer(id, kTransferImageRead, "the process lock was not had");
 }
 
 // ---- the transfer step

@@ -276,7 +276,8 @@ void CNetworkMaster::AddMasterParameters(CKeyValueMessage& message) const {
         if (!text.empty()) eventIp = text;
         g_Cache.GetULong(id, "EventServerPort", eventPort);
     }
-    message.SetULong("EventServerPort", eventPort & 0xFFFF);
+    // The RF reader master is told the stored value whole; the ESPA interface takes a 16-bit port.
+    message.SetULong("EventServerPort", m_kind->eventPort16Bits ? eventPort & 0xFFFF : eventPort);
     message.SetString("EventServerIP", eventIp);
 
     std::string server, mask;
@@ -305,7 +306,8 @@ void CNetworkMaster::BuildBeginUpdate(const std::string& requestId, CKeyValueMes
 // ---- CRFReader
 
 namespace {
-const CNetworkMaster::Kind kRFReaderKind{"Ravik RF RDR", "Invalid Reader", "Invalid Ip configuration", true};
+const CNetworkMaster::Kind kRFReaderKind{"Ravik RF RDR", "Invalid Reader", "Invalid Ip configuration", true,
+                                         false};
 }  // namespace
 
 CRFReader::CRFReader(uint32_t recordId)

@@ -72,6 +72,7 @@ public:
         const char* invalidDevice;    // error text: no such record
         const char* invalidIpConfig;  // error text: no address and no DHCP
         bool noDhcpWhileUpdating;     // "UseDHCP" 0 while a firmware update runs
+        bool eventPort16Bits;         // "EventServerPort" sent as the stored value's low 16 bits
     };
 
 protected:

@@ -49,6 +49,27 @@ std::vector<CAdapter> ListAdapters() {
     return adapters;
 }
 
+namespace {
+
+// The datagram of the record (its length bytes), with the value of its "ReplyIP" element, when it
+// has one, replaced by the address; unchanged when the result would not fit a record.
+std::string WithReplyAddress(const TX_MSG& msg, const std::string& address) {
+    const std::string text(msg.text, msg.length);
+    static constexpr std::string_view kOpen = "<ReplyIP>", kClose = "</ReplyIP>";
+    size_t start = text.find(kOpen);
+    size_t end = start == std::string::npos ? start : text.find(kClose, start + kOpen.size());
+    if (end == std::string::npos) return text;
+    start += kOpen.size();
+    std::string copy = text.substr(0, start) + address + text.substr(end);
+    if (copy.size() > TX_MSG::TextSize) {
+        Ravik2::Trace("CUcp::Send broadcast -- no room for ReplyIP %s, sent as queued\n", address.c_str());
+        return text;
+    }
+    return copy;
+}
+
+}  // namespace
+
 // A fresh datagram socket, with broadcast allowed when asked; closed again on failure.
 bool CUcp::Create(bool broadcast) {
     Close();
@@ -133,14 +154,18 @@ bool CUcp::Send(const TX_MSG& msg) {
 
 // One copy per interface, sent out of it from its first listed address (IP_PKTINFO), so that the
 // broadcast needs no default route and reaches every attached network. An interface with several
-// addresses gets one copy only: a device would otherwise answer each copy.
+// addresses gets one copy only: a device would otherwise answer each copy. A request that names
+// the address to answer to ("ReplyIP") names in each copy the address that copy leaves from: a
+// device can always answer to the network it heard the request on, where the address of another
+// adapter may be out of its reach.
 bool CUcp::SendBroadcast(const TX_MSG& msg) {
     bool sent = false;
     std::vector<unsigned> used;
     for (const CAdapter& adapter : ListAdapters()) {
         if (std::find(used.begin(), used.end(), adapter.index) != used.end()) continue;
         used.push_back(adapter.index);
-        iovec iov{const_cast<char*>(msg.text), msg.length};
+        const std::string copy = WithReplyAddress(msg, adapter.ip);
+        iovec iov{const_cast<char*>(copy.data()), copy.size()};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
         msghdr header{};
         header.msg_name = const_cast<sockaddr_in*>(&msg.destination);
@@ -158,7 +183,7 @@ bool CUcp::SendBroadcast(const TX_MSG& msg) {
         info.ipi_spec_dst = adapter.address;
         std::memcpy(CMSG_DATA(cmsg), &info, sizeof info);
         ssize_t n = sendmsg(m_socket, &header, 0);
-        if (n == static_cast<ssize_t>(msg.length))
+        if (n == static_cast<ssize_t>(copy.size()))
             sent = true;
         else
             Ravik2::Trace("CUcp::Send broadcast through %s failed. Error returned %d \n",

@@ -6,7 +6,8 @@
 // A datagram for 255.255.255.255 goes out once through every adapter interface (each IPv4
 // interface that is up and not loopback, whatever number of addresses it has), with or without a
 // default route: Linux on its own sends the limited broadcast only through the default route's
-// interface, and not at all without one.
+// interface, and not at all without one. A request that names the address to answer to (its
+// "ReplyIP" element) names in each copy the address that copy leaves from.
 #include <netinet/in.h>
 
 #include <cstdint>

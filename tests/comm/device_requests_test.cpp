@@ -557,6 +557,30 @@ TEST_F(DeviceRequestTest, MastersAreToldThePortTheToolListensOn) {
     }
 }
 
+// "EventServerPort" of the parameters request: the RF reader master is told the stored value
+// whole, the ESPA interface its low 16 bits; without an event server both get 65535.
+TEST_F(DeviceRequestTest, EventServerPortByKindOfMaster) {
+    struct Case {
+        std::string device, eventServer, stored, sent;
+    };
+    const std::vector<Case> cases = {
+        {"master", "1", "70000", "70000"}, {"master", "1", "4294967295", "4294967295"},
+        {"master", "1", "7011", "7011"},   {"master", "0", "70000", "65535"},
+        {"espa", "1", "70000", "4464"},    {"espa", "0", "70000", "65535"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device + " EventServer=" + c.eventServer + " EventServerPort=" + c.stored);
+        const uint32_t id = c.device == "master" ? master : espa;
+        Set(id, "EventServer", c.eventServer);
+        Set(id, "EventServerPort", c.stored);
+        std::unique_ptr<CNGDevice> device = Make(c.device);
+        ASSERT_TRUE(device);
+        CKeyValueMessage message;
+        ASSERT_TRUE(device->SetParametersRequest(message));
+        EXPECT_EQ(message.GetString("EventServerPort"), c.sent);
+    }
+}
+
 TEST_F(DeviceRequestTest, RequestIdsComeFromTheCounterOrTheCaller) {
     std::unique_ptr<CNGDevice> device = Make("ir");
     CKeyValueMessage first, second, given;

@@ -245,21 +245,24 @@ TEST(ManagerNet, DoubledAndLateRepliesAndPowerUps) {
 }
 
 // Two scans 100 ms apart leave through both adapters of a computer without a default route, and
-// every device's answers become scan results.
+// every device's answers become scan results. The devices on the second link have no route to the
+// first: each copy of a broadcast that names the address to answer to (the scan, and the address
+// request of an interface that takes its address by DHCP) names its own link's address.
 TEST(ManagerNet, ScanThroughEveryAdapter) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
         nettest::CNetns& dev1 = net.AddNamespace();
         nettest::CNetns& dev2 = net.AddNamespace();
         ASSERT_TRUE(net.AddVeth({net.Home(), "eth0", "10.1.0.1/24", ""}, {dev1, "eth0", "10.1.0.2/24", ""}));
         ASSERT_TRUE(net.AddVeth({net.Home(), "eth1", "10.2.0.1/24", ""}, {dev2, "eth0", "10.2.0.2/24", ""}));
-        ASSERT_TRUE(
-            dev2.Ip("route add 10.1.0.0/24 via 10.2.0.1"));  // the reply address is the first adapter's
         nettest::CSimulator sim1, sim2;
         ASSERT_TRUE(sim1.Start(dev1, SimulatorConfig()));
         ASSERT_TRUE(sim2.Start(
             dev2, R"({"devices": [{"id": "00:11:22:33:44:77", "type": "Ravik ESPA", "ip": "10.2.0.2"}]})"));
         ResetStore();
         g_Cache.CreateRecord("System");
+        // Its address is not known yet: the start asks for it by broadcast (step 4).
+        const uint32_t espa =
+            MakeRecord("Ravik ESPA", {{"Name", "Pagers"}, {"Neuron", "001122334477"}, {"UseDhcp", "1"}});
 
         testsupport::CNoticeRecorder sink;
         CReaderManager manager;
@@ -269,12 +272,31 @@ TEST(ManagerNet, ScanThroughEveryAdapter) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         manager.DeviceScan();
         ASSERT_TRUE(sink.WaitFor("scan", 6));
+        const std::string address = "result " + std::to_string(espa) + " step=4";
+        ASSERT_TRUE(sink.WaitFor(address, 1));
         manager.StopThreads();
+        EXPECT_EQ(sink.Lines(address), std::vector<std::string>{address + " result=1 text=Successful"});
+        EXPECT_EQ(Field(espa, "IpAdress"), "10.2.0.2");
 
-        EXPECT_EQ(sim1.WaitReceived(2).size(), 2u);
-        EXPECT_EQ(sim2.WaitReceived(2).size(), 2u);
-        for (const auto& line : sim2.Received())
-            EXPECT_NE(line.find("\"port\": 7011"), std::string::npos) << line;
+        const struct {
+            nettest::CSimulator& sim;
+            const char* reply;
+        } links[] = {{sim1, R"(["ReplyIP", "10.1.0.1"])"}, {sim2, R"(["ReplyIP", "10.2.0.1"])"}};
+        for (const auto& link : links) {
+            size_t scans = 0, addressRequests = 0;
+            for (const auto& line : link.sim.WaitReceived(3)) {
+                const bool scan = line.find(R"(["Type", "DeviceScan"])") != std::string::npos;
+                const bool addressRequest = line.find(R"(["Type", "IPChangeRequest"])") != std::string::npos;
+                scans += scan;
+                addressRequests += addressRequest;
+                if (scan || addressRequest) {
+                    EXPECT_NE(line.find("\"port\": 7011"), std::string::npos) << line;
+                    EXPECT_NE(line.find(link.reply), std::string::npos) << line;
+                }
+            }
+            EXPECT_EQ(scans, 2u) << link.reply;
+            EXPECT_EQ(addressRequests, 1u) << link.reply;
+        }
         std::map<std::string, int> seen;
         for (const auto& line : sink.Lines("scan")) ++seen[line];
         EXPECT_EQ(seen["scan id=00:11:22:33:44:55 mac=00:11:22:33:44:55 ip=10.1.0.2 type=Ravik RF RDR "

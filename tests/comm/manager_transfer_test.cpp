@@ -6,11 +6,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 #include "comm/managerutil.h"
 #include "comm/tftpsocket.h"
 #include "core/debugout.h"
+#include "core/lock.h"
 #include "manager_fixture.h"
 #include "net/netns.h"
 #include "net/simulator.h"
@@ -116,19 +120,53 @@ TEST_F(TransferJobTest, JobsThatCannotRunAreReported) {
     EXPECT_TRUE(logged);
 }
 
-// A transfer that starts but cannot go on ends with a failure result too: a firmware file that
-// fails its header check, and an exception raised by the transport.
-// A job that cannot even be queued (its path does not fit the job record) ends at once with its
-// kind's failure result.
+// A job that cannot even be queued (its path does not fit the job record, or another thread holds
+// the process lock past its time-out) ends at once with its kind's failure result, which reaches
+// the page while that thread still holds the lock.
 TEST_F(TransferJobTest, JobsThatCannotBeQueuedAreReported) {
-    sink.Clear();
-    manager->QueueTransfer(master, "/" + std::string(300, 'p'), RavikNG::kTransferImageRead);
-    EXPECT_EQ(manager->QueuedTransferCount(), 0u);
-    EXPECT_EQ(sink.Lines("result"),
-              std::vector<std::string>{"result " + std::to_string(master) +
-                                       " step=1 result=0 text=Fail to download firmaware"});
+    struct Case {
+        const char* what;
+        bool lockHeld;
+        std::function<void()> queue;
+        uint32_t step;
+    };
+    const std::string image = File("image.bin", 130536);
+    const std::vector<Case> cases = {
+        {"a path too long", false,
+         [&] { manager->QueueTransfer(master, "/" + std::string(300, 'p'), RavikNG::kTransferImageRead); },
+         1},
+        {"an image write while the lock is held", true,
+         [&] { manager->QueueTransfer(master, image, RavikNG::kTransferImageWrite); }, 2},
+        {"an image read while the lock is held", true, [&] { manager->RequestLPImageUpload(master); }, 1},
+    };
+    for (const Case& c : cases) {
+        sink.Clear();
+        std::promise<void> locked, release;
+        std::thread holder;
+        if (c.lockHeld) {
+            holder = std::thread([&] {
+                CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+                locked.set_value();
+                release.get_future().wait();
+            });
+            locked.get_future().wait();
+        }
+        c.queue();
+        const std::vector<std::string> results = sink.Lines("result");
+        if (holder.joinable()) {
+            release.set_value();
+            holder.join();
+        }
+        EXPECT_EQ(manager->QueuedTransferCount(), 0u) << c.what;
+        EXPECT_EQ(results, std::vector<std::string>{"result " + std::to_string(master) +
+                                                    " step=" + std::to_string(c.step) +
+                                                    " result=0 text=Fail to download firmaware"})
+            << c.what;
+    }
 }
 
+// A transfer that starts but cannot go on ends with a failure result too: a firmware file that
+// fails its header check, and an exception raised by the transport.
 TEST_F(TransferJobTest, FailedTransfersAreReported) {
     // A transport that throws as soon as it is opened.
     class ThrowingClient : public Ravik2::CWinSocketTFTPClient {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -248,15 +249,57 @@ TEST(Message, HostileTextKeepsEveryLimit) {
     EXPECT_EQ(m.Count(), 32u);
     EXPECT_EQ(m.GetString("K31"), "31");
     EXPECT_EQ(m.GetString("K32"), "");
+}
 
-    // Deep nesting neither overflows the stack nor hangs: past 64 levels the rest is a value.
-    std::string deep;
-    for (int i = 0; i < 5000; ++i) deep += "<b" + std::to_string(i) + ">";
-    deep += "x";
-    for (int i = 4999; i >= 0; --i) deep += "</b" + std::to_string(i) + ">";
-    m = Parsed(deep);
-    EXPECT_EQ(m.GetName(), "b0");
-    EXPECT_EQ(Pairs(m), std::vector<std::string>{"b64=" + deep.substr(deep.find("<b65>"), 63)});
+namespace {
+
+// A chain of elements nested to the given depth, with distinct tags (a closing tag ends the first
+// element of its name), holding "<Kn>n</Kn>" before the deeper element at each depth n listed in
+// leaves, and "x" at the bottom.
+std::string Nested(int depth, const std::vector<int>& leaves, bool shortTags) {
+    const char* digits = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    auto tag = [&](int i) {
+        if (shortTags) return std::string{digits[i / 62], digits[i % 62]};
+        return std::string("b").append(std::to_string(i));
+    };
+    std::string text;
+    for (int i = 0; i < depth; ++i) {
+        text.append("<").append(tag(i)).append(">");
+        const std::string n = std::to_string(i);
+        if (std::find(leaves.begin(), leaves.end(), i) != leaves.end())
+            text.append("<K").append(n).append(">").append(n).append("</K").append(n).append(">");
+    }
+    text += "x";
+    for (int i = depth - 1; i >= 0; --i) text.append("</").append(tag(i)).append(">");
+    return text;
+}
+
+}  // namespace
+
+// Every leaf is a pair at whatever depth it sits, for any text a datagram holds and beyond: the
+// parse keeps no depth limit and never overflows the stack.
+TEST(Message, NestingFlattensAtAnyDepth) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string name;
+        std::vector<std::string> pairs;
+    };
+    const std::vector<Case> cases = {
+        {"the deepest chain of a full datagram", Nested(113, {}, true), "00", {"1O=x"}},
+        {"leaves at the top, the middle and the bottom",
+         Nested(100, {0, 50, 98}, true),
+         "00",
+         {"K0=0", "K50=50", "K98=98", "1B=x"}},
+        {"far beyond a datagram", Nested(5000, {4000}, false), "b0", {"K4000=4000", "b4999=x"}},
+    };
+    ASSERT_LE(cases[0].text.size(), 1023u);
+    ASSERT_LE(cases[1].text.size(), 1023u);
+    for (const Case& c : cases) {
+        CKeyValueMessage m = Parsed(c.text);
+        EXPECT_EQ(m.GetName(), c.name) << c.what;
+        EXPECT_EQ(Pairs(m), c.pairs) << c.what;
+    }
 }
 
 // A datagram that fills the receive buffer has no NUL: the parser reads only what arrived.

@@ -1,6 +1,7 @@
 // TFTP through hand-built Ethernet frames (libpcap) in network namespaces: the frames' fields and
-// checksums as the device's side reads them, the way through a router, the refusal of two
-// default gateways, and the fall-back to sockets where frames cannot be sent.
+// checksums as the device's side reads them, the way through a router, and the fall-back to
+// sockets where frames cannot serve a device (libpcap refuses, no gateway MAC, an unusable MAC, a
+// link that is not Ethernet).
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -53,12 +54,45 @@ std::string Field(const std::string& line, const std::string& key) {
     return line.substr(at, line.find_first_of(",}", at) - at);
 }
 
+// libpcap as it is, but refusing to open any capture device.
+const Ravik2::PcapFunctions* RefusingPcap() {
+    static Ravik2::PcapFunctions refusing{};
+    refusing = *Ravik2::SetPcapFunctions(nullptr);
+    refusing.open_live = [](const char*, int, int, int, char* error) -> pcap_t* {
+        std::snprintf(error, PCAP_ERRBUF_SIZE, "Operation not permitted");
+        return nullptr;
+    };
+    return &refusing;
+}
+
 std::vector<std::string> Frames(tftptest::TftpResponder& responder) {
     std::vector<std::string> frames;
     for (const std::string& e : responder.Events(300))
         if (e.find("\"frame\"") != std::string::npos && Field(e, "dst").find(":69") != std::string::npos)
             frames.push_back(e);
     return frames;
+}
+
+// Sets up a client for the device as the transfer thread does (with libpcap's functions replaced
+// by pcap when given): the socket transport serves it, the log holds the lines, and an image
+// written through it arrives whole.
+void ExpectSocketsServe(const char* what, const Ravik2::PcapFunctions* pcap, const char* mac, const char* ip,
+                        const std::vector<std::string>& logged, tftptest::DeviceLink& device,
+                        tftptest::TftpResponder& responder, unsigned seed) {
+    SCOPED_TRACE(what);
+    Ravik2::SetPcapFunctions(pcap);
+    LogCapture log;
+    auto tftp = Ravik2::CreateTftpClient(0, mac, ip);
+    Ravik2::SetPcapFunctions(nullptr);
+    ASSERT_NE(dynamic_cast<Ravik2::CWinSocketTFTPClient*>(tftp.get()), nullptr);
+    for (const std::string& line : logged) EXPECT_TRUE(log.Contains(line)) << line;
+
+    Client client(device.Work(), std::move(tftp));
+    const std::string image = RandomBytes(kImageSize, seed);
+    ASSERT_EQ(client.Write(image, true, "", 1), Ravik2::TFTP_STEP_DONE) << client.tftp.GetLastError();
+    ASSERT_TRUE(responder.WaitFor("\"written\"").has_value());
+    EXPECT_TRUE(ReadFile(device.Root() / std::to_string(static_cast<int32_t>(client.tftp.GetChecksum()))) ==
+                image);
 }
 
 }  // namespace
@@ -143,12 +177,16 @@ TEST(PcapTftp, BeyondTheLinkThroughTheGateway) {
         for (const std::string& f : seen) EXPECT_EQ(Field(f, "dst_mac"), kRouterMac) << f;
 
         // A second default gateway on the one adapter: frames cannot be addressed, and the
-        // transfer is refused.
+        // transfer goes over sockets.
         ASSERT_TRUE(net.Home().Ip("route add default via 10.8.0.253 metric 200"));
         LogCapture log;
-        EXPECT_EQ(Ravik2::CreateTftpClient(0, kNeuron, "10.9.0.2"), nullptr);
+        auto sockets = Ravik2::CreateTftpClient(0, kNeuron, "10.9.0.2");
+        EXPECT_NE(dynamic_cast<Ravik2::CWinSocketTFTPClient*>(sockets.get()), nullptr);
         EXPECT_TRUE(
             log.Contains("CWinPcapTFTPClient::SetClient - Error more then one Default Gateway detected"));
+        EXPECT_TRUE(
+            log.Contains("raw frames unavailable (no gateway MAC can be chosen: more than one default "
+                         "gateway), using the socket transport for 10.9.0.2"));
 
         // A gateway that never answers ARP: the wait for its MAC ends on a stop request.
         ASSERT_TRUE(net.Home().Ip("route del default via 10.8.0.253"));
@@ -164,12 +202,6 @@ TEST(PcapTftp, BeyondTheLinkThroughTheGateway) {
 // Where frames cannot be sent (libpcap refuses, or the device's MAC cannot address a frame),
 // the socket transport takes over, the log says why, and the transfer completes.
 TEST(PcapTftp, FallsBackToSocketsWhereFramesCannotBeSent) {
-    static Ravik2::PcapFunctions refusing{};
-    refusing = *Ravik2::SetPcapFunctions(nullptr);
-    refusing.open_live = [](const char*, int, int, int, char* error) -> pcap_t* {
-        std::snprintf(error, PCAP_ERRBUF_SIZE, "Operation not permitted");
-        return nullptr;
-    };
     struct Case {
         const char* what;
         const char* mac;
@@ -179,7 +211,7 @@ TEST(PcapTftp, FallsBackToSocketsWhereFramesCannotBeSent) {
     const std::vector<Case> cases = {
         {"capture refused",
          kNeuron,
-         &refusing,
+         RefusingPcap(),
          {"raw frames unavailable (the capture device cannot be opened)", "Operation not permitted"}},
         {"no MAC", "", nullptr, {"raw frames unavailable (the device MAC \"\" is empty)"}},
         {"malformed MAC",
@@ -197,24 +229,72 @@ TEST(PcapTftp, FallsBackToSocketsWhereFramesCannotBeSent) {
         tftptest::TftpResponder responder;
         ASSERT_TRUE(responder.Start(device.Device(), device.Root().string()));
         unsigned seed = 15;
-        for (const Case& c : cases) {
-            Ravik2::SetPcapFunctions(c.pcap);
-            LogCapture log;
-            auto tftp = Ravik2::CreateTftpClient(0, c.mac, kDeviceIp);
-            Ravik2::SetPcapFunctions(nullptr);
-            ASSERT_TRUE(tftp) << c.what;
-            EXPECT_NE(dynamic_cast<Ravik2::CWinSocketTFTPClient*>(tftp.get()), nullptr) << c.what;
-            for (const std::string& line : c.logged)
-                EXPECT_TRUE(log.Contains(line)) << c.what << ": " << line;
+        for (const Case& c : cases)
+            ExpectSocketsServe(c.what, c.pcap, c.mac, kDeviceIp, c.logged, device, responder, seed++);
+    });
+}
 
-            Client client(device.Work(), std::move(tftp));
-            const std::string image = RandomBytes(kImageSize, seed++);
-            ASSERT_EQ(client.Write(image, true, "", 1), Ravik2::TFTP_STEP_DONE)
-                << c.what << ": " << client.tftp.GetLastError();
-            ASSERT_TRUE(responder.WaitFor("\"written\"").has_value()) << c.what;
-            EXPECT_TRUE(ReadFile(device.Root() /
-                                 std::to_string(static_cast<int32_t>(client.tftp.GetChecksum()))) == image)
-                << c.what;
+// A device beyond the link that frames cannot reach because no gateway MAC can be chosen (one
+// adapter without a default gateway; several adapters and a route without a gateway), or because
+// libpcap refuses before any gateway is looked for: the gateway refusal ends only the frame
+// attempt, the transfer goes over sockets, and the log says why.
+TEST(PcapTftp, FallsBackToSocketsWhereNoGatewayMacCanBeChosen) {
+    struct Case {
+        const char* what;
+        const Ravik2::PcapFunctions* pcap;
+        std::function<bool(nettest::CNetBench&)> setUp;  // kept for the later cases
+        std::vector<std::string> logged;
+    };
+    const std::vector<Case> cases = {
+        {"capture refused",
+         RefusingPcap(),
+         nullptr,
+         {"raw frames unavailable (the capture device cannot be opened)"}},
+        {"one adapter, no default gateway",
+         nullptr,
+         nullptr,
+         {"CWinPcapTFTPClient::SetClient - Error No Default Gateway detected",
+          "raw frames unavailable (no gateway MAC can be chosen: no default gateway)"}},
+        {"two adapters, a route without a gateway",
+         nullptr,
+         [](nettest::CNetBench& net) {
+             return net.AddVeth({net.Home(), "tveth1", "10.7.0.1/24", ""},
+                                {net.AddNamespace(), "eth0", "", ""});
+         },
+         {"CWinPcapTFTPClient::SetClient - Error Default Gateway not detected",
+          "raw frames unavailable (no gateway MAC can be chosen: the route to the device has no gateway)"}},
+    };
+    nettest::RunInNetns([&cases](nettest::CNetBench& net) {
+        // The device has a second subnet on its link, reached by a route without a gateway.
+        tftptest::DeviceLink device(net);
+        ASSERT_TRUE(device.Link(kNeuron));
+        ASSERT_TRUE(device.Device().Ip("addr add 10.9.0.2/24 dev eth0"));
+        ASSERT_TRUE(net.Home().Ip("route add 10.9.0.0/24 dev tveth0"));
+        tftptest::TftpResponder responder;
+        ASSERT_TRUE(responder.Start(device.Device(), device.Root().string(), {"--address", "10.9.0.2"}));
+        unsigned seed = 30;
+        for (const Case& c : cases) {
+            if (c.setUp) {
+                ASSERT_TRUE(c.setUp(net)) << c.what;
+            }
+            ExpectSocketsServe(c.what, c.pcap, kNeuron, "10.9.0.2", c.logged, device, responder, seed++);
         }
+    });
+}
+
+// Frames go only onto Ethernet links: toward a device behind a tunnel (a tun device, which carries
+// bare IP packets) the transfer takes the socket transport, and the log says why.
+TEST(PcapTftp, NoFramesOntoLinksThatAreNotEthernet) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        ASSERT_TRUE(net.Home().Ip("tuntap add dev tun0 mode tun"));
+        ASSERT_TRUE(net.Home().Ip("addr add 10.5.0.1/24 dev tun0"));
+        ASSERT_TRUE(net.Home().Ip("link set tun0 up"));
+        LogCapture log;
+        auto tftp = Ravik2::CreateTftpClient(0, kNeuron, "10.5.0.2");
+        EXPECT_NE(dynamic_cast<Ravik2::CWinSocketTFTPClient*>(tftp.get()), nullptr);
+        EXPECT_TRUE(log.Contains("CWinPcapTFTPClient::OpenPcapSocket - tun0 is no Ethernet link"));
+        EXPECT_TRUE(
+            log.Contains("raw frames unavailable (the link facing the device is not Ethernet), using the "
+                         "socket transport for 10.5.0.2"));
     });
 }

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "comm/udpsocket.h"
 #include "core/debugout.h"
@@ -144,6 +145,7 @@ TEST(Udp, ReceiveErrorIsMinusOne) {
 // Two device networks on two veth links, no default route: a broadcast to 255.255.255.255 goes
 // out through both and is heard by a listener in each peer namespace, from that link's address,
 // once, although the first link carries two more addresses (a secondary one and another subnet).
+// A request naming its reply address names that link's address in each copy; nothing else changes.
 TEST(Udp, BroadcastLeavesOnceThroughEveryAdapterWithoutDefaultRoute) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
         nettest::CNetns& a = net.AddNamespace();
@@ -170,23 +172,30 @@ TEST(Udp, BroadcastLeavesOnceThroughEveryAdapterWithoutDefaultRoute) {
 
         CUcp tx;
         ASSERT_TRUE(tx.OpenTx(true));
-        const std::string text = "<Ravik>\n\t<Type>DeviceScan</Type>\n\t\n</Ravik>";
-        ASSERT_TRUE(tx.Send(Datagram(text, "255.255.255.255", 7011)));
-
+        const std::string scan = "<Ravik>\n\t<Type>DeviceScan</Type>\n\t\n</Ravik>";
+        auto replying = [](const char* ip) {
+            return "<Ravik>\n\t<Type>DeviceScan</Type>\n\t<ReplyIP>" + std::string(ip) +
+                   "</ReplyIP>\n\t<ReplyPort>7012</ReplyPort>\n\t\n</Ravik>";
+        };
         struct {
             CUcp& socket;
             const char* from;
         } cases[] = {{listen_a, "10.1.0.1"}, {listen_b, "10.2.0.1"}};
-        for (auto& c : cases) {
-            char buffer[1024];
-            sockaddr_in sender{};
-            int n = RecvWait(c.socket, buffer, sizeof buffer, &sender);
-            ASSERT_EQ(n, static_cast<int>(text.size() + 1)) << c.from;
-            EXPECT_EQ(std::string(buffer, n), text + '\0');
-            char ip[INET_ADDRSTRLEN];
-            EXPECT_STREQ(inet_ntop(AF_INET, &sender.sin_addr, ip, sizeof ip), c.from);
-            EXPECT_EQ(RecvWait(c.socket, buffer, sizeof buffer, &sender, 300), 0)
-                << c.from << ": a second copy from " << inet_ntop(AF_INET, &sender.sin_addr, ip, sizeof ip);
+        for (const std::string& sent : std::vector<std::string>{scan, replying("10.1.0.1")}) {
+            ASSERT_TRUE(tx.Send(Datagram(sent, "255.255.255.255", 7011)));
+            for (auto& c : cases) {
+                const std::string text = sent == scan ? scan : replying(c.from);
+                char buffer[1024];
+                sockaddr_in sender{};
+                int n = RecvWait(c.socket, buffer, sizeof buffer, &sender);
+                ASSERT_EQ(n, static_cast<int>(text.size() + 1)) << c.from;
+                EXPECT_EQ(std::string(buffer, n), text + '\0');
+                char ip[INET_ADDRSTRLEN];
+                EXPECT_STREQ(inet_ntop(AF_INET, &sender.sin_addr, ip, sizeof ip), c.from);
+                EXPECT_EQ(RecvWait(c.socket, buffer, sizeof buffer, &sender, 300), 0)
+                    << c.from << ": a second copy from "
+                    << inet_ntop(AF_INET, &sender.sin_addr, ip, sizeof ip);
+            }
         }
     });
 }
