@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 #include "viewer_fixture.h"
 
@@ -171,6 +173,26 @@ TEST_F(ViewerTest, AboutBoxOpensFromTheWindow) {
     Child<QPushButton>("about")->click();
     EXPECT_EQ(caption, "About Zorede");
     dlg.OnSysCommand(0xF060);  // any other command: nothing opens
+}
+
+// The string table's texts are Windows-1252, ini overrides included: the About entry's
+// override holding "é" (the byte 0xE9 in the file) reads as that letter. The ini is read at the
+// process's first text, so the check runs in a fresh run of this program (a "threadsafe" death
+// test starts it anew for this test alone).
+TEST_F(ViewerTest, StringTableTextsReachTheWindowAsWindows1252) {
+    WriteFile(folder + "/Vava Programmer.ini", "[Corvel]\r\n101=&Propri\xE9t\xE9s de Zorede...\r\n");
+    const auto aboutText = [this] {
+        Open();
+        auto* about = Child<QPushButton>("about");
+        const QString text = about != nullptr ? about->text() : QString();
+        if (text == QString::fromUtf8("&Propriétés de Zorede...")) return true;
+        std::fprintf(stderr, "About entry reads \"%s\"\n", text.toUtf8().constData());
+        return false;
+    };
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(aboutText() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // A picture of the window for a person to look at, kept with the test output.
