@@ -28,7 +28,7 @@ public:
     // The log lines of the datagrams received so far.
     std::vector<std::string> Received() const;
     // Waits until at least n datagrams were logged (at most timeout_ms) and returns all lines.
-    std::vector<std::string> WaitReceived(size_t n, int timeout_ms = 5000) const;
+    std::vector<std::string> WaitReceived(size_t n, int timeout_ms = 30000) const;
 
 private:
     CProcess process_;

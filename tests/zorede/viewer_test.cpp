@@ -154,7 +154,9 @@ TEST_F(ViewerTest, ProgressStepsToThreeAndBackToZero) {
     std::vector<int> seen;
     QObject::connect(progress, &QProgressBar::valueChanged, [&](int v) { seen.push_back(v); });
     dlg.OnMakeHistoryReport();  // stops at once: no address
-    QTest::qWait(400);
+    // Four ticks take 80 ms; a loaded machine may take far longer, which changes nothing.
+    for (int waited = 0; seen.size() < 4 && waited < 30000; waited += 20) QTest::qWait(20);
+    QTest::qWait(100);  // a tick too many would show here
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 0}));
     EXPECT_EQ(progress->value(), 0);
     EXPECT_EQ(progress->maximum(), 3);
