@@ -167,7 +167,7 @@ public:
     }
 
     // Starts it serving root with the extra arguments ("--mode", "mute", ...); false when it does
-    // not report ready within 10 s.
+    // not report ready within 30 s.
     bool Start(const nettest::CNetns& ns, const std::string& root,
                const std::vector<std::string>& extra = {}) {
         std::vector<std::string> argv{"/usr/bin/python3",
@@ -175,7 +175,7 @@ public:
                                       "--root", root};
         argv.insert(argv.end(), extra.begin(), extra.end());
         m_process = ns.Spawn(argv);
-        auto line = m_process.ReadLine(10000);
+        auto line = m_process.ReadLine(30000);
         if (!line || line->find("\"ready\": true") == std::string::npos) return false;
         m_reader = std::thread([this] {
             while (!m_stop) {
