@@ -193,7 +193,9 @@ TEST_F(ViewerTest, StringTableTextsReachTheWindowAsWindows1252) {
     };
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(aboutText() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    // The window and the application stay up to the end: _Exit skips the exit-time checks that
+    // a live application would fail.
+    EXPECT_EXIT(std::_Exit(aboutText() ? 0 : 1), ::testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);
 }
 
