@@ -263,8 +263,15 @@ bool CAppLog::SetTag(const std::string& tag) {
 std::string CAppLog::GetHeader() {
     std::string version = Ravik2::GetProductVersion();
     std::replace(version.begin(), version.end(), ',', '.');
-    return "Vava Programmer application\nStarted at " + FormatTime(0) + "\n\nVavaProgrammer  version " +
-           version + "\n\n\n";
+    const std::string title = m_programTitle.empty() ? "Vava Programmer application" : m_programTitle;
+    const std::string name = m_programName.empty() ? "VavaProgrammer" : m_programName;
+    return title + "\nStarted at " + FormatTime(0) + "\n\n" + name + "  version " + version + "\n\n\n";
+}
+
+void CAppLog::SetProgramName(const std::string& title, const std::string& name) {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_programTitle = title;
+    m_programName = name;
 }
 
 bool CAppLog::CanRotate() {

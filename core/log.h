@@ -34,6 +34,9 @@ public:
     virtual std::string FormatTime(std::time_t t);
     virtual bool SetTag(const std::string& tag);
     virtual std::string GetHeader();
+    // Names the program the header speaks of: its title line ("Vava Programmer application") and
+    // the name before the version ("VavaProgrammer"). Empty texts give these defaults back.
+    void SetProgramName(const std::string& title, const std::string& name);
     virtual bool CanRotate();
     // Appends one text to the live file; an empty text touches nothing.
     virtual bool WriteRaw(const std::string& text);
@@ -64,6 +67,8 @@ private:
     std::string m_tag;
     bool m_tagFlag = true;
     std::string m_fileName;
+    std::string m_programTitle;
+    std::string m_programName;
     uint32_t m_extraValue = 0;
 };
 

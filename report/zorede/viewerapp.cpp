@@ -1,5 +1,6 @@
 #include "report/zorede/viewerapp.h"
 
+#include "report/zorede/tracelog.h"
 #include "report/zorede/viewerdlg.h"
 
 namespace Zorede {
@@ -7,6 +8,9 @@ namespace Zorede {
 CReportViewerApp::CReportViewerApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Zorede"));
     setOrganizationName(QStringLiteral("Zorede"));
+    // Before anything traces: the log would otherwise begin in the current directory, which is
+    // the report folder.
+    OpenTraceLog();
 }
 
 int CReportViewerApp::InitInstance() {

@@ -136,7 +136,7 @@ void CReportViewerDlg::BuildControls() {
     historyLayout->addWidget(m_makeHistory);
 
     // The window manager's menu takes no entries of ours: the About box is opened from here.
-    const QString aboutText = QString::fromStdString(GetResourceString(101));
+    const QString aboutText = FromCp1252(GetResourceString(101));
     auto* buttons = new QHBoxLayout;
     if (!aboutText.isEmpty()) {
         auto* about = new QPushButton(aboutText, this);

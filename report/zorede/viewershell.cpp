@@ -11,10 +11,14 @@
 
 namespace Zorede {
 
+QString FromCp1252(const std::string& text) {
+    return QString::fromStdString(Ravik2::Cp1252ToUtf8(text));
+}
+
 void CDesktopShell::ShowMessage(const std::string& text) {
     const QString caption =
         m_window != nullptr ? m_window->windowTitle() : QCoreApplication::applicationName();
-    QMessageBox::information(m_window, caption, QString::fromStdString(Ravik2::Cp1252ToUtf8(text)));
+    QMessageBox::information(m_window, caption, FromCp1252(text));
 }
 
 bool CDesktopShell::OpenDocument(const std::string& path) {

@@ -2,6 +2,7 @@
 // What the viewer's window asks of the desktop: message boxes, opening a report with the default
 // handler (the report engine's shell), and the file-open dialog. CDesktopShell is the real one;
 // tests put in their own with scripted answers.
+#include <QString>
 #include <string>
 
 #include "report/reportshell.h"
@@ -9,6 +10,10 @@
 class QWidget;
 
 namespace Zorede {
+
+// A Windows-1252 text (the string table, the engine's and the devices' messages) as Qt text.
+// Every such text reaches Qt through here, over the one conversion of core/cp1252.h.
+QString FromCp1252(const std::string& text);
 
 class IViewerShell : public IReportShell {
 public:

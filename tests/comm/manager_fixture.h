@@ -61,6 +61,9 @@ inline RavikNG::ManagerTiming FastTiming() {
     timing.slavePauseMs = 0;
     timing.transferPeriodMs = 20;
     timing.transferPauseMs = 50;
+    // Threads end within a wait slice; "did not end" is logged past this, which only a thread
+    // that hangs reaches, never a slow machine.
+    timing.joinTimeoutMs = 20000;
     return timing;
 }
 

@@ -176,9 +176,11 @@ TEST(ManagerNet, DoubledAndLateRepliesAndPowerUps) {
         ASSERT_TRUE(sink.WaitFor("result", 5));
         const std::string m = "result " + std::to_string(site.master),
                           s = "result " + std::to_string(site.slave);
+        // A late answer comes 3 s after its request: long after the time-out the test brings
+        // about at once (by the clock) has been seen, however loaded the machine.
         const auto mode = [&](const char* device, const char* how) {
             return sim.Command(std::string(R"({"cmd": "mode", "device": ")") + device + R"(", "mode": ")" +
-                               how + R"(", "delay_ms": 400})");
+                               how + R"(", "delay_ms": 3000})");
         };
         const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); };
 

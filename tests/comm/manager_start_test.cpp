@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "comm/udpsocket.h"
 #include "core/debugout.h"
@@ -128,8 +131,17 @@ TEST(ManagerStart, DeviceObjectsAndFirstSteps) {
         g_Cache.SetInt(ids[0], "ChangeFirmware", 1);
         const uint32_t badge = MakeRecord("RavikBadge", {{"Neuron", "000000000999"}, {"LastSeen", "12345"}});
 
-        std::vector<std::string> debug;
-        Ravik2::SetDebugOutputSink([&](const std::string& line) { debug.push_back(line); });
+        // The threads trace while the test reads: the lines are copied under a lock.
+        std::mutex debugMutex;
+        std::vector<std::string> debugLines;
+        Ravik2::SetDebugOutputSink([&](const std::string& line) {
+            std::lock_guard<std::mutex> guard(debugMutex);
+            debugLines.push_back(line);
+        });
+        const auto debug = [&] {
+            std::lock_guard<std::mutex> guard(debugMutex);
+            return debugLines;
+        };
         testsupport::CNoticeRecorder sink;
         CReaderManager manager;
         manager.SetTiming(FastTiming());
@@ -146,13 +158,14 @@ TEST(ManagerStart, DeviceObjectsAndFirstSteps) {
         // One first step per device record (15): the ESPA interface is a master and is not loaded
         // a second time with the slaves.
         int steps = 0;
-        for (const std::string& line : debug)
+        for (const std::string& line : debug())
             if (line.find("Sync device step 5") != std::string::npos) ++steps;
         EXPECT_EQ(steps, 15);
         manager.StopThreads();
         Ravik2::SetDebugOutputSink({});
         EXPECT_FALSE(manager.DeviceExists(ids[0])) << "objects are deleted at stop";
-        for (const std::string& line : debug) EXPECT_EQ(line.find("did not end"), std::string::npos) << line;
+        for (const std::string& line : debug())
+            EXPECT_EQ(line.find("did not end"), std::string::npos) << line;
     });
 }
 

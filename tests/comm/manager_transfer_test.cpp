@@ -282,8 +282,6 @@ struct Site {
                                              {"Neuron", "001122334455"},
                                              {"IpAdress", tftptest::kDeviceIp},
                                              {"UseDhcp", "0"}});
-        RavikNG::ManagerTiming timing = FastTiming();
-        timing.transferPauseMs = 50;
         manager.SetTiming(timing);
         manager.Start(&sink);
         return sink.WaitFor("result " + std::to_string(master) + " step=6", 1);
@@ -306,6 +304,7 @@ struct Site {
         return lines.empty() ? "none" : lines.back().substr(lines.back().find("result="));
     }
 
+    RavikNG::ManagerTiming timing = FastTiming();  // tests may change it before Start
     tftptest::DeviceLink link;
     nettest::CSimulator sim;
     tftptest::TftpResponder tftp;
@@ -390,23 +389,27 @@ TEST(ManagerTransfer, FirmwareUpdateOfAMaster) {
     });
 }
 
+// The socket client with the given write waits, for the manager's transfers.
+RavikNG::TftpClientFactory SocketClients(const Ravik2::TftpWriteTimeouts& waits) {
+    return [waits](uint32_t device, const std::string& mac, const std::string& ip, uint16_t port) {
+        auto client = std::make_unique<Ravik2::CWinSocketTFTPClient>();
+        client->SetWriteTimeouts(waits);
+        if (client->SetClient(device, mac.c_str(), ip.c_str(), port) != Ravik2::TFTP_OPEN_OK ||
+            client->Open() != Ravik2::TFTP_OPEN_OK)
+            return std::unique_ptr<Ravik2::CTFTPClient>();
+        return std::unique_ptr<Ravik2::CTFTPClient>(std::move(client));
+    };
+}
+
 // A transfer that fails in its first pass resets the device's TFTP service and succeeds in the
-// second: one success.
+// second: one success. A block is sent again after 500 ms, so the first pass gives up within
+// 3 s, and the second keeps a wide margin for every answer.
 TEST(ManagerTransfer, SecondPassAfterReset) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
         Site site(net);
-        site.manager.SetTftpClientFactory(
-            [](uint32_t device, const std::string& mac, const std::string& ip, uint16_t port) {
-                auto client = std::make_unique<Ravik2::CWinSocketTFTPClient>();
-                Ravik2::TftpWriteTimeouts waits;
-                waits.requestAckMs = 300;
-                waits.blockAckMs = 50;
-                client->SetWriteTimeouts(waits);
-                if (client->SetClient(device, mac.c_str(), ip.c_str(), port) != Ravik2::TFTP_OPEN_OK ||
-                    client->Open() != Ravik2::TFTP_OPEN_OK)
-                    return std::unique_ptr<Ravik2::CTFTPClient>();
-                return std::unique_ptr<Ravik2::CTFTPClient>(std::move(client));
-            });
+        Ravik2::TftpWriteTimeouts waits;
+        waits.blockAckMs = 500;
+        site.manager.SetTftpClientFactory(SocketClients(waits));
         ASSERT_TRUE(site.Start({"--mode", "fail-first", "--fail-at", "3"}));
         const fs::path file = site.link.Work() / "LocalProc.bin";
         tftptest::WriteFile(file, tftptest::RandomBytes(RavikNG::kLPImageSize, 11));
@@ -418,8 +421,10 @@ TEST(ManagerTransfer, SecondPassAfterReset) {
     });
 }
 
-// Stopping the threads while a device has gone silent mid-transfer (each block would otherwise
-// be sent six times, 2 s apart) ends the transfer within a wait slice, with a failure result.
+// Stopping the threads while a device has gone silent mid-transfer, where each wait for a
+// block's answer would last a minute, ends the transfer within a wait slice, with a failure
+// result. The bounds leave wide margins both ways: far above a slice on a loaded machine, far
+// below one wait.
 TEST(ManagerTransfer, StopDuringATransferIsBounded) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
         std::mutex logMutex;
@@ -429,6 +434,9 @@ TEST(ManagerTransfer, StopDuringATransferIsBounded) {
             log += line + "\n";
         });
         Site site(net);
+        Ravik2::TftpWriteTimeouts waits;
+        waits.blockAckMs = 60000;
+        site.manager.SetTftpClientFactory(SocketClients(waits));
         ASSERT_TRUE(site.Start({"--mode", "mute"}));
         const fs::path file = site.link.Work() / "LocalProc.bin";
         tftptest::WriteFile(file, tftptest::RandomBytes(RavikNG::kLPImageSize, 5));
@@ -437,7 +445,7 @@ TEST(ManagerTransfer, StopDuringATransferIsBounded) {
 
         const auto start = std::chrono::steady_clock::now();
         site.manager.StopThreads();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_EQ(site.Result(2), "result=0 text=Fail to download firmaware");
         EXPECT_EQ(site.sink.Lines("result " + std::to_string(site.master) + " step=2").size(), 1u);
         Ravik2::SetDebugOutputSink({});

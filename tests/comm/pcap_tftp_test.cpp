@@ -65,10 +65,13 @@ const Ravik2::PcapFunctions* RefusingPcap() {
     return &refusing;
 }
 
-std::vector<std::string> Frames(tftptest::TftpResponder& responder) {
+// The frames captured towards the device's port 69, once at least `least` of them have come.
+std::vector<std::string> Frames(tftptest::TftpResponder& responder, const std::string& deviceIp,
+                                size_t least) {
+    const std::string toDevice = "\"dst\": \"" + deviceIp + ":69\"";
     std::vector<std::string> frames;
-    for (const std::string& e : responder.Events(300))
-        if (e.find("\"frame\"") != std::string::npos && Field(e, "dst").find(":69") != std::string::npos)
+    for (const std::string& e : responder.Events(toDevice, least))
+        if (e.find("\"frame\"") != std::string::npos && e.find(toDevice) != std::string::npos)
             frames.push_back(e);
     return frames;
 }
@@ -112,7 +115,7 @@ TEST(PcapTftp, FramesOnTheLocalLink) {
         const std::string small = RandomBytes(1025, 12);
         ASSERT_EQ(client.Write(small, true, "", 1), Ravik2::TFTP_STEP_DONE) << client.tftp.GetLastError();
         ASSERT_TRUE(responder.WaitFor("\"written\"").has_value());
-        auto frames = Frames(responder);
+        auto frames = Frames(responder, kDeviceIp, 4);
         ASSERT_EQ(frames.size(), 4u);  // WRQ and three blocks
         const auto local = static_cast<Ravik2::CWinPcapTFTPClient&>(client.tftp).GetLocalPort();
         for (size_t i = 0; i < frames.size(); ++i) {
@@ -172,7 +175,7 @@ TEST(PcapTftp, BeyondTheLinkThroughTheGateway) {
         ASSERT_TRUE(responder.WaitFor("\"written\"").has_value());
         EXPECT_TRUE(ReadFile(device.Root() /
                              std::to_string(static_cast<int32_t>(client.tftp.GetChecksum()))) == image);
-        auto seen = Frames(routerCapture);
+        auto seen = Frames(routerCapture, "10.9.0.2", 1);
         ASSERT_FALSE(seen.empty());
         for (const std::string& f : seen) EXPECT_EQ(Field(f, "dst_mac"), kRouterMac) << f;
 

@@ -76,6 +76,17 @@ public:
         d.bytes.assign(buffer, static_cast<size_t>(got));
         return d;
     }
+    // The next datagram within ms, or none as soon as the client has finished (done) and nothing
+    // is left waiting: the client's datagrams are queued on loopback before its call returns, so
+    // a server stops on that fact rather than on a guess from silence.
+    std::optional<Datagram> Recv(int ms, const std::atomic<bool>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const bool finished = done.load();
+            if (auto d = Recv(finished ? 0 : 20)) return d;
+            if (finished || std::chrono::steady_clock::now() >= end) return std::nullopt;
+        }
+    }
     void Send(const std::string& bytes, const sockaddr_in& to) {
         ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     }
@@ -85,24 +96,30 @@ private:
     sockaddr_in m_address{};
 };
 
+// How long a scripted server waits for a client that says nothing: only a broken client makes
+// it wait that long, since a server stops as soon as the test marks the client done.
+constexpr int kServerPatienceMs = 30000;
+
 // A write served from a transfer port of its own, as a real server does. The hook decides how
-// each DATA block is answered; by default it is acknowledged once.
+// each DATA block is answered; by default it is acknowledged once. It serves until the test
+// sets clientDone.
 struct WriteServer {
     std::string name;
     std::string received;
     std::map<uint16_t, int> sends;  // DATA datagrams seen per block
     bool complete = false;
+    std::atomic<bool> clientDone{false};
     std::function<void(uint16_t block, Peer& tid, const sockaddr_in& client, int seen)> answer =
         [](uint16_t block, Peer& tid, const sockaddr_in& client, int) { tid.Send(Ack(block), client); };
 
     void Run(Peer& listen) {
-        auto request = listen.Recv(3000);
+        auto request = listen.Recv(kServerPatienceMs, clientDone);
         if (!request || request->Op() != Ravik2::TFTP_WRQ) return;
         name = request->bytes.substr(2, request->bytes.find('\0', 2) - 2);
         Peer tid;
         tid.Send(Ack(0), request->from);
         uint16_t expected = 1;
-        while (auto d = tid.Recv(complete ? 300 : 1000)) {
+        while (auto d = tid.Recv(kServerPatienceMs, clientDone)) {
             if (d->Op() != Ravik2::TFTP_DATA) continue;
             uint16_t block = d->Word(2);
             int seen = ++sends[block];
@@ -116,7 +133,8 @@ struct WriteServer {
     }
 };
 
-// A read served from a transfer port of its own; each block is sent until acknowledged.
+// A read served from a transfer port of its own; each block is sent until acknowledged. A
+// silent server counts requests until the test sets clientDone.
 struct ReadServer {
     std::string content;
     std::string name;
@@ -126,11 +144,12 @@ struct ReadServer {
     std::string error;            // answers the request with this ERROR packet
     bool duplicateFirst = false;  // sends block 1 twice, as after a lost ACK
     int sendsPerBlock = 3;
-    int ackWaitMs = 500;
+    int ackWaitMs = 5000;  // a block goes out again when its ACK has not come by then
+    std::atomic<bool> clientDone{false};
 
     void Run(Peer& listen) {
         std::optional<Datagram> request;
-        while ((request = listen.Recv(silent ? 800 : 3000))) {
+        while ((request = listen.Recv(kServerPatienceMs, clientDone))) {
             if (request->Op() != Ravik2::TFTP_RRQ) continue;
             ++requests;
             name = request->bytes.substr(2, request->bytes.find('\0', 2) - 2);
@@ -145,10 +164,10 @@ struct ReadServer {
         for (uint16_t block = 1;; ++block) {
             std::string chunk = content.substr(std::min(content.size(), (block - 1) * size_t{512}), 512);
             bool acked = false;
-            for (int tries = 0; tries < sendsPerBlock && !acked; ++tries) {
+            for (int tries = 0; tries < sendsPerBlock && !acked && !clientDone; ++tries) {
                 tid.Send(Data(block, chunk), request->from);
                 if (block == 1 && duplicateFirst && tries == 0) tid.Send(Data(block, chunk), request->from);
-                while (auto d = tid.Recv(ackWaitMs)) {
+                while (auto d = tid.Recv(ackWaitMs, clientDone)) {
                     if (d->Op() == Ravik2::TFTP_ACK) ++acks[d->Word(2)];
                     if (d->Op() == Ravik2::TFTP_ACK && d->Word(2) == block) {
                         acked = true;
@@ -168,18 +187,21 @@ protected:
                 ("tftp_client_" + std::to_string(getpid()) + "_" +
                  testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_dir);
-        Ravik2::TftpWriteTimeouts w;
-        w.requestAckMs = 1000;
-        w.blockAckMs = 150;
-        m_client.SetWriteTimeouts(w);
-        m_client.SetReadPolicy(Fast(Ravik2::TftpReadPolicy::Corvel()));
+        // The product's waits: a wait that runs out sends a packet again, which a test counting
+        // packets would see, so the waits answered peers meet leave seconds of margin.
+        m_client.SetWriteTimeouts(Ravik2::TftpWriteTimeouts{});
+        m_client.SetReadPolicy(Quiet(Ravik2::TftpReadPolicy::Corvel()));
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-    static Ravik2::TftpReadPolicy Fast(Ravik2::TftpReadPolicy policy) {
-        policy.blockWaitMs = 150;
+    static Ravik2::TftpReadPolicy Quiet(Ravik2::TftpReadPolicy policy) {
         policy.printDone = false;
         return policy;
+    }
+    // Short waits, for peers that never answer what is awaited: they decide nothing there.
+    static Ravik2::TftpReadPolicy Fast(Ravik2::TftpReadPolicy policy) {
+        policy.blockWaitMs = 150;
+        return Quiet(policy);
     }
     std::string File(const std::string& name, const std::string& bytes) {
         std::string path = (m_dir / name).string();
@@ -207,6 +229,7 @@ protected:
         std::thread t([&] { server.Run(listen); });
         Connect(listen.Port());
         int status = Write(path, raw);
+        server.clientDone = true;
         t.join();
         m_client.Close();
         return status;
@@ -257,6 +280,7 @@ TEST_F(TftpClientTest, WritesSendThePayloadNamedByItsChecksum) {
         Connect(listen.Port());
         EXPECT_EQ(Write(File("f.bin", c.file), c.raw), Ravik2::TFTP_STEP_DONE)
             << c.what << m_client.GetLastError();
+        server.clientDone = true;
         t.join();
         EXPECT_TRUE(server.complete) << c.what;
         EXPECT_EQ(server.received, c.sent) << c.what;
@@ -319,13 +343,17 @@ TEST_F(TftpClientTest, WriteGivesUp) {
         std::function<void(uint16_t, Peer&, const sockaddr_in&, int)> answer;
         int blockOneSends;
         const char* error;
+        int blockAckMs;  // the product's where an answer comes; short where none ever does
     } cases[] = {
         {"checksum error ends at once",
          [](uint16_t, Peer& tid, const sockaddr_in& to, int) { tid.Send(Error(0, "Checksum error"), to); }, 1,
-         "#0:Checksum error"},
-        {"silence", [](uint16_t, Peer&, const sockaddr_in&, int) {}, 6, "No answer."},
+         "#0:Checksum error", 2000},
+        {"silence", [](uint16_t, Peer&, const sockaddr_in&, int) {}, 6, "No answer.", 100},
     };
     for (auto& c : cases) {
+        Ravik2::TftpWriteTimeouts waits;
+        waits.blockAckMs = c.blockAckMs;
+        m_client.SetWriteTimeouts(waits);
         WriteServer server;
         server.answer = c.answer;
         EXPECT_EQ(WriteTo(server, File("img.bin", Pattern(700)), true), Ravik2::TFTP_STEP_ERROR) << c.what;
@@ -339,6 +367,11 @@ TEST_F(TftpClientTest, StraysNeverRedirectTheTransfer) {
     // While block 1 waits for its ACK, a third host and a second port of the device's own
     // address claim to acknowledge it. Both get ERROR 5; the transfer goes on with the server.
     const std::string file = Pattern(1500);
+    // Block 1's ACK waits until the strays have been answered: long enough that the block is
+    // never sent again meanwhile.
+    Ravik2::TftpWriteTimeouts waits;
+    waits.blockAckMs = 30000;
+    m_client.SetWriteTimeouts(waits);
     Peer thirdHost("127.0.0.2");
     Peer otherPort;
     WriteServer server;
@@ -348,7 +381,7 @@ TEST_F(TftpClientTest, StraysNeverRedirectTheTransfer) {
             for (Peer* stray : {&thirdHost, &otherPort}) {
                 stray->Send(Ack(1), to);
                 stray->Send(Data(1, "bogus"), to);
-                while (auto d = stray->Recv(500)) {
+                while (auto d = stray->Recv(10000)) {
                     strayAnswers.push_back(d->bytes);
                     if (strayAnswers.size() % 2 == 0) break;
                 }
@@ -392,7 +425,7 @@ TEST_F(TftpClientTest, WriteRequestNamesA32BitChecksumAsSigned) {
     Peer listen;
     std::string name;
     std::thread t([&] {
-        auto request = listen.Recv(3000);
+        auto request = listen.Recv(30000);  // after 12 MB are read and added up
         if (!request) return;
         name = request->bytes.substr(2, request->bytes.find('\0', 2) - 2);
         listen.Send(Error(2, "Access violation"), request->from);
@@ -413,6 +446,7 @@ TEST_F(TftpClientTest, ReadsAcknowledgeRepeatedBlocks) {
     std::thread t([&] { server.Run(listen); });
     Connect(listen.Port());
     EXPECT_EQ(Read("image.bin", 131072), Ravik2::TFTP_STEP_DONE) << m_client.GetLastError();
+    server.clientDone = true;
     t.join();
     EXPECT_EQ(server.name, "AA52");
     EXPECT_EQ(Received(), content);
@@ -450,10 +484,12 @@ TEST_F(TftpClientTest, ReadPolicies) {
         server.silent = c.silent;
         server.error = c.error;
         std::thread t([&] { server.Run(listen); });
+        // No peer here sends what the client awaits: short waits decide nothing.
         m_client.SetReadPolicy(Fast(c.policy));
         Connect(listen.Port());
         EXPECT_EQ(Read(c.name, 1000), Ravik2::TFTP_STEP_ERROR) << c.what;
         EXPECT_STREQ(m_client.GetLastError(), c.text) << c.what;
+        server.clientDone = true;
         t.join();
         EXPECT_EQ(server.name, c.wireName) << c.what;
         EXPECT_EQ(server.requests, c.requests) << c.what;
@@ -483,6 +519,7 @@ TEST_F(TftpClientTest, ReadCapacity) {
         else
             EXPECT_STREQ(m_client.GetLastError(), "Alloaction error, buffer to small");
         m_client.Close();
+        server.clientDone = true;
         t.join();
     }
 }
@@ -501,6 +538,7 @@ TEST_F(TftpClientTest, SecondReadUsesTheCapacitySetAgain) {
     Connect(listen.Port());
     EXPECT_EQ(Read("image.bin", 100), Ravik2::TFTP_STEP_ERROR);  // its buffer is still held
     EXPECT_EQ(Read("image.bin", 131072), Ravik2::TFTP_STEP_DONE) << m_client.GetLastError();
+    first.clientDone = second.clientDone = true;
     t.join();
     EXPECT_EQ(m_client.GetSize(), 131072u);
     EXPECT_EQ(Received(), content);
@@ -513,9 +551,11 @@ TEST_F(TftpClientTest, ViewerReadRunsToItsEnd) {
     server.content = content;
     std::thread t([&] { server.Run(listen); });
     CWinSocketTFTPClient viewer;
-    viewer.SetReadPolicy(Fast(Ravik2::TftpReadPolicy::Viewer()));
-    ASSERT_TRUE(viewer.StartRead("lpHistory.bin", "127.0.0.1", listen.Port())) << viewer.GetLastError();
+    viewer.SetReadPolicy(Quiet(Ravik2::TftpReadPolicy::Viewer()));
+    const bool read = viewer.StartRead("lpHistory.bin", "127.0.0.1", listen.Port());
+    server.clientDone = true;
     t.join();
+    ASSERT_TRUE(read) << viewer.GetLastError();
     EXPECT_EQ(server.name, "lpHistory.bin");
     EXPECT_EQ(viewer.GetSize(), Ravik2::kTftpImageReadCapacity);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(viewer.GetBuffer()), viewer.GetBytesTransferred()),
@@ -524,12 +564,18 @@ TEST_F(TftpClientTest, ViewerReadRunsToItsEnd) {
     EXPECT_STREQ(viewer.GetLastError(), "Invalid address.");
 }
 
-// A stop request ends a transfer within a wait slice, where the waits themselves last seconds:
-// the write request's answer (3 s), an unanswered block (six sends of 2 s) and a read's block
-// (five waits of 2 s).
+// A stop request ends a transfer within a wait slice, where each wait itself would last a
+// minute: the write request's answer, an unanswered block and a read's block. The bound leaves
+// wide margins both ways: far above a slice on a loaded machine, far below one wait.
 TEST_F(TftpClientTest, CancelEndsEveryWaitSoon) {
-    m_client.SetWriteTimeouts(Ravik2::TftpWriteTimeouts{});
-    m_client.SetReadPolicy(Ravik2::TftpReadPolicy::Corvel());
+    constexpr int kMinute = 60000;
+    Ravik2::TftpWriteTimeouts waits;
+    waits.requestAckMs = kMinute;
+    waits.blockAckMs = kMinute;
+    m_client.SetWriteTimeouts(waits);
+    Ravik2::TftpReadPolicy policy = Ravik2::TftpReadPolicy::Corvel();
+    policy.blockWaitMs = kMinute;
+    m_client.SetReadPolicy(policy);
     struct Case {
         const char* what;
         bool write;
@@ -544,7 +590,7 @@ TEST_F(TftpClientTest, CancelEndsEveryWaitSoon) {
         std::atomic<bool> cancel{false};
         m_client.SetCancelCheck([&cancel] { return cancel.load(); });
         std::thread peer([&] {
-            auto request = listen.Recv(3000);
+            auto request = listen.Recv(30000);
             if (request && c.answerRequest) listen.Send(Ack(0), request->from);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             cancel = true;
@@ -556,7 +602,7 @@ TEST_F(TftpClientTest, CancelEndsEveryWaitSoon) {
         peer.join();
         EXPECT_EQ(status, Ravik2::TFTP_STEP_ERROR) << c.what;
         EXPECT_STREQ(m_client.GetLastError(), Ravik2::kTftpCancelledText) << c.what;
-        EXPECT_LT(elapsed, std::chrono::seconds(1)) << c.what;
+        EXPECT_LT(elapsed, std::chrono::seconds(20)) << c.what;
         m_client.Close();
     }
     m_client.SetCancelCheck({});

@@ -46,24 +46,30 @@ TEST(TftpDevice, ImageWrittenAndReadBack) {
         WriteFile(device.Root() / "AA52", image);
         ASSERT_EQ(client.Read("image.bin"), Ravik2::TFTP_STEP_DONE) << client.tftp.GetLastError();
         EXPECT_TRUE(client.Received() == image);
-        EXPECT_EQ(device.responder.Count("\"checksum_ok\": true"), 1u);
+        EXPECT_EQ(device.responder.Count("\"checksum_ok\": true", 1), 1u);
     });
 }
 
 TEST(TftpDevice, FailuresEndWithTheirTexts) {
+    // The wait for what never comes is short (it decides nothing there); every wait for an
+    // answer the device does give keeps the product's wide margin (0).
+    struct Waits {
+        int requestAckMs, blockAckMs, blockWaitMs;
+    };
     struct Case {
         const char* mode;
         bool write;
         const char* error;
         const char* counted;  // an event of the device...
         size_t count;         // ...seen this often
+        Waits waits;
     } cases[] = {
         // The device's own refusal ends the write at once: no block is sent again.
-        {"checksum-error", true, "#0:Checksum error", "\"ignored\"", 0},
-        {"silent", true, "Read wait timeout.", "\"WRQ\"", 1},
-        {"mute", true, "No answer.", "\"unanswered\"", 6},
-        {"silent", false, "Can't get packet.", "\"RRQ\"", 5},
-        {"mute", false, "Can't get packet.", "\"RRQ\"", 1},
+        {"checksum-error", true, "#0:Checksum error", "\"ignored\"", 0, {0, 0, 0}},
+        {"silent", true, "Read wait timeout.", "\"WRQ\"", 1, {200, 0, 0}},
+        {"mute", true, "No answer.", "\"unanswered\"", 6, {0, 100, 0}},
+        {"silent", false, "Can't get packet.", "\"RRQ\"", 5, {0, 0, 200}},
+        {"mute", false, "Can't get packet.", "\"RRQ\"", 1, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         nettest::RunInNetns([&](nettest::CNetBench& net) {
@@ -71,6 +77,13 @@ TEST(TftpDevice, FailuresEndWithTheirTexts) {
             ASSERT_TRUE(device.Start({"--mode", c.mode}));
             WriteFile(device.Root() / "AA52", RandomBytes(kImageSize, 8));
             Client client(device.Work());
+            Ravik2::TftpWriteTimeouts writeWaits;
+            if (c.waits.requestAckMs > 0) writeWaits.requestAckMs = c.waits.requestAckMs;
+            if (c.waits.blockAckMs > 0) writeWaits.blockAckMs = c.waits.blockAckMs;
+            client.tftp.SetWriteTimeouts(writeWaits);
+            Ravik2::TftpReadPolicy readWaits = Ravik2::TftpReadPolicy::Corvel();
+            if (c.waits.blockWaitMs > 0) readWaits.blockWaitMs = c.waits.blockWaitMs;
+            client.tftp.SetReadPolicy(readWaits);
             int status;
             if (c.write) {
                 WriteFile(device.Work() / "image", RandomBytes(kImageSize, 9));
@@ -81,7 +94,7 @@ TEST(TftpDevice, FailuresEndWithTheirTexts) {
             }
             EXPECT_EQ(status, Ravik2::TFTP_STEP_ERROR) << c.mode;
             EXPECT_STREQ(client.tftp.GetLastError(), c.error) << c.mode;
-            EXPECT_EQ(device.responder.Count(c.counted, 300), c.count)
+            EXPECT_EQ(device.responder.Count(c.counted, c.count), c.count)
                 << c.mode << (c.write ? " write" : " read");
         });
     }
@@ -98,8 +111,13 @@ TEST(TftpDevice, SecondPassAfterResetSucceeds) {
         std::string path = (device.Work() / "image").string();
         WriteFile(path, image);
 
+        // Block 3 is never answered in the first pass: a short wait decides nothing there.
+        Ravik2::TftpWriteTimeouts waits;
+        waits.blockAckMs = 100;
+        client.tftp.SetWriteTimeouts(waits);
         EXPECT_EQ(RunToEnd(client.tftp, client.tftp.StartWrite(path.c_str(), true)), Ravik2::TFTP_STEP_ERROR);
         EXPECT_STREQ(client.tftp.GetLastError(), "No answer.");
+        client.tftp.SetWriteTimeouts(Ravik2::TftpWriteTimeouts{});
         EXPECT_TRUE(client.tftp.SendRaw("ab", 3));
         client.tftp.Reset();
         auto reset = device.responder.WaitFor("\"reset\"");
@@ -109,7 +127,7 @@ TEST(TftpDevice, SecondPassAfterResetSucceeds) {
         EXPECT_EQ(RunToEnd(client.tftp, client.tftp.StartWrite(path.c_str(), true)), Ravik2::TFTP_STEP_DONE)
             << client.tftp.GetLastError();
         ASSERT_TRUE(device.responder.WaitFor("\"written\"").has_value());
-        EXPECT_EQ(device.responder.Count("\"written\""), 1u);
+        EXPECT_EQ(device.responder.Count("\"written\"", 1), 1u);
         EXPECT_TRUE(ReadFile(device.Root() /
                              std::to_string(static_cast<int32_t>(client.tftp.GetChecksum()))) == image);
     });
@@ -129,7 +147,7 @@ TEST(TftpDevice, StrayFromThirdAddressChangesNothing) {
         EXPECT_TRUE(ReadFile(device.Root() /
                              std::to_string(static_cast<int32_t>(client.tftp.GetChecksum()))) == image);
         // Both stray datagrams were answered with ERROR 5 "Unknown transfer ID".
-        EXPECT_EQ(device.responder.Count("\"hex\": \"00050005556e6b6e6f776e207472616e73666572204944"), 2u);
-        EXPECT_EQ(device.responder.Count("\"stray_answer\""), 2u);
+        EXPECT_EQ(device.responder.Count("\"hex\": \"00050005556e6b6e6f776e207472616e73666572204944", 2), 2u);
+        EXPECT_EQ(device.responder.Count("\"stray_answer\"", 2), 2u);
     });
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "comm/tftp.h"
 #include "comm/tftpsocket.h"
@@ -27,31 +29,35 @@ class TftpdDevice : public tftptest::DeviceLink {
 public:
     explicit TftpdDevice(nettest::CNetBench& net) : DeviceLink(net) {}
 
-    // Links the namespaces and starts the server, which retransmits after 100 ms and lingers as
-    // long after its final ACK. The client's waits (tftptest::Client) are set around these: it
-    // re-sends a block within the server's linger, and waits for a block long enough to see a
-    // retransmission.
-    bool Start() {
-        if (!Link()) return false;
-        m_server =
-            Device().Spawn({"in.tftpd", "-4", "-L", "-c", "-p", "-u", "root", "-s", "-a",
-                            std::string(tftptest::kDeviceIp) + ":69", "-T", "100000", Root().string()});
+    // Links the namespaces (once) and starts the server anew. It sends a packet again after
+    // retransmitMs (doubling at each repeat, never in answer to a repeated ACK) and, after the
+    // final ACK of a write, lingers as long for a repeated last block.
+    bool Start(int retransmitMs = 1000) {
+        if (!m_linked && !(m_linked = Link())) return false;
+        m_server.Stop();
+        m_server = Device().Spawn({"in.tftpd", "-4", "-L", "-c", "-p", "-u", "root", "-s", "-a",
+                                   std::string(tftptest::kDeviceIp) + ":69", "-T",
+                                   std::to_string(retransmitMs * 1000), Root().string()});
         if (!m_server.Running()) return false;
-        // Ready once a read of a missing file is refused by the server.
+        // Ready once a read of a missing file is refused by the server. The probe may meet the
+        // link's loss or a slow start, so it tries until a generous deadline.
         CWinSocketTFTPClient probe;
         Ravik2::TftpReadPolicy policy = Ravik2::TftpReadPolicy::Viewer();
-        policy.blockWaitMs = 100;
+        policy.blockWaitMs = 200;
         policy.printDone = false;
         probe.SetReadPolicy(policy);
-        for (int i = 0; i < 30; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (!probe.StartRead("probe", tftptest::kDeviceIp, 69) &&
                 std::string(probe.GetLastError()).rfind("#1:", 0) == 0)
                 return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
     }
 
 private:
+    bool m_linked = false;
     nettest::CProcess m_server;
 };
 
@@ -134,12 +140,20 @@ TEST(TftpServer, Reads) {
     });
 }
 
+// Every tenth datagram each side receives is lost, a fixed pattern. The write sends a block
+// again after 100 ms and keeps at it for 5 s, against a server that lingers 2 s after its final
+// ACK, so a lost final ACK is still answered. For the read the server sends a lost block again
+// after 100 ms, and the client waits 2 s at a time.
 TEST(TftpServer, SurvivesPacketLoss) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
         TftpdDevice device(net);
-        ASSERT_TRUE(device.Start());
+        ASSERT_TRUE(device.Start(2000));
         ASSERT_TRUE(device.AddLoss(10));
         Client client(device.Work());
+        Ravik2::TftpWriteTimeouts waits;
+        waits.blockAckMs = 100;
+        waits.blockSends = 50;
+        client.tftp.SetWriteTimeouts(waits);
         const std::string image = RandomBytes(kImageSize, 6);
 
         ASSERT_EQ(client.Write(image, true), Ravik2::TFTP_STEP_DONE) << client.tftp.GetLastError();
@@ -147,6 +161,11 @@ TEST(TftpServer, SurvivesPacketLoss) {
         EXPECT_TRUE(ReadFile(written) == image);
 
         fs::rename(written, device.Root() / "AA52");
+        ASSERT_TRUE(device.Start(100));
+        Ravik2::TftpReadPolicy policy = Ravik2::TftpReadPolicy::Corvel();
+        policy.blockWaitMs = 2000;
+        client.tftp.SetReadPolicy(policy);
+        // Up to three attempts, as the transfer thread makes them.
         int status = Ravik2::TFTP_STEP_ERROR;
         for (int attempt = 0; attempt < 3 && status != Ravik2::TFTP_STEP_DONE; ++attempt)
             status = client.Read("image.bin");

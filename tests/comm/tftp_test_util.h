@@ -67,13 +67,17 @@ public:
         return m_net.AddVeth({m_net.Home(), "tveth0", std::string(kHomeIp) + "/24", ""},
                              {m_dev, "eth0", std::string(kDeviceIp) + "/24", deviceMac});
     }
-    // Drops a share of the UDP datagrams each side receives, after they left the sender.
-    bool AddLoss(int percent) {
+    // Drops every nth UDP datagram each side receives, after it left the sender: a fixed
+    // pattern (a counter, never chance), so a run never depends on luck. With n of 2 or more no
+    // datagram is lost twice in a row unless n - 1 others arrive in between.
+    bool AddLoss(int every) {
+        const std::string n = std::to_string(every);
+        const std::string last = std::to_string(every - 1);
         for (nettest::CNetns* ns : {&m_net.Home(), &m_dev}) {
             if (!ns->Run({"nft", "add table inet loss"}) ||
                 !ns->Run({"nft", "add chain inet loss in { type filter hook input priority 0 ; }"}) ||
-                !ns->Run({"nft", "add rule inet loss in meta l4proto udp numgen random mod 100 < " +
-                                     std::to_string(percent) + " drop"}))
+                !ns->Run({"nft", "add rule inet loss in meta l4proto udp numgen inc mod " + n +
+                                     " == " + last + " drop"}))
                 return false;
         }
         return true;
@@ -89,8 +93,10 @@ private:
     fs::path m_work;
 };
 
-// A client set up for the device with its waits shortened: a block is re-sent after 50 ms and
-// awaited for 250 ms.
+// A client set up for the device with the product's waits (the write request's answer 3 s, six
+// sends of a block 2 s apart, five waits of 2 s for a block read), which leave wide margins on a
+// loaded machine. Tests that lose datagrams on purpose, or meet a device that never answers, set
+// shorter ones where a wait decides nothing.
 struct Client {
     bool given;  // the caller's client, set up already
     std::unique_ptr<Ravik2::CTFTPClient> owned;
@@ -102,13 +108,8 @@ struct Client {
           owned(client ? std::move(client) : std::make_unique<Ravik2::CWinSocketTFTPClient>()),
           tftp(*owned),
           dir(work) {
-        Ravik2::TftpWriteTimeouts w;
-        w.requestAckMs = 300;
-        w.blockAckMs = 50;
-        tftp.SetWriteTimeouts(w);
-        Ravik2::TftpReadPolicy r = Ravik2::TftpReadPolicy::Corvel();
-        r.blockWaitMs = 250;
-        tftp.SetReadPolicy(r);
+        tftp.SetWriteTimeouts(Ravik2::TftpWriteTimeouts{});
+        tftp.SetReadPolicy(Ravik2::TftpReadPolicy::Corvel());
         if (!given) {
             tftp.SetClient(0, "", kDeviceIp, 69);
             tftp.Open();
@@ -166,7 +167,7 @@ public:
     }
 
     // Starts it serving root with the extra arguments ("--mode", "mute", ...); false when it does
-    // not report ready within 10 s.
+    // not report ready within 30 s.
     bool Start(const nettest::CNetns& ns, const std::string& root,
                const std::vector<std::string>& extra = {}) {
         std::vector<std::string> argv{"/usr/bin/python3",
@@ -174,7 +175,7 @@ public:
                                       "--root", root};
         argv.insert(argv.end(), extra.begin(), extra.end());
         m_process = ns.Spawn(argv);
-        auto line = m_process.ReadLine(10000);
+        auto line = m_process.ReadLine(30000);
         if (!line || line->find("\"ready\": true") == std::string::npos) return false;
         m_reader = std::thread([this] {
             while (!m_stop) {
@@ -189,7 +190,7 @@ public:
     }
     // The next event line, after the one the last call found, that contains text; none within
     // timeoutMs.
-    std::optional<std::string> WaitFor(const std::string& text, int timeoutMs = 5000) {
+    std::optional<std::string> WaitFor(const std::string& text, int timeoutMs = 30000) {
         std::unique_lock<std::mutex> lock(m_mutex);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
@@ -200,16 +201,24 @@ public:
                 return std::nullopt;
         }
     }
-    // Every event line so far, once nothing more has come for quietMs.
-    std::vector<std::string> Events(int quietMs = 200) {
+    // Every event line so far, once at least `least` lines containing text have come (waited for
+    // up to 10 s: the count a test expects never depends on how fast the responder runs) and
+    // then nothing more has come for quietMs (which only catches extra lines).
+    std::vector<std::string> Events(const std::string& text = "", size_t least = 0, int quietMs = 300) {
         std::unique_lock<std::mutex> lock(m_mutex);
+        const auto enough = [&] {
+            size_t n = 0;
+            for (const std::string& e : m_events) n += e.find(text) != std::string::npos;
+            return n >= least;
+        };
+        m_changed.wait_for(lock, std::chrono::seconds(10), enough);
         while (m_changed.wait_for(lock, std::chrono::milliseconds(quietMs)) != std::cv_status::timeout) {
         }
         return m_events;
     }
-    size_t Count(const std::string& text, int quietMs = 200) {
+    size_t Count(const std::string& text, size_t least = 0) {
         size_t n = 0;
-        for (const std::string& e : Events(quietMs)) n += e.find(text) != std::string::npos;
+        for (const std::string& e : Events(text, least)) n += e.find(text) != std::string::npos;
         return n;
     }
 

@@ -218,10 +218,10 @@ TEST(NetBench, HelperRunsInItsNamespaceAndIsStoppedAfterwards) {
         ASSERT_TRUE(net.AddVeth({net.Home(), "v0", "10.9.0.1/24", ""},
                                 {peer, "v1", "10.9.0.2/24", "02:00:00:00:00:09"}));
         nettest::CProcess sh = peer.Spawn({"sh", "-c", "ip -br link show v1; echo ready; sleep 60"});
-        auto line = sh.ReadLine(5000);
+        auto line = sh.ReadLine(30000);
         ASSERT_TRUE(line.has_value());
         EXPECT_NE(line->find("02:00:00:00:00:09"), std::string::npos) << *line;
-        EXPECT_EQ(sh.ReadLine(5000), std::optional<std::string>("ready"));
+        EXPECT_EQ(sh.ReadLine(30000), std::optional<std::string>("ready"));
         pid_t pid = sh.Pid();
         ASSERT_EQ(write(pipefd[1], &pid, sizeof pid), static_cast<ssize_t>(sizeof pid));
     });
@@ -259,7 +259,7 @@ TEST(NetBench, HelpersDieWithABodyThatFailsOrCrashes) {
             nettest::RunInNetns([](nettest::CNetBench& net) {
                 nettest::CProcess sleeper =
                     net.AddNamespace().Spawn({"sh", "-c", "echo ready; exec sleep 60"});
-                if (!sleeper.ReadLine(5000)) _exit(1);
+                if (!sleeper.ReadLine(30000)) _exit(1);
                 const pid_t pid = sleeper.Pid();
                 if (write(g_helperPipe[1], &pid, sizeof pid) != static_cast<ssize_t>(sizeof pid)) _exit(1);
                 if (g_bodyAborts) std::abort();
@@ -271,7 +271,7 @@ TEST(NetBench, HelpersDieWithABodyThatFailsOrCrashes) {
         ASSERT_EQ(read(g_helperPipe[0], &helper, sizeof helper), static_cast<ssize_t>(sizeof helper));
         close(g_helperPipe[0]);
         bool ended = false;
-        for (int i = 0; i < 200 && !ended; ++i) {
+        for (int i = 0; i < 3000 && !ended; ++i) {  // up to 30 s
             ended = ProcessEnded(helper);
             if (!ended) usleep(10000);
         }

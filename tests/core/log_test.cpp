@@ -153,15 +153,27 @@ TEST(Log, NamePatternAndTimeForm) {
     EXPECT_EQ(log.FormatTime(std::mktime(&tm)), "Wed Dec 09 07:58:32 2026");
 }
 
+// Test programs send the log to a scratch folder of their own before they start: a trace is
+// kept, and the folder the program was started from stays as it was.
+TEST(Log, TestProgramsTraceOutsideTheFolderTheyStartIn) {
+    TempDir dir;
+    services_test::ScopedChdir inDir(dir.Path());
+    Ravik2::Trace("kept elsewhere");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+    EXPECT_NE(ReadFile(AppLog().GetCurrentFileName()).find("kept elsewhere"), std::string::npos)
+        << AppLog().GetCurrentFileName();
+}
+
 class TraceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        m_previousLog = AppLog().GetFileNamePattern();
         AppLog().Open(m_dir / "LPLogs/LP.log", 10);
         m_previousSink = Ravik2::SetDebugOutputSink([this](const std::string& t) { m_debug += t; });
     }
     void TearDown() override {
         Ravik2::SetDebugOutputSink(m_previousSink);
-        AppLog().Open("", 10);
+        AppLog().Open(m_previousLog, 10);
     }
     // The live file without its header.
     std::string Lines() {
@@ -171,6 +183,7 @@ protected:
     }
 
     TempDir m_dir;
+    std::string m_previousLog;
     std::string m_debug;
     Ravik2::DebugSink m_previousSink;
 };

@@ -70,19 +70,20 @@ namespace services_test {
 // lives, so that tests leave no log file behind and can read what was traced.
 class ScopedTestLog {
 public:
-    ScopedTestLog() {
+    ScopedTestLog() : m_previousLog(AppLog().GetFileNamePattern()) {
         AppLog().Open(m_dir / "LP.log", 10);
         m_previous = Ravik2::SetDebugOutputSink([this](const std::string& text) { m_output += text; });
     }
     ~ScopedTestLog() {
         Ravik2::SetDebugOutputSink(m_previous);
-        AppLog().Open("", 10);
+        AppLog().Open(m_previousLog, 10);
     }
     const std::string& Output() const { return m_output; }
     // What the log file holds.
     std::string FileText() const { return ReadFile(m_dir / "LP.log"); }
 
 private:
+    std::string m_previousLog;  // the program's scratch log, never the current directory
     TempDir m_dir;
     std::string m_output;
     Ravik2::DebugSink m_previous;

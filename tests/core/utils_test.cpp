@@ -118,10 +118,13 @@ TEST(Utils, TextHelpers) {
 TEST(Utils, TicksAndPorts) {
     EXPECT_EQ(Ravik2::TickDiff(5, 0xFFFFFFFBu), 10u);
     EXPECT_EQ(Ravik2::TickDiff(10, 4), 6u);
-    std::time_t now = std::time(nullptr);
-    std::time_t earlier = Ravik2::TickToTime(Ravik2::GetTickCount() - 5000);
-    EXPECT_GE(now - earlier, 4);
-    EXPECT_LE(now - earlier, 6);
+    // Five seconds before the call, whatever time passes around it: bounded by the clock read
+    // before and after, never by how fast the call runs.
+    const std::time_t before = std::time(nullptr);
+    const std::time_t earlier = Ravik2::TickToTime(Ravik2::GetTickCount() - 5000);
+    const std::time_t after = std::time(nullptr);
+    EXPECT_LE(earlier, after - 5);
+    EXPECT_GE(earlier, before - 6 - (after - before));
     for (int i = 0; i < 1000; ++i) {
         unsigned port = Ravik2::RandomPort();
         ASSERT_GE(port, 49152u);

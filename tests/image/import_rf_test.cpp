@@ -415,7 +415,7 @@ struct CReplacingManager {
     std::thread transfer;
     const uint8_t* GetRFReaderImage(uint32_t) {
         transfer = std::thread([this] {
-            CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+            CLPSingleLock lock(30000);  // waits out the copy, however slow the machine
             if (lock.IsLocked()) std::fill(image.begin(), image.end(), 0xEE);
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -90,8 +90,9 @@ public:
         m_badges.clear();
         m_scans.clear();
     }
-    // Waits (up to timeoutMs) until count lines with the prefix were recorded.
-    bool WaitFor(const std::string& prefix, size_t count, int timeoutMs = 5000) {
+    // Waits (up to timeoutMs, a margin that only a fault exhausts) until count lines with the
+    // prefix were recorded.
+    bool WaitFor(const std::string& prefix, size_t count, int timeoutMs = 30000) {
         std::unique_lock<std::mutex> guard(m_mutex);
         return m_cv.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
             size_t n = 0;

@@ -6,10 +6,11 @@
 #include <QTemporaryDir>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <optional>
+
+#include "scoped_env.h"
 
 using namespace Zorede;
+using zoredetest::ScopedEnv;
 
 namespace {
 
@@ -19,25 +20,6 @@ std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
-
-// Sets environment variables for one test and puts the old values back.
-class ScopedEnv {
-public:
-    ~ScopedEnv() {
-        for (const auto& [name, value] : m_saved)
-            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-    }
-    void Set(const char* name, const char* value) {
-        if (m_saved.count(name) == 0) {
-            const char* old = std::getenv(name);
-            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> m_saved;
-};
 
 TEST(Profile, PathFollowsXdgConfigHomeThenHome) {
     ScopedEnv env;

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 #include "viewer_fixture.h"
 
@@ -152,7 +154,9 @@ TEST_F(ViewerTest, ProgressStepsToThreeAndBackToZero) {
     std::vector<int> seen;
     QObject::connect(progress, &QProgressBar::valueChanged, [&](int v) { seen.push_back(v); });
     dlg.OnMakeHistoryReport();  // stops at once: no address
-    QTest::qWait(400);
+    // Four ticks take 80 ms; a loaded machine may take far longer, which changes nothing.
+    for (int waited = 0; seen.size() < 4 && waited < 30000; waited += 20) QTest::qWait(20);
+    QTest::qWait(100);  // a tick too many would show here
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 0}));
     EXPECT_EQ(progress->value(), 0);
     EXPECT_EQ(progress->maximum(), 3);
@@ -171,6 +175,28 @@ TEST_F(ViewerTest, AboutBoxOpensFromTheWindow) {
     Child<QPushButton>("about")->click();
     EXPECT_EQ(caption, "About Zorede");
     dlg.OnSysCommand(0xF060);  // any other command: nothing opens
+}
+
+// The string table's texts are Windows-1252, ini overrides included: the About entry's
+// override holding "é" (the byte 0xE9 in the file) reads as that letter. The ini is read at the
+// process's first text, so the check runs in a fresh run of this program (a "threadsafe" death
+// test starts it anew for this test alone).
+TEST_F(ViewerTest, StringTableTextsReachTheWindowAsWindows1252) {
+    WriteFile(folder + "/Vava Programmer.ini", "[Corvel]\r\n101=&Propri\xE9t\xE9s de Zorede...\r\n");
+    const auto aboutText = [this] {
+        Open();
+        auto* about = Child<QPushButton>("about");
+        const QString text = about != nullptr ? about->text() : QString();
+        if (text == QString::fromUtf8("&Propriétés de Zorede...")) return true;
+        std::fprintf(stderr, "About entry reads \"%s\"\n", text.toUtf8().constData());
+        return false;
+    };
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The window and the application stay up to the end: _Exit skips the exit-time checks that
+    // a live application would fail.
+    EXPECT_EXIT(std::_Exit(aboutText() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // A picture of the window for a person to look at, kept with the test output.
