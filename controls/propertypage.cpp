@@ -30,7 +30,8 @@ void RegisterChooser(ChooserKind kind, ChooserFactory factory) {
         Choosers().erase(kind);
 }
 
-std::unique_ptr<CPropertyPage> MakeChooser(ChooserKind kind, CCache& store, RavikNG::CReaderManager& manager) {
+std::unique_ptr<CPropertyPage> MakeChooser(ChooserKind kind, CCache& store,
+                                           RavikNG::CReaderManager& manager) {
     ChooserFactory factory;
     {
         std::lock_guard<std::mutex> guard(g_choosersMutex);

@@ -126,8 +126,8 @@ void CCorvelApp::InitInstance() {
     if (onSheetCreated) onSheetCreated(*m_sheet);
     switch (TakeInstanceLock()) {
         case LockResult::Held:
-            m_prompter.MessageBox(GetResourceString(IDS_ONE_INSTANCE), kInstanceCaption, Controls::BoxButtons::Ok,
-                                  Controls::BoxIcon::Error);
+            m_prompter.MessageBox(GetResourceString(IDS_ONE_INSTANCE), kInstanceCaption,
+                                  Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
             m_sheet.reset();
             return;
         case LockResult::Failed:
@@ -139,7 +139,7 @@ void CCorvelApp::InitInstance() {
     {
         // The desktop logging out (or a kill) ends the sheet as its close button would, but
         // without asking the pages.
-        CTerminateSignals signals([this] {
+        CTerminateSignals terminateSignals([this] {
             if (m_sheet) m_sheet->EndDialog(0);
         });
         m_sheet->DoModal();
@@ -189,7 +189,8 @@ CCorvelApp::LockResult CCorvelApp::TakeInstanceLock() {
     const std::string path = LockDirectory() + "/" + kLockName;
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        std::fprintf(stderr, "corvel: cannot open the instance lock %s: %s\n", path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "corvel: cannot open the instance lock %s: %s\n", path.c_str(),
+                     std::strerror(errno));
         return LockResult::Failed;
     }
     int result;
@@ -200,7 +201,8 @@ CCorvelApp::LockResult CCorvelApp::TakeInstanceLock() {
         const int error = errno;
         close(fd);
         if (error == EWOULDBLOCK) return LockResult::Held;
-        std::fprintf(stderr, "corvel: cannot lock the instance lock %s: %s\n", path.c_str(), std::strerror(error));
+        std::fprintf(stderr, "corvel: cannot lock the instance lock %s: %s\n", path.c_str(),
+                     std::strerror(error));
         return LockResult::Failed;
     }
     m_lockFd = fd;

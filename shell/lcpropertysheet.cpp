@@ -123,7 +123,8 @@ bool CLCPropertySheet::SetActivePage(int index) {
 
 bool CLCPropertySheet::OnCloseRequest() {
     if (m_active == kRulesPageIndex)
-        if (auto* rules = Live<IRulesPage>(kRulesPageIndex); rules && !rules->SaveMasterRules(0)) return false;
+        if (auto* rules = Live<IRulesPage>(kRulesPageIndex); rules && !rules->SaveMasterRules(0))
+            return false;
     if (auto* badges = Live<IBadgesPage>(kBadgesPageIndex)) badges->ClearBadges();
     return true;
 }
@@ -192,7 +193,8 @@ void CLCPropertySheet::ScanResult(const RavikNG::DeviceScanResult& result) {
 
 void CLCPropertySheet::OperationResult(uint32_t deviceId, const RavikNG::StepResult& result) {
     Post([this, deviceId, result] {
-        if (auto* devices = Live<IDevicesPage>(kDevicesPageIndex)) devices->OnOperationResult(deviceId, result);
+        if (auto* devices = Live<IDevicesPage>(kDevicesPageIndex))
+            devices->OnOperationResult(deviceId, result);
         if (auto* rules = Live<IRulesPage>(kRulesPageIndex)) rules->OnDownloadResult(deviceId, result);
     });
 }

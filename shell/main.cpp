@@ -10,7 +10,8 @@
 #include "shell/corvelapp.h"
 
 int main(int argc, char** argv) {
-    const std::string storePath = CCorvelApp::StorePathFromArguments(std::vector<std::string>(argv, argv + argc));
+    const std::string storePath =
+        CCorvelApp::StorePathFromArguments(std::vector<std::string>(argv, argv + argc));
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);

@@ -51,7 +51,8 @@ CIconButton* WindowButton(QWidget* panel, unsigned icon, int textId, const QRect
 
 }  // namespace
 
-CNavigationDlg::CNavigationDlg(CLCPropertySheet& sheet, CCache& store, const std::string& iniFile, QWidget* parent)
+CNavigationDlg::CNavigationDlg(CLCPropertySheet& sheet, CCache& store, const std::string& iniFile,
+                               QWidget* parent)
     : QWidget(parent), m_sheet(sheet), m_form(store, iniFile) {
     RegisterShellArt();
     setObjectName(QStringLiteral("navigation"));
@@ -75,7 +76,8 @@ CNavigationDlg::CNavigationDlg(CLCPropertySheet& sheet, CCache& store, const std
     }
     const int right = 800 - 8;
     m_close = WindowButton(this, kCloseIcon, IDS_CLOSE, QRect(right - 28, 8, 28, 28), 45470, "closeButton");
-    m_minimize = WindowButton(this, kMinimizeIcon, IDS_MINIMIZE, QRect(right - 60, 8, 28, 28), 45471, "minimizeButton");
+    m_minimize = WindowButton(this, kMinimizeIcon, IDS_MINIMIZE, QRect(right - 60, 8, 28, 28), 45471,
+                              "minimizeButton");
     connect(m_close, &QAbstractButton::clicked, this, &CNavigationDlg::OnClose);
     connect(m_minimize, &QAbstractButton::clicked, this, &CNavigationDlg::OnMinimize);
 }
@@ -113,7 +115,8 @@ void CNavigationDlg::OnMinimize() {
 }
 
 void CNavigationDlg::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && window()->windowHandle()) window()->windowHandle()->startSystemMove();
+    if (event->button() == Qt::LeftButton && window()->windowHandle())
+        window()->windowHandle()->startSystemMove();
     QWidget::mousePressEvent(event);
 }
 

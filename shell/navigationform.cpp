@@ -12,7 +12,8 @@ constexpr char kSection[] = "General";
 constexpr char kLastPage[] = "LastPage";
 }  // namespace
 
-CNavigationForm::CNavigationForm(CCache& store, std::string iniFile) : m_store(store), m_iniFile(std::move(iniFile)) {}
+CNavigationForm::CNavigationForm(CCache& store, std::string iniFile)
+    : m_store(store), m_iniFile(std::move(iniFile)) {}
 
 bool CNavigationForm::IsAdminPage(int page) {
     return page == kDevicesPageIndex || page == kSettingsPageIndex;
@@ -33,11 +34,16 @@ int CNavigationForm::PageAfterLogin() const {
     if (devices.empty()) return kPagersPageIndex;
     switch (GetLastPage()) {
         case 0:
-        case kRulesPageIndex: return kRulesPageIndex;
-        case kBadgesPageIndex: return kBadgesPageIndex;
-        case kPagersPageIndex: return kPagersPageIndex;
-        case kSettingsPageIndex: return kSettingsPageIndex;
-        default: return kDevicesPageIndex;
+        case kRulesPageIndex:
+            return kRulesPageIndex;
+        case kBadgesPageIndex:
+            return kBadgesPageIndex;
+        case kPagersPageIndex:
+            return kPagersPageIndex;
+        case kSettingsPageIndex:
+            return kSettingsPageIndex;
+        default:
+            return kDevicesPageIndex;
     }
 }
 

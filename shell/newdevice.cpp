@@ -63,7 +63,8 @@ uint32_t AddNewDevice(CCache& store, RavikNG::CReaderManager& manager, const New
     const uint64_t neuron = Ravik2::MacToUInt64(deviceText);
     if (neuron != 0) {
         if (const uint32_t existing = store.FindByNeuron(neuron)) {
-            Ravik2::Trace("Fail to generate new device for id %" PRIX64 " and program id %s. id already exist  %lu",
+            Ravik2::Trace("Fail to generate new device for id %" PRIX64
+                          " and program id %s. id already exist  %lu",
                           neuron, type.c_str(), static_cast<unsigned long>(existing));
             return 0;
         }
@@ -89,7 +90,8 @@ uint32_t AddNewDevice(CCache& store, RavikNG::CReaderManager& manager, const New
     const std::string typeText = Ravik2::GetDeviceTypeText(type);
     store.SetString(id, Key::Name,
                     !name.empty() ? name
-                                  : (neuron != 0 ? Bracketed(typeText, Hex(neuron)) : Bracketed(typeText, std::to_string(id))));
+                                  : (neuron != 0 ? Bracketed(typeText, Hex(neuron))
+                                                 : Bracketed(typeText, std::to_string(id))));
     manager.ReloadDevice(id);
     added(id, true);
     const bool addressFirst = type == RecordType::IoUnitEth || type == RecordType::RduEth;

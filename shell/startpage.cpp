@@ -52,7 +52,8 @@ bool CStartPage::OnInitDialog() {
     m_title = Static(this, ResText(IDS_START_TITLE), kAmberText, QRect(150, 20, 567, 44), "title");
     m_title->setFont(QFont(QStringLiteral("StartPage1"), 22, 700));
     m_title->setAlignment(Qt::AlignCenter);
-    m_loginLine = Static(this, ResText(IDS_START_LOGIN_LINE), kLoginLineColor, QRect(170, 110, 527, 30), "loginLine");
+    m_loginLine =
+        Static(this, ResText(IDS_START_LOGIN_LINE), kLoginLineColor, QRect(170, 110, 527, 30), "loginLine");
     m_loginLine->setFont(QFont(QStringLiteral("StartPage2"), 13, 600));
     m_loginLine->setAlignment(Qt::AlignCenter);
 
@@ -66,7 +67,8 @@ bool CStartPage::OnInitDialog() {
     userLabel->setBuddy(m_user);
     m_user->setAccessibleName(userLabel->text());
 
-    QLabel* passwordLabel = Static(this, ResText(IDS_PASSWORD), kWhite, QRect(250, 210, 120, 24), "passwordLabel");
+    QLabel* passwordLabel =
+        Static(this, ResText(IDS_PASSWORD), kWhite, QRect(250, 210, 120, 24), "passwordLabel");
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("password"));
     m_password->setGeometry(380, 210, 170, 24);
@@ -98,7 +100,8 @@ bool CStartPage::OnInitDialog() {
     m_version = Static(this, version.empty() ? QString() : ResText(IDS_VERSION) + ToQ(version), kAmberText,
                        QRect(20, 496, 300, 22), "version");
 
-    QLabel* home = Static(this, QLatin1String(kHomeAddress), kAmberText, QRect(480, 472, 300, 22), "homeLink");
+    QLabel* home =
+        Static(this, QLatin1String(kHomeAddress), kAmberText, QRect(480, 472, 300, 22), "homeLink");
     QLabel* support = Static(this, QStringLiteral("Dazizud Technologies Support Center"), kAmberText,
                              QRect(480, 496, 300, 22), "supportLink");
     for (auto [label, address] : {std::pair{home, kHomeAddress}, std::pair{support, kSupportAddress}}) {
@@ -183,6 +186,7 @@ void CStartPage::keyPressEvent(QKeyEvent* event) {
 }
 
 void CStartPage::paintEvent(QPaintEvent*) {
-    if (m_background.size() != size()) m_background = ComposePageBackground(size(), BackgroundOrigin(this), kPanel);
+    if (m_background.size() != size())
+        m_background = ComposePageBackground(size(), BackgroundOrigin(this), kPanel);
     QPainter(this).drawPixmap(0, 0, m_background);
 }
