@@ -37,6 +37,15 @@ constexpr PageButtonText kPageButtons[kPageCount] = {
     {9933, IDS_NAV_ADVANCED, IDS_NAV_ADVANCED_TIP, "advancedButton"},
 };
 
+// A page button is enabled or disabled, and looks it (the skin's fourth face).
+void EnablePageButton(CKbcButton* button, bool enabled) {
+    button->setEnabled(enabled);
+    if (enabled)
+        button->SetEnabledLook();
+    else
+        button->SetDisabledLook();
+}
+
 CIconButton* WindowButton(QWidget* panel, unsigned icon, int textId, const QRect& place, int id,
                           const char* objectName) {
     auto* button = new CIconButton(panel);
@@ -68,7 +77,7 @@ CNavigationDlg::CNavigationDlg(CLCPropertySheet& sheet, CCache& store, const std
         button->SetString(ResText(text.caption));
         button->setAccessibleName(ResText(text.caption));
         button->move(left, (kHeight - button->height()) / 2);
-        button->setEnabled(false);
+        EnablePageButton(button, false);
         left += button->width() + 6;
         connect(button, &QAbstractButton::clicked, this, [this, page] { OnPageButton(page); });
         connect(button, &CKbcButton::ButtonKeyClick, this, [this, page](int, int) { OnPageButton(page); });
@@ -84,7 +93,7 @@ CNavigationDlg::CNavigationDlg(CLCPropertySheet& sheet, CCache& store, const std
 
 void CNavigationDlg::UpdateButtons(bool loggedIn) {
     for (int page = 0; page < kPageCount; ++page)
-        m_buttons[static_cast<size_t>(page)]->setEnabled(m_form.IsButtonEnabled(page, loggedIn));
+        EnablePageButton(m_buttons[static_cast<size_t>(page)], m_form.IsButtonEnabled(page, loggedIn));
     if (loggedIn) OnPageButton(m_form.PageAfterLogin());
 }
 

@@ -90,7 +90,7 @@ bool CStartPage::OnInitDialog() {
         if (id == 1056 && key == 13) OnLogin();
     });
 
-    m_status = Static(this, ResText(IDS_START_STATUS), kRed, QRect(170, 310, 527, 70), "status");
+    m_status = Static(this, ResText(IDS_START_STATUS), kRed, QRect(170, 294, 527, 48), "status");
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignCenter);
 
@@ -101,9 +101,9 @@ bool CStartPage::OnInitDialog() {
                        QRect(20, 496, 300, 22), "version");
 
     QLabel* home =
-        Static(this, QLatin1String(kHomeAddress), kAmberText, QRect(480, 472, 300, 22), "homeLink");
+        Static(this, QLatin1String(kHomeAddress), kAmberText, QRect(400, 344, 307, 20), "homeLink");
     QLabel* support = Static(this, QStringLiteral("Dazizud Technologies Support Center"), kAmberText,
-                             QRect(480, 496, 300, 22), "supportLink");
+                             QRect(400, 366, 307, 20), "supportLink");
     for (auto [label, address] : {std::pair{home, kHomeAddress}, std::pair{support, kSupportAddress}}) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setFocusPolicy(Qt::TabFocus);

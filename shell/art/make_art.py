@@ -75,10 +75,11 @@ def strip():
 
 
 def skin():
-    faces = [((70, 110, 190), (40, 70, 140)),   # normal
-             ((110, 150, 230), (60, 100, 180)),  # hover or focus
-             ((30, 55, 120), (55, 85, 160)),     # pressed
-             ((120, 124, 134), (96, 100, 110))]  # disabled look
+    # Light faces, so the skinned buttons' blue captions read well.
+    faces = [((248, 250, 255), (196, 208, 230)),  # normal
+             ((255, 246, 214), (250, 210, 117)),  # hover or focus: amber
+             ((180, 194, 220), (232, 238, 250)),  # pressed
+             ((150, 154, 164), (120, 124, 134))]  # disabled look
     w, h = 110, 36
     canvas = Canvas(w * 4, h, (0, 0, 0, 255))
     for i, (top, bottom) in enumerate(faces):
@@ -86,7 +87,7 @@ def skin():
             if not rounded(w, h, 9, x, y):
                 return None
             if not rounded(w, h, 9, x, y) or not rounded(w - 2, h - 2, 8, x - 1, y - 1):
-                return (200, 215, 240, 255) if i != 3 else (150, 150, 156, 255)
+                return (40, 60, 110, 255) if i != 3 else (90, 92, 100, 255)
             return mix(top, bottom, y / (h - 1))
         canvas.paint(face, (i * w, 0, i * w + w, h))
     canvas.save('image10178.png')
