@@ -37,6 +37,8 @@ namespace shelltest {
 
 // Whether the test program runs in a network namespace of its own (see test_main.cpp).
 extern bool g_ownNetwork;
+// The child's side of the test of a store file its user may not read (startup_test.cpp).
+int RunUnreadableStoreChild(const char* folder);
 
 // Start-up without the product's pauses.
 inline RavikNG::ManagerTiming ShortTiming() {
