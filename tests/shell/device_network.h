@@ -23,10 +23,12 @@ public:
         static int links = 0;
         m_devices = &m_bench.AddNamespace();
         const std::string home = "lan" + std::to_string(links++);
-        return m_bench.AddVeth({m_bench.Home(), home, "10.1.0.1/24", ""}, {*m_devices, "eth0", "10.1.0.2/24", ""}) &&
-               sim.Start(*m_devices, std::string(R"({"server": "10.1.0.1:7777", "devices": [{"id": ")") +
-                                         kMasterMac + R"(", "type": "Ravik RF RDR", "ip": "10.1.0.2", "slaves": [{"id": ")" +
-                                         kSlaveMac + R"(", "type": "Ravik RF Slave"}]}]})");
+        return m_bench.AddVeth({m_bench.Home(), home, "10.1.0.1/24", ""},
+                               {*m_devices, "eth0", "10.1.0.2/24", ""}) &&
+               sim.Start(*m_devices,
+                         std::string(R"({"server": "10.1.0.1:7777", "devices": [{"id": ")") + kMasterMac +
+                             R"(", "type": "Ravik RF RDR", "ip": "10.1.0.2", "slaves": [{"id": ")" +
+                             kSlaveMac + R"(", "type": "Ravik RF Slave"}]}]})");
     }
     nettest::CNetns& Devices() { return *m_devices; }
 

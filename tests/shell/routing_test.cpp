@@ -32,8 +32,8 @@ protected:
         QTest::mouseClick(sheet->GetNavigation()->PageButton(kStartPageIndex), Qt::LeftButton);
     }
     void Badge(const char* id) {
-        const std::string answer = network.sim.Command(std::string(R"({"cmd": "badge", "device": ")") + kSlaveMac +
-                                      R"(", "badge": ")" + id + R"("})");
+        const std::string answer = network.sim.Command(std::string(R"({"cmd": "badge", "device": ")") +
+                                                       kSlaveMac + R"(", "badge": ")" + id + R"("})");
         ASSERT_NE(answer.find("true"), std::string::npos) << answer;
     }
     // The journal without the page changes.
@@ -59,7 +59,8 @@ TEST_F(Routing, BadgeReports) {
     Badge("1A2C");
     ASSERT_TRUE(WaitUntil([&] { return Lines(journal, "rules item").size() == 2; }));
     QTest::qWait(100);
-    EXPECT_EQ(Lines(journal, "badges badge"), (std::vector<std::string>{"badges badge 6699", "badges badge 6700"}));
+    EXPECT_EQ(Lines(journal, "badges badge"),
+              (std::vector<std::string>{"badges badge 6699", "badges badge 6700"}));
     const std::vector<std::string> badgeNotices = [&] {
         std::vector<std::string> out;
         for (const auto& line : Notices())
@@ -67,8 +68,8 @@ TEST_F(Routing, BadgeReports) {
                 out.push_back(line);
         return out;
     }();
-    EXPECT_EQ(badgeNotices, (std::vector<std::string>{"badges badge 6699", "rules item 6699", "badges badge 6700",
-                                                      "rules item 6700"}));
+    EXPECT_EQ(badgeNotices, (std::vector<std::string>{"badges badge 6699", "rules item 6699",
+                                                      "badges badge 6700", "rules item 6700"}));
 }
 
 TEST_F(Routing, BadgeReportWithTheBadgesPageNeverShown) {
@@ -130,15 +131,15 @@ TEST_F(Routing, CloseDuringABadgeFlood) {
     report.SetString("DeviceId", kSlaveMac);
     report.SetString("Id", "1A2B");
     report.SetString("RSSI", "120");
-    nettest::CProcess flood = network.Devices().Spawn(
-        {"python3", "-c",
-         "import socket, sys\n"
-         "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
-         "report = sys.argv[1].encode('latin-1')\n"
-         "print('ready', flush=True)\n"
-         "while True:\n"
-         "    s.sendto(report, ('10.1.0.1', 7777))\n",
-         report.ToText()});
+    nettest::CProcess flood =
+        network.Devices().Spawn({"python3", "-c",
+                                 "import socket, sys\n"
+                                 "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                                 "report = sys.argv[1].encode('latin-1')\n"
+                                 "print('ready', flush=True)\n"
+                                 "while True:\n"
+                                 "    s.sendto(report, ('10.1.0.1', 7777))\n",
+                                 report.ToText()});
     ASSERT_EQ(flood.ReadLine(10000), "ready");
     ASSERT_TRUE(WaitUntil([&] { return Lines(journal, "rules item").size() >= 200; }));
     g_Cache.SetString(1, "CurrentUser", "flooded");

@@ -192,7 +192,7 @@ protected:
     }
 
     // Makes the sheet (fill puts test pages into slots), runs its initialisation (store load,
-    // manager start) and shows it as the active window.
+    // manager start, awaited) and shows it as the active window.
     CLCPropertySheet& OpenSheet(const std::function<void(CLCPropertySheet&)>& fill = {}) {
         if (!g_ownNetwork)
             ADD_FAILURE() << "the sheet starts the device manager: run as root (network namespace)";
@@ -200,6 +200,7 @@ protected:
         sheet = std::make_unique<CLCPropertySheet>(g_Cache, manager, prompter, *app);
         if (fill) fill(*sheet);
         EXPECT_TRUE(sheet->OnInitDialog());
+        EXPECT_TRUE(WaitUntil([&] { return sheet->IsDeviceManagerStarted(); }));
         sheet->show();
         sheet->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(sheet.get()));

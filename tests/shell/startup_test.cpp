@@ -26,7 +26,8 @@ int RunUnreadableStoreChild(const char* folder) {
     RavikNG::CReaderManager manager;
     CCorvelApp app(g_Cache, manager, prompter, "");
     const int code = app.Run();
-    std::string result = "exit " + std::to_string(code) + "\nsystem " + std::to_string(g_Cache.Exists(1)) + "\n";
+    std::string result =
+        "exit " + std::to_string(code) + "\nsystem " + std::to_string(g_Cache.Exists(1)) + "\n";
     for (const std::string& text : Boxes(prompter)) result += text + "\n";
     WriteBytes("result.txt", result);
     return 0;
@@ -83,7 +84,11 @@ protected:
             AddTestPage(s, kBadgesPageIndex, "badges");
             AddTestPage(s, kRulesPageIndex, "rules");
         };
-        if (during) QTimer::singleShot(0, [during] { during(); });
+        if (during)
+            QTimer::singleShot(0, [this, during] {
+                EXPECT_TRUE(WaitUntil([&] { return app->GetSheet()->IsDeviceManagerStarted(); }));
+                during();
+            });
         return app->Run();
     }
     std::string Log() { return ReadBytes(scratch / "LPLogs/LP.log"); }
@@ -128,7 +133,9 @@ TEST_F(Startup, UnreadableStore) {
     std::filesystem::create_directory(scratch / "LPDB.txt");
     EXPECT_EQ(RunProgram(""), 0);
     ASSERT_EQ(Boxes(prompter).size(), 1u);
-    EXPECT_EQ(Boxes(prompter)[0].rfind("The configuration store " + scratch / "LPDB.txt" + " cannot be read: ", 0), 0u)
+    EXPECT_EQ(
+        Boxes(prompter)[0].rfind("The configuration store " + scratch / "LPDB.txt" + " cannot be read: ", 0),
+        0u)
         << Boxes(prompter)[0];
     EXPECT_NE(Boxes(prompter)[0].find("Is a directory"), std::string::npos);
     EXPECT_FALSE(g_Cache.Exists(1));
@@ -152,7 +159,9 @@ TEST_F(Startup, UnreadableStore) {
     const int status = nettest::WaitFor(pid, 60000);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const std::string result = ReadBytes(other / "result.txt");
-    EXPECT_EQ(result.rfind("exit 0\nsystem 0\nThe configuration store " + other / "LPDB.txt" + " cannot be read: ", 0), 0u)
+    EXPECT_EQ(result.rfind(
+                  "exit 0\nsystem 0\nThe configuration store " + other / "LPDB.txt" + " cannot be read: ", 0),
+              0u)
         << result;
     EXPECT_NE(result.find("Permission denied"), std::string::npos) << result;
     EXPECT_EQ(ReadBytes(other / "LPDB.txt"), content);
