@@ -24,11 +24,12 @@ public:
           m_list(list),
           m_checkImages{QPixmap(ResourcePath("icon", 3020)), QPixmap(ResourcePath("icon", 3019))} {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const QRect cell = option.rect;
-        const bool selected =
-            (option.state & QStyle::State_Selected) &&
-            (m_list->selectionMode() != QAbstractItemView::SingleSelection || m_list->SelectedRow() == index.row());
+        const bool selected = (option.state & QStyle::State_Selected) &&
+                              (m_list->selectionMode() != QAbstractItemView::SingleSelection ||
+                               m_list->SelectedRow() == index.row());
         QColor textColor;
         if (selected) {
             painter->fillRect(cell, ToQColor(m_list->SelectionColor()));
@@ -67,7 +68,8 @@ private:
 
 }  // namespace
 
-// Lets the parent refuse a change of the selected row, whatever causes it.
+// Lets the parent refuse a change of the selected row, whatever causes it. One mouse press or
+// key moves the current row and the selection in separate steps: the parent is asked once.
 class CGuardedSelectionModel : public QItemSelectionModel {
 public:
     CGuardedSelectionModel(QAbstractItemModel* model, CTransparentListCtrl* list)
@@ -76,7 +78,7 @@ public:
     void setCurrentIndex(const QModelIndex& index, SelectionFlags command) override {
         const int oldRow = currentIndex().isValid() ? currentIndex().row() : -1;
         const int newRow = index.isValid() ? index.row() : -1;
-        if (!m_approving && newRow != oldRow && !m_list->AllowChange(oldRow, newRow)) return;
+        if (!m_approving && newRow != oldRow && !Decide(oldRow, newRow)) return;
         const bool approving = std::exchange(m_approving, true);
         QItemSelectionModel::setCurrentIndex(index, command);
         m_approving = approving;
@@ -88,16 +90,28 @@ public:
             int newRow = oldRow;
             if (command & (Clear | ClearAndSelect)) newRow = -1;
             if ((command & Select) && !selection.isEmpty()) newRow = selection.first().top();
-            if (newRow != oldRow && !m_list->AllowChange(oldRow, newRow)) return;
+            if (newRow != oldRow && !Decide(oldRow, newRow)) return;
         }
         const bool approving = std::exchange(m_approving, true);
         QItemSelectionModel::select(selection, command);
         m_approving = approving;
     }
 
+    // The decisions of one user action are kept until it ends.
+    void EndAction() { m_decided = -2; }
+
 private:
+    bool Decide(int oldRow, int newRow) {
+        if (newRow == m_decided) return m_allowed;
+        m_allowed = m_list->AllowChange(oldRow, newRow);
+        if (m_list->m_inAction) m_decided = newRow;
+        return m_allowed;
+    }
+
     CTransparentListCtrl* m_list;
     bool m_approving = false;
+    int m_decided = -2;
+    bool m_allowed = true;
 };
 
 CTransparentListCtrl::CTransparentListCtrl(QWidget* parent) : QTableView(parent) {
@@ -203,12 +217,20 @@ int CTransparentListCtrl::SelectedRow() const {
     return rows.isEmpty() ? -1 : rows.front().row();
 }
 
+void CTransparentListCtrl::InAction(const std::function<void()>& action) {
+    m_inAction = true;
+    action();
+    m_inAction = false;
+    if (auto* guarded = dynamic_cast<CGuardedSelectionModel*>(selectionModel())) guarded->EndAction();
+}
+
 bool CTransparentListCtrl::AllowChange(int oldRow, int newRow) {
     if (!m_notifyParent || m_parentHandler == nullptr) return true;
     return m_parentHandler->OnTListItemChanging(this, oldRow, newRow) != 1;
 }
 
-void CTransparentListCtrl::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+void CTransparentListCtrl::OnSelectionChanged(const QItemSelection& selected,
+                                              const QItemSelection& deselected) {
     for (const QItemSelectionRange& range : deselected)
         for (int row = range.top(); row <= range.bottom(); ++row) {
             if (m_notifyParent) emit TListItemChanged(row, false);
@@ -265,29 +287,30 @@ void CTransparentListCtrl::mousePressEvent(QMouseEvent* event) {
         }
         return event->accept();
     }
-    QTableView::mousePressEvent(event);
+    InAction([&] { QTableView::mousePressEvent(event); });
 }
 
 void CTransparentListCtrl::mouseMoveEvent(QMouseEvent* event) {
     if (m_checkPress) return event->accept();
-    QTableView::mouseMoveEvent(event);
+    InAction([&] { QTableView::mouseMoveEvent(event); });
 }
 
 void CTransparentListCtrl::mouseReleaseEvent(QMouseEvent* event) {
     if (std::exchange(m_checkPress, false)) return event->accept();
-    QTableView::mouseReleaseEvent(event);
+    InAction([&] { QTableView::mouseReleaseEvent(event); });
 }
 
 void CTransparentListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     int row = -1;
-    if (HitTestCell(event->position().toPoint(), nullptr) < 0 || InCheckArea(event->position().toPoint(), &row))
+    if (HitTestCell(event->position().toPoint(), nullptr) < 0 ||
+        InCheckArea(event->position().toPoint(), &row))
         return event->accept();
-    QTableView::mouseDoubleClickEvent(event);
+    InAction([&] { QTableView::mouseDoubleClickEvent(event); });
 }
 
 void CTransparentListCtrl::keyPressEvent(QKeyEvent* event) {
     emit ListKeyDown(event->key());
-    QTableView::keyPressEvent(event);
+    InAction([&] { QTableView::keyPressEvent(event); });
 }
 
 void CTransparentListCtrl::wheelEvent(QWheelEvent* event) {

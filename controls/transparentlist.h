@@ -6,6 +6,7 @@
 // Column widths cannot be changed by the user.
 #include <QPixmap>
 #include <QTableView>
+#include <functional>
 
 #include "controls/color.h"
 
@@ -75,6 +76,8 @@ protected:
 private:
     friend class CGuardedSelectionModel;
     bool AllowChange(int oldRow, int newRow);
+    // Runs a base handler of one user action; the parent is asked once per change within it.
+    void InAction(const std::function<void()>& action);
     bool InCheckArea(QPoint point, int* row) const;
     void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
@@ -90,4 +93,5 @@ private:
     bool m_rebuild = true;
     int m_backgroundBuilds = 0;
     bool m_checkPress = false;
+    bool m_inAction = false;
 };

@@ -20,11 +20,18 @@ inline QString TestOutputDir() {
 }
 
 // "#rrggbb" of one pixel of the widget as it paints itself now.
-inline QString PixelAt(QWidget* widget, int x, int y) { return widget->grab().toImage().pixelColor(x, y).name(); }
-inline QString Hex(COLORREF c) { return ToQColor(c).name(); }
+inline QString PixelAt(QWidget* widget, int x, int y) {
+    return widget->grab().toImage().pixelColor(x, y).name();
+}
+inline QString Hex(COLORREF c) {
+    return ToQColor(c).name();
+}
 
 // Shows a top-level window and makes it the active one, so focus and mouse events reach it.
+// A mouse button that an earlier test left held (QTest keeps the state) is released first.
 inline void ShowActive(QWidget* window) {
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+        if (QGuiApplication::mouseButtons() & button) QTest::mouseRelease(window, button, {}, QPoint(0, 0));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->activateWindow();
@@ -34,4 +41,6 @@ inline void ShowActive(QWidget* window) {
 }  // namespace ctest
 
 // Readable QStrings in test failures.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
