@@ -192,6 +192,30 @@ TEST(StoreRecords, FreedNamesAreTakenAgain) {
     EXPECT_EQ(cache.FindByName("Anna_2", "RavikBadge"), 0u);
 }
 
+// DeleteField updates no index: a badge's deleted name stays in the badge-name index, which
+// decides for badges; other types go by the names their records bear.
+TEST(StoreRecords, DeletingANameFieldLeavesTheBadgeNameIndexAsItWas) {
+    struct Case {
+        const char* type;
+        const char* newName;  // what a new record asking for the deleted name gets
+        bool findsOld;        // FindByName of the deleted name still gives the old record
+    } cases[] = {
+        {"RavikBadge", "Anna_1", true},
+        {"Group", "Anna", false},
+    };
+    for (const Case& c : cases) {
+        CCache cache;
+        cache.CreateRecord("System");
+        const uint32_t old = cache.CreateRecord(c.type);
+        cache.SetString(old, "Name", "Anna");
+        EXPECT_TRUE(cache.DeleteField(old, "Name"));
+        const uint32_t asker = cache.CreateRecord(c.type);
+        cache.SetString(asker, "Name", "Anna");
+        EXPECT_EQ(Field(cache, asker, "Name"), c.newName) << c.type;
+        EXPECT_EQ(cache.FindByName("anna", c.type), c.findsOld ? old : asker) << c.type;
+    }
+}
+
 TEST(StoreRecords, MasterIdMovesASlaveBetweenMasters) {
     CCache cache;
     cache.CreateRecord("System");
