@@ -9,6 +9,7 @@
 
 #include "core/cache.h"
 #include "core/log.h"
+#include "core/trace.h"
 #include "core/utils.h"
 
 namespace RavikNG {

@@ -17,6 +17,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/trace.h"
 #include "core/utils.h"
 
 namespace RavikNG {

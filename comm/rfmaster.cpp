@@ -13,6 +13,7 @@
 #include "core/netutil.h"
 #include "core/records.h"
 #include "core/texts.h"
+#include "core/trace.h"
 #include "core/utils.h"
 
 namespace RavikNG {

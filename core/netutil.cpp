@@ -20,6 +20,7 @@
 #include "core/cache.h"
 #include "core/lock.h"
 #include "core/log.h"
+#include "core/trace.h"
 #include "core/utils.h"
 
 namespace Ravik2 {

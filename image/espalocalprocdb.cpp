@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
+#include "core/trace.h"
 #include "image/events.h"
 #include "image/imagetext.h"
 #include "image/import.h"

@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
+#include "core/trace.h"
 #include "core/utils.h"
 #include "image/events.h"
 
