@@ -8,11 +8,18 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/storeread.h"
 #include "core/utils.h"
 
 namespace RavikNG {
 
 using namespace Ravik2::RecordType;
+using Ravik2::DWord;
+using Ravik2::Ids;
+using Ravik2::Int;
+using Ravik2::Outputs;
+using Ravik2::Text;
+using Ravik2::Triggers;
 
 namespace {
 
@@ -20,31 +27,6 @@ constexpr uint32_t kRulePort = 200;    // an action on this port lists rule ids
 constexpr uint32_t kAllDevices = 255;  // "Devices" of an action meaning every device
 constexpr uint32_t kInputEvent = 7;    // a rule on inputs: "InputDevices" holds pairs
 constexpr uint32_t kAnyInput = 32;     // input number meaning any device's input
-
-uint32_t GetDWord(uint32_t id, const char* key) {
-    uint32_t value = 0;
-    g_Cache.GetDWord(id, key, value);
-    return value;
-}
-
-std::string GetText(uint32_t id, const char* key) {
-    std::string value;
-    g_Cache.GetStdString(id, key, value);
-    return value;
-}
-
-// The actions and the rules of a master (the store's queries append to what they are given).
-CDWordArray Outputs(uint32_t master) {
-    CDWordArray ids;
-    g_Cache.GetOutputs(master, ids);
-    return ids;
-}
-
-CDWordArray Triggers(uint32_t master) {
-    CDWordArray ids;
-    g_Cache.GetTriggers(master, ids);
-    return ids;
-}
 
 // The list with every id replaced by its copy's id; ids without a copy are dropped.
 CDWordArray Remap(const CDWordArray& ids, const std::map<uint32_t, uint32_t>& idMap) {
@@ -73,10 +55,8 @@ std::string TargetDevices(const std::string& value, uint32_t source, uint32_t ta
 
 // A unique name for a copy: the base with the last four digits of the target's id.
 void NameCopy(uint32_t copy, const char* base, const char* type, uint32_t target) {
-    std::string neuron;
-    g_Cache.GetNeuron(neuron, target);
     std::string digits;
-    for (char c : neuron)
+    for (char c : Ravik2::Neuron(g_Cache, target))
         if (c != ':') digits += c;
     if (digits.size() > 4) digits = digits.substr(digits.size() - 4);
     char pattern[64];
@@ -107,33 +87,33 @@ void CReaderManager::CopyMasterRules(uint32_t source, uint32_t target) {
                       static_cast<unsigned>(target));
         return;
     }
-    for (uint32_t id : Outputs(target)) g_Cache.DeleteObject(id);
-    for (uint32_t id : Triggers(target)) g_Cache.DeleteObject(id);
+    for (uint32_t id : Outputs(g_Cache, target)) g_Cache.DeleteObject(id);
+    for (uint32_t id : Triggers(g_Cache, target)) g_Cache.DeleteObject(id);
 
     std::map<uint32_t, uint32_t> idMap;
-    for (uint32_t action : Outputs(source))
+    for (uint32_t action : Outputs(g_Cache, source))
         if (uint32_t copy = CopyAction(action, target)) idMap[action] = copy;
-    for (uint32_t rule : Triggers(source))
+    for (uint32_t rule : Triggers(g_Cache, source))
         if (uint32_t copy = CopyRule(rule, target, idMap)) idMap[rule] = copy;
 
-    for (uint32_t action : Outputs(target)) RemapRuleOutput(action, source, target, idMap);
+    for (uint32_t action : Outputs(g_Cache, target)) RemapRuleOutput(action, source, target, idMap);
 }
 
 uint32_t CReaderManager::CopyAction(uint32_t action, uint32_t target) {
     if (action == 0 || target == 0) return 0;
-    const uint32_t source = GetDWord(action, "Master");
+    const uint32_t source = DWord(g_Cache, action, "Master");
     const uint32_t copy = g_Cache.CreateRecord(Output);
     if (copy == 0) return 0;
-    const uint32_t port = GetDWord(action, "Port");
+    const uint32_t port = DWord(g_Cache, action, "Port");
     g_Cache.SetULong(copy, "Port", port);
-    g_Cache.SetULong(copy, "Action", GetDWord(action, "Action"));
-    g_Cache.SetULong(copy, "Duration", GetDWord(action, "Duration"));
-    g_Cache.SetString(copy, "TimeZone", GetText(action, "TimeZone"));
+    g_Cache.SetULong(copy, "Action", DWord(g_Cache, action, "Action"));
+    g_Cache.SetULong(copy, "Duration", DWord(g_Cache, action, "Duration"));
+    g_Cache.SetString(copy, "TimeZone", Text(g_Cache, action, "TimeZone"));
     g_Cache.SetULong(copy, "Master", target);
 
     g_Cache.SetInt(copy, "Devices", 0);
-    const std::string devices = GetText(action, "Devices");
-    if (GetDWord(action, "Devices") == kAllDevices)
+    const std::string devices = Text(g_Cache, action, "Devices");
+    if (DWord(g_Cache, action, "Devices") == kAllDevices)
         g_Cache.SetULong(copy, "Devices", kAllDevices);
     else if (devices.empty())
         ;  // stays 0
@@ -148,26 +128,23 @@ uint32_t CReaderManager::CopyAction(uint32_t action, uint32_t target) {
 
 uint32_t CReaderManager::CopyRule(uint32_t rule, uint32_t target, const std::map<uint32_t, uint32_t>& idMap) {
     if (rule == 0 || target == 0) return 0;
-    const uint32_t source = GetDWord(rule, "Master");
+    const uint32_t source = DWord(g_Cache, rule, "Master");
     const uint32_t copy = g_Cache.CreateRecord(Trigger);
     if (copy == 0) return 0;
     g_Cache.SetULong(copy, "Master", target);
-    const uint32_t event = GetDWord(rule, "Event");
+    const uint32_t event = DWord(g_Cache, rule, "Event");
     g_Cache.SetULong(copy, "Event", event);
-    g_Cache.SetULong(copy, "EventData", GetDWord(rule, "EventData"));
-    g_Cache.SetString(copy, "TimeZone", GetText(rule, "TimeZone"));
+    g_Cache.SetULong(copy, "EventData", DWord(g_Cache, rule, "EventData"));
+    g_Cache.SetString(copy, "TimeZone", Text(g_Cache, rule, "TimeZone"));
     g_Cache.SetString(copy, "Devices", "");
-    g_Cache.SetString(copy, "DisplayMsg", GetText(rule, "DisplayMsg"));
-    g_Cache.SetULong(copy, "TimeRequired", GetDWord(rule, "TimeRequired"));
-    g_Cache.SetString(copy, "Objects", GetText(rule, "Objects"));
+    g_Cache.SetString(copy, "DisplayMsg", Text(g_Cache, rule, "DisplayMsg"));
+    g_Cache.SetULong(copy, "TimeRequired", DWord(g_Cache, rule, "TimeRequired"));
+    g_Cache.SetString(copy, "Objects", Text(g_Cache, rule, "Objects"));
 
-    CDWordArray outputs;
-    g_Cache.GetIdList(rule, "Outputs", outputs);
-    g_Cache.SetIdList(copy, "Outputs", Remap(outputs, idMap));
+    g_Cache.SetIdList(copy, "Outputs", Remap(Ids(g_Cache, rule, "Outputs"), idMap));
 
     if (event == kInputEvent) {
-        CDWordArray pairs;
-        g_Cache.GetIdList(rule, "InputDevices", pairs);
+        const CDWordArray pairs = Ids(g_Cache, rule, "InputDevices");
         CDWordArray kept;
         for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
             const uint32_t device = pairs[i];
@@ -180,18 +157,17 @@ uint32_t CReaderManager::CopyRule(uint32_t rule, uint32_t target, const std::map
                 kept.push_back(input);
             }
         }
-        int inputEnable = 0;
-        g_Cache.GetInt(target, "InputEnable", inputEnable);
-        if (inputEnable == 0) g_Cache.SetInt(target, "InputEnable", kept.empty() ? 0 : 1);
+        if (Int(g_Cache, target, "InputEnable") == 0)
+            g_Cache.SetInt(target, "InputEnable", kept.empty() ? 0 : 1);
         if (kept.empty())
             g_Cache.SetString(copy, "InputDevices", "");
         else
             g_Cache.SetIdList(copy, "InputDevices", kept);
     } else {
-        if (GetDWord(rule, "Devices") == 0xFFFFFFFFu)
+        if (DWord(g_Cache, rule, "Devices") == 0xFFFFFFFFu)
             g_Cache.SetInt(copy, "Devices", -1);
         else
-            g_Cache.SetString(copy, "Devices", TargetDevices(GetText(rule, "Devices"), source, target));
+            g_Cache.SetString(copy, "Devices", TargetDevices(Text(g_Cache, rule, "Devices"), source, target));
         g_Cache.SetString(copy, "InputDevices", "");
     }
 
@@ -203,10 +179,8 @@ void CReaderManager::RemapRuleOutput(uint32_t action, uint32_t source, uint32_t 
                                      const std::map<uint32_t, uint32_t>& idMap) {
     (void)source;
     (void)target;
-    if (GetDWord(action, "Port") != kRulePort) return;
-    CDWordArray rules;
-    g_Cache.GetIdList(action, "Devices", rules);
-    g_Cache.SetIdList(action, "Devices", Remap(rules, idMap));
+    if (DWord(g_Cache, action, "Port") != kRulePort) return;
+    g_Cache.SetIdList(action, "Devices", Remap(Ids(g_Cache, action, "Devices"), idMap));
 }
 
 }  // namespace RavikNG

@@ -8,6 +8,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/storeread.h"
 #include "core/texts.h"
 #include "core/trace.h"
 #include "image/events.h"
@@ -156,7 +157,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         uint32_t first = FirstId(cache, rule, Key::Devices, 0);
         if (event == EVENT_LF) {
             if (first == 0 || !cache.Exists(first)) {
-                TraceObject(masterId, "Invalid LF ID in trigger %s", NameOf(cache, rule).c_str());
+                TraceObject(masterId, "Invalid LF ID in trigger %s", Name(cache, rule).c_str());
                 continue;
             }
             std::string type, lfText;
@@ -178,13 +179,13 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
             } else if (!cache.Exists(first)) {
                 // A deleted device or group: its key would read as 0, the interface itself.
                 TraceObject(masterId, "Invalid device ID %u in trigger %s: rule left out", first,
-                            NameOf(cache, rule).c_str());
+                            Name(cache, rule).c_str());
                 continue;
             } else if (cache.IsProgramId(first, RecordType::Group)) {
                 auto it = groupBits.find(first);
                 if (it == groupBits.end())
                     return fail(FormatResourceString(IDS_FOREIGN_RULE_GROUP,
-                                                     {NameOf(cache, first), NameOf(cache, rule)}));
+                                                     {Name(cache, first), Name(cache, rule)}));
                 source = 1u << it->second;
                 isGroup = true;
             } else {
@@ -229,7 +230,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         uint32_t expirySlot = GetExpirySlot(record);
         if (expirySlot != kExpiryNone && expirySlot >= static_cast<uint32_t>(kExpirySlots))
             return fail(GetResourceString(IDS_EXPIRY_EXCEEDED));
-        AddBadge(badgeId, badges.MaskOf(badgeId), NameOf(cache, record));
+        AddBadge(badgeId, badges.MaskOf(badgeId), Name(cache, record));
     }
     m_expiries.Write(m_image->expiries);
 
@@ -261,7 +262,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         cache.GetNeuron(neuron, pager);
         uint32_t number = 0;
         if (!PagerNumber(neuron, number))
-            return fail(FormatResourceString(IDS_BAD_PAGER_NUMBER, {neuron, NameOf(cache, pager)}));
+            return fail(FormatResourceString(IDS_BAD_PAGER_NUMBER, {neuron, Name(cache, pager)}));
         if (AddPager(number, it->second, static_cast<uint16_t>(SlotBit(zoneSlots[0]))) < 0)
             return fail(FullText(IDS_PAGERS_EXCEEDED, kPagerSlots));
     }

@@ -12,6 +12,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/storeread.h"
 #include "core/texts.h"
 #include "core/trace.h"
 #include "image/events.h"
@@ -142,7 +143,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         bool isMaster = device == masterId;
         if (!AddGroupMember(device, mask, isMaster)) {
             TraceObject(masterId, "Group member table full: device %s left out",
-                        NameOf(cache, device).c_str());
+                        Name(cache, device).c_str());
             groupsMissingMembers |= mask;
         }
         if (!AddDevice(device, isMaster)) {
@@ -166,10 +167,10 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         cache.GetULong(zone, Key::Holidays, holidays);
         int slot = AddTimeZone(start, end, static_cast<uint8_t>(days), static_cast<uint8_t>(holidays));
         if (slot < 0)
-            TraceObject(masterId, "Time frame %s gets no slot: all %d are taken", NameOf(cache, zone).c_str(),
+            TraceObject(masterId, "Time frame %s gets no slot: all %d are taken", Name(cache, zone).c_str(),
                         kTimeZoneSlots);
         zoneSlots.emplace(zone, slot);
-        if (NameOf(cache, zone) == "Default") defaultZone = zone;
+        if (Name(cache, zone) == "Default") defaultZone = zone;
     }
 
     // Actions.
@@ -186,7 +187,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         cache.GetStdString(action, Key::Duration, durationText);
         uint32_t durationMs = 0;
         if (!SecondsTextToMilliseconds(durationText, durationMs)) {
-            Fail(errorText, FormatResourceString(IDS_BAD_DURATION, {durationText, NameOf(cache, action)}));
+            Fail(errorText, FormatResourceString(IDS_BAD_DURATION, {durationText, Name(cache, action)}));
             return {};
         }
         CDWordArray targets;
@@ -203,7 +204,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         } else if (first != 0 && !cache.Exists(first)) {
             // A deleted device or group: its id would read as 0 and drive the master's output.
             TraceObject(masterId, "Invalid device ID %u in action %s: action left out", first,
-                        NameOf(cache, action).c_str());
+                        Name(cache, action).c_str());
             continue;
         } else if (!cache.IsProgramId(first, RecordType::Group)) {
             target = DeviceId(cache, first);
@@ -211,7 +212,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
             int bit = GroupBit(groupBits, first);
             if (bit < 0) {
                 Fail(errorText, FormatResourceString(IDS_FOREIGN_ACTION_GROUP,
-                                                     {NameOf(cache, first), NameOf(cache, action)}));
+                                                     {Name(cache, first), Name(cache, action)}));
                 return {};
             }
             if (groupsMissingMembers & 1u << bit) {
@@ -262,7 +263,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         uint32_t first = sources.empty() ? 0 : sources.front();
         if (event == EVENT_LF) {
             if (first == 0 || !cache.Exists(first)) {
-                TraceObject(masterId, "Invalid LF ID in trigger %s", NameOf(cache, rule).c_str());
+                TraceObject(masterId, "Invalid LF ID in trigger %s", Name(cache, rule).c_str());
                 continue;
             }
             std::string type, lfText;
@@ -289,7 +290,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
             } else if (!cache.Exists(first)) {
                 // A deleted device or group: its id would read as 0, the master's own events.
                 TraceObject(masterId, "Invalid device ID %u in trigger %s: rule left out", first,
-                            NameOf(cache, rule).c_str());
+                            Name(cache, rule).c_str());
                 continue;
             } else if (!cache.IsProgramId(first, RecordType::Group)) {
                 source = DeviceId(cache, first);
@@ -297,7 +298,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
                 int bit = GroupBit(groupBits, first);
                 if (bit < 0) {
                     Fail(errorText, FormatResourceString(IDS_FOREIGN_RULE_GROUP,
-                                                         {NameOf(cache, first), NameOf(cache, rule)}));
+                                                         {Name(cache, first), Name(cache, rule)}));
                     return {};
                 }
                 if (groupsMissingMembers & 1u << bit) {
@@ -352,7 +353,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
             Fail(errorText, GetResourceString(IDS_EXPIRY_EXCEEDED));
             return {};
         }
-        AddBadge(badgeId, badges.MaskOf(badgeId), NameOf(cache, record), expirySlot);
+        AddBadge(badgeId, badges.MaskOf(badgeId), Name(cache, record), expirySlot);
     }
     m_expiries.Write(m_image->expiries);
 
