@@ -43,34 +43,27 @@ CEspaLocalProcDB::CEspaLocalProcDB() : CEspaLocalProcDB(g_Cache) {}
 CEspaLocalProcDB::CEspaLocalProcDB(CCache& cache)
     : m_cache(cache),
       m_image(std::make_unique<EspaLPImage>()),
-      m_import(std::make_unique<CEspaLocalProcImport>(*m_image, NoImportDevices(), nullptr)) {
+      m_import(std::make_unique<CEspaLocalProcImport>(cache, *m_image, NoImportDevices(), nullptr)) {
     std::memset(m_image.get(), 0, sizeof(EspaLPImage));
 }
 
-CEspaLocalProcDB::CEspaLocalProcDB(IImportDevices& devices, IPrompter* prompter, ImportPause pause)
-    : m_cache(g_Cache),
+CEspaLocalProcDB::CEspaLocalProcDB(CCache& cache, IImportDevices& devices, IPrompter* prompter,
+                                   ImportPause pause)
+    : m_cache(cache),
       m_image(std::make_unique<EspaLPImage>()),
-      m_import(std::make_unique<CEspaLocalProcImport>(*m_image, devices, prompter, std::move(pause))) {
+      m_import(std::make_unique<CEspaLocalProcImport>(cache, *m_image, devices, prompter, std::move(pause))) {
     std::memset(m_image.get(), 0, sizeof(EspaLPImage));
 }
 
 CEspaLocalProcDB::~CEspaLocalProcDB() = default;
 
-CEspaLocalProcImport* CEspaLocalProcDB::Importer() {
-    if (&m_cache == &g_Cache) return m_import.get();
-    Trace("ESPA LP image import refused: this image object works on another store");
-    return nullptr;
-}
-
 bool CEspaLocalProcDB::ImportImage(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,
                                    IImportProgress* window) {
-    CEspaLocalProcImport* import = Importer();
-    return import && import->ImportImage(masterId, importRules, importBadges, importBadgeNames, window);
+    return m_import->ImportImage(masterId, importRules, importBadges, importBadgeNames, window);
 }
 
 int CEspaLocalProcDB::ReadHolidays() {
-    CEspaLocalProcImport* import = Importer();
-    return import ? import->ReadHolidays() : 0;
+    return m_import->ReadHolidays();
 }
 
 std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) {
@@ -85,14 +78,14 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
     if (!lock.IsLocked()) return fail(GetResourceString(IDS_STORE_BUSY));
     if (!cache.Exists(masterId)) return fail(GetResourceString(IDS_INVALID_MASTER));
-    TraceObject(masterId, "Starting to Build LP image");
+    TraceObject(m_cache, masterId, "Starting to Build LP image");
     m_image->header.magic = kImageMagic;
     WriteHolidays();
 
     // Device groups: group n of the master's list gets bit n.
     CDWordArray groups;
     cache.GetGroupDevices(masterId, groups);
-    TraceObject(masterId, "Number of master groups is %d", static_cast<int>(groups.size()));
+    TraceObject(m_cache, masterId, "Number of master groups is %d", static_cast<int>(groups.size()));
     if (groups.size() > static_cast<size_t>(kDeviceGroupBits))
         return fail(FullText(IDS_GROUPS_EXCEEDED, kDeviceGroupBits));
     std::map<uint32_t, int> groupBits;
@@ -104,7 +97,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     for (uint32_t reader : readers) {
         CDWordArray devices;
         cache.GetSlaves(reader, devices);
-        TraceObject(reader, "Number of slave devices is %d", static_cast<int>(devices.size()));
+        TraceObject(m_cache, reader, "Number of slave devices is %d", static_cast<int>(devices.size()));
         devices.push_back(reader);
         for (uint32_t device : devices) {
             uint32_t mask = 0;
@@ -139,7 +132,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     InputTriggers inputRules;
     CDWordArray rules;
     cache.GetTriggers(masterId, rules);
-    TraceObject(masterId, "Number of triggers is %d", static_cast<int>(rules.size()));
+    TraceObject(m_cache, masterId, "Number of triggers is %d", static_cast<int>(rules.size()));
     for (uint32_t rule : rules) {
         if (!cache.Exists(rule)) continue;
         int eventValue = 0, holdTime = 0, eventDataValue = 0;
@@ -157,7 +150,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         uint32_t first = FirstId(cache, rule, Key::Devices, 0);
         if (event == EVENT_LF) {
             if (first == 0 || !cache.Exists(first)) {
-                TraceObject(masterId, "Invalid LF ID in trigger %s", Name(cache, rule).c_str());
+                TraceObject(m_cache, masterId, "Invalid LF ID in trigger %s", Name(cache, rule).c_str());
                 continue;
             }
             std::string type, lfText;
@@ -178,7 +171,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
                 source = 0;
             } else if (!cache.Exists(first)) {
                 // A deleted device or group: its key would read as 0, the interface itself.
-                TraceObject(masterId, "Invalid device ID %u in trigger %s: rule left out", first,
+                TraceObject(m_cache, masterId, "Invalid device ID %u in trigger %s: rule left out", first,
                             Name(cache, rule).c_str());
                 continue;
             } else if (cache.IsProgramId(first, RecordType::Group)) {
@@ -224,7 +217,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     }
 
     // Badges, in ascending order of badge id; the expiry table lists their distinct expiries.
-    TraceObject(masterId, "Number of badges is %d", static_cast<int>(badges.Count()));
+    TraceObject(m_cache, masterId, "Number of badges is %d", static_cast<int>(badges.Count()));
     for (uint32_t badgeId : badges.SortedIds()) {
         uint32_t record = badges.RecordOf(badgeId);
         uint32_t expirySlot = GetExpirySlot(record);
@@ -254,7 +247,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     // Pagers that rules page.
     CDWordArray pagers;
     cache.GetIdsOfType(RecordType::Pager, pagers);
-    TraceObject(masterId, "Number of Pagers is %d", static_cast<int>(pagers.size()));
+    TraceObject(m_cache, masterId, "Number of Pagers is %d", static_cast<int>(pagers.size()));
     for (uint32_t pager : pagers) {
         auto it = pagerRules.find(pager);
         if (it == pagerRules.end()) continue;
@@ -268,9 +261,9 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     }
 
     std::string path = ImageFolder(m_folder) + "/" + kImageFile;
-    TraceObject(masterId, "Saving image to  %s", path.c_str());
+    TraceObject(m_cache, masterId, "Saving image to  %s", path.c_str());
     if (!SaveImage(path)) {
-        TraceObject(masterId, "Fail to save image");
+        TraceObject(m_cache, masterId, "Fail to save image");
         return fail(FormatResourceString(IDS_IMAGE_NOT_SAVED, {path}));
     }
     return path;

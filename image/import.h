@@ -6,8 +6,9 @@
 // an ESPA interface's image and recreates its rules ("EspaLPTrigger"), time frames, holidays,
 // groups and pagers, linking them to badges and devices the store already holds.
 //
-// An import runs to its end on the calling thread (the user-interface thread), one store call
-// at a time, and saves nothing. One object serves one import.
+// An import works on the store it is given, runs to its end on the calling thread (the
+// user-interface thread), one store call at a time, and saves nothing. One object serves one
+// import.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,8 @@
 #include "image/espalayout.h"
 #include "image/importui.h"
 #include "image/layout.h"
+
+class CCache;
 
 namespace Ravik2 {
 
@@ -47,14 +50,15 @@ std::string FormatCounts(const std::string& format, std::initializer_list<long l
 // An LF id that never names an LF device.
 bool IsReservedLFId(uint32_t lfId);
 
-// Whether a record is a device (its type is one of the device type names).
-bool IsDeviceRecordId(uint32_t id);
+// Whether a record of the store is a device (its type is one of the device type names).
+bool IsDeviceRecordId(CCache& cache, uint32_t id);
 
 // What both imports share: taking the image, progress, time frames, holidays, badge objects
 // of rules, and removing what a rules import replaces.
 class CImageImport {
 public:
-    CImageImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause = SleepPause);
+    // An import into the given store.
+    CImageImport(CCache& cache, IImportDevices& devices, IPrompter* prompter, ImportPause pause = SleepPause);
     virtual ~CImageImport() = default;
     CImageImport(const CImageImport&) = delete;
     CImageImport& operator=(const CImageImport&) = delete;
@@ -127,6 +131,7 @@ protected:
     void SetInputDevices(uint32_t rule, int slot, std::span<const InputRecord> inputs,
                          const std::function<bool(uint32_t deviceId, uint32_t& record)>& device);
 
+    CCache& m_cache;
     IImportDevices& m_devices;
     IPrompter* m_prompter;
     ImportPause m_pause;
@@ -146,9 +151,10 @@ protected:
 class CLocalProcImport : public CImageImport {
 public:
     // An import that reads the image into a block of its own.
-    CLocalProcImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause = SleepPause);
+    CLocalProcImport(CCache& cache, IImportDevices& devices, IPrompter* prompter,
+                     ImportPause pause = SleepPause);
     // An import that reads the image into block (the image object's), which outlives it.
-    CLocalProcImport(LPImage& block, IImportDevices& devices, IPrompter* prompter,
+    CLocalProcImport(CCache& cache, LPImage& block, IImportDevices& devices, IPrompter* prompter,
                      ImportPause pause = SleepPause);
 
     // Imports the image the device manager keeps for the RF reader master masterId. Badges
@@ -203,8 +209,9 @@ private:
 // The ESPA interface master's import.
 class CEspaLocalProcImport : public CImageImport {
 public:
-    CEspaLocalProcImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause = SleepPause);
-    CEspaLocalProcImport(EspaLPImage& block, IImportDevices& devices, IPrompter* prompter,
+    CEspaLocalProcImport(CCache& cache, IImportDevices& devices, IPrompter* prompter,
+                         ImportPause pause = SleepPause);
+    CEspaLocalProcImport(CCache& cache, EspaLPImage& block, IImportDevices& devices, IPrompter* prompter,
                          ImportPause pause = SleepPause);
 
     bool ImportImage(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,

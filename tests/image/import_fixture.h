@@ -120,12 +120,12 @@ protected:
     bool ImportRF(const LPImage& image, int rules, int badges, int names, uint32_t master = 0) {
         if (master == 0) master = rfMaster;
         devices.Give(devices.rf, master, image);
-        CLocalProcImport import(devices, &prompts, ImportPause());
+        CLocalProcImport import(g_Cache, devices, &prompts, ImportPause());
         return import.ImportImage(master, rules, badges, names, &progress);
     }
     bool ImportEspa(const EspaLPImage& image, int rules, int badges, int names) {
         devices.Give(devices.espa, espaMaster, image);
-        CEspaLocalProcImport import(devices, &prompts, ImportPause());
+        CEspaLocalProcImport import(g_Cache, devices, &prompts, ImportPause());
         return import.ImportImage(espaMaster, rules, badges, names, &progress);
     }
 
