@@ -20,22 +20,13 @@
 
 #include "core/lpstring.h"
 #include "image/espalayout.h"
+#include "image/imagetext.h"
 #include "image/importui.h"
 #include "image/layout.h"
 
 class CCache;
 
 namespace Ravik2 {
-
-// String ids of the import's texts.
-constexpr int IDS_IMPORT_NO_IMAGE = 62774;
-constexpr int IDS_IMPORT_BADGES_TOTAL = 62775;
-constexpr int IDS_IMPORT_BADGES_STEP = 62776;
-constexpr int IDS_IMPORT_BADGES_DONE = 62777;
-constexpr int IDS_IMPORT_HOLIDAYS = 62778;
-constexpr int IDS_IMPORT_ACTIONS = 62779;
-constexpr int IDS_IMPORT_DONE = 62780;
-constexpr int IDS_IMPORT_INVALID_IMAGE = 62847;
 
 // The pause after each progress step of the badge phase (ms).
 constexpr unsigned kImportStepPauseMs = 100;
