@@ -16,11 +16,11 @@
 
 #include "core/cache.h"
 #include "core/records.h"
-#include "tests/support/global_store.h"
 #include "image/espalocalprocdb.h"
 #include "image/events.h"
 #include "image/import.h"
 #include "image/localprocdb.h"
+#include "tests/support/global_store.h"
 
 namespace {
 

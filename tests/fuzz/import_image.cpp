@@ -8,8 +8,8 @@
 
 #include "core/cache.h"
 #include "core/records.h"
-#include "tests/support/global_store.h"
 #include "image/import.h"
+#include "tests/support/global_store.h"
 
 namespace {
 
