@@ -154,8 +154,7 @@ uint32_t CImageImport::CreateRule(const char* type, const TriggerRecord& t, cons
 }
 
 std::string CImageImport::ShortMasterId() const {
-    std::string neuron;
-    m_cache.GetStdString(m_master, Key::Neuron, neuron);
+    std::string neuron = Text(m_cache, m_master, Key::Neuron);
     neuron.erase(std::remove(neuron.begin(), neuron.end(), ':'), neuron.end());
     return neuron.size() > 4 ? neuron.substr(neuron.size() - 4) : neuron;
 }
@@ -182,9 +181,7 @@ bool CImageImport::DeleteMasterRecords(bool withActions) {
         CDWordArray ids;
         if (!m_cache.GetIdsOfType(type, ids)) return false;
         for (uint32_t id : ids) {
-            uint32_t owner = 0;
-            m_cache.GetDWord(id, Key::Master, owner);
-            if (owner == m_master) continue;
+            if (DWord(m_cache, id, Key::Master) == m_master) continue;
             CDWordArray devices;
             if (!m_cache.GetIdList(id, Key::Devices, devices)) return false;
             shared.insert(devices.begin(), devices.end());
@@ -250,9 +247,7 @@ void CImageImport::SetObjects(uint32_t rule, int slot) {
         m_cache.SetIdList(rule, Key::Objects, badges);
         return;
     }
-    std::string ruleName;
-    m_cache.GetStdString(rule, Key::Name, ruleName);
-    const uint32_t group = CreateGroup(RecordType::Badge, "Group_" + ruleName, badges);
+    const uint32_t group = CreateGroup(RecordType::Badge, "Group_" + Text(m_cache, rule, Key::Name), badges);
     if (group != 0) m_cache.SetIdList(rule, Key::Objects, CDWordArray{group});
 }
 
@@ -260,14 +255,10 @@ void CImageImport::SetObjects(uint32_t rule, int slot) {
 
 uint32_t CImageImport::FindTimeZone(uint32_t word0, uint32_t word1) {
     const TimeZoneRecord record{word0, word1};
-    CDWordArray ids;
-    m_cache.GetIdsOfType(RecordType::TimeZone, ids);
-    for (uint32_t id : ids) {
-        uint32_t start = 0, end = 0, holidays = 0, days = 0;
-        m_cache.GetDWord(id, Key::TimeStart, start);
-        m_cache.GetDWord(id, Key::TimeEnd, end);
-        m_cache.GetDWord(id, Key::Holidays, holidays);
-        m_cache.GetDWord(id, Key::Days, days);
+    for (uint32_t id : OfType(m_cache, RecordType::TimeZone)) {
+        // All four are read (a read adds a missing field), whatever the first ones hold.
+        const uint32_t start = DWord(m_cache, id, Key::TimeStart), end = DWord(m_cache, id, Key::TimeEnd);
+        const uint32_t holidays = DWord(m_cache, id, Key::Holidays), days = DWord(m_cache, id, Key::Days);
         if (start == TimeZoneStart(record) && end == TimeZoneEnd(record) &&
             holidays == TimeZoneHolidayTypes(record) && days == TimeZoneDays(record)) {
             TraceObject(m_cache, m_master, "found matched TZ %d\n", static_cast<int>(id));
@@ -355,14 +346,10 @@ int CImageImport::ReadHolidays() {
     const auto isDay = [](uint32_t month, uint32_t day) {
         return month <= 12 && day <= 31 && DayExists(static_cast<int>(month), static_cast<int>(day));
     };
-    CDWordArray holidays;
-    m_cache.GetIdsOfType(RecordType::Holiday, holidays);
-    for (uint32_t id : holidays) {
-        CDWordArray date;
-        m_cache.GetIdList(id, Key::Date, date);
+    for (uint32_t id : OfType(m_cache, RecordType::Holiday)) {
+        const CDWordArray date = Ids(m_cache, id, Key::Date);
         if (date.size() != 4 || !isDay(date[0], date[1]) || !isDay(date[2], date[3])) continue;
-        uint32_t calendar = 0;
-        m_cache.GetDWord(id, Key::Calendar, calendar);
+        const uint32_t calendar = DWord(m_cache, id, Key::Calendar);
         const uint64_t start = uint64_t{date[0]} * 32 + date[1];
         const uint64_t end = uint64_t{date[2]} * 32 + date[3];
         const bool acrossYearEnd = end < start;
