@@ -39,6 +39,8 @@ void SortByIdText(std::vector<CCacheRecord*>::iterator first, std::vector<CCache
 
 }  // namespace
 
+// ---- records and their order --------------------------------------------------------------------
+
 const std::vector<CCacheRecord*>& StoreState::Records() const {
     if (removedInOrder != 0) {
         size_t kept = 0, keptSorted = 0;
@@ -92,6 +94,8 @@ CCacheRecord* StoreState::Create(std::string_view idText) {
     order.push_back(record);
     return record;
 }
+
+// ---- name lists of the type index and the unique-name rule --------------------------------------
 
 void StoreState::NameRemove(TypeEntry& entry, std::string_view name, uint32_t id, bool all) {
     if (!entry.namesBuilt) return;
@@ -181,6 +185,8 @@ std::string StoreState::UniqueName(uint32_t id, const std::string& type, const s
     return candidate;
 }
 
+// ---- field rules: "Neuron", "Name", "MasterId" --------------------------------------------------
+
 bool StoreState::SetValue(std::string_view idText, std::string_view key, std::string value) {
     CCacheRecord* record = Find(idText);
     if (!record) return false;
@@ -225,6 +231,8 @@ void StoreState::RemoveSlave(uint32_t master, uint32_t slave) {
     if (it != slaves.end()) RemoveAll(it->second, slave);
 }
 
+// ---- id lists -----------------------------------------------------------------------------------
+
 CDWordArray StoreState::IdList(uint32_t id, std::string_view key) {
     return ParseIdList(Read(id, key));
 }
@@ -255,6 +263,8 @@ std::string StoreState::IdListText(const CDWordArray& ids) {
 bool StoreState::SetIdList(uint32_t id, std::string_view key, const CDWordArray& ids) {
     return SetValue(IdText(id), key, IdListText(ids));
 }
+
+// ---- types, masters' rules and actions ----------------------------------------------------------
 
 bool StoreState::IsDeviceType(std::string_view name) const {
     return std::any_of(typeNames.begin(), typeNames.end(),
@@ -308,6 +318,8 @@ bool StoreState::IsReaderType(uint32_t id) {
                        [&](const char* t) { return EqualNoCase(type, t); });
 }
 
+// ---- groups -------------------------------------------------------------------------------------
+
 uint32_t StoreState::AllGroup(const char* memberType) {
     for (uint32_t id : IdsOfType(RecordType::Group)) {
         if (!Find(id)) continue;
@@ -342,6 +354,8 @@ void StoreState::RemoveFromGroup(uint32_t group, uint32_t member) {
     if (it != groups.end()) RemoveAll(it->second, member);
 }
 
+// ---- finding by name ----------------------------------------------------------------------------
+
 uint32_t StoreState::FindInType(std::string_view type, std::string_view name) {
     const auto typeIt = types.find(type);
     if (typeIt == types.end()) return 0;
@@ -366,6 +380,8 @@ uint32_t StoreState::FindByName(const std::string& name, const std::string& type
     }
     return FindInType(type, name);
 }
+
+// ---- removal, with and without the cascade ------------------------------------------------------
 
 bool StoreState::RemoveRecord(std::string_view idText) {
     CCacheRecord* found = Find(idText);

@@ -175,11 +175,15 @@ struct StoreState {
 
     bool DeleteObject(uint32_t id);
 
-    // ---- file form ----
+    // ---- file form (core/storefile.cpp) ----
+    // Reads the lines of a file text into the records; the text is kept (values refer to it).
     void ParseText(char* text, size_t size);
+    // Appends the file form of every record, in the order of their id texts.
     void Serialize(std::string& out) const;
+    // Loads the file at path (a missing file is an empty store); WriteFile saves to it.
     bool ReadFile();
     bool WriteFile();
+    // Keeps the reason of a failed load or save for GetLastError and traces it; false.
     bool Fail(std::string reason);
 };
 
