@@ -167,11 +167,13 @@ std::string StoreState::UniqueName(uint32_t id, const std::string& type, const s
     const bool badge = type == RecordType::Badge;
     const std::string folded = Folded(value);
     const auto same = entry.names.find(folded);
-    const uint32_t indexed = badge ? badgeNames.Get(value) : 0;
     const bool borne =
         same != entry.names.end() &&
         !std::all_of(same->second.begin(), same->second.end(), [id](uint32_t other) { return other == id; });
-    if (!borne && (indexed == 0 || indexed == id)) return value;
+    if (!borne) {
+        const uint32_t indexed = badge ? badgeNames.Get(value) : 0;
+        if (indexed == 0 || indexed == id) return value;
+    }
     uint32_t& known = entry.taken[folded];
     uint32_t n = known + 1;
     std::string candidate;
