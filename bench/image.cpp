@@ -16,11 +16,11 @@
 
 #include "core/cache.h"
 #include "core/records.h"
-#include "tests/support/global_store.h"
 #include "image/espalocalprocdb.h"
 #include "image/events.h"
 #include "image/import.h"
 #include "image/localprocdb.h"
+#include "tests/support/global_store.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ uint32_t MakeMaster() {
 }
 
 void Import(CBenchDevices& devices, uint32_t master, int rules) {
-    CLocalProcImport import(devices, nullptr, ImportPause());
+    CLocalProcImport import(g_Cache, devices, nullptr, ImportPause());
     if (!import.ImportImage(master, rules, 1, 1, nullptr)) std::abort();
 }
 

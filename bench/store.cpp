@@ -80,7 +80,8 @@ size_t ReadAndSplit(const std::string& path) {
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) data.resize(static_cast<size_t>(st.st_size));
     size_t size = 0;
-    for (ssize_t n; fd >= 0 && size < data.size() && (n = ::read(fd, data.data() + size, data.size() - size)) > 0;)
+    for (ssize_t n;
+         fd >= 0 && size < data.size() && (n = ::read(fd, data.data() + size, data.size() - size)) > 0;)
         size += static_cast<size_t>(n);
     data.resize(size);
     if (fd >= 0) ::close(fd);

@@ -6,6 +6,7 @@
 #include "core/crypto.h"
 #include "core/netutil.h"
 #include "core/records.h"
+#include "core/storeread.h"
 #include "core/texts.h"
 #include "core/utils.h"
 
@@ -77,8 +78,7 @@ uint64_t MacTextToNeuron(const std::string& text) {
 }
 
 uint16_t SystemPort(const char* key, uint16_t fallback) {
-    int value = 0;
-    g_Cache.GetInt(Ravik2::kSystemRecordId, key, value);
+    const int value = Ravik2::Int(g_Cache, Ravik2::kSystemRecordId, key);
     return value > 0 && value <= 65535 ? static_cast<uint16_t>(value) : fallback;
 }
 

@@ -9,6 +9,8 @@
 
 #include "core/cache.h"
 #include "core/log.h"
+#include "core/storeread.h"
+#include "core/trace.h"
 #include "core/utils.h"
 
 namespace RavikNG {
@@ -96,21 +98,15 @@ void CNGDevice::LogDevice(const char* format, ...) const {
 }
 
 std::string CNGDevice::GetField(const char* key) const {
-    std::string value;
-    g_Cache.GetStdString(m_recordId, key, value);
-    return value;
+    return Ravik2::Text(g_Cache, m_recordId, key);
 }
 
 int CNGDevice::GetFieldInt(const char* key) const {
-    int value = 0;
-    g_Cache.GetInt(m_recordId, key, value);
-    return value;
+    return Ravik2::Int(g_Cache, m_recordId, key);
 }
 
 uint32_t CNGDevice::GetFieldULong(const char* key) const {
-    uint32_t value = 0;
-    g_Cache.GetULong(m_recordId, key, value);
-    return value;
+    return Ravik2::DWord(g_Cache, m_recordId, key);
 }
 
 void CNGDevice::SetField(const char* key, const std::string& value) const {

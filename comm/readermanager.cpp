@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "comm/commtext.h"
 #include "comm/espadevice.h"
 #include "comm/iounit.h"
 #include "comm/lfdevice.h"
@@ -34,10 +35,6 @@ uint32_t SteadyTicks() {
 // The default passwords the "System" record is created with.
 constexpr char kDefaultUserPassword[] = "wren";
 constexpr char kDefaultAdminPassword[] = "]`";
-
-// Text ids of the all-groups' names.
-constexpr int kAllBadgesText = 7313;
-constexpr int kAllPagersText = 62895;
 
 // The device object of a record type; nullptr for a type without one.
 CNGDevice* MakeDevice(const std::string& type, uint32_t id) {
@@ -177,9 +174,9 @@ void CReaderManager::Start(INoticeSink* notifyWindow) {
 
     for (const char* type : Ravik2::kDeviceTypeNames) g_Cache.AddTypeName(type);
     if (g_Cache.GetAllBadgesGroup() == 0)
-        CreateAllGroup(Badge, kAllBadgesText, "Create all badges group with id %d");
+        CreateAllGroup(Badge, IDS_ALL_BADGES, "Create all badges group with id %d");
     if (g_Cache.GetAllPagersGroup() == 0)
-        CreateAllGroup(Pager, kAllPagersText, "Create all padgers group with id %d");
+        CreateAllGroup(Pager, IDS_ALL_PAGERS, "Create all padgers group with id %d");
 
     Ravik2::Trace("Start communication threads");
     StartThread(m_transferThread, "Download/Request Timeout", &CReaderManager::TFtpThread);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "comm/commtext.h"
 #include "comm/espadevice.h"
 #include "comm/iounit.h"
 #include "comm/managerutil.h"
@@ -17,15 +18,13 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/trace.h"
 
 namespace RavikNG {
 
 using namespace Ravik2::RecordType;
 
 namespace {
-
-constexpr int kLocalProcDisabledText = 62849;
-constexpr int kFirmwareFailedText = 62795;
 
 // Copies a value into a fixed text field, cut to the field and always terminated.
 template <size_t N>
@@ -326,7 +325,7 @@ bool CReaderManager::HandleReply(const PendingRequest& pending, const CKeyValueM
             std::string name;
             g_Cache.GetRecordName(name, device);
             if (name.empty()) name = reply.GetString("DeviceId");
-            const std::string text = FormatText(ManagerText(kLocalProcDisabledText), name.c_str());
+            const std::string text = FormatText(ManagerText(IDS_LOCALPROC_DISABLED), name.c_str());
             Ravik2::Trace("%s", text.c_str());
             ReportOperationResult(device, 2, 0, text);
             return false;
@@ -341,7 +340,7 @@ bool CReaderManager::HandleReply(const PendingRequest& pending, const CKeyValueM
             if (strcasecmp(result.c_str(), "Success") == 0)
                 ReportOperationResult(device, 3, 1, result);
             else
-                ReportOperationResult(device, 3, 0, ManagerText(kFirmwareFailedText));
+                ReportOperationResult(device, 3, 0, ManagerText(IDS_FIRMWARE_FAILED));
         }
     }
     return true;

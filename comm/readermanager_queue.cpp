@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "comm/commtext.h"
 #include "comm/managerutil.h"
 #include "comm/message.h"
 #include "comm/ngdevice.h"
@@ -17,6 +18,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/trace.h"
 
 namespace RavikNG {
 
@@ -26,13 +28,6 @@ constexpr uint16_t kDeviceUnicastPort = 7778;
 constexpr uint16_t kDeviceBroadcastPort = 7011;
 constexpr size_t kReceiveBufferSize = 1024;
 constexpr int kReceiveWaitMs = 50;  // the receive thread's longest wait for a datagram
-
-// Text ids of the time-out reports.
-constexpr int kNoResponseSetParamsText = 62796;
-constexpr int kNoResponseGetParamsText = 62797;
-constexpr int kNoResponseAddressText = 62798;
-constexpr int kFirmwareTimeoutText = 62799;
-constexpr int kPortInUseText = 62846;
 
 // The log copy of a request: without its line feeds and tabs.
 std::string LogForm(const std::string& text) {
@@ -228,15 +223,15 @@ void CReaderManager::ExpirePendingRequests() {
             if (FindDevice(request.device)) {
                 const std::string type = request.type;
                 if (type == "SetParams")
-                    reports.push_back({request.device, 5, kNoResponseSetParamsText});
+                    reports.push_back({request.device, 5, IDS_NO_RESPONSE_SET_PARAMS});
                 else if (type == "GetParams")
-                    reports.push_back({request.device, 6, kNoResponseGetParamsText});
+                    reports.push_back({request.device, 6, IDS_NO_RESPONSE_GET_PARAMS});
                 else if (type == "IPChangeRequest")
-                    reports.push_back({request.device, 4, kNoResponseAddressText});
+                    reports.push_back({request.device, 4, IDS_NO_RESPONSE_ADDRESS});
                 else if (type == "FieldUpdate") {
                     SetFirmwareFile(request.device, "");
                     if (!IsMaster(request.device))
-                        reports.push_back({request.device, 3, kFirmwareTimeoutText});
+                        reports.push_back({request.device, 3, IDS_FIRMWARE_TIMEOUT});
                 }
             }
             it = m_pending.erase(it);
@@ -254,7 +249,7 @@ int CReaderManager::RXThread() {
     CUcp sockets[2];
     for (int i = 0; i < 2; ++i) {
         if (sockets[i].OpenRx(ports[i])) continue;
-        NotifyStatusText(FormatText(ManagerText(kPortInUseText), ports[i]));
+        NotifyStatusText(FormatText(ManagerText(IDS_PORT_IN_USE), ports[i]));
         for (int j = 0; j < i; ++j) sockets[j].Close();
         return 1;
     }

@@ -8,11 +8,18 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/storeread.h"
 #include "core/utils.h"
 
 namespace RavikNG {
 
 using namespace Ravik2::RecordType;
+using Ravik2::DWord;
+using Ravik2::Ids;
+using Ravik2::Int;
+using Ravik2::Outputs;
+using Ravik2::Text;
+using Ravik2::Triggers;
 
 namespace {
 
@@ -20,31 +27,6 @@ constexpr uint32_t kRulePort = 200;    // an action on this port lists rule ids
 constexpr uint32_t kAllDevices = 255;  // "Devices" of an action meaning every device
 constexpr uint32_t kInputEvent = 7;    // a rule on inputs: "InputDevices" holds pairs
 constexpr uint32_t kAnyInput = 32;     // input number meaning any device's input
-
-uint32_t GetDWord(uint32_t id, const char* key) {
-    uint32_t value = 0;
-    g_Cache.GetDWord(id, key, value);
-    return value;
-}
-
-std::string GetText(uint32_t id, const char* key) {
-    std::string value;
-    g_Cache.GetStdString(id, key, value);
-    return value;
-}
-
-// The actions and the rules of a master (the store's queries append to what they are given).
-CDWordArray Outputs(uint32_t master) {
-    CDWordArray ids;
-    g_Cache.GetOutputs(master, ids);
-    return ids;
-}
-
-CDWordArray Triggers(uint32_t master) {
-    CDWordArray ids;
-    g_Cache.GetTriggers(master, ids);
-    return ids;
-}
 
 // The list with every id replaced by its copy's id; ids without a copy are dropped.
 CDWordArray Remap(const CDWordArray& ids, const std::map<uint32_t, uint32_t>& idMap) {
@@ -58,12 +40,12 @@ CDWordArray Remap(const CDWordArray& ids, const std::map<uint32_t, uint32_t>& id
 
 // "Devices" of a copy from the source's value: the target master when the value names the
 // source master (directly or through a group), else the empty text.
-std::string TargetDevices(const std::string& value, uint32_t source, uint32_t target) {
+std::string TargetDevices(CCache& cache, const std::string& value, uint32_t source, uint32_t target) {
     const uint32_t first = Ravik2::StrToUL32(value.c_str());
     CDWordArray devices{first};
-    if (g_Cache.IsProgramId(first, Group)) {
+    if (cache.IsProgramId(first, Group)) {
         CDWordArray members;
-        g_Cache.ExpandGroups(devices, members);
+        cache.ExpandGroups(devices, members);
         devices = members;
     }
     for (uint32_t device : devices)
@@ -72,18 +54,14 @@ std::string TargetDevices(const std::string& value, uint32_t source, uint32_t ta
 }
 
 // A unique name for a copy: the base with the last four digits of the target's id.
-void NameCopy(uint32_t copy, const char* base, const char* type, uint32_t target) {
-    std::string neuron;
-    g_Cache.GetNeuron(neuron, target);
+void NameCopy(CCache& cache, uint32_t copy, const char* base, const char* type, uint32_t target) {
     std::string digits;
-    for (char c : neuron)
+    for (char c : Ravik2::Neuron(cache, target))
         if (c != ':') digits += c;
     if (digits.size() > 4) digits = digits.substr(digits.size() - 4);
     char pattern[64];
     std::snprintf(pattern, sizeof pattern, base, digits.c_str());
-    std::string name;
-    Ravik2::NextObjectName(type, pattern, name, target);
-    g_Cache.SetString(copy, Ravik2::Key::Name, name);
+    cache.SetString(copy, Ravik2::Key::Name, Ravik2::NextObjectName(cache, type, pattern, target));
 }
 
 }  // namespace
@@ -93,6 +71,7 @@ void CReaderManager::CopyLocalProcRules(uint32_t source, const std::vector<uint3
 }
 
 void CReaderManager::CopyMasterRules(uint32_t source, uint32_t target) {
+    CCache& cache = g_Cache;  // the manager works on the process's store
     // Copying a master onto itself would delete its rules before they are read.
     if (source == target) {
         Ravik2::Trace("CReaderManager::CopyMasterRules -- target %u is the source, skipped",
@@ -107,67 +86,66 @@ void CReaderManager::CopyMasterRules(uint32_t source, uint32_t target) {
                       static_cast<unsigned>(target));
         return;
     }
-    for (uint32_t id : Outputs(target)) g_Cache.DeleteObject(id);
-    for (uint32_t id : Triggers(target)) g_Cache.DeleteObject(id);
+    for (uint32_t id : Outputs(cache, target)) cache.DeleteObject(id);
+    for (uint32_t id : Triggers(cache, target)) cache.DeleteObject(id);
 
     std::map<uint32_t, uint32_t> idMap;
-    for (uint32_t action : Outputs(source))
+    for (uint32_t action : Outputs(cache, source))
         if (uint32_t copy = CopyAction(action, target)) idMap[action] = copy;
-    for (uint32_t rule : Triggers(source))
+    for (uint32_t rule : Triggers(cache, source))
         if (uint32_t copy = CopyRule(rule, target, idMap)) idMap[rule] = copy;
 
-    for (uint32_t action : Outputs(target)) RemapRuleOutput(action, source, target, idMap);
+    for (uint32_t action : Outputs(cache, target)) RemapRuleOutput(action, source, target, idMap);
 }
 
 uint32_t CReaderManager::CopyAction(uint32_t action, uint32_t target) {
+    CCache& cache = g_Cache;
     if (action == 0 || target == 0) return 0;
-    const uint32_t source = GetDWord(action, "Master");
-    const uint32_t copy = g_Cache.CreateRecord(Output);
+    const uint32_t source = DWord(cache, action, "Master");
+    const uint32_t copy = cache.CreateRecord(Output);
     if (copy == 0) return 0;
-    const uint32_t port = GetDWord(action, "Port");
-    g_Cache.SetULong(copy, "Port", port);
-    g_Cache.SetULong(copy, "Action", GetDWord(action, "Action"));
-    g_Cache.SetULong(copy, "Duration", GetDWord(action, "Duration"));
-    g_Cache.SetString(copy, "TimeZone", GetText(action, "TimeZone"));
-    g_Cache.SetULong(copy, "Master", target);
+    const uint32_t port = DWord(cache, action, "Port");
+    cache.SetULong(copy, "Port", port);
+    cache.SetULong(copy, "Action", DWord(cache, action, "Action"));
+    cache.SetULong(copy, "Duration", DWord(cache, action, "Duration"));
+    cache.SetString(copy, "TimeZone", Text(cache, action, "TimeZone"));
+    cache.SetULong(copy, "Master", target);
 
-    g_Cache.SetInt(copy, "Devices", 0);
-    const std::string devices = GetText(action, "Devices");
-    if (GetDWord(action, "Devices") == kAllDevices)
-        g_Cache.SetULong(copy, "Devices", kAllDevices);
+    cache.SetInt(copy, "Devices", 0);
+    const std::string devices = Text(cache, action, "Devices");
+    if (DWord(cache, action, "Devices") == kAllDevices)
+        cache.SetULong(copy, "Devices", kAllDevices);
     else if (devices.empty())
         ;  // stays 0
     else if (port == kRulePort)
-        g_Cache.SetString(copy, "Devices", devices);  // rule ids, rewritten once the rules are copied
+        cache.SetString(copy, "Devices", devices);  // rule ids, rewritten once the rules are copied
     else
-        g_Cache.SetString(copy, "Devices", TargetDevices(devices, source, target));
+        cache.SetString(copy, "Devices", TargetDevices(cache, devices, source, target));
 
-    NameCopy(copy, "Action[%s]", Output, target);
+    NameCopy(cache, copy, "Action[%s]", Output, target);
     return copy;
 }
 
 uint32_t CReaderManager::CopyRule(uint32_t rule, uint32_t target, const std::map<uint32_t, uint32_t>& idMap) {
+    CCache& cache = g_Cache;
     if (rule == 0 || target == 0) return 0;
-    const uint32_t source = GetDWord(rule, "Master");
-    const uint32_t copy = g_Cache.CreateRecord(Trigger);
+    const uint32_t source = DWord(cache, rule, "Master");
+    const uint32_t copy = cache.CreateRecord(Trigger);
     if (copy == 0) return 0;
-    g_Cache.SetULong(copy, "Master", target);
-    const uint32_t event = GetDWord(rule, "Event");
-    g_Cache.SetULong(copy, "Event", event);
-    g_Cache.SetULong(copy, "EventData", GetDWord(rule, "EventData"));
-    g_Cache.SetString(copy, "TimeZone", GetText(rule, "TimeZone"));
-    g_Cache.SetString(copy, "Devices", "");
-    g_Cache.SetString(copy, "DisplayMsg", GetText(rule, "DisplayMsg"));
-    g_Cache.SetULong(copy, "TimeRequired", GetDWord(rule, "TimeRequired"));
-    g_Cache.SetString(copy, "Objects", GetText(rule, "Objects"));
+    cache.SetULong(copy, "Master", target);
+    const uint32_t event = DWord(cache, rule, "Event");
+    cache.SetULong(copy, "Event", event);
+    cache.SetULong(copy, "EventData", DWord(cache, rule, "EventData"));
+    cache.SetString(copy, "TimeZone", Text(cache, rule, "TimeZone"));
+    cache.SetString(copy, "Devices", "");
+    cache.SetString(copy, "DisplayMsg", Text(cache, rule, "DisplayMsg"));
+    cache.SetULong(copy, "TimeRequired", DWord(cache, rule, "TimeRequired"));
+    cache.SetString(copy, "Objects", Text(cache, rule, "Objects"));
 
-    CDWordArray outputs;
-    g_Cache.GetIdList(rule, "Outputs", outputs);
-    g_Cache.SetIdList(copy, "Outputs", Remap(outputs, idMap));
+    cache.SetIdList(copy, "Outputs", Remap(Ids(cache, rule, "Outputs"), idMap));
 
     if (event == kInputEvent) {
-        CDWordArray pairs;
-        g_Cache.GetIdList(rule, "InputDevices", pairs);
+        const CDWordArray pairs = Ids(cache, rule, "InputDevices");
         CDWordArray kept;
         for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
             const uint32_t device = pairs[i];
@@ -180,33 +158,31 @@ uint32_t CReaderManager::CopyRule(uint32_t rule, uint32_t target, const std::map
                 kept.push_back(input);
             }
         }
-        int inputEnable = 0;
-        g_Cache.GetInt(target, "InputEnable", inputEnable);
-        if (inputEnable == 0) g_Cache.SetInt(target, "InputEnable", kept.empty() ? 0 : 1);
+        if (Int(cache, target, "InputEnable") == 0) cache.SetInt(target, "InputEnable", kept.empty() ? 0 : 1);
         if (kept.empty())
-            g_Cache.SetString(copy, "InputDevices", "");
+            cache.SetString(copy, "InputDevices", "");
         else
-            g_Cache.SetIdList(copy, "InputDevices", kept);
+            cache.SetIdList(copy, "InputDevices", kept);
     } else {
-        if (GetDWord(rule, "Devices") == 0xFFFFFFFFu)
-            g_Cache.SetInt(copy, "Devices", -1);
+        if (DWord(cache, rule, "Devices") == 0xFFFFFFFFu)
+            cache.SetInt(copy, "Devices", -1);
         else
-            g_Cache.SetString(copy, "Devices", TargetDevices(GetText(rule, "Devices"), source, target));
-        g_Cache.SetString(copy, "InputDevices", "");
+            cache.SetString(copy, "Devices",
+                            TargetDevices(cache, Text(cache, rule, "Devices"), source, target));
+        cache.SetString(copy, "InputDevices", "");
     }
 
-    NameCopy(copy, "Rule[%s]", Trigger, target);
+    NameCopy(cache, copy, "Rule[%s]", Trigger, target);
     return copy;
 }
 
 void CReaderManager::RemapRuleOutput(uint32_t action, uint32_t source, uint32_t target,
                                      const std::map<uint32_t, uint32_t>& idMap) {
+    CCache& cache = g_Cache;
     (void)source;
     (void)target;
-    if (GetDWord(action, "Port") != kRulePort) return;
-    CDWordArray rules;
-    g_Cache.GetIdList(action, "Devices", rules);
-    g_Cache.SetIdList(action, "Devices", Remap(rules, idMap));
+    if (DWord(cache, action, "Port") != kRulePort) return;
+    cache.SetIdList(action, "Devices", Remap(Ids(cache, action, "Devices"), idMap));
 }
 
 }  // namespace RavikNG

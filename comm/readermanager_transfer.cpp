@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "comm/commtext.h"
 #include "comm/espadevice.h"
 #include "comm/managerutil.h"
 #include "comm/message.h"
@@ -17,6 +18,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/trace.h"
 #include "core/utils.h"
 
 namespace RavikNG {
@@ -29,13 +31,8 @@ constexpr uint16_t kTftpPort = 69;
 constexpr int kConnectionAttempts = 3;
 constexpr int kPasses = 2;
 
-// Texts of the transfer results, by kind.
-constexpr int kFirmwareDoneText = 62800;
-constexpr int kImageWrittenText = 62801;
-constexpr int kImageReadText = 62802;
-constexpr int kFailureText[3] = {62803, 62804, 62805};
-// A write that would need more than 65,535 TFTP blocks (block numbers are 16 bits).
-constexpr int kTooManyBlocksText = 63913;
+// Texts of the failed transfers, by kind.
+constexpr int kFailureText[3] = {IDS_FIRMWARE_TRANSFER_FAILED, IDS_IMAGE_WRITE_FAILED, IDS_IMAGE_READ_FAILED};
 constexpr uint32_t kStepOfKind[3] = {3, 2, 1};
 
 // The datagram that resets a device's TFTP service between passes: the default administrator
@@ -208,7 +205,7 @@ void CReaderManager::RunTransferStep() {
         // and a larger file would wrap and corrupt the device's copy.
         if (Ravik2::TftpWriteBlocks(size, kind == kTransferImageWrite) > Ravik2::kTftpMaxBlocks) {
             return fail("file of " + std::to_string(size) + " bytes needs more than 65535 blocks",
-                        kTooManyBlocksText);
+                        IDS_TOO_MANY_BLOCKS);
         }
         // The packets of the log and the progress lines: the file's 512-byte pieces.
         packets =
@@ -292,16 +289,16 @@ void CReaderManager::RunTransferStep() {
         if (kind == kTransferFirmware) {
             if (IsMaster(device)) {
                 Ravik2::TraceObject(device, "Download firmware completed successfully");
-                ReportOperationResult(device, 3, 1, ManagerText(kFirmwareDoneText));
+                ReportOperationResult(device, 3, 1, ManagerText(IDS_FIRMWARE_DONE));
             } else {
                 Ravik2::TraceObject(device, "TFTP process completed successfully");
             }
         } else if (kind == kTransferImageWrite) {
             Ravik2::TraceObject(device, "Download Local Processing completed successfully");
-            ReportOperationResult(device, 2, 1, ManagerText(kImageWrittenText));
+            ReportOperationResult(device, 2, 1, ManagerText(IDS_IMAGE_WRITTEN));
         } else if (StoreLPImage(device, client->GetBuffer(), client->GetBytesTransferred())) {
             Ravik2::TraceObject(device, "Upload Local Processing completed successfully");
-            ReportOperationResult(device, 1, 1, ManagerText(kImageReadText));
+            ReportOperationResult(device, 1, 1, ManagerText(IDS_IMAGE_READ));
         } else {
             status = Ravik2::TFTP_STEP_ERROR;
             client->Reset();

@@ -7,19 +7,18 @@
 #include <atomic>
 #include <cstring>
 
+#include "comm/commtext.h"
 #include "comm/managerutil.h"
 #include "core/cache.h"
 #include "core/log.h"
 #include "core/netutil.h"
 #include "core/records.h"
 #include "core/texts.h"
+#include "core/trace.h"
 #include "core/utils.h"
 
 namespace RavikNG {
 namespace {
-
-// Text of an address reply that gives no usable address.
-constexpr int IDS_INVALID_IP_ADDRESS = 63912;
 
 // The address of a dotted text in network order; 0 when the text is not one.
 uint32_t ParseIPv4(const std::string& text) {

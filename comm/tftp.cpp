@@ -17,6 +17,7 @@
 #include <numeric>
 
 #include "core/log.h"
+#include "core/trace.h"
 
 namespace Ravik2 {
 

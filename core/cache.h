@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/lpstring.h"
+#include "core/numbers.h"
 #include "core/records.h"
 
 class CCache {
@@ -64,6 +65,8 @@ public:
     bool IsEnabled(uint32_t id);
     bool HasField(uint32_t id, const std::string& key);
     bool HasField(const std::string& idText, const std::string& key);
+    // Removes one field; false when the record or the field is missing. No index is updated:
+    // a badge's deleted "Name" stays in the badge-name index, taken and found by FindByName.
     bool DeleteField(uint32_t id, const std::string& key);
     bool DeleteField(const std::string& idText, const std::string& key);
 
@@ -186,11 +189,3 @@ private:
 
 // The process's configuration store.
 extern CCache g_Cache;
-
-namespace Ravik2 {
-// Reads a text as the original 32-bit strtoul with base 0 does (overflow gives 4294967295,
-// a leading '-' negates modulo 2^32).
-uint32_t StrToUL32(const char* text);
-// Reads a text as a 32-bit atoi (saturating at the limits).
-int AtoI32(const char* text);
-}  // namespace Ravik2

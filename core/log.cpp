@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/cache.h"
 #include "core/debugout.h"
 #include "core/lpstring.h"
 
@@ -91,7 +90,10 @@ LocalNow Now() {
     return result;
 }
 
-// "H:M:S.ms" of the local time, none of them zero-padded.
+}  // namespace
+
+namespace Ravik2 {
+
 std::string TimeOfDay() {
     LocalNow now = Now();
     char buffer[64];
@@ -100,14 +102,16 @@ std::string TimeOfDay() {
     return buffer;
 }
 
-// Formats into a zero-filled 500-byte buffer: at most 499 characters of the message.
 std::string FormatMessage(const char* format, va_list args) {
     char buffer[500] = {};
     std::vsnprintf(buffer, sizeof buffer, format, args);
     return buffer;
 }
 
-}  // namespace
+}  // namespace Ravik2
+
+using Ravik2::FormatMessage;
+using Ravik2::TimeOfDay;
 
 CAppLog::CAppLog() : m_startTime(std::time(nullptr)) {}
 
@@ -343,17 +347,6 @@ void Trace(const char* format, ...) {
     line += "\n";
     AppLog().WriteRaw(line);
     OutputDebugString(line);
-}
-
-void TraceObject(uint32_t id, const char* format, ...) {
-    if (id == 0) return;
-    std::string name;
-    g_Cache.GetRecordName(name, id);
-    va_list args;
-    va_start(args, format);
-    std::string message = FormatMessage(format, args);
-    va_end(args);
-    OutputDebugString("[" + name + "][" + TimeOfDay() + "] " + message + "\n");
 }
 
 }  // namespace Ravik2

@@ -3,6 +3,7 @@
 // Each write opens the file, appends and closes it. At the first write and whenever the live
 // file has reached the size limit, the live file moves into a numbered series of older files
 // (LP001.log the oldest) and a new live file begins with a header.
+#include <cstdarg>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
@@ -81,8 +82,10 @@ namespace Ravik2 {
 // and the debugger output. Messages are cut to 499 characters.
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// printf-style line about one store record, prefixed with the record's "Name" and the local
-// time, written to the debugger output only. Nothing happens for id 0.
-void TraceObject(uint32_t id, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The parts of a trace line: "H:M:S.ms" of the local time, none of them zero-padded; and the
+// message formatted into a 500-byte buffer (at most 499 characters). Traces about one store
+// record (core/trace.h) build their lines from them.
+std::string TimeOfDay();
+std::string FormatMessage(const char* format, va_list args);
 
 }  // namespace Ravik2

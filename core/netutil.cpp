@@ -20,6 +20,8 @@
 #include "core/cache.h"
 #include "core/lock.h"
 #include "core/log.h"
+#include "core/storeread.h"
+#include "core/trace.h"
 #include "core/utils.h"
 
 namespace Ravik2 {
@@ -328,13 +330,13 @@ enum class ReaderSubnet { Same, Other, Unknown };
 
 // Whether the reader's "IpAdress" lies in a local adapter's subnet; Unknown when the store
 // could not be read.
-ReaderSubnet CheckReaderSubnet(uint32_t reader) {
+ReaderSubnet CheckReaderSubnet(CCache& cache, uint32_t reader) {
     std::string ip, subnet;
     {
         CLPSingleLock lock;
         if (!LockStore(lock, "IsReaderOnSameSubnet")) return ReaderSubnet::Unknown;
-        g_Cache.GetStdString(reader, "IpAdress", ip);
-        g_Cache.GetStdString(reader, "Subnet", subnet);
+        ip = Text(cache, reader, "IpAdress");
+        subnet = Text(cache, reader, "Subnet");
     }
     if (ip == "1.1.1.1" || ip == "0.0.0.0" || ip.empty()) return ReaderSubnet::Same;
     uint32_t address = 0, readerMask = 0;
@@ -344,13 +346,13 @@ ReaderSubnet CheckReaderSubnet(uint32_t reader) {
     for (int position = -1;
          (position = GetAdapterInfo(mac, adapterIp, adapterMask, gateway, position)) >= 0;) {
         if (!maskOk) {
-            TraceObject(reader, "Subnet not valid - Reader not on same Subnet\n");
+            TraceObject(cache, reader, "Subnet not valid - Reader not on same Subnet\n");
             return ReaderSubnet::Other;
         }
         uint32_t local = 0, mask = 0;
         if (!addressOk || !ParseIp(adapterIp, local) || !ParseIp(adapterMask, mask)) continue;
         if ((address & mask) == (local & mask)) {
-            TraceObject(reader, "Check Server vs Reader - Reader on same Subnet\n");
+            TraceObject(cache, reader, "Check Server vs Reader - Reader on same Subnet\n");
             return ReaderSubnet::Same;
         }
     }
@@ -359,47 +361,61 @@ ReaderSubnet CheckReaderSubnet(uint32_t reader) {
 
 }  // namespace
 
-bool IsReaderOnSameSubnet(uint32_t reader) {
-    return CheckReaderSubnet(reader) == ReaderSubnet::Same;
+bool IsReaderOnSameSubnet(CCache& cache, uint32_t reader) {
+    return CheckReaderSubnet(cache, reader) == ReaderSubnet::Same;
 }
 
-std::string GetLocalIpForReader(uint32_t reader) {
+bool IsReaderOnSameSubnet(uint32_t reader) {
+    return IsReaderOnSameSubnet(g_Cache, reader);
+}
+
+std::string GetLocalIpForReader(CCache& cache, uint32_t reader) {
     std::string ip;
     {
         CLPSingleLock lock;
         if (!LockStore(lock, "GetLocalIpForReader")) return "";
-        g_Cache.GetStdString(reader, "IpAdress", ip);
+        ip = Text(cache, reader, "IpAdress");
     }
     return GetLocalIpForAddress(ip);
 }
 
+std::string GetLocalIpForReader(uint32_t reader) {
+    return GetLocalIpForReader(g_Cache, reader);
+}
+
 int FindAdapterForReader(uint32_t reader, const std::string& ip, std::string& localIp, std::string& localMac,
                          std::string& adapterName) {
+    return FindAdapterForReader(g_Cache, reader, ip, localIp, localMac, adapterName);
+}
+
+int FindAdapterForReader(CCache& cache, uint32_t reader, const std::string& ip, std::string& localIp,
+                         std::string& localMac, std::string& adapterName) {
     std::vector<Adapter> adapters;
     if (!ReadAdapters(adapters)) return -1;
     std::string target;
-    const ReaderSubnet subnet = CheckReaderSubnet(reader);
+    const ReaderSubnet subnet = CheckReaderSubnet(cache, reader);
     if (subnet == ReaderSubnet::Unknown) return -1;
     if (subnet == ReaderSubnet::Same) {
         target = ip;
     } else {
         int count = GetAdapterCount();
-        TraceObject(reader, "CWinPcapTFTPClient::SetClient. Number of Network Adapter:%d", count);
+        TraceObject(cache, reader, "CWinPcapTFTPClient::SetClient. Number of Network Adapter:%d", count);
         if (count == 1) {
             std::vector<CNetAdapter> listed;
             GetAdapters(listed);
             if (listed.empty()) {
-                TraceObject(reader, "CWinPcapTFTPClient::SetClient - Error No Default Gateway detected");
+                TraceObject(cache, reader,
+                            "CWinPcapTFTPClient::SetClient - Error No Default Gateway detected");
                 return -1;
             }
             if (listed.size() > 1) {
-                TraceObject(reader,
+                TraceObject(cache, reader,
                             "CWinPcapTFTPClient::SetClient - Error more then one Default Gateway detected");
                 return -1;
             }
             target = listed[0].gateway;
         } else {
-            target = GetLocalIpForReader(reader);
+            target = GetLocalIpForReader(cache, reader);
             if (target.empty()) return -1;
         }
     }

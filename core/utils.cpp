@@ -16,6 +16,7 @@
 #include "core/cache.h"
 #include "core/lock.h"
 #include "core/log.h"
+#include "core/storeread.h"
 #include "core/texts.h"
 
 namespace Ravik2 {
@@ -429,69 +430,75 @@ namespace {
 
 // The first "<base>_<n>" from n on that no record of the type has as its "Name"; n becomes the
 // number used. The caller holds the store lock, so a name not found is free.
-std::string FirstFreeName(const std::string& type, const std::string& base, int& n) {
+std::string FirstFreeName(CCache& cache, const std::string& type, const std::string& base, int& n) {
     for (;; ++n) {
         std::string candidate = base;
         candidate += '_';
         candidate += std::to_string(n);
-        if (g_Cache.FindByName(candidate, type) == 0) return candidate;
+        if (cache.FindByName(candidate, type) == 0) return candidate;
     }
 }
 
 }  // namespace
 
-void MakeUniqueName(const std::string& type, const std::string& base, std::string& name) {
+void MakeUniqueName(CCache& cache, const std::string& type, const std::string& base, std::string& name) {
     CLPSingleLock lock;
     if (!LockStore(lock, "MakeUniqueName")) {
         name.clear();
         return;
     }
     int n = 0;
-    name = FirstFreeName(type, base, n);
+    name = FirstFreeName(cache, type, base, n);
+}
+
+void MakeUniqueName(const std::string& type, const std::string& base, std::string& name) {
+    MakeUniqueName(g_Cache, type, base, name);
 }
 
 std::string MakeUniqueName(const std::string& base, const std::string& type) {
     std::string name;
-    MakeUniqueName(type, base, name);
+    MakeUniqueName(g_Cache, type, base, name);
     return name;
+}
+
+std::string MakeUniqueNameFrom(CCache& cache, const std::string& base, const std::string& type, int& n) {
+    CLPSingleLock lock;
+    if (!LockStore(lock, "MakeUniqueNameFrom")) return "";
+    return FirstFreeName(cache, type, base, n);
 }
 
 std::string MakeUniqueNameFrom(const std::string& base, const std::string& type, int& n) {
-    CLPSingleLock lock;
-    if (!LockStore(lock, "MakeUniqueNameFrom")) return "";
-    return FirstFreeName(type, base, n);
+    return MakeUniqueNameFrom(g_Cache, base, type, n);
 }
 
-std::string NextObjectName(const std::string& type, const std::string& base, uint32_t owner) {
-    std::string name;
-    NextObjectName(type, base, name, owner);
+std::string NextObjectName(CCache& cache, const std::string& type, const std::string& base, uint32_t owner) {
+    // One lock over the count's read, the name search and the count's write.
+    CLPSingleLock lock;
+    if (!LockStore(lock, "NextObjectName")) return "";
+    int n = Int(cache, owner, "ObjectCount");
+    std::string name = FirstFreeName(cache, type, base, n);
+    cache.SetInt(owner, "ObjectCount", n + 1);
     return name;
 }
 
+std::string NextObjectName(const std::string& type, const std::string& base, uint32_t owner) {
+    return NextObjectName(g_Cache, type, base, owner);
+}
+
 void NextObjectName(const std::string& type, const std::string& base, std::string& name, uint32_t owner) {
-    // One lock over the count's read, the name search and the count's write.
+    name = NextObjectName(g_Cache, type, base, owner);
+}
+
+bool GetOrphanSlaves(CCache& cache, std::vector<uint32_t>& ids) {
     CLPSingleLock lock;
-    if (!LockStore(lock, "NextObjectName")) {
-        name.clear();
-        return;
-    }
-    int n = 0;
-    g_Cache.GetInt(owner, "ObjectCount", n);
-    name = FirstFreeName(type, base, n);
-    g_Cache.SetInt(owner, "ObjectCount", n + 1);
+    if (!LockStore(lock, "GetOrphanSlaves")) return false;
+    for (uint32_t slave : OfType(cache, "NGSlaveDevice"))
+        if (!cache.Exists(DWord(cache, slave, "MasterId"))) ids.push_back(slave);
+    return true;
 }
 
 bool GetOrphanSlaves(std::vector<uint32_t>& ids) {
-    CLPSingleLock lock;
-    if (!LockStore(lock, "GetOrphanSlaves")) return false;
-    CDWordArray slaves;
-    g_Cache.GetIdsOfType("NGSlaveDevice", slaves);
-    for (uint32_t slave : slaves) {
-        uint32_t master = 0;
-        g_Cache.GetDWord(slave, "MasterId", master);
-        if (!g_Cache.Exists(master)) ids.push_back(slave);
-    }
-    return true;
+    return GetOrphanSlaves(g_Cache, ids);
 }
 
 std::string GetDeviceTypeText(const std::string& typeName) {

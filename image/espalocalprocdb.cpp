@@ -8,7 +8,9 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/storeread.h"
 #include "core/texts.h"
+#include "core/trace.h"
 #include "image/events.h"
 #include "image/imagetext.h"
 #include "image/import.h"
@@ -41,34 +43,27 @@ CEspaLocalProcDB::CEspaLocalProcDB() : CEspaLocalProcDB(g_Cache) {}
 CEspaLocalProcDB::CEspaLocalProcDB(CCache& cache)
     : m_cache(cache),
       m_image(std::make_unique<EspaLPImage>()),
-      m_import(std::make_unique<CEspaLocalProcImport>(*m_image, NoImportDevices(), nullptr)) {
+      m_import(std::make_unique<CEspaLocalProcImport>(cache, *m_image, NoImportDevices(), nullptr)) {
     std::memset(m_image.get(), 0, sizeof(EspaLPImage));
 }
 
-CEspaLocalProcDB::CEspaLocalProcDB(IImportDevices& devices, IPrompter* prompter, ImportPause pause)
-    : m_cache(g_Cache),
+CEspaLocalProcDB::CEspaLocalProcDB(CCache& cache, IImportDevices& devices, IPrompter* prompter,
+                                   ImportPause pause)
+    : m_cache(cache),
       m_image(std::make_unique<EspaLPImage>()),
-      m_import(std::make_unique<CEspaLocalProcImport>(*m_image, devices, prompter, std::move(pause))) {
+      m_import(std::make_unique<CEspaLocalProcImport>(cache, *m_image, devices, prompter, std::move(pause))) {
     std::memset(m_image.get(), 0, sizeof(EspaLPImage));
 }
 
 CEspaLocalProcDB::~CEspaLocalProcDB() = default;
 
-CEspaLocalProcImport* CEspaLocalProcDB::Importer() {
-    if (&m_cache == &g_Cache) return m_import.get();
-    Trace("ESPA LP image import refused: this image object works on another store");
-    return nullptr;
-}
-
 bool CEspaLocalProcDB::ImportImage(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,
                                    IImportProgress* window) {
-    CEspaLocalProcImport* import = Importer();
-    return import && import->ImportImage(masterId, importRules, importBadges, importBadgeNames, window);
+    return m_import->ImportImage(masterId, importRules, importBadges, importBadgeNames, window);
 }
 
 int CEspaLocalProcDB::ReadHolidays() {
-    CEspaLocalProcImport* import = Importer();
-    return import ? import->ReadHolidays() : 0;
+    return m_import->ReadHolidays();
 }
 
 std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) {
@@ -83,14 +78,14 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
     if (!lock.IsLocked()) return fail(GetResourceString(IDS_STORE_BUSY));
     if (!cache.Exists(masterId)) return fail(GetResourceString(IDS_INVALID_MASTER));
-    TraceObject(masterId, "Starting to Build LP image");
+    TraceObject(m_cache, masterId, "Starting to Build LP image");
     m_image->header.magic = kImageMagic;
     WriteHolidays();
 
     // Device groups: group n of the master's list gets bit n.
     CDWordArray groups;
     cache.GetGroupDevices(masterId, groups);
-    TraceObject(masterId, "Number of master groups is %d", static_cast<int>(groups.size()));
+    TraceObject(m_cache, masterId, "Number of master groups is %d", static_cast<int>(groups.size()));
     if (groups.size() > static_cast<size_t>(kDeviceGroupBits))
         return fail(FullText(IDS_GROUPS_EXCEEDED, kDeviceGroupBits));
     std::map<uint32_t, int> groupBits;
@@ -102,7 +97,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     for (uint32_t reader : readers) {
         CDWordArray devices;
         cache.GetSlaves(reader, devices);
-        TraceObject(reader, "Number of slave devices is %d", static_cast<int>(devices.size()));
+        TraceObject(m_cache, reader, "Number of slave devices is %d", static_cast<int>(devices.size()));
         devices.push_back(reader);
         for (uint32_t device : devices) {
             uint32_t mask = 0;
@@ -128,8 +123,8 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         cache.GetULong(zone, Key::Holidays, holidays);
         int slot = AddTimeZone(start, end, static_cast<uint8_t>(days), static_cast<uint8_t>(holidays));
         if (slot < 0)
-            TraceObject(masterId, "Time frame %s gets no slot: all %d are taken", NameOf(cache, zone).c_str(),
-                        kEspaTimeZoneUser);
+            TraceObject(m_cache, masterId, "Time frame %s gets no slot: all %d are taken",
+                        Name(cache, zone).c_str(), kEspaTimeZoneUser);
         zoneSlots.emplace(zone, slot);
     }
 
@@ -140,7 +135,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     InputTriggers inputRules;
     CDWordArray rules;
     cache.GetTriggers(masterId, rules);
-    TraceObject(masterId, "Number of triggers is %d", static_cast<int>(rules.size()));
+    TraceObject(m_cache, masterId, "Number of triggers is %d", static_cast<int>(rules.size()));
     for (uint32_t rule : rules) {
         if (!cache.Exists(rule)) continue;
         int eventValue = 0, holdTime = 0, eventDataValue = 0;
@@ -158,7 +153,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         uint32_t first = FirstId(cache, rule, Key::Devices, 0);
         if (event == EVENT_LF) {
             if (first == 0 || !cache.Exists(first)) {
-                TraceObject(masterId, "Invalid LF ID in trigger %s", NameOf(cache, rule).c_str());
+                TraceObject(m_cache, masterId, "Invalid LF ID in trigger %s", Name(cache, rule).c_str());
                 continue;
             }
             std::string type, lfText;
@@ -179,14 +174,14 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
                 source = 0;
             } else if (!cache.Exists(first)) {
                 // A deleted device or group: its key would read as 0, the interface itself.
-                TraceObject(masterId, "Invalid device ID %u in trigger %s: rule left out", first,
-                            NameOf(cache, rule).c_str());
+                TraceObject(m_cache, masterId, "Invalid device ID %u in trigger %s: rule left out", first,
+                            Name(cache, rule).c_str());
                 continue;
             } else if (cache.IsProgramId(first, RecordType::Group)) {
                 auto it = groupBits.find(first);
                 if (it == groupBits.end())
                     return fail(FormatResourceString(IDS_FOREIGN_RULE_GROUP,
-                                                     {NameOf(cache, first), NameOf(cache, rule)}));
+                                                     {Name(cache, first), Name(cache, rule)}));
                 source = 1u << it->second;
                 isGroup = true;
             } else {
@@ -234,13 +229,13 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     }
 
     // Badges, in ascending order of badge id; the expiry table lists their distinct expiries.
-    TraceObject(masterId, "Number of badges is %d", static_cast<int>(badges.Count()));
+    TraceObject(m_cache, masterId, "Number of badges is %d", static_cast<int>(badges.Count()));
     for (uint32_t badgeId : badges.SortedIds()) {
         uint32_t record = badges.RecordOf(badgeId);
         uint32_t expirySlot = GetExpirySlot(record);
         if (expirySlot != kExpiryNone && expirySlot >= static_cast<uint32_t>(kExpirySlots))
             return fail(GetResourceString(IDS_EXPIRY_EXCEEDED));
-        AddBadge(badgeId, badges.MaskOf(badgeId), NameOf(cache, record));
+        AddBadge(badgeId, badges.MaskOf(badgeId), Name(cache, record));
     }
     m_expiries.Write(m_image->expiries);
 
@@ -264,7 +259,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     // Pagers that rules page.
     CDWordArray pagers;
     cache.GetIdsOfType(RecordType::Pager, pagers);
-    TraceObject(masterId, "Number of Pagers is %d", static_cast<int>(pagers.size()));
+    TraceObject(m_cache, masterId, "Number of Pagers is %d", static_cast<int>(pagers.size()));
     for (uint32_t pager : pagers) {
         auto it = pagerRules.find(pager);
         if (it == pagerRules.end()) continue;
@@ -272,15 +267,15 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         cache.GetNeuron(neuron, pager);
         uint32_t number = 0;
         if (!PagerNumber(neuron, number))
-            return fail(FormatResourceString(IDS_BAD_PAGER_NUMBER, {neuron, NameOf(cache, pager)}));
+            return fail(FormatResourceString(IDS_BAD_PAGER_NUMBER, {neuron, Name(cache, pager)}));
         if (AddPager(number, it->second, static_cast<uint16_t>(SlotBit(zoneSlots[0]))) < 0)
             return fail(FullText(IDS_PAGERS_EXCEEDED, kPagerSlots));
     }
 
     std::string path = ImageFolder(m_folder) + "/" + kImageFile;
-    TraceObject(masterId, "Saving image to  %s", path.c_str());
+    TraceObject(m_cache, masterId, "Saving image to  %s", path.c_str());
     if (!SaveImage(path)) {
-        TraceObject(masterId, "Fail to save image");
+        TraceObject(m_cache, masterId, "Fail to save image");
         return fail(FormatResourceString(IDS_IMAGE_NOT_SAVED, {path}));
     }
     return path;

@@ -22,9 +22,9 @@ public:
     // Builds from the given store (the process's store by default).
     CEspaLocalProcDB();
     explicit CEspaLocalProcDB(CCache& cache);
-    // Builds from and imports into the process's store; an import takes the master's image
-    // from devices (the device manager) and shows its failures through prompter.
-    CEspaLocalProcDB(Ravik2::IImportDevices& devices, Ravik2::IPrompter* prompter,
+    // Builds from and imports into the given store; an import takes the master's image from
+    // devices (the device manager) and shows its failures through prompter.
+    CEspaLocalProcDB(CCache& cache, Ravik2::IImportDevices& devices, Ravik2::IPrompter* prompter,
                      Ravik2::ImportPause pause = Ravik2::SleepPause);
     virtual ~CEspaLocalProcDB();
     CEspaLocalProcDB(const CEspaLocalProcDB&) = delete;
@@ -72,7 +72,7 @@ public:
     bool AddInputEntry(uint32_t id, const std::string& inputName, uint8_t inputNumber,
                        const std::string& typeName, uint32_t ownerRecordId);
 
-    // Import of an image read back from an ESPA interface master into the process's store,
+    // Import of an image read back from an ESPA interface master into this object's store,
     // done by Ravik2::CEspaLocalProcImport (image/import.h) over this object's block.
     // ImportImage is false when there is no image (always so for an object made without a
     // device manager) or it is not valid; the store is then unchanged.
@@ -83,10 +83,6 @@ public:
     int ReadHolidays();
 
 private:
-    // The import over this object's block; none (traced) when the object builds from a store
-    // other than the process's, which the import does not write.
-    Ravik2::CEspaLocalProcImport* Importer();
-
     CCache& m_cache;
     std::unique_ptr<Ravik2::EspaLPImage> m_image;
     std::unique_ptr<Ravik2::CEspaLocalProcImport> m_import;

@@ -13,7 +13,9 @@
 #include "core/cache.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/storeread.h"
 #include "core/texts.h"
+#include "core/trace.h"
 #include "core/utils.h"
 
 namespace Ravik2::ImageBuild {
@@ -49,12 +51,6 @@ void MarkDays(HolidayBitmap& bitmap, int year, int m1, int d1, int m2, int d2, u
 
 }  // namespace
 
-std::string NameOf(CCache& cache, uint32_t recordId) {
-    std::string name;
-    cache.GetRecordName(name, recordId);
-    return name;
-}
-
 int CurrentYear() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -67,41 +63,31 @@ uint32_t HexLow32(std::string_view text) {
 }
 
 uint32_t DeviceId(CCache& cache, uint32_t recordId) {
-    std::string neuron;
-    cache.GetNeuron(neuron, recordId);
-    return HexLow32(neuron);
+    return HexLow32(Neuron(cache, recordId));
 }
 
 uint32_t DeviceKey(CCache& cache, uint32_t recordId) {
-    std::string neuron;
-    cache.GetNeuron(neuron, recordId);
+    const std::string neuron = Neuron(cache, recordId);
     std::string_view tail = neuron;
     if (tail.size() > 6) tail.remove_prefix(tail.size() - 6);
     return HexLow32(tail);
 }
 
 uint32_t FirstId(CCache& cache, uint32_t recordId, const char* key, uint32_t fallback) {
-    CDWordArray ids;
-    cache.GetIdList(recordId, key, ids);
+    const CDWordArray ids = Ids(cache, recordId, key);
     return ids.empty() ? fallback : ids.front();
 }
 
 void WriteHolidays(CCache& cache, HolidayBitmap& bitmap, int year) {
-    CDWordArray holidays;
-    cache.GetIdsOfType(RecordType::Holiday, holidays);
-    for (uint32_t id : holidays) {
-        CDWordArray date;
-        cache.GetIdList(id, Key::Date, date);
+    for (uint32_t id : OfType(cache, RecordType::Holiday)) {
+        const CDWordArray date = Ids(cache, id, Key::Date);
         if (date.size() != 4) continue;
         if (!IsDate(year, date[0], date[1]) || !IsDate(year, date[2], date[3])) {
-            std::string name;
-            cache.GetRecordName(name, id);
-            Trace("Holiday %s skipped: %u/%u to %u/%u is not a date range of %d", name.c_str(), date[0],
-                  date[1], date[2], date[3], year);
+            Trace("Holiday %s skipped: %u/%u to %u/%u is not a date range of %d", Name(cache, id).c_str(),
+                  date[0], date[1], date[2], date[3], year);
             continue;
         }
-        uint32_t calendar = 0;
-        cache.GetULong(id, Key::Calendar, calendar);
+        const uint32_t calendar = DWord(cache, id, Key::Calendar);
         auto types = static_cast<uint8_t>(calendar & 0x0F);
         if (types == 0) continue;
         int m1 = static_cast<int>(date[0]), d1 = static_cast<int>(date[1]);
@@ -150,17 +136,14 @@ bool AddInput(InputRecord (&inputs)[kInputSlots], int& count, uint32_t deviceId,
 
 uint32_t DeviceEntryId(CCache& cache, uint32_t recordId, bool isMaster) {
     if (isMaster) return 0;
-    std::string type;
-    cache.GetProgramId(type, recordId);
-    return strcasecmp(type.c_str(), RecordType::Lf) == 0 ? 0 : DeviceId(cache, recordId);
+    return strcasecmp(ProgramId(cache, recordId).c_str(), RecordType::Lf) == 0 ? 0
+                                                                               : DeviceId(cache, recordId);
 }
 
 void FillDeviceEntry(CCache& cache, DeviceRecord& entry, uint32_t recordId, uint32_t deviceId) {
-    std::string type, name;
-    cache.GetProgramId(type, recordId);
-    cache.GetRecordName(name, recordId);
-    int wiegand = 0;
-    if (strcasecmp(type.c_str(), RecordType::LfMaster) == 0) cache.GetInt(recordId, Key::Wiegand, wiegand);
+    const std::string type = ProgramId(cache, recordId), name = Name(cache, recordId);
+    const int wiegand =
+        strcasecmp(type.c_str(), RecordType::LfMaster) == 0 ? Int(cache, recordId, Key::Wiegand) : 0;
     entry = DeviceRecord{};
     entry.deviceId = deviceId;
     entry.flags = 0;
@@ -170,18 +153,17 @@ void FillDeviceEntry(CCache& cache, DeviceRecord& entry, uint32_t recordId, uint
     std::string lf;
     if (strcasecmp(type.c_str(), RecordType::LfSlave) == 0 ||
         strcasecmp(type.c_str(), RecordType::LfMaster) == 0)
-        cache.GetStdString(recordId, Key::LFId, lf);
+        lf = Text(cache, recordId, Key::LFId);
     else if (strcasecmp(type.c_str(), RecordType::Lf) == 0)
-        cache.GetNeuron(lf, recordId);
+        lf = Neuron(cache, recordId);
     entry.lfId = static_cast<uint16_t>(HexLow32(lf));
 }
 
 void FillInputEntry(CCache& cache, DeviceRecord& entry, uint32_t deviceId, std::string_view inputName,
                     uint8_t inputNumber, std::string_view typeName, uint32_t ownerId) {
-    int wiegand = 0;
-    if (typeName.size() == std::strlen(RecordType::LfMaster) &&
-        strncasecmp(typeName.data(), RecordType::LfMaster, typeName.size()) == 0)
-        cache.GetInt(ownerId, Key::Wiegand, wiegand);
+    const bool lfMaster = typeName.size() == std::strlen(RecordType::LfMaster) &&
+                          strncasecmp(typeName.data(), RecordType::LfMaster, typeName.size()) == 0;
+    const int wiegand = lfMaster ? Int(cache, ownerId, Key::Wiegand) : 0;
     entry = DeviceRecord{};
     entry.deviceId = deviceId;
     entry.flags = static_cast<uint8_t>(1 | (inputNumber & 0x7F) << 1);
@@ -191,8 +173,7 @@ void FillInputEntry(CCache& cache, DeviceRecord& entry, uint32_t deviceId, std::
 }
 
 uint32_t CExpiryTable::SlotOf(CCache& cache, uint32_t badgeRecordId) {
-    uint32_t expiry = 0;
-    cache.GetULong(badgeRecordId, Key::Expiry, expiry);
+    const uint32_t expiry = DWord(cache, badgeRecordId, Key::Expiry);
     if (expiry == kExpiryNone) return kExpiryNone;
     auto [it, added] = m_slots.try_emplace(expiry, static_cast<uint32_t>(m_slots.size()));
     return it->second;
@@ -206,9 +187,8 @@ void CExpiryTable::Write(ExpiryRecord (&records)[kExpirySlots]) const {
 }
 
 bool CBadgeCollector::AddRuleObjects(CCache& cache, uint32_t rule, uint32_t bit) {
-    CDWordArray objects, badges;
-    cache.GetIdList(rule, Key::Objects, objects);
-    cache.ExpandGroups(objects, badges);
+    CDWordArray badges;
+    cache.ExpandGroups(Ids(cache, rule, Key::Objects), badges);
     for (uint32_t badge : badges) {
         auto [known, added] = m_recordIds.try_emplace(badge, 0);
         if (added && cache.Exists(badge)) known->second = DeviceId(cache, badge);
@@ -232,13 +212,12 @@ std::vector<uint32_t> CBadgeCollector::SortedIds() const {
 }
 
 void AddRuleInputs(CCache& cache, uint32_t master, uint32_t rule, uint32_t bit, InputTriggers& inputs) {
-    CDWordArray pairs;
-    cache.GetIdList(rule, Key::InputDevices, pairs);
+    const CDWordArray pairs = Ids(cache, rule, Key::InputDevices);
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
         const bool anyDevice = pairs[i] == 0 && pairs[i + 1] == kInputAnyDevice;
         if (!anyDevice && !cache.Exists(pairs[i])) {
-            TraceObject(master, "Invalid device ID %u of input %u in trigger %s: input left out", pairs[i],
-                        pairs[i + 1], NameOf(cache, rule).c_str());
+            TraceObject(cache, master, "Invalid device ID %u of input %u in trigger %s: input left out",
+                        pairs[i], pairs[i + 1], Name(cache, rule).c_str());
             continue;
         }
         inputs[static_cast<uint64_t>(pairs[i]) << 32 | pairs[i + 1]] |= bit;

@@ -26,8 +26,6 @@ uint32_t DeviceKey(CCache& cache, uint32_t recordId);
 // The first id of a record's id-list field, or `fallback` when the list is empty.
 uint32_t FirstId(CCache& cache, uint32_t recordId, const char* key, uint32_t fallback);
 
-// The record's "Name" ("" when it has none).
-std::string NameOf(CCache& cache, uint32_t recordId);
 // The current year of the local clock.
 int CurrentYear();
 

@@ -1,5 +1,6 @@
 #pragma once
-// String ids of the UI texts the image builders use.
+// String ids of the UI texts the image builders and importers use (core/stringtable.inc holds
+// the texts).
 
 namespace Ravik2 {
 
@@ -26,5 +27,15 @@ constexpr int IDS_BAD_PAGER_NUMBER = 63910;      // pager number text, pager nam
 constexpr int IDS_IMAGE_NOT_SAVED = 63911;       // path of the image file
 // A build refused because the store lock was not had.
 constexpr int IDS_STORE_BUSY = 63920;
+
+// The import's texts.
+constexpr int IDS_IMPORT_NO_IMAGE = 62774;
+constexpr int IDS_IMPORT_BADGES_TOTAL = 62775;
+constexpr int IDS_IMPORT_BADGES_STEP = 62776;
+constexpr int IDS_IMPORT_BADGES_DONE = 62777;
+constexpr int IDS_IMPORT_HOLIDAYS = 62778;
+constexpr int IDS_IMPORT_ACTIONS = 62779;
+constexpr int IDS_IMPORT_DONE = 62780;
+constexpr int IDS_IMPORT_INVALID_IMAGE = 62847;
 
 }  // namespace Ravik2

@@ -11,7 +11,9 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/storeread.h"
 #include "core/texts.h"
+#include "core/trace.h"
 #include "core/utils.h"
 #include "image/events.h"
 
@@ -45,9 +47,8 @@ bool IsReservedLFId(uint32_t lfId) {
     return std::find(std::begin(kReserved), std::end(kReserved), lfId) != std::end(kReserved);
 }
 
-bool IsDeviceRecordId(uint32_t id) {
-    std::string type;
-    g_Cache.GetProgramId(type, id);
+bool IsDeviceRecordId(CCache& cache, uint32_t id) {
+    const std::string type = ProgramId(cache, id);
     return std::any_of(std::begin(kDeviceTypeNames), std::end(kDeviceTypeNames),
                        [&](const char* name) { return strcasecmp(name, type.c_str()) == 0; });
 }
@@ -62,8 +63,8 @@ bool DayExists(int month, int day) {
 
 }  // namespace
 
-CImageImport::CImageImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause)
-    : m_devices(devices), m_prompter(prompter), m_pause(std::move(pause)) {}
+CImageImport::CImageImport(CCache& cache, IImportDevices& devices, IPrompter* prompter, ImportPause pause)
+    : m_cache(cache), m_devices(devices), m_prompter(prompter), m_pause(std::move(pause)) {}
 
 bool CImageImport::TakeImage(uint32_t masterId, bool espa, uint8_t* block) {
     const bool had =
@@ -78,7 +79,7 @@ bool CImageImport::TakeImage(uint32_t masterId, bool espa, uint8_t* block) {
     }
     if (failure == 0) return true;
     const std::string text = GetResourceString(failure);
-    TraceObject(masterId, "%s\n", text.c_str());
+    TraceObject(m_cache, masterId, "%s\n", text.c_str());
     if (m_prompter) m_prompter->ShowMessage(text, PromptIcon::Error);
     return false;
 }
@@ -90,7 +91,7 @@ bool CImageImport::Run(uint32_t masterId, int importRules, int importBadges, int
     m_master = masterId;
     m_window = window;
     m_ruleBase = "Rule[" + ShortMasterId() + "]";
-    TraceObject(m_master,
+    TraceObject(m_cache, m_master,
                 "Starting to import data from image. Import Rules is %d , Import badges is %d , import badge "
                 "names %d\n",
                 importRules, importBadges, importBadgeNames);
@@ -112,7 +113,7 @@ void CImageImport::Progress(const std::string& text) {
 }
 
 void CImageImport::Report(const std::string& text) {
-    TraceObject(m_master, "%s\n", text.c_str());
+    TraceObject(m_cache, m_master, "%s\n", text.c_str());
     Progress(text);
 }
 
@@ -134,27 +135,26 @@ void CImageImport::EndBadges(int created, int total) {
 uint32_t CImageImport::CreateRule(const char* type, const TriggerRecord& t, const TriggerMessage& message,
                                   uint16_t holdTime) {
     TraceObject(
-        m_master,
+        m_cache, m_master,
         "Add trigger:\n\t Core event [%d]\n\t Event data [%d]\n\t Timezone[%d]\n\t Activations [%d]\n\t "
         "Source [%d]\n",
         t.event, t.eventData, t.timeZoneMask, static_cast<int>(t.actionsMask), static_cast<int>(t.source));
-    const uint32_t rule = g_Cache.CreateRecord(type);
+    const uint32_t rule = m_cache.CreateRecord(type);
     if (rule == 0) return 0;
-    g_Cache.SetULong(rule, Key::Master, m_master);
+    m_cache.SetULong(rule, Key::Master, m_master);
     const std::string text = ReadFixed(message, kTriggerMessageWidth);
-    if (!text.empty()) g_Cache.SetString(rule, Key::DisplayMsg, text);
-    g_Cache.SetString(rule, Key::Name, NextObjectName(type, m_ruleBase, m_master));
-    g_Cache.SetInt(rule, Key::Event, t.event);
-    g_Cache.SetInt(rule, Key::TimeRequired, holdTime);
+    if (!text.empty()) m_cache.SetString(rule, Key::DisplayMsg, text);
+    m_cache.SetString(rule, Key::Name, NextObjectName(m_cache, type, m_ruleBase, m_master));
+    m_cache.SetInt(rule, Key::Event, t.event);
+    m_cache.SetInt(rule, Key::TimeRequired, holdTime);
     // The event-data byte is the rule's "EventData" for every event but LF, where it is the
     // LF id and the source word carries the LF event.
-    if (t.event != EVENT_LF) g_Cache.SetInt(rule, Key::EventData, t.eventData);
+    if (t.event != EVENT_LF) m_cache.SetInt(rule, Key::EventData, t.eventData);
     return rule;
 }
 
 std::string CImageImport::ShortMasterId() const {
-    std::string neuron;
-    g_Cache.GetStdString(m_master, Key::Neuron, neuron);
+    std::string neuron = Text(m_cache, m_master, Key::Neuron);
     neuron.erase(std::remove(neuron.begin(), neuron.end(), ':'), neuron.end());
     return neuron.size() > 4 ? neuron.substr(neuron.size() - 4) : neuron;
 }
@@ -165,13 +165,13 @@ bool CImageImport::DeleteMasterRecords(bool withActions) {
     // another master still uses).
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
     if (!lock.IsLocked()) {
-        TraceObject(m_master, "Import refused: the store lock was not had\n");
+        TraceObject(m_cache, m_master, "Import refused: the store lock was not had\n");
         return false;
     }
     CDWordArray actions, rules, groups;
-    if ((withActions && !g_Cache.GetOutputs(m_master, actions)) || !g_Cache.GetTriggers(m_master, rules) ||
-        !g_Cache.GetGroupDevices(m_master, groups)) {
-        TraceObject(m_master, "Import refused: the master's rules could not be read\n");
+    if ((withActions && !m_cache.GetOutputs(m_master, actions)) || !m_cache.GetTriggers(m_master, rules) ||
+        !m_cache.GetGroupDevices(m_master, groups)) {
+        TraceObject(m_cache, m_master, "Import refused: the master's rules could not be read\n");
         return false;
     }
 
@@ -179,26 +179,24 @@ bool CImageImport::DeleteMasterRecords(bool withActions) {
     std::unordered_set<uint32_t> shared;
     for (const char* type : {RecordType::Trigger, RecordType::EspaTrigger, RecordType::Output}) {
         CDWordArray ids;
-        if (!g_Cache.GetIdsOfType(type, ids)) return false;
+        if (!m_cache.GetIdsOfType(type, ids)) return false;
         for (uint32_t id : ids) {
-            uint32_t owner = 0;
-            g_Cache.GetDWord(id, Key::Master, owner);
-            if (owner == m_master) continue;
+            if (DWord(m_cache, id, Key::Master) == m_master) continue;
             CDWordArray devices;
-            if (!g_Cache.GetIdList(id, Key::Devices, devices)) return false;
+            if (!m_cache.GetIdList(id, Key::Devices, devices)) return false;
             shared.insert(devices.begin(), devices.end());
         }
     }
     std::erase_if(groups, [&](uint32_t group) { return shared.count(group) != 0; });
 
     if (withActions) {
-        TraceObject(m_master, "Delete master actions %d\n", static_cast<int>(actions.size()));
-        for (uint32_t id : actions) g_Cache.DeleteObject(id);
+        TraceObject(m_cache, m_master, "Delete master actions %d\n", static_cast<int>(actions.size()));
+        for (uint32_t id : actions) m_cache.DeleteObject(id);
     }
-    TraceObject(m_master, "Delete master triggers  %d\n", static_cast<int>(rules.size()));
-    for (uint32_t id : rules) g_Cache.DeleteObject(id);
-    TraceObject(m_master, "Delete master groups  %d\n", static_cast<int>(groups.size()));
-    for (uint32_t id : groups) g_Cache.DeleteObject(id);
+    TraceObject(m_cache, m_master, "Delete master triggers  %d\n", static_cast<int>(rules.size()));
+    for (uint32_t id : rules) m_cache.DeleteObject(id);
+    TraceObject(m_cache, m_master, "Delete master groups  %d\n", static_cast<int>(groups.size()));
+    for (uint32_t id : groups) m_cache.DeleteObject(id);
     return true;
 }
 
@@ -209,11 +207,11 @@ void CImageImport::AddToBadgeLists(uint32_t badge, uint32_t ruleMask) {
 
 uint32_t CImageImport::CreateGroup(const char* membersType, const std::string& name,
                                    const CDWordArray& members) {
-    const uint32_t group = g_Cache.CreateRecord(RecordType::Group);
+    const uint32_t group = m_cache.CreateRecord(RecordType::Group);
     if (group == 0) return 0;
-    g_Cache.SetString(group, Key::MembersPID, membersType);
-    if (!name.empty()) g_Cache.SetString(group, Key::Name, name);
-    for (uint32_t member : members) g_Cache.AddToGroup(group, member);
+    m_cache.SetString(group, Key::MembersPID, membersType);
+    if (!name.empty()) m_cache.SetString(group, Key::Name, name);
+    for (uint32_t member : members) m_cache.AddToGroup(group, member);
     return group;
 }
 
@@ -231,7 +229,7 @@ uint32_t CImageImport::ResolveGroup(uint32_t groupMask, std::span<const GroupMem
     }
     uint32_t group = 0;
     if (!members.empty()) {
-        group = g_Cache.FindGroupWithMembers(m_master, members);
+        group = m_cache.FindGroupWithMembers(m_master, members);
         if (group == 0) group = CreateGroup(membersType, std::string(), members);
     }
     m_groupCache[groupMask] = group;
@@ -246,30 +244,24 @@ void CImageImport::SetObjects(uint32_t rule, int slot) {
         if (seen.insert(badge).second) badges.push_back(badge);
     if (badges.empty()) return;
     if (badges.size() <= kMaxListedBadges) {
-        g_Cache.SetIdList(rule, Key::Objects, badges);
+        m_cache.SetIdList(rule, Key::Objects, badges);
         return;
     }
-    std::string ruleName;
-    g_Cache.GetStdString(rule, Key::Name, ruleName);
-    const uint32_t group = CreateGroup(RecordType::Badge, "Group_" + ruleName, badges);
-    if (group != 0) g_Cache.SetIdList(rule, Key::Objects, CDWordArray{group});
+    const uint32_t group = CreateGroup(RecordType::Badge, "Group_" + Text(m_cache, rule, Key::Name), badges);
+    if (group != 0) m_cache.SetIdList(rule, Key::Objects, CDWordArray{group});
 }
 
 // ---- time frames ----------------------------------------------------------------------------
 
 uint32_t CImageImport::FindTimeZone(uint32_t word0, uint32_t word1) {
     const TimeZoneRecord record{word0, word1};
-    CDWordArray ids;
-    g_Cache.GetIdsOfType(RecordType::TimeZone, ids);
-    for (uint32_t id : ids) {
-        uint32_t start = 0, end = 0, holidays = 0, days = 0;
-        g_Cache.GetDWord(id, Key::TimeStart, start);
-        g_Cache.GetDWord(id, Key::TimeEnd, end);
-        g_Cache.GetDWord(id, Key::Holidays, holidays);
-        g_Cache.GetDWord(id, Key::Days, days);
+    for (uint32_t id : OfType(m_cache, RecordType::TimeZone)) {
+        // All four are read (a read adds a missing field), whatever the first ones hold.
+        const uint32_t start = DWord(m_cache, id, Key::TimeStart), end = DWord(m_cache, id, Key::TimeEnd);
+        const uint32_t holidays = DWord(m_cache, id, Key::Holidays), days = DWord(m_cache, id, Key::Days);
         if (start == TimeZoneStart(record) && end == TimeZoneEnd(record) &&
             holidays == TimeZoneHolidayTypes(record) && days == TimeZoneDays(record)) {
-            TraceObject(m_master, "found matched TZ %d\n", static_cast<int>(id));
+            TraceObject(m_cache, m_master, "found matched TZ %d\n", static_cast<int>(id));
             return id;
         }
     }
@@ -278,15 +270,15 @@ uint32_t CImageImport::FindTimeZone(uint32_t word0, uint32_t word1) {
 
 uint32_t CImageImport::CreateTimeZone(uint32_t word0, uint32_t word1) {
     const TimeZoneRecord record{word0, word1};
-    const uint32_t id = g_Cache.CreateRecord(RecordType::TimeZone);
+    const uint32_t id = m_cache.CreateRecord(RecordType::TimeZone);
     if (id == 0) return 0;
     int& hint = m_nameHints["TZ"];
-    g_Cache.SetString(id, Key::Name, MakeUniqueNameFrom("TZ", RecordType::TimeZone, hint));
-    g_Cache.SetULong(id, Key::TimeStart, TimeZoneStart(record));
-    g_Cache.SetULong(id, Key::TimeEnd, TimeZoneEnd(record));
-    g_Cache.SetULong(id, Key::Days, TimeZoneDays(record));
-    g_Cache.SetULong(id, Key::Holidays, TimeZoneHolidayTypes(record));
-    TraceObject(m_master, "New TZ created : id %d  , start %d , end %d , days %d , holiday %d\n",
+    m_cache.SetString(id, Key::Name, MakeUniqueNameFrom(m_cache, "TZ", RecordType::TimeZone, hint));
+    m_cache.SetULong(id, Key::TimeStart, TimeZoneStart(record));
+    m_cache.SetULong(id, Key::TimeEnd, TimeZoneEnd(record));
+    m_cache.SetULong(id, Key::Days, TimeZoneDays(record));
+    m_cache.SetULong(id, Key::Holidays, TimeZoneHolidayTypes(record));
+    TraceObject(m_cache, m_master, "New TZ created : id %d  , start %d , end %d , days %d , holiday %d\n",
                 static_cast<int>(id), static_cast<int>(TimeZoneStart(record)),
                 static_cast<int>(TimeZoneEnd(record)), static_cast<int>(TimeZoneDays(record)),
                 static_cast<int>(TimeZoneHolidayTypes(record)));
@@ -324,16 +316,16 @@ void CImageImport::SetInputDevices(uint32_t rule, int slot, std::span<const Inpu
         else if (device(input.deviceId, record))
             pairs.insert(pairs.end(), {record, input.inputNumber});
     }
-    g_Cache.SetIdList(rule, Key::InputDevices, pairs);
+    m_cache.SetIdList(rule, Key::InputDevices, pairs);
 }
 
 void CImageImport::SetLFSource(uint32_t rule, const TriggerRecord& t, uint32_t lfDevice) {
     if (lfDevice == 0) {
-        TraceObject(m_master, "!!!!Fail to find LF id %d\n", t.eventData);
+        TraceObject(m_cache, m_master, "!!!!Fail to find LF id %d\n", t.eventData);
         return;
     }
-    g_Cache.SetIdList(rule, Key::Devices, CDWordArray{lfDevice});
-    g_Cache.SetULong(rule, Key::EventData, t.source);
+    m_cache.SetIdList(rule, Key::Devices, CDWordArray{lfDevice});
+    m_cache.SetULong(rule, Key::EventData, t.source);
 }
 
 // ---- holidays -------------------------------------------------------------------------------
@@ -354,14 +346,10 @@ int CImageImport::ReadHolidays() {
     const auto isDay = [](uint32_t month, uint32_t day) {
         return month <= 12 && day <= 31 && DayExists(static_cast<int>(month), static_cast<int>(day));
     };
-    CDWordArray holidays;
-    g_Cache.GetIdsOfType(RecordType::Holiday, holidays);
-    for (uint32_t id : holidays) {
-        CDWordArray date;
-        g_Cache.GetIdList(id, Key::Date, date);
+    for (uint32_t id : OfType(m_cache, RecordType::Holiday)) {
+        const CDWordArray date = Ids(m_cache, id, Key::Date);
         if (date.size() != 4 || !isDay(date[0], date[1]) || !isDay(date[2], date[3])) continue;
-        uint32_t calendar = 0;
-        g_Cache.GetDWord(id, Key::Calendar, calendar);
+        const uint32_t calendar = DWord(m_cache, id, Key::Calendar);
         const uint64_t start = uint64_t{date[0]} * 32 + date[1];
         const uint64_t end = uint64_t{date[2]} * 32 + date[3];
         const bool acrossYearEnd = end < start;
@@ -382,19 +370,20 @@ int CImageImport::ReadHolidays() {
                 const uint8_t nibble = static_cast<uint8_t>(half == 0 ? value >> 4 : value & 0x0F);
                 if (nibble == 0) continue;
                 if (!DayExists(month, day)) {
-                    TraceObject(m_master, "Holiday bitmap marks %d/%d, which is no day: skipped\n", month,
-                                day);
+                    TraceObject(m_cache, m_master, "Holiday bitmap marks %d/%d, which is no day: skipped\n",
+                                month, day);
                     continue;
                 }
                 const uint8_t types = FilterHolidayTypes(month, day, nibble);
                 if (types == 0) continue;
-                const uint32_t id = g_Cache.CreateRecord(RecordType::Holiday);
+                const uint32_t id = m_cache.CreateRecord(RecordType::Holiday);
                 if (id == 0) continue;
                 int& hint = m_nameHints["Holiday"];
-                g_Cache.SetString(id, Key::Name, MakeUniqueNameFrom("Holiday", RecordType::Holiday, hint));
+                m_cache.SetString(id, Key::Name,
+                                  MakeUniqueNameFrom(m_cache, "Holiday", RecordType::Holiday, hint));
                 const uint32_t m = static_cast<uint32_t>(month), d = static_cast<uint32_t>(day);
-                g_Cache.SetIdList(id, Key::Date, CDWordArray{m, d, m, d});
-                g_Cache.SetULong(id, Key::Calendar, types);
+                m_cache.SetIdList(id, Key::Date, CDWordArray{m, d, m, d});
+                m_cache.SetULong(id, Key::Calendar, types);
                 m_holidayCover[month - 1][day] |= types;
                 ++created;
             }

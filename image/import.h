@@ -6,8 +6,9 @@
 // an ESPA interface's image and recreates its rules ("EspaLPTrigger"), time frames, holidays,
 // groups and pagers, linking them to badges and devices the store already holds.
 //
-// An import runs to its end on the calling thread (the user-interface thread), one store call
-// at a time, and saves nothing. One object serves one import.
+// An import works on the store it is given, runs to its end on the calling thread (the
+// user-interface thread), one store call at a time, and saves nothing. One object serves one
+// import.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -19,20 +20,13 @@
 
 #include "core/lpstring.h"
 #include "image/espalayout.h"
+#include "image/imagetext.h"
 #include "image/importui.h"
 #include "image/layout.h"
 
-namespace Ravik2 {
+class CCache;
 
-// String ids of the import's texts.
-constexpr int IDS_IMPORT_NO_IMAGE = 62774;
-constexpr int IDS_IMPORT_BADGES_TOTAL = 62775;
-constexpr int IDS_IMPORT_BADGES_STEP = 62776;
-constexpr int IDS_IMPORT_BADGES_DONE = 62777;
-constexpr int IDS_IMPORT_HOLIDAYS = 62778;
-constexpr int IDS_IMPORT_ACTIONS = 62779;
-constexpr int IDS_IMPORT_DONE = 62780;
-constexpr int IDS_IMPORT_INVALID_IMAGE = 62847;
+namespace Ravik2 {
 
 // The pause after each progress step of the badge phase (ms).
 constexpr unsigned kImportStepPauseMs = 100;
@@ -47,14 +41,15 @@ std::string FormatCounts(const std::string& format, std::initializer_list<long l
 // An LF id that never names an LF device.
 bool IsReservedLFId(uint32_t lfId);
 
-// Whether a record is a device (its type is one of the device type names).
-bool IsDeviceRecordId(uint32_t id);
+// Whether a record of the store is a device (its type is one of the device type names).
+bool IsDeviceRecordId(CCache& cache, uint32_t id);
 
 // What both imports share: taking the image, progress, time frames, holidays, badge objects
 // of rules, and removing what a rules import replaces.
 class CImageImport {
 public:
-    CImageImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause = SleepPause);
+    // An import into the given store.
+    CImageImport(CCache& cache, IImportDevices& devices, IPrompter* prompter, ImportPause pause = SleepPause);
     virtual ~CImageImport() = default;
     CImageImport(const CImageImport&) = delete;
     CImageImport& operator=(const CImageImport&) = delete;
@@ -127,6 +122,7 @@ protected:
     void SetInputDevices(uint32_t rule, int slot, std::span<const InputRecord> inputs,
                          const std::function<bool(uint32_t deviceId, uint32_t& record)>& device);
 
+    CCache& m_cache;
     IImportDevices& m_devices;
     IPrompter* m_prompter;
     ImportPause m_pause;
@@ -146,9 +142,10 @@ protected:
 class CLocalProcImport : public CImageImport {
 public:
     // An import that reads the image into a block of its own.
-    CLocalProcImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause = SleepPause);
+    CLocalProcImport(CCache& cache, IImportDevices& devices, IPrompter* prompter,
+                     ImportPause pause = SleepPause);
     // An import that reads the image into block (the image object's), which outlives it.
-    CLocalProcImport(LPImage& block, IImportDevices& devices, IPrompter* prompter,
+    CLocalProcImport(CCache& cache, LPImage& block, IImportDevices& devices, IPrompter* prompter,
                      ImportPause pause = SleepPause);
 
     // Imports the image the device manager keeps for the RF reader master masterId. Badges
@@ -203,8 +200,9 @@ private:
 // The ESPA interface master's import.
 class CEspaLocalProcImport : public CImageImport {
 public:
-    CEspaLocalProcImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause = SleepPause);
-    CEspaLocalProcImport(EspaLPImage& block, IImportDevices& devices, IPrompter* prompter,
+    CEspaLocalProcImport(CCache& cache, IImportDevices& devices, IPrompter* prompter,
+                         ImportPause pause = SleepPause);
+    CEspaLocalProcImport(CCache& cache, EspaLPImage& block, IImportDevices& devices, IPrompter* prompter,
                          ImportPause pause = SleepPause);
 
     bool ImportImage(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,

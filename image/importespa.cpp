@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
+#include "core/trace.h"
 #include "core/utils.h"
 #include "image/events.h"
 #include "image/import.h"
@@ -22,16 +23,17 @@ uint32_t DeviceKey(const std::string& neuron) {
 
 }  // namespace
 
-CEspaLocalProcImport::CEspaLocalProcImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause)
-    : CImageImport(devices, prompter, std::move(pause)),
+CEspaLocalProcImport::CEspaLocalProcImport(CCache& cache, IImportDevices& devices, IPrompter* prompter,
+                                           ImportPause pause)
+    : CImageImport(cache, devices, prompter, std::move(pause)),
       m_ownImage(std::make_unique<EspaLPImage>()),
       m_image(m_ownImage.get()) {
     m_header = &m_image->header;
 }
 
-CEspaLocalProcImport::CEspaLocalProcImport(EspaLPImage& block, IImportDevices& devices, IPrompter* prompter,
-                                           ImportPause pause)
-    : CImageImport(devices, prompter, std::move(pause)), m_image(&block) {
+CEspaLocalProcImport::CEspaLocalProcImport(CCache& cache, EspaLPImage& block, IImportDevices& devices,
+                                           IPrompter* prompter, ImportPause pause)
+    : CImageImport(cache, devices, prompter, std::move(pause)), m_image(&block) {
     m_header = &m_image->header;
 }
 
@@ -55,20 +57,20 @@ void CEspaLocalProcImport::BuildDeviceKeyMap() {
     // The devices the builder can name: every master's (every RF reader master's above all)
     // and their slaves, and this master with its own inputs.
     CDWordArray masters;
-    g_Cache.GetMasters(masters);
-    g_Cache.GetIdsOfType(RecordType::RfReader, masters);
+    m_cache.GetMasters(masters);
+    m_cache.GetIdsOfType(RecordType::RfReader, masters);
     masters.push_back(m_master);
     std::set<uint32_t> done;
     const auto add = [&](uint32_t id) {
         if (id == 0 || !done.insert(id).second) return;
         std::string neuron;
-        g_Cache.GetStdString(id, Key::Neuron, neuron);
+        m_cache.GetStdString(id, Key::Neuron, neuron);
         m_keys[DeviceKey(neuron)] = id;
         m_ids[static_cast<uint32_t>(HexToUInt64(neuron))] = id;
     };
     for (uint32_t master : masters) {
         CDWordArray slaves;
-        g_Cache.GetSlaves(master, slaves);
+        m_cache.GetSlaves(master, slaves);
         add(master);
         for (uint32_t slave : slaves) add(slave);
     }
@@ -90,11 +92,11 @@ void CEspaLocalProcImport::ImportBadges(int importBadgeNames) {
     const int step = BeginBadges(total);
     for (int i = 0; i < total; ++i) {
         const EspaBadgeRecord& record = m_image->badges[i];
-        const uint32_t badge = record.badgeId != 0 ? g_Cache.FindByNeuron(uint64_t{record.badgeId}) : 0;
+        const uint32_t badge = record.badgeId != 0 ? m_cache.FindByNeuron(uint64_t{record.badgeId}) : 0;
         // Only badges the store holds are linked; another kind of record with the id is not one.
-        if (badge != 0 && g_Cache.IsProgramId(badge, RecordType::Badge)) {
+        if (badge != 0 && m_cache.IsProgramId(badge, RecordType::Badge)) {
             if (importBadgeNames)
-                g_Cache.SetString(badge, Key::Name, ReadFixed(m_image->badgeNames[i], kBadgeNameWidth));
+                m_cache.SetString(badge, Key::Name, ReadFixed(m_image->badgeNames[i], kBadgeNameWidth));
             AddToBadgeLists(badge, record.ruleMask);
         }
         ProgressStep(i + 1, total, step);
@@ -150,23 +152,23 @@ void CEspaLocalProcImport::ImportPagers(const std::map<int, uint32_t>& ruleMap) 
         if (record.pagerNumber == 0) continue;
         // Pagers keep their number as decimal digits in "Neuron".
         const std::string digits = std::to_string(record.pagerNumber);
-        uint32_t pager = g_Cache.FindByNeuron(HexToUInt64(digits));
-        if (pager != 0 && !g_Cache.IsProgramId(pager, RecordType::Pager)) {
-            TraceObject(m_master, "Pager %s: record %u holds its number and is no pager: skipped\n",
+        uint32_t pager = m_cache.FindByNeuron(HexToUInt64(digits));
+        if (pager != 0 && !m_cache.IsProgramId(pager, RecordType::Pager)) {
+            TraceObject(m_cache, m_master, "Pager %s: record %u holds its number and is no pager: skipped\n",
                         digits.c_str(), pager);
             continue;
         }
         if (pager == 0) {
-            pager = g_Cache.CreateRecord(RecordType::Pager);
+            pager = m_cache.CreateRecord(RecordType::Pager);
             if (pager == 0) continue;
-            g_Cache.SetString(pager, Key::Neuron, digits);
+            m_cache.SetString(pager, Key::Neuron, digits);
         }
-        g_Cache.SetString(pager, Key::Name, std::string(RecordType::Pager) + "[" + digits + "]");
+        m_cache.SetString(pager, Key::Name, std::string(RecordType::Pager) + "[" + digits + "]");
         for (int b = 0; b < 32; ++b)
             if ((record.ruleMask >> b & 1u) && ruleMap.count(b)) pagersOfRule[b].push_back(pager);
     }
     for (const auto& [slot, pagers] : pagersOfRule)
-        g_Cache.SetIdList(ruleMap.at(slot), Key::EspaPagers, pagers);
+        m_cache.SetIdList(ruleMap.at(slot), Key::EspaPagers, pagers);
 }
 
 uint32_t CEspaLocalProcImport::ResolveGroup(uint32_t groupMask) {
@@ -185,14 +187,14 @@ void CEspaLocalProcImport::SetTargetDevices(uint32_t target, uint32_t masterId, 
         devices = target != 0 ? FindByKey(target & kGroupMaskBits) : 0;
     else
         devices = ResolveGroup(target & kGroupMaskBits);
-    if (devices != 0) g_Cache.SetULong(recordId, Key::Devices, devices);
+    if (devices != 0) m_cache.SetULong(recordId, Key::Devices, devices);
 }
 
 void CEspaLocalProcImport::SetTimeZones(uint16_t mask, uint32_t recordId) {
     // Slot 0 is the interface's built-in zone, all days all day: the rules name it as the
     // default time frame, which the builder turns into that slot alone.
     const CDWordArray zones = (mask & 1u) ? CDWordArray{kDefaultTimeZoneId} : TimeZonesOfMask(mask, 1);
-    g_Cache.SetIdList(recordId, Key::TimeZone, zones);
+    m_cache.SetIdList(recordId, Key::TimeZone, zones);
 }
 
 uint32_t CEspaLocalProcImport::FindLFRecord(uint32_t lfId) {
@@ -201,10 +203,10 @@ uint32_t CEspaLocalProcImport::FindLFRecord(uint32_t lfId) {
     // "Neuron".
     const auto find = [&](const char* type, const char* key) -> uint32_t {
         CDWordArray ids;
-        g_Cache.GetIdsOfType(type, ids);
+        m_cache.GetIdsOfType(type, ids);
         for (uint32_t id : ids) {
             std::string text;
-            g_Cache.GetStdString(id, key, text);
+            m_cache.GetStdString(id, key, text);
             if (!text.empty() && (HexToUInt64(text) & 0xFFu) == lfId) return id;
         }
         return 0;

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
+#include "core/trace.h"
 #include "core/utils.h"
 #include "image/events.h"
 #include "image/import.h"
@@ -17,11 +18,11 @@ namespace {
 
 // The "Expiry" value of an ExpiryRecord's packed local time: seconds since 1970, or 255 (no
 // expiry) for day 0 and for fields no clock can show.
-uint32_t ExpiryValue(uint32_t master, uint32_t packed) {
+uint32_t ExpiryValue(CCache& cache, uint32_t master, uint32_t packed) {
     const PackedTimeFields f = UnpackTime(packed);
     if (f.day == 0) return kNoExpiry;
     if (f.month > 12 || f.hour > 23 || f.minute > 59 || f.second > 59) {
-        TraceObject(master, "Expiry 0x%08X is no valid time: the badge gets no expiry\n", packed);
+        TraceObject(cache, master, "Expiry 0x%08X is no valid time: the badge gets no expiry\n", packed);
         return kNoExpiry;
     }
     std::tm tm{};
@@ -94,22 +95,23 @@ const char* TypeNameOfCode(uint16_t code) {
     }
 }
 
-bool IsBadge(uint32_t id) {
-    return g_Cache.IsProgramId(id, RecordType::Badge);
+bool IsBadge(CCache& cache, uint32_t id) {
+    return cache.IsProgramId(id, RecordType::Badge);
 }
 
 }  // namespace
 
-CLocalProcImport::CLocalProcImport(IImportDevices& devices, IPrompter* prompter, ImportPause pause)
-    : CImageImport(devices, prompter, std::move(pause)),
+CLocalProcImport::CLocalProcImport(CCache& cache, IImportDevices& devices, IPrompter* prompter,
+                                   ImportPause pause)
+    : CImageImport(cache, devices, prompter, std::move(pause)),
       m_ownImage(std::make_unique<LPImage>()),
       m_image(m_ownImage.get()) {
     m_header = &m_image->header;
 }
 
-CLocalProcImport::CLocalProcImport(LPImage& block, IImportDevices& devices, IPrompter* prompter,
-                                   ImportPause pause)
-    : CImageImport(devices, prompter, std::move(pause)), m_image(&block) {
+CLocalProcImport::CLocalProcImport(CCache& cache, LPImage& block, IImportDevices& devices,
+                                   IPrompter* prompter, ImportPause pause)
+    : CImageImport(cache, devices, prompter, std::move(pause)), m_image(&block) {
     m_header = &m_image->header;
 }
 
@@ -134,29 +136,30 @@ void CLocalProcImport::ImportBadges(int importBadgeNames) {
     for (int i = 0; i < total; ++i) {
         const BadgeRecord& record = m_image->badges[i];
         const std::string name = ReadFixed(m_image->badgeNames[i], kBadgeNameWidth);
-        uint32_t badge = record.badgeId != 0 ? g_Cache.FindByNeuron(uint64_t{record.badgeId}) : 0;
+        uint32_t badge = record.badgeId != 0 ? m_cache.FindByNeuron(uint64_t{record.badgeId}) : 0;
         if (record.badgeId == 0) {
-            TraceObject(m_master, "Badge record %d has no badge id: skipped\n", i);
-        } else if (badge != 0 && !IsBadge(badge)) {
+            TraceObject(m_cache, m_master, "Badge record %d has no badge id: skipped\n", i);
+        } else if (badge != 0 && !IsBadge(m_cache, badge)) {
             // Another kind of record holds this id; it is neither renamed nor named by rules.
-            TraceObject(m_master, "Badge id %08X belongs to record %u, which is no badge: skipped\n",
+            TraceObject(m_cache, m_master, "Badge id %08X belongs to record %u, which is no badge: skipped\n",
                         record.badgeId, badge);
             badge = 0;
         } else if (badge == 0) {
-            badge = g_Cache.CreateRecord(RecordType::Badge);
+            badge = m_cache.CreateRecord(RecordType::Badge);
             if (badge != 0) {
                 ++created;
-                g_Cache.SetString(badge, Key::Neuron, UInt64ToHex12(record.badgeId));
-                g_Cache.SetString(badge, Key::Name, name);
+                m_cache.SetString(badge, Key::Neuron, UInt64ToHex12(record.badgeId));
+                m_cache.SetString(badge, Key::Name, name);
             }
         } else if (importBadgeNames) {
-            g_Cache.SetString(badge, Key::Name, name);
+            m_cache.SetString(badge, Key::Name, name);
         }
         if (badge != 0) {
-            const uint32_t expiry = record.expirySlot < static_cast<uint32_t>(kExpirySlots)
-                                        ? ExpiryValue(m_master, m_image->expiries[record.expirySlot].expiry)
-                                        : kNoExpiry;
-            g_Cache.SetULong(badge, Key::Expiry, expiry);
+            const uint32_t expiry =
+                record.expirySlot < static_cast<uint32_t>(kExpirySlots)
+                    ? ExpiryValue(m_cache, m_master, m_image->expiries[record.expirySlot].expiry)
+                    : kNoExpiry;
+            m_cache.SetULong(badge, Key::Expiry, expiry);
             AddToBadgeLists(badge, record.triggerMask);
         }
         ProgressStep(i + 1, total, step);
@@ -196,7 +199,7 @@ void CLocalProcImport::ImportRules() {
         for (int a = 0; a < kActionSlots; ++a)
             if (t.actionsMask >> a & 1u)
                 if (const uint32_t action = ImportAction(a)) outputs.push_back(action);
-        g_Cache.SetIdList(rule, Key::Outputs, outputs);
+        m_cache.SetIdList(rule, Key::Outputs, outputs);
 
         if (t.event == EVENT_LF) {
             const int index = FindLFDevice(t.eventData);
@@ -209,11 +212,12 @@ void CLocalProcImport::ImportRules() {
                 record = ResolveDevice(deviceId);
                 if (record == 0) {
                     // As (0, n) it would read as the master's own input n.
-                    TraceObject(m_master, "Input of device id %08X in trigger %d left out: no such device\n",
-                                deviceId, i);
+                    TraceObject(m_cache, m_master,
+                                "Input of device id %08X in trigger %d left out: no such device\n", deviceId,
+                                i);
                     return false;
                 }
-                g_Cache.SetInt(record, Key::InputEnable, 1);
+                m_cache.SetInt(record, Key::InputEnable, 1);
                 return true;
             });
         SetTimeZones(t.timeZoneMask, rule);
@@ -226,21 +230,22 @@ uint32_t CLocalProcImport::ImportAction(int slot) {
     if (m_actionsCreated >> slot & 1u) return m_actions[slot];
     m_actionsCreated |= 1u << slot;
     const ActionRecord& r = m_image->actions[slot];
-    TraceObject(m_master,
+    TraceObject(m_cache, m_master,
                 "Add action:\n\tSource [%d]\n\tAction %d\n\tDuration [%d]\n\tPort [%d]\n\tSource [%d]\n",
                 static_cast<int>(r.target), r.action, static_cast<int>(r.durationMs), r.port,
                 static_cast<int>(r.target));
-    const uint32_t action = g_Cache.CreateRecord(RecordType::Output);
+    const uint32_t action = m_cache.CreateRecord(RecordType::Output);
     m_actions[slot] = action;
     if (action == 0) return 0;
-    g_Cache.SetString(action, Key::Name,
-                      NextObjectName(RecordType::Output, "Action[" + ShortMasterId() + "]", m_master));
-    g_Cache.SetInt(action, Key::Port, r.port);
-    g_Cache.SetULong(action, Key::Master, m_master);
-    g_Cache.SetInt(action, Key::Action, r.action);
-    g_Cache.SetString(action, Key::Duration, DurationText(r.durationMs));
+    m_cache.SetString(
+        action, Key::Name,
+        NextObjectName(m_cache, RecordType::Output, "Action[" + ShortMasterId() + "]", m_master));
+    m_cache.SetInt(action, Key::Port, r.port);
+    m_cache.SetULong(action, Key::Master, m_master);
+    m_cache.SetInt(action, Key::Action, r.action);
+    m_cache.SetString(action, Key::Duration, DurationText(r.durationMs));
     if (r.port == kPortRule)
-        g_Cache.SetULong(action, Key::Devices, r.target);  // a rule-slot mask until the rules exist
+        m_cache.SetULong(action, Key::Devices, r.target);  // a rule-slot mask until the rules exist
     else
         SetTargetDevices(r.target, m_master, action);
     SetTimeZones(r.timeZoneMask, action);
@@ -289,9 +294,10 @@ uint32_t CLocalProcImport::ResolveDevice(uint32_t deviceId) {
     if (deviceId == 0) return m_master;
     const auto cached = m_deviceCache.find(deviceId);
     if (cached != m_deviceCache.end()) return cached->second;
-    uint32_t id = g_Cache.FindByNeuron(uint64_t{deviceId});
-    if (id != 0 && !IsDeviceRecordId(id)) {
-        TraceObject(m_master, "Device id %08X belongs to record %u, which is no device\n", deviceId, id);
+    uint32_t id = m_cache.FindByNeuron(uint64_t{deviceId});
+    if (id != 0 && !IsDeviceRecordId(m_cache, id)) {
+        TraceObject(m_cache, m_master, "Device id %08X belongs to record %u, which is no device\n", deviceId,
+                    id);
         id = 0;
     } else if (id == 0) {
         id = CreateSlave(deviceId, m_master);
@@ -320,13 +326,13 @@ void CLocalProcImport::SetTargetDevices(uint32_t target, uint32_t masterId, uint
         devices = ResolveDevice(target);
     else if ((devices = ResolveGroup(target & kGroupMaskBits)) == 0)
         return;
-    g_Cache.SetULong(recordId, Key::Devices, devices);
+    m_cache.SetULong(recordId, Key::Devices, devices);
 }
 
 void CLocalProcImport::SetTimeZones(uint16_t mask, uint32_t recordId) {
     // "Always" is a rule without time frames: the builder turns an empty list into 0xFFFF.
     const CDWordArray zones = mask != kTimeZoneAlways ? TimeZonesOfMask(mask, 0) : CDWordArray();
-    g_Cache.SetIdList(recordId, Key::TimeZone, zones);
+    m_cache.SetIdList(recordId, Key::TimeZone, zones);
 }
 
 bool CLocalProcImport::IsDeviceWord(uint32_t word) const {
@@ -350,24 +356,24 @@ int CLocalProcImport::GetDeviceInfo(uint32_t deviceId, std::string& typeName, st
 }
 
 uint32_t CLocalProcImport::CreateSlave(uint32_t deviceId, uint32_t masterId) {
-    TraceObject(masterId, "Create slave id %lu\n", static_cast<unsigned long>(deviceId));
+    TraceObject(m_cache, masterId, "Create slave id %lu\n", static_cast<unsigned long>(deviceId));
     std::string typeName, name;
     const int index = GetDeviceInfo(deviceId, typeName, name);
     if (index < 0) {
-        TraceObject(masterId, "Fail to create slave.No device type\n");
+        TraceObject(m_cache, masterId, "Fail to create slave.No device type\n");
         return 0;
     }
     if (typeName.empty()) return 0;
     if (typeName == RecordType::LfMaster) return CreateLFDevice(index);
-    const uint32_t id = g_Cache.CreateRecord(typeName);
+    const uint32_t id = m_cache.CreateRecord(typeName);
     if (id == 0) return 0;
-    g_Cache.SetString(id, Key::Neuron, UInt64ToHex12(deviceId));
-    g_Cache.SetString(id, Key::Name, name + " [" + IdText(deviceId) + "]");
-    g_Cache.SetULong(id, Key::MasterId, masterId);
+    m_cache.SetString(id, Key::Neuron, UInt64ToHex12(deviceId));
+    m_cache.SetString(id, Key::Name, name + " [" + IdText(deviceId) + "]");
+    m_cache.SetULong(id, Key::MasterId, masterId);
     if (typeName == RecordType::LfSlave) {
         // An LF slave also carries its LF id; only an LF master can be a Wiegand one.
-        g_Cache.SetString(id, Key::LFId, LFIdText(m_image->devices[index].lfId));
-        g_Cache.SetInt(id, Key::Wiegand, 0);
+        m_cache.SetString(id, Key::LFId, LFIdText(m_image->devices[index].lfId));
+        m_cache.SetInt(id, Key::Wiegand, 0);
     }
     m_devices.CreateDevice(id, 1);
     return id;
@@ -381,29 +387,29 @@ uint32_t CLocalProcImport::CreateLFDevice(int index) {
         case 7:
         case 11: {
             // A standalone LF device is known by its LF id alone.
-            uint32_t id = g_Cache.FindByNeuron(uint64_t{d.lfId});
-            if (id != 0) return IsDeviceRecordId(id) ? id : 0;
-            id = g_Cache.CreateRecord(RecordType::Lf);
+            uint32_t id = m_cache.FindByNeuron(uint64_t{d.lfId});
+            if (id != 0) return IsDeviceRecordId(m_cache, id) ? id : 0;
+            id = m_cache.CreateRecord(RecordType::Lf);
             if (id == 0) return 0;
-            g_Cache.SetString(id, Key::Neuron, lfText);
-            g_Cache.SetString(id, Key::Name, std::string(RecordType::Lf) + " [" + lfText + "]");
+            m_cache.SetString(id, Key::Neuron, lfText);
+            m_cache.SetString(id, Key::Name, std::string(RecordType::Lf) + " [" + lfText + "]");
             return id;
         }
         case 5:
         case 9:
         case 10: {
             if (d.deviceId == 0) return 0;  // the master's own id: no LF device
-            uint32_t id = g_Cache.FindByNeuron(uint64_t{d.deviceId});
-            if (id != 0) return IsDeviceRecordId(id) ? id : 0;
+            uint32_t id = m_cache.FindByNeuron(uint64_t{d.deviceId});
+            if (id != 0) return IsDeviceRecordId(m_cache, id) ? id : 0;
             const char* type = d.typeCode == 5 ? RecordType::LfSlave : RecordType::LfMaster;
-            id = g_Cache.CreateRecord(type);
+            id = m_cache.CreateRecord(type);
             if (id == 0) return 0;
-            g_Cache.SetString(id, Key::Neuron, UInt64ToHex12(d.deviceId));
-            g_Cache.SetString(id, Key::LFId, lfText);
-            g_Cache.SetInt(id, Key::Wiegand, d.typeCode == 9 ? 1 : 0);
-            g_Cache.SetString(id, Key::Name, std::string(type) + " [" + IdText(d.deviceId) + "]");
+            m_cache.SetString(id, Key::Neuron, UInt64ToHex12(d.deviceId));
+            m_cache.SetString(id, Key::LFId, lfText);
+            m_cache.SetInt(id, Key::Wiegand, d.typeCode == 9 ? 1 : 0);
+            m_cache.SetString(id, Key::Name, std::string(type) + " [" + IdText(d.deviceId) + "]");
             // A device entry of the image is a device on this master's bus.
-            g_Cache.SetULong(id, Key::MasterId, m_master);
+            m_cache.SetULong(id, Key::MasterId, m_master);
             m_devices.CreateDevice(id, 1);
             return id;
         }
@@ -425,21 +431,21 @@ int CLocalProcImport::FindLFDevice(uint32_t lfId) const {
 
 void CLocalProcImport::ImportRuleActionTargets(uint32_t masterId, const std::map<int, uint32_t>& ruleMap) {
     CDWordArray actions;
-    g_Cache.GetOutputs(masterId, actions);
+    m_cache.GetOutputs(masterId, actions);
     for (uint32_t action : actions) {
         if (action == 0) continue;
         int port = 0;
-        g_Cache.GetInt(action, Key::Port, port);
+        m_cache.GetInt(action, Key::Port, port);
         if (port != kPortRule) continue;
         uint32_t mask = 0;
-        g_Cache.GetDWord(action, Key::Devices, mask);
+        m_cache.GetDWord(action, Key::Devices, mask);
         CDWordArray rules;
         for (int b = 0; b < 32; ++b) {
             if (!(mask >> b & 1u)) continue;
             const auto it = ruleMap.find(b);
             if (it != ruleMap.end()) rules.push_back(it->second);
         }
-        g_Cache.SetIdList(action, Key::Devices, rules);
+        m_cache.SetIdList(action, Key::Devices, rules);
     }
 }
 

@@ -35,9 +35,9 @@ constexpr int kDeviceNameWidth = 19;  // the field; at most 18 characters and a 
 constexpr int kDeviceNameLength = 18;
 constexpr int kDeviceGroupBits = 30;  // group masks in target and source words: bits 0-29
 
-constexpr uint8_t kInputUnused = 0xFF;  // input number of an unused InputRecord
+constexpr uint8_t kInputUnused = 0xFF;   // input number of an unused InputRecord
 constexpr uint8_t kInputAnyDevice = 32;  // input number that, with device id 0, means any device
-constexpr uint32_t kExpiryNone = 255;   // "Expiry" value and expiry slot of a badge without expiry
+constexpr uint32_t kExpiryNone = 255;    // "Expiry" value and expiry slot of a badge without expiry
 constexpr uint16_t kTimeZoneAlways = 0xFFFF;
 constexpr uint32_t kSourceAnyDevice = 0xFFFFFFFFu;
 constexpr uint32_t kTargetGroupFlag = 0x80000000u;

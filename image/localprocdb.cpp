@@ -12,7 +12,9 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/storeread.h"
 #include "core/texts.h"
+#include "core/trace.h"
 #include "image/events.h"
 #include "image/imagetext.h"
 #include "image/import.h"
@@ -57,38 +59,30 @@ CLocalProcDB::CLocalProcDB() : CLocalProcDB(g_Cache) {}
 CLocalProcDB::CLocalProcDB(CCache& cache)
     : m_cache(cache),
       m_image(std::make_unique<LPImage>()),
-      m_import(std::make_unique<CLocalProcImport>(*m_image, NoImportDevices(), nullptr)) {
+      m_import(std::make_unique<CLocalProcImport>(cache, *m_image, NoImportDevices(), nullptr)) {
     std::memset(m_image.get(), 0, sizeof(LPImage));
 }
 
-CLocalProcDB::CLocalProcDB(IImportDevices& devices, IPrompter* prompter, ImportPause pause)
-    : m_cache(g_Cache),
+CLocalProcDB::CLocalProcDB(CCache& cache, IImportDevices& devices, IPrompter* prompter, ImportPause pause)
+    : m_cache(cache),
       m_image(std::make_unique<LPImage>()),
-      m_import(std::make_unique<CLocalProcImport>(*m_image, devices, prompter, std::move(pause))) {
+      m_import(std::make_unique<CLocalProcImport>(cache, *m_image, devices, prompter, std::move(pause))) {
     std::memset(m_image.get(), 0, sizeof(LPImage));
 }
 
 CLocalProcDB::~CLocalProcDB() = default;
 
-CLocalProcImport* CLocalProcDB::Importer() {
-    if (&m_cache == &g_Cache) return m_import.get();
-    Trace("LP image import refused: this image object works on another store");
-    return nullptr;
-}
-
 bool CLocalProcDB::ImportImage(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,
                                IImportProgress* window) {
-    CLocalProcImport* import = Importer();
-    return import && import->ImportImage(masterId, importRules, importBadges, importBadgeNames, window);
+    return m_import->ImportImage(masterId, importRules, importBadges, importBadgeNames, window);
 }
 
 int CLocalProcDB::ReadHolidays() {
-    CLocalProcImport* import = Importer();
-    return import ? import->ReadHolidays() : 0;
+    return m_import->ReadHolidays();
 }
 
 void CLocalProcDB::ImportRuleActionTargets(uint32_t masterId, const std::map<int, uint32_t>& ruleMap) {
-    if (CLocalProcImport* import = Importer()) import->ImportRuleActionTargets(masterId, ruleMap);
+    m_import->ImportRuleActionTargets(masterId, ruleMap);
 }
 
 bool CLocalProcDB::Fail(std::string& errorText, const std::string& text) {
@@ -111,14 +105,14 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         Fail(errorText, GetResourceString(IDS_INVALID_MASTER));
         return {};
     }
-    TraceObject(masterId, "Starting to Build LP image");
+    TraceObject(m_cache, masterId, "Starting to Build LP image");
     m_image->header.magic = kImageMagic;
     WriteHolidays();
 
     // Device groups: group n of the master's list gets bit n.
     CDWordArray groups;
     cache.GetGroupDevices(masterId, groups);
-    TraceObject(masterId, "Number of master groups is %d", static_cast<int>(groups.size()));
+    TraceObject(m_cache, masterId, "Number of master groups is %d", static_cast<int>(groups.size()));
     if (groups.size() > static_cast<size_t>(kDeviceGroupBits)) {
         Fail(errorText, FullText(IDS_GROUPS_EXCEEDED, kDeviceGroupBits));
         return {};
@@ -132,7 +126,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
     uint32_t groupsMissingMembers = 0;
     CDWordArray devices;
     cache.GetSlaves(masterId, devices);
-    TraceObject(masterId, "Number of slave devices is %d", static_cast<int>(devices.size()));
+    TraceObject(m_cache, masterId, "Number of slave devices is %d", static_cast<int>(devices.size()));
     devices.push_back(masterId);
     for (uint32_t device : devices) {
         uint32_t mask = 0;
@@ -140,8 +134,8 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
             if (cache.IsInGroup(groups[n], device)) mask |= 1u << n;
         bool isMaster = device == masterId;
         if (!AddGroupMember(device, mask, isMaster)) {
-            TraceObject(masterId, "Group member table full: device %s left out",
-                        NameOf(cache, device).c_str());
+            TraceObject(m_cache, masterId, "Group member table full: device %s left out",
+                        Name(cache, device).c_str());
             groupsMissingMembers |= mask;
         }
         if (!AddDevice(device, isMaster)) {
@@ -165,17 +159,17 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         cache.GetULong(zone, Key::Holidays, holidays);
         int slot = AddTimeZone(start, end, static_cast<uint8_t>(days), static_cast<uint8_t>(holidays));
         if (slot < 0)
-            TraceObject(masterId, "Time frame %s gets no slot: all %d are taken", NameOf(cache, zone).c_str(),
-                        kTimeZoneSlots);
+            TraceObject(m_cache, masterId, "Time frame %s gets no slot: all %d are taken",
+                        Name(cache, zone).c_str(), kTimeZoneSlots);
         zoneSlots.emplace(zone, slot);
-        if (NameOf(cache, zone) == "Default") defaultZone = zone;
+        if (Name(cache, zone) == "Default") defaultZone = zone;
     }
 
     // Actions.
     std::map<uint32_t, int> actionSlots;
     CDWordArray actions;
     cache.GetOutputs(masterId, actions);
-    TraceObject(masterId, "Number of Actions is %d", static_cast<int>(actions.size()));
+    TraceObject(m_cache, masterId, "Number of Actions is %d", static_cast<int>(actions.size()));
     for (uint32_t action : actions) {
         if (!cache.Exists(action)) continue;
         int port = 0, activate = 0;
@@ -185,7 +179,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         cache.GetStdString(action, Key::Duration, durationText);
         uint32_t durationMs = 0;
         if (!SecondsTextToMilliseconds(durationText, durationMs)) {
-            Fail(errorText, FormatResourceString(IDS_BAD_DURATION, {durationText, NameOf(cache, action)}));
+            Fail(errorText, FormatResourceString(IDS_BAD_DURATION, {durationText, Name(cache, action)}));
             return {};
         }
         CDWordArray targets;
@@ -201,8 +195,8 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
             target = 0;
         } else if (first != 0 && !cache.Exists(first)) {
             // A deleted device or group: its id would read as 0 and drive the master's output.
-            TraceObject(masterId, "Invalid device ID %u in action %s: action left out", first,
-                        NameOf(cache, action).c_str());
+            TraceObject(m_cache, masterId, "Invalid device ID %u in action %s: action left out", first,
+                        Name(cache, action).c_str());
             continue;
         } else if (!cache.IsProgramId(first, RecordType::Group)) {
             target = DeviceId(cache, first);
@@ -210,7 +204,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
             int bit = GroupBit(groupBits, first);
             if (bit < 0) {
                 Fail(errorText, FormatResourceString(IDS_FOREIGN_ACTION_GROUP,
-                                                     {NameOf(cache, first), NameOf(cache, action)}));
+                                                     {Name(cache, first), Name(cache, action)}));
                 return {};
             }
             if (groupsMissingMembers & 1u << bit) {
@@ -240,7 +234,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
     InputTriggers inputTriggers;
     CDWordArray rules;
     cache.GetTriggers(masterId, rules);
-    TraceObject(masterId, "Number of triggers is %d", static_cast<int>(rules.size()));
+    TraceObject(m_cache, masterId, "Number of triggers is %d", static_cast<int>(rules.size()));
     for (uint32_t rule : rules) {
         if (!cache.Exists(rule)) continue;
         int eventValue = 0;
@@ -261,7 +255,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         uint32_t first = sources.empty() ? 0 : sources.front();
         if (event == EVENT_LF) {
             if (first == 0 || !cache.Exists(first)) {
-                TraceObject(masterId, "Invalid LF ID in trigger %s", NameOf(cache, rule).c_str());
+                TraceObject(m_cache, masterId, "Invalid LF ID in trigger %s", Name(cache, rule).c_str());
                 continue;
             }
             std::string type, lfText;
@@ -287,8 +281,8 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
                 source = 0;
             } else if (!cache.Exists(first)) {
                 // A deleted device or group: its id would read as 0, the master's own events.
-                TraceObject(masterId, "Invalid device ID %u in trigger %s: rule left out", first,
-                            NameOf(cache, rule).c_str());
+                TraceObject(m_cache, masterId, "Invalid device ID %u in trigger %s: rule left out", first,
+                            Name(cache, rule).c_str());
                 continue;
             } else if (!cache.IsProgramId(first, RecordType::Group)) {
                 source = DeviceId(cache, first);
@@ -296,7 +290,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
                 int bit = GroupBit(groupBits, first);
                 if (bit < 0) {
                     Fail(errorText, FormatResourceString(IDS_FOREIGN_RULE_GROUP,
-                                                         {NameOf(cache, first), NameOf(cache, rule)}));
+                                                         {Name(cache, first), Name(cache, rule)}));
                     return {};
                 }
                 if (groupsMissingMembers & 1u << bit) {
@@ -343,7 +337,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
     ResolveRuleActionTargets(triggerSlots);
 
     // Badges, in ascending order of badge id.
-    TraceObject(masterId, "Number of badges is %d", static_cast<int>(badges.Count()));
+    TraceObject(m_cache, masterId, "Number of badges is %d", static_cast<int>(badges.Count()));
     for (uint32_t badgeId : badges.SortedIds()) {
         uint32_t record = badges.RecordOf(badgeId);
         uint32_t expirySlot = GetExpirySlot(record);
@@ -351,7 +345,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
             Fail(errorText, GetResourceString(IDS_EXPIRY_EXCEEDED));
             return {};
         }
-        AddBadge(badgeId, badges.MaskOf(badgeId), NameOf(cache, record), expirySlot);
+        AddBadge(badgeId, badges.MaskOf(badgeId), Name(cache, record), expirySlot);
     }
     m_expiries.Write(m_image->expiries);
 
@@ -377,9 +371,9 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
 
     // Save.
     std::string path = ImageFolder(m_folder) + "/" + kImageFile;
-    TraceObject(masterId, "Saving image to  %s", path.c_str());
+    TraceObject(m_cache, masterId, "Saving image to  %s", path.c_str());
     if (!SaveImage(path)) {
-        TraceObject(masterId, "Fail to save image");
+        TraceObject(m_cache, masterId, "Fail to save image");
         Fail(errorText, FormatResourceString(IDS_IMAGE_NOT_SAVED, {path}));
         return {};
     }

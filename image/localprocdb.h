@@ -21,9 +21,9 @@ public:
     // Builds from the given store (the process's store by default).
     CLocalProcDB();
     explicit CLocalProcDB(CCache& cache);
-    // Builds from and imports into the process's store; an import takes the master's image
-    // from devices (the device manager) and shows its failures through prompter.
-    CLocalProcDB(Ravik2::IImportDevices& devices, Ravik2::IPrompter* prompter,
+    // Builds from and imports into the given store; an import takes the master's image from
+    // devices (the device manager) and shows its failures through prompter.
+    CLocalProcDB(CCache& cache, Ravik2::IImportDevices& devices, Ravik2::IPrompter* prompter,
                  Ravik2::ImportPause pause = Ravik2::SleepPause);
     ~CLocalProcDB();
     CLocalProcDB(const CLocalProcDB&) = delete;
@@ -63,7 +63,7 @@ public:
     // the trigger slots of the rules its "Devices" list names.
     void ResolveRuleActionTargets(const std::map<uint32_t, int>& triggerSlots);
 
-    // Import of an image read back from an RF reader master into the process's store, done by
+    // Import of an image read back from an RF reader master into this object's store, done by
     // Ravik2::CLocalProcImport (image/import.h) over this object's block. ImportImage is false
     // when there is no image (always so for an object made without a device manager) or it is
     // not valid; the store is then unchanged.
@@ -77,10 +77,6 @@ public:
     void ImportRuleActionTargets(uint32_t masterId, const std::map<int, uint32_t>& ruleMap);
 
 private:
-    // The import over this object's block; none (traced) when the object builds from a store
-    // other than the process's, which the import does not write.
-    Ravik2::CLocalProcImport* Importer();
-
     bool Fail(std::string& errorText, const std::string& text);
 
     CCache& m_cache;

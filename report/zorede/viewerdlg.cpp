@@ -28,6 +28,7 @@
 #include "report/zorede/profile.h"
 #include "report/zorede/reportbutton.h"
 #include "report/zorede/viewershell.h"
+#include "report/zorede/zoredetext.h"
 
 // The artwork lives in the library's resource file; the program and the tests both need it.
 static void InitZoredeResources() {
@@ -136,7 +137,7 @@ void CReportViewerDlg::BuildControls() {
     historyLayout->addWidget(m_makeHistory);
 
     // The window manager's menu takes no entries of ours: the About box is opened from here.
-    const QString aboutText = FromCp1252(GetResourceString(101));
+    const QString aboutText = FromCp1252(GetResourceString(IDS_ABOUTBOX));
     auto* buttons = new QHBoxLayout;
     if (!aboutText.isEmpty()) {
         auto* about = new QPushButton(aboutText, this);

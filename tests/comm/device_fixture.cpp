@@ -4,6 +4,7 @@
 
 #include "comm/ngdevice.h"
 #include "core/cache.h"
+#include "core/storeread.h"
 
 namespace devicetest {
 
@@ -124,9 +125,7 @@ void DeviceStoreTest::Set(uint32_t id, const std::string& key, const std::string
 }
 
 std::string DeviceStoreTest::Get(uint32_t id, const std::string& key) {
-    std::string value;
-    g_Cache.GetStdString(id, key, value);
-    return value;
+    return Ravik2::Text(g_Cache, id, key);
 }
 
 }  // namespace devicetest

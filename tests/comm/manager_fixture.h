@@ -15,6 +15,7 @@
 #include "core/cache.h"
 #include "core/debugout.h"
 #include "core/records.h"
+#include "core/storeread.h"
 #include "device_fixture.h"
 #include "tests/support/global_store.h"
 #include "tests/support/notice_recorder.h"
@@ -35,9 +36,7 @@ inline uint32_t MakeRecord(const std::string& type,
 }
 
 inline std::string Field(uint32_t id, const std::string& key) {
-    std::string value;
-    g_Cache.GetStdString(id, key, value);
-    return value;
+    return Ravik2::Text(g_Cache, id, key);
 }
 
 // Appends a word to a blank-separated list. (Appending piece by piece also keeps GCC 12 from

@@ -21,16 +21,8 @@ protected:
         g_Cache.AddToGroup(group, source);
     }
 
-    CDWordArray Outputs(uint32_t master) {
-        CDWordArray ids;
-        g_Cache.GetOutputs(master, ids);
-        return ids;
-    }
-    CDWordArray Triggers(uint32_t master) {
-        CDWordArray ids;
-        g_Cache.GetTriggers(master, ids);
-        return ids;
-    }
+    CDWordArray Outputs(uint32_t master) { return Ravik2::Outputs(g_Cache, master); }
+    CDWordArray Triggers(uint32_t master) { return Ravik2::Triggers(g_Cache, master); }
     uint32_t Action(uint32_t master, const std::string& port, const std::string& devices) {
         return MakeRecord("LPOutput", {{"Master", std::to_string(master)},
                                        {"Port", port},

@@ -10,6 +10,7 @@
 
 #include "core/cache.h"
 #include "core/debugout.h"
+#include "core/trace.h"
 #include "utils_tempdir.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "core/cache.h"
 #include "core/lock.h"
 #include "core/records.h"
+#include "core/storeread.h"
 #include "store_util.h"
 
 namespace {
@@ -250,7 +251,11 @@ TEST(StoreQueries, AccessorsReportALockTheyCouldNotHave) {
     EXPECT_FALSE(cache.GetIdList(id, "Devices", ids));
     EXPECT_TRUE(ids.empty());
     EXPECT_EQ(cache.CreateRecord("Group"), 0u);
+    // The value reads give the empty value.
+    EXPECT_EQ(Ravik2::Text(cache, id, "Devices"), "");
+    EXPECT_TRUE(Ravik2::Ids(cache, id, "Devices").empty());
     holder.Release();
     EXPECT_TRUE(cache.GetIdList(id, "Devices", ids));
     EXPECT_EQ(ids, (CDWordArray{1, 2}));
+    EXPECT_EQ(Ravik2::Text(cache, id, "Devices"), "1 2");
 }

@@ -9,7 +9,10 @@
 
 #include "core/cache.h"
 #include "core/debugout.h"
+#include "core/storeread.h"
 #include "store_util.h"
+
+using Ravik2::Text;
 
 namespace {
 
@@ -23,12 +26,6 @@ struct DebugCapture {
     ~DebugCapture() { Ravik2::SetDebugOutputSink(previous); }
 };
 
-std::string Field(CCache& cache, uint32_t id, const std::string& key) {
-    std::string value;
-    cache.GetStdString(id, key, value);
-    return value;
-}
-
 }  // namespace
 
 TEST(StoreRecords, CreateRecordHandsOutIdsFromLastId) {
@@ -37,15 +34,15 @@ TEST(StoreRecords, CreateRecordHandsOutIdsFromLastId) {
     CCache store;
     EXPECT_EQ(store.CreateRecord("System"), 1u);
     EXPECT_EQ(store.CreateRecord("System"), 0u);
-    EXPECT_EQ(Field(store, 1, "ProgramId"), "System");
-    EXPECT_EQ(Field(store, 1, "LastID"), "1001");
-    EXPECT_EQ(Field(store, 1, "Enabled"), "1");
+    EXPECT_EQ(Text(store, 1, "ProgramId"), "System");
+    EXPECT_EQ(Text(store, 1, "LastID"), "1001");
+    EXPECT_EQ(Text(store, 1, "Enabled"), "1");
     EXPECT_EQ(store.CreateRecord("RavikBadge"), 1001u);
     EXPECT_EQ(store.CreateRecord("RavikBadge"), 1002u);
-    EXPECT_EQ(Field(store, 1, "LastID"), "1003");
+    EXPECT_EQ(Text(store, 1, "LastID"), "1003");
     EXPECT_TRUE(store.DeleteObject(1002));
     EXPECT_EQ(store.CreateRecord("RavikBadge"), 1003u);
-    EXPECT_EQ(Field(store, 1003, "ProgramId"), "RavikBadge");
+    EXPECT_EQ(Text(store, 1003, "ProgramId"), "RavikBadge");
     EXPECT_TRUE(store.IsEnabled(1003));
     CDWordArray ids;
     store.GetIdsOfType("RavikBadge", ids);
@@ -60,8 +57,8 @@ TEST(StoreRecords, CreateRecordNeverLandsOnAnExistingId) {
     CCache cache;
     ASSERT_TRUE(cache.Load(dir / "s.txt"));
     EXPECT_EQ(cache.CreateRecord("RavikBadge"), 20001u);
-    EXPECT_EQ(Field(cache, 1, "LastID"), "20002");
-    EXPECT_EQ(Field(cache, 1001, "Name"), "Kept");
+    EXPECT_EQ(Text(cache, 1, "LastID"), "20002");
+    EXPECT_EQ(Text(cache, 1001, "Name"), "Kept");
 }
 
 // A hand-edited head at or past the top of the id range neither blocks record creation nor is
@@ -80,7 +77,7 @@ TEST(StoreRecords, IdAtTheTopOfTheRangeDoesNotBlockCreation) {
         ASSERT_TRUE(cache.DeleteObject(first));
         const uint32_t second = cache.CreateRecord("Group");
         EXPECT_EQ(second, 1003u);  // the deleted id is not handed out again
-        EXPECT_EQ(Field(cache, 1, "LastID"), "1004");
+        EXPECT_EQ(Text(cache, 1, "LastID"), "1004");
         ASSERT_TRUE(cache.Save(dir / "s.txt"));
 
         CCache reloaded;
@@ -88,8 +85,8 @@ TEST(StoreRecords, IdAtTheTopOfTheRangeDoesNotBlockCreation) {
         std::string name;
         EXPECT_TRUE(reloaded.GetValue(head, "Name", name));
         EXPECT_EQ(name, "Odd");
-        EXPECT_EQ(Field(reloaded, 1001, "Name"), "Kept");
-        EXPECT_EQ(Field(reloaded, second, "ProgramId"), "Group");
+        EXPECT_EQ(Text(reloaded, 1001, "Name"), "Kept");
+        EXPECT_EQ(Text(reloaded, second, "ProgramId"), "Group");
         EXPECT_FALSE(reloaded.Exists(first));
         EXPECT_EQ(reloaded.CreateRecord("Group"), 1004u);
     }
@@ -115,7 +112,7 @@ TEST(StoreRecords, EightThreadsCreateUniqueIds) {
     EXPECT_EQ(unique.size(), size_t{kThreads * kEach});
     EXPECT_EQ(*unique.begin(), 1001u);
     EXPECT_EQ(*unique.rbegin(), 1000u + kThreads * kEach);
-    EXPECT_EQ(Field(cache, 1, "LastID"), std::to_string(1001 + kThreads * kEach));
+    EXPECT_EQ(Text(cache, 1, "LastID"), std::to_string(1001 + kThreads * kEach));
     CDWordArray ids;
     cache.GetIdsOfType("RavikBadge", ids);
     EXPECT_EQ(ids.size(), size_t{kThreads * kEach});
@@ -126,19 +123,19 @@ TEST(StoreRecords, NeuronIsPaddedAndUniqueInTheStore) {
     const uint32_t a = cache.CreateRecord("RavikBadge"), b = cache.CreateRecord("Ravik ESPA Pager");
     DebugCapture debug;
     EXPECT_TRUE(cache.SetString(a, "Neuron", "1A2B"));
-    EXPECT_EQ(Field(cache, a, "Neuron"), "000000001A2B");
+    EXPECT_EQ(Text(cache, a, "Neuron"), "000000001A2B");
     EXPECT_FALSE(cache.SetString(b, "neuron", "000000001a2b"));  // same value in other letter case
     EXPECT_NE(debug.text.find("Neuron: 000000001a2b already being used by: 1001"), std::string::npos);
-    EXPECT_EQ(Field(cache, b, "Neuron"), "");
+    EXPECT_EQ(Text(cache, b, "Neuron"), "");
     EXPECT_TRUE(cache.SetString(a, "Neuron", "1A2B"));  // its own value again
     EXPECT_TRUE(cache.SetInt(a, "Neuron", 0));
     EXPECT_TRUE(cache.SetInt(b, "Neuron", 0));
-    EXPECT_EQ(Field(cache, b, "Neuron"), "000000000000");
+    EXPECT_EQ(Text(cache, b, "Neuron"), "000000000000");
     EXPECT_EQ(cache.FindByNeuron(0), 0u);
     EXPECT_TRUE(cache.SetString(b, "Neuron", "1A2B"));  // freed by a
     EXPECT_EQ(cache.FindByNeuron(0x1A2B), b);
     EXPECT_TRUE(cache.SetString(a, "Neuron", "123456789ABCDE"));  // longer values stay
-    EXPECT_EQ(Field(cache, a, "Neuron"), "123456789ABCDE");
+    EXPECT_EQ(Text(cache, a, "Neuron"), "123456789ABCDE");
 }
 
 TEST(StoreRecords, NamesAreMadeUniqueWithinTheirType) {
@@ -166,7 +163,7 @@ TEST(StoreRecords, NamesAreMadeUniqueWithinTheirType) {
     for (const Case& c : cases) {
         const uint32_t id = cache.CreateRecord(c.type);
         EXPECT_TRUE(cache.SetString(id, "Name", c.asked));
-        EXPECT_EQ(Field(cache, id, "Name"), c.stored) << c.type << " " << c.asked;
+        EXPECT_EQ(Text(cache, id, "Name"), c.stored) << c.type << " " << c.asked;
     }
 }
 
@@ -177,19 +174,43 @@ TEST(StoreRecords, FreedNamesAreTakenAgain) {
     cache.SetString(a, "Name", "Anna");
     cache.SetString(b, "Name", "Anna");  // Anna_1
     EXPECT_TRUE(cache.SetString(a, "Name", "Anna"));
-    EXPECT_EQ(Field(cache, a, "Name"), "Anna");  // its own name stays
+    EXPECT_EQ(Text(cache, a, "Name"), "Anna");  // its own name stays
     EXPECT_TRUE(cache.SetString(b, "Name", "Anna"));
-    EXPECT_EQ(Field(cache, b, "Name"), "Anna_2");  // its own current name counts as taken
+    EXPECT_EQ(Text(cache, b, "Name"), "Anna_2");  // its own current name counts as taken
     const uint32_t c = cache.CreateRecord("RavikBadge");
     cache.SetString(c, "Name", "Anna");
-    EXPECT_EQ(Field(cache, c, "Name"), "Anna_1");  // freed by b
+    EXPECT_EQ(Text(cache, c, "Name"), "Anna_1");  // freed by b
     EXPECT_TRUE(cache.DeleteObject(c));
     const uint32_t d = cache.CreateRecord("RavikBadge");
     cache.SetString(d, "Name", "Anna");
-    EXPECT_EQ(Field(cache, d, "Name"), "Anna_1");  // freed by the deletion
+    EXPECT_EQ(Text(cache, d, "Name"), "Anna_1");  // freed by the deletion
     EXPECT_EQ(cache.FindByName("anna_2", "RavikBadge"), b);
     cache.SetString(b, "Name", "Bert");
     EXPECT_EQ(cache.FindByName("Anna_2", "RavikBadge"), 0u);
+}
+
+// DeleteField updates no index: a badge's deleted name stays in the badge-name index, which
+// decides for badges; other types go by the names their records bear.
+TEST(StoreRecords, DeletingANameFieldLeavesTheBadgeNameIndexAsItWas) {
+    struct Case {
+        const char* type;
+        const char* newName;  // what a new record asking for the deleted name gets
+        bool findsOld;        // FindByName of the deleted name still gives the old record
+    } cases[] = {
+        {"RavikBadge", "Anna_1", true},
+        {"Group", "Anna", false},
+    };
+    for (const Case& c : cases) {
+        CCache cache;
+        cache.CreateRecord("System");
+        const uint32_t old = cache.CreateRecord(c.type);
+        cache.SetString(old, "Name", "Anna");
+        EXPECT_TRUE(cache.DeleteField(old, "Name"));
+        const uint32_t asker = cache.CreateRecord(c.type);
+        cache.SetString(asker, "Name", "Anna");
+        EXPECT_EQ(Text(cache, asker, "Name"), c.newName) << c.type;
+        EXPECT_EQ(cache.FindByName("anna", c.type), c.findsOld ? old : asker) << c.type;
+    }
 }
 
 TEST(StoreRecords, MasterIdMovesASlaveBetweenMasters) {
@@ -294,12 +315,12 @@ TEST(StoreRecords, SettersWriteTheirTextForms) {
     cache.SetPadded(id, "Bytes", bytes, 3);
     cache.SetString(id, "KEY", "first");
     cache.SetString(id, "key", "second");  // same field, first letter case kept
-    EXPECT_EQ(Field(cache, id, "Int"), "-5");
-    EXPECT_EQ(Field(cache, id, "ULong"), "4294967295");
-    EXPECT_EQ(Field(cache, id, "Half"), "0.5");
-    EXPECT_EQ(Field(cache, id, "Quarter"), "12.25");
-    EXPECT_EQ(Field(cache, id, "Big"), "1.23457e+06");
-    EXPECT_EQ(Field(cache, id, "Bytes"), "0a1bff");
+    EXPECT_EQ(Text(cache, id, "Int"), "-5");
+    EXPECT_EQ(Text(cache, id, "ULong"), "4294967295");
+    EXPECT_EQ(Text(cache, id, "Half"), "0.5");
+    EXPECT_EQ(Text(cache, id, "Quarter"), "12.25");
+    EXPECT_EQ(Text(cache, id, "Big"), "1.23457e+06");
+    EXPECT_EQ(Text(cache, id, "Bytes"), "0a1bff");
     std::string text;
     cache.Serialize(text);
     EXPECT_NE(text.find("KEY=second\r\n"), std::string::npos);
@@ -315,9 +336,9 @@ TEST(StoreRecords, IdListsReadAndWriteTheirBlankSeparatedForm) {
     EXPECT_TRUE(cache.GetIdList(id, "Empty", ids));
     EXPECT_TRUE(ids.empty());
     EXPECT_TRUE(cache.SetIdList(id, "Devices", {1001, 1002}));
-    EXPECT_EQ(Field(cache, id, "Devices"), "1001 1002");
+    EXPECT_EQ(Text(cache, id, "Devices"), "1001 1002");
     EXPECT_TRUE(cache.SetIdList(id, "Devices", {}));
-    EXPECT_EQ(Field(cache, id, "Devices"), "");
+    EXPECT_EQ(Text(cache, id, "Devices"), "");
     EXPECT_FALSE(cache.SetIdList(4711, "Devices", {1}));
     CDWordArray list{1, 2, 1, 3};
     CCache::RemoveId(list, 1);

@@ -8,8 +8,8 @@
 
 #include "core/cache.h"
 #include "core/records.h"
-#include "tests/support/global_store.h"
 #include "image/import.h"
+#include "tests/support/global_store.h"
 
 namespace {
 
@@ -60,13 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CDWordArray masters;
     ResetStore();
     g_Cache.GetIdsOfType(RecordType::RfReader, masters);
-    CLocalProcImport rf(devices, nullptr, ImportPause());
+    CLocalProcImport rf(g_Cache, devices, nullptr, ImportPause());
     rf.ImportImage(masters.at(0), flags & 1, flags & 2, flags & 4, nullptr);
 
     masters.clear();
     ResetStore();
     g_Cache.GetIdsOfType(RecordType::Espa, masters);
-    CEspaLocalProcImport espa(devices, nullptr, ImportPause());
+    CEspaLocalProcImport espa(g_Cache, devices, nullptr, ImportPause());
     espa.ImportImage(masters.at(0), flags & 1, flags & 2, flags & 4, nullptr);
     return 0;
 }

@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the two readers of installer-written text: the ini overrides of the
 // user-interface texts and the stored password form ("\12\200..."). Neither may crash, overrun
 // or hang; a password form that reads back must write back to the same bytes.
+#include "core/texts.h"
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "core/crypto.h"
-#include "core/texts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);

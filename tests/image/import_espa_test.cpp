@@ -22,7 +22,7 @@ TEST_F(ImportTest, EspaLinksOnlyWhatTheStoreHoldsAndCreatesPagers) {
     image->triggerCount = 3;
     image->triggers[0] = {EVENT_BUTTON1, 1, 0x0001, 0, kTargetGroupFlag | 0x1};  // a group of unknown devices
     image->triggers[1] = {EVENT_INPUT, 0, 0x0000, 0, 0};
-    image->triggers[2] = {EVENT_LF, 0x3C, 0x0001, 0, 3};  // no LF record with that id
+    image->triggers[2] = {EVENT_LF, 0x3C, 0x0001, 0, 3};             // no LF record with that id
     image->header.timeZones[1] = PackTimeZone(3600, 7200, 0x3E, 0);  // no rule names it
     image->groupMembers[0] = {0x00777777, 0x1};
     image->inputs[0] = {0xA00001, 0x2, 5, {}};  // the interface's own input (its device key)

@@ -11,12 +11,13 @@
 
 #include "core/cache.h"
 #include "core/records.h"
-#include "tests/support/global_store.h"
+#include "core/storeread.h"
 #include "core/utils.h"
 #include "image/espalayout.h"
 #include "image/import.h"
 #include "image/importui.h"
 #include "image/layout.h"
+#include "tests/support/global_store.h"
 
 namespace importtest {
 
@@ -90,34 +91,21 @@ inline uint32_t MakeRecord(const char* type, uint64_t neuron, const std::string&
     return id;
 }
 
+// Reads of the global store, which the imports fill.
 inline std::string Field(uint32_t id, const char* key) {
-    std::string value;
-    g_Cache.GetStdString(id, key, value);
-    return value;
+    return Text(g_Cache, id, key);
 }
-
 inline CDWordArray Ids(uint32_t id, const char* key) {
-    CDWordArray ids;
-    g_Cache.GetIdList(id, key, ids);
-    return ids;
+    return Ravik2::Ids(g_Cache, id, key);
 }
-
 inline CDWordArray OfType(const char* type) {
-    CDWordArray ids;
-    g_Cache.GetIdsOfType(type, ids);
-    return ids;
+    return Ravik2::OfType(g_Cache, type);
 }
-
 inline CDWordArray RulesOf(uint32_t master) {
-    CDWordArray ids;
-    g_Cache.GetTriggers(master, ids);
-    return ids;
+    return Triggers(g_Cache, master);
 }
-
 inline CDWordArray ActionsOf(uint32_t master) {
-    CDWordArray ids;
-    g_Cache.GetOutputs(master, ids);
-    return ids;
+    return Outputs(g_Cache, master);
 }
 
 // Fixture: a cleared store with one RF reader master (and one ESPA master) and no pauses.
@@ -132,12 +120,12 @@ protected:
     bool ImportRF(const LPImage& image, int rules, int badges, int names, uint32_t master = 0) {
         if (master == 0) master = rfMaster;
         devices.Give(devices.rf, master, image);
-        CLocalProcImport import(devices, &prompts, ImportPause());
+        CLocalProcImport import(g_Cache, devices, &prompts, ImportPause());
         return import.ImportImage(master, rules, badges, names, &progress);
     }
     bool ImportEspa(const EspaLPImage& image, int rules, int badges, int names) {
         devices.Give(devices.espa, espaMaster, image);
-        CEspaLocalProcImport import(devices, &prompts, ImportPause());
+        CEspaLocalProcImport import(g_Cache, devices, &prompts, ImportPause());
         return import.ImportImage(espaMaster, rules, badges, names, &progress);
     }
 

@@ -15,7 +15,7 @@ using namespace importtest;
 
 TEST_F(ImportTest, NoImageOrBadMagicLeavesTheStoreAndShowsTheText) {
     const std::string before = StoreText();
-    CLocalProcImport none(devices, &prompts, ImportPause());
+    CLocalProcImport none(g_Cache, devices, &prompts, ImportPause());
     EXPECT_FALSE(none.ImportImage(rfMaster, 1, 1, 1, &progress));
 
     auto image = NewImage<LPImage>();
@@ -44,7 +44,7 @@ TEST_F(ImportTest, BadgeProgressTextsInOrder) {
         for (uint32_t i = 0; i < c.badges; ++i) image->badges[i] = {0x100 + i, 0, kExpiryNone};
         int pauses = 0;
         devices.Give(devices.rf, rfMaster, *image);
-        CLocalProcImport import(devices, &prompts, [&](unsigned ms) {
+        CLocalProcImport import(g_Cache, devices, &prompts, [&](unsigned ms) {
             EXPECT_EQ(ms, kImportStepPauseMs);
             ++pauses;
         });

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <type_traits>
 
 #include "image/espalocalprocdb.h"
 #include "image/events.h"
@@ -39,13 +40,13 @@ std::string List(std::initializer_list<uint32_t> ids) {
 }
 
 template <class Builder>
-std::vector<uint8_t> Build(uint32_t master) {
+std::vector<uint8_t> Build(uint32_t master, CCache& cache = g_Cache) {
     // A folder of this build's own: the round trips run in parallel processes.
     std::string folderTemplate =
         (std::filesystem::temp_directory_path() / "corvel-import-roundtrip-XXXXXX").string();
     if (::mkdtemp(folderTemplate.data()) == nullptr) ADD_FAILURE() << "no temporary folder";
     const std::filesystem::path folder = folderTemplate;
-    Builder builder;
+    Builder builder(cache);
     builder.SetImageFolder(folder.string());
     std::string error;
     const std::string path = builder.BuildImage(master, error);
@@ -216,7 +217,7 @@ TEST_F(ImportTest, RfReaderImageRoundTrip) {
     ClearStore();
     const RfSite empty = MakeRfSite(false);
     devices.Give(devices.rf, empty.master, *reinterpret_cast<const LPImage*>(first.data()));
-    CLocalProcDB importer(devices, &prompts, ImportPause());
+    CLocalProcDB importer(g_Cache, devices, &prompts, ImportPause());
     ASSERT_TRUE(importer.ImportImage(empty.master, 1, 1, 1, &progress));
     EXPECT_EQ(std::memcmp(&importer.GetImage(), first.data(), kImageSize), 0);  // read into its block
     std::vector<uint8_t> second = Build<CLocalProcDB>(empty.master);
@@ -311,7 +312,7 @@ TEST_F(ImportTest, EspaImageRoundTrip) {
     ClearStore();
     const EspaSite empty = MakeEspaSite(false);
     devices.Give(devices.espa, empty.espa, *reinterpret_cast<const EspaLPImage*>(first.data()));
-    CEspaLocalProcDB importer(devices, &prompts, ImportPause());
+    CEspaLocalProcDB importer(g_Cache, devices, &prompts, ImportPause());
     ASSERT_TRUE(importer.ImportImage(empty.espa, 1, 1, 1, &progress));
     std::vector<uint8_t> second = Build<CEspaLocalProcDB>(empty.espa);
 
@@ -332,6 +333,36 @@ TEST_F(ImportTest, EspaImageRoundTrip) {
     ASSERT_EQ(rules.size(), 5u);
     EXPECT_EQ(Field(g_Cache.FindByNeuron(0xB1), Key::Name), "Anna");
     EXPECT_EQ(Field(g_Cache.FindByNeuron(0x1234), Key::Name), "Ravik ESPA Pager[1234]");
+    EXPECT_TRUE(prompts.texts.empty());
+}
+
+// The image objects build from and import into the store they are given: a site's image goes
+// into a second store that holds only the master, and the process's store stays as it was.
+template <class Builder, class Image>
+void ImportIntoAStoreOfItsOwn(uint32_t master, const char* type, CFakeDevices& devices, CPromptLog& prompts) {
+    CCache site;
+    ASSERT_TRUE(site.Load(std::string(CORVEL_SOURCE_DIR) + "/tests/fixtures/image/store.lpdb"));
+    const std::vector<uint8_t> first = Build<Builder>(master, site);
+    const auto& image = *reinterpret_cast<const Image*>(first.data());
+    ASSERT_GT(image.triggerCount, 0u);
+
+    CCache copy;
+    copy.CreateRecord(RecordType::System);
+    const uint32_t copyMaster = copy.CreateRecord(type);
+    copy.SetString(copyMaster, Key::Neuron, Neuron(site, master));
+    devices.Give(std::is_same_v<Image, LPImage> ? devices.rf : devices.espa, copyMaster, image);
+    Builder importer(copy, devices, &prompts, ImportPause());
+    ASSERT_TRUE(importer.ImportImage(copyMaster, 1, 1, 1, nullptr));
+    EXPECT_EQ(Triggers(copy, copyMaster).size(), image.triggerCount) << type;
+    const std::vector<uint8_t> second = Build<Builder>(copyMaster, copy);
+    EXPECT_EQ(reinterpret_cast<const Image*>(second.data())->triggerCount, image.triggerCount) << type;
+}
+
+TEST_F(ImportTest, ImageObjectsWorkOnTheStoreTheyAreGiven) {
+    const std::string global = StoreText();
+    ImportIntoAStoreOfItsOwn<CLocalProcDB, LPImage>(1001, RecordType::RfReader, devices, prompts);
+    ImportIntoAStoreOfItsOwn<CEspaLocalProcDB, EspaLPImage>(1070, RecordType::Espa, devices, prompts);
+    EXPECT_EQ(StoreText(), global);
     EXPECT_TRUE(prompts.texts.empty());
 }
 

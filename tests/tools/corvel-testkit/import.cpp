@@ -68,10 +68,10 @@ int ImportImageCommand(const testkit::Args& args) {
     CPrintPrompter prompter;
     bool imported = false;
     if (g_Cache.IsProgramId(masterId, RecordType::Espa)) {
-        CEspaLocalProcImport import(devices, &prompter, ImportPause());
+        CEspaLocalProcImport import(g_Cache, devices, &prompter, ImportPause());
         imported = import.ImportImage(masterId, rules, badges, names, &progress);
     } else {
-        CLocalProcImport import(devices, &prompter, ImportPause());
+        CLocalProcImport import(g_Cache, devices, &prompter, ImportPause());
         imported = import.ImportImage(masterId, rules, badges, names, &progress);
     }
     manager.Delete();

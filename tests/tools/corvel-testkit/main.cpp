@@ -1,7 +1,7 @@
-#include "testkit.h"
-
 #include <cstdio>
 #include <map>
+
+#include "testkit.h"
 
 namespace testkit {
 namespace {

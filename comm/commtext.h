@@ -1,0 +1,31 @@
+#pragma once
+// String ids of the UI texts the device manager and the device objects use (core/stringtable.inc
+// holds the texts).
+
+namespace RavikNG {
+
+// Names of the all-groups the manager's start creates.
+constexpr int IDS_ALL_BADGES = 7313;
+constexpr int IDS_ALL_PAGERS = 62895;
+
+// Synchronisation and transfer results; "%s" is the master's name, "%d" the port.
+constexpr int IDS_FIRMWARE_FAILED = 62795;
+constexpr int IDS_NO_RESPONSE_SET_PARAMS = 62796;
+constexpr int IDS_NO_RESPONSE_GET_PARAMS = 62797;
+constexpr int IDS_NO_RESPONSE_ADDRESS = 62798;
+constexpr int IDS_FIRMWARE_TIMEOUT = 62799;
+constexpr int IDS_FIRMWARE_DONE = 62800;
+constexpr int IDS_IMAGE_WRITTEN = 62801;
+constexpr int IDS_IMAGE_READ = 62802;
+constexpr int IDS_FIRMWARE_TRANSFER_FAILED = 62803;
+constexpr int IDS_IMAGE_WRITE_FAILED = 62804;
+constexpr int IDS_IMAGE_READ_FAILED = 62805;
+constexpr int IDS_PORT_IN_USE = 62846;
+constexpr int IDS_LOCALPROC_DISABLED = 62849;
+// A write that would need more than 65,535 TFTP blocks (block numbers are 16 bits).
+constexpr int IDS_TOO_MANY_BLOCKS = 63913;
+
+// An address reply that gives no usable address.
+constexpr int IDS_INVALID_IP_ADDRESS = 63912;
+
+}  // namespace RavikNG

@@ -1,0 +1,137 @@
+#pragma once
+// The store's hash tables: FlatTable, entries found by a text (open addressing with linear
+// probing), and NoCaseIndex, a text -> record id index over it whose texts compare without
+// regard to letter case (the Neuron and badge-name indices).
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/nocase.h"
+
+namespace Ravik2::store {
+
+// Entries found by a text: open addressing with linear probing over small slots (hash and
+// entry number), the entries in one array. Traits give an entry's text (Traits::Text), the
+// hash and the equality of texts.
+template <typename Entry, typename Traits>
+class FlatTable {
+public:
+    const Entry* Find(std::string_view text) const {
+        const size_t i = SlotOf(text);
+        return i == kNone ? nullptr : &entries_[slots_[i].entry - 1];
+    }
+    // The entry of the text; a new entry is made by make() (or default-made, and the caller
+    // gives it its text).
+    template <typename Make>
+    Entry& Insert(std::string_view text, bool& isNew, Make make) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        const uint32_t hash = Traits::Hash(text);
+        size_t i = hash & mask_;
+        for (; slots_[i].entry != 0; i = (i + 1) & mask_) {
+            Entry& entry = entries_[slots_[i].entry - 1];
+            if (slots_[i].hash == hash && Traits::Equal(Traits::Text(entry), text)) {
+                isNew = false;
+                return entry;
+            }
+        }
+        uint32_t number;
+        if (!free_.empty()) {
+            number = free_.back();
+            free_.pop_back();
+            entries_[number - 1] = make();
+        } else {
+            entries_.push_back(make());
+            number = static_cast<uint32_t>(entries_.size());
+        }
+        slots_[i] = {hash, number};
+        ++count_;
+        isNew = true;
+        return entries_[number - 1];
+    }
+    // Removes the entry of the text when keep(entry) is false.
+    template <typename Keep>
+    void EraseUnless(std::string_view text, Keep keep) {
+        size_t hole = SlotOf(text);
+        if (hole == kNone || keep(entries_[slots_[hole].entry - 1])) return;
+        entries_[slots_[hole].entry - 1] = Entry();
+        free_.push_back(slots_[hole].entry);
+        // Moves later slots of the probe run back into the hole, so no search stops early.
+        for (size_t j = (hole + 1) & mask_; slots_[j].entry != 0; j = (j + 1) & mask_) {
+            const size_t home = slots_[j].hash & mask_;
+            const bool reachable = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+            if (!reachable) {
+                slots_[hole] = slots_[j];
+                hole = j;
+            }
+        }
+        slots_[hole] = Slot();
+        --count_;
+    }
+    Entry& Insert(std::string_view text, bool& isNew) {
+        return Insert(text, isNew, [] { return Entry(); });
+    }
+    void Erase(std::string_view text) {
+        EraseUnless(text, [](const Entry&) { return false; });
+    }
+
+private:
+    static constexpr size_t kNone = ~size_t{0};
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t entry = 0;  // entry number + 1; 0 for a free slot
+    };
+    size_t SlotOf(std::string_view text) const {
+        if (count_ == 0) return kNone;
+        const uint32_t hash = Traits::Hash(text);
+        for (size_t i = hash & mask_; slots_[i].entry != 0; i = (i + 1) & mask_)
+            if (slots_[i].hash == hash && Traits::Equal(Traits::Text(entries_[slots_[i].entry - 1]), text))
+                return i;
+        return kNone;
+    }
+    void Grow() {
+        std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.entry == 0) continue;
+            size_t i = slot.hash & mask_;
+            while (slots_[i].entry != 0) i = (i + 1) & mask_;
+            slots_[i] = slot;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::deque<Entry> entries_;   // never moved as they grow
+    std::vector<uint32_t> free_;  // numbers of erased entries, to reuse
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
+
+// Text -> record id, the text compared without regard to letter case.
+struct NoCaseIndex {
+    struct Entry {
+        std::string text;
+        uint32_t id = 0;
+    };
+    struct Traits : NoCaseText {
+        static std::string_view Text(const Entry& entry) { return entry.text; }
+    };
+    FlatTable<Entry, Traits> table;
+    // The id the text names, 0 when none.
+    uint32_t Get(std::string_view key) const {
+        const Entry* entry = table.Find(key);
+        return entry ? entry->id : 0;
+    }
+    void Set(std::string_view key, uint32_t id) {
+        bool isNew;
+        table.Insert(key, isNew, [&] { return Entry{std::string(key), id}; }).id = id;
+    }
+    // Removes the entry of the text when it names this id.
+    void Drop(std::string_view key, uint32_t id) {
+        table.EraseUnless(key, [id](const Entry& entry) { return entry.id != id; });
+    }
+};
+
+}  // namespace Ravik2::store

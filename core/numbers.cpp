@@ -1,0 +1,75 @@
+// Number reading as the original's C runtime does it: strtoul with base 0 and atoi, both of
+// 32 bits, and atof in the "C" locale.
+#include "core/numbers.h"
+
+#include <algorithm>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <locale>
+
+namespace {
+
+bool IsSpace(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+int DigitValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+}
+
+}  // namespace
+
+namespace Ravik2 {
+
+double CLocaleAtof(const char* text) {
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return cLocale ? ::strtod_l(text, nullptr, cLocale) : std::strtod(text, nullptr);
+}
+
+uint32_t StrToUL32(const char* text) {
+    if (!text) return 0;
+    auto p = reinterpret_cast<const unsigned char*>(text);
+    while (IsSpace(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    int base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2]) < 16) {
+        base = 16;
+        p += 2;
+    } else if (p[0] == '0') {
+        base = 8;
+    }
+    uint64_t value = 0;
+    bool overflow = false;
+    for (int digit; (digit = DigitValue(*p)) < base; ++p) {
+        value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+        if (value > UINT32_MAX) {
+            overflow = true;
+            value = UINT32_MAX;
+        }
+    }
+    if (overflow) return UINT32_MAX;
+    const auto result = static_cast<uint32_t>(value);
+    return negative ? 0u - result : result;
+}
+
+int AtoI32(const char* text) {
+    if (!text) return 0;
+    auto p = reinterpret_cast<const unsigned char*>(text);
+    while (IsSpace(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > int64_t{INT_MAX} + 1) value = int64_t{INT_MAX} + 1;
+    }
+    if (negative) value = -value;
+    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+}  // namespace Ravik2

@@ -1,0 +1,254 @@
+#pragma once
+// The store's records as it keeps them in memory: a field value that refers to the loaded file
+// text or owns a copy (FieldText), the shared key spellings (KeyName), a record's fields sorted
+// by key without regard to case (CCacheRecord), the type-index entry with its name lists
+// (TypeEntry), and the small text and id-list helpers the store's rules share.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/flattable.h"
+#include "core/lpstring.h"
+#include "core/nocase.h"
+#include "core/numbers.h"
+#include "core/records.h"
+
+namespace Ravik2::store {
+
+inline std::string IdText(uint32_t id) {
+    return std::to_string(id);
+}
+
+// Runs a conversion of a C string on a text that need not be terminated (it reads up to the
+// first NUL, as the conversion of the stored string does).
+template <typename Convert>
+inline auto ConvertText(std::string_view text, Convert convert) {
+    char small[32];
+    if (text.size() < sizeof small) {
+        if (!text.empty()) std::memcpy(small, text.data(), text.size());
+        small[text.size()] = '\0';
+        return convert(small);
+    }
+    return convert(std::string(text).c_str());
+}
+// True when the text is a plain decimal number below 10^9 ("0", "1001"; no sign, blank or
+// leading zero): read as strtoul or atoi reads it, it is its own decimal value.
+inline bool PlainDecimal(std::string_view text) {
+    if (text.empty() || text.size() > 9 || (text[0] == '0' && text.size() > 1)) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+inline uint32_t PlainDecimalValue(std::string_view text) {
+    uint32_t value = 0;
+    for (char c : text) value = value * 10 + static_cast<uint32_t>(c - '0');
+    return value;
+}
+
+inline uint32_t ULongOf(std::string_view text) {
+    return ConvertText(text, StrToUL32);
+}
+inline int IntOf(std::string_view text) {
+    return ConvertText(text, AtoI32);
+}
+
+inline void RemoveAll(CDWordArray& ids, uint32_t id) {
+    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+}
+
+inline bool RemoveOne(CDWordArray& ids, uint32_t id) {
+    const auto it = std::find(ids.begin(), ids.end(), id);
+    if (it == ids.end()) return false;
+    ids.erase(it);
+    return true;
+}
+
+inline bool Contains(const CDWordArray& ids, uint32_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// "Anna_12" -> "Anna": the base of a name that "%s_%d" with n >= 1 could have made; npos-free
+// empty view when the name has no such form.
+inline std::string_view CandidateBase(std::string_view name) {
+    const size_t bar = name.rfind('_');
+    if (bar == std::string_view::npos || bar + 1 >= name.size() || name[bar + 1] == '0') return {};
+    for (size_t i = bar + 1; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return {};
+    return name.substr(0, bar);
+}
+
+inline constexpr char kSystemIdText[] = "1";
+inline constexpr const char* kReaderTypes[] = {RecordType::IrReader, RecordType::RfSlave,
+                                               RecordType::IoUnit,   RecordType::Rdu,
+                                               RecordType::LfMaster, RecordType::LfSlave};
+
+// ---- Records ------------------------------------------------------------------------------
+
+// A field value: a view of a loaded file text (kept as long as the store), or a copy of its
+// own. A load thus stores its values without a copy or an allocation per field.
+class FieldText {
+public:
+    FieldText() = default;
+    FieldText(const FieldText&) = delete;
+    FieldText& operator=(const FieldText&) = delete;
+    FieldText(FieldText&& other) noexcept { Take(other); }
+    FieldText& operator=(FieldText&& other) noexcept {
+        if (this != &other) {
+            Release();
+            Take(other);
+        }
+        return *this;
+    }
+    ~FieldText() { Release(); }
+
+    std::string_view View() const { return {data_, static_cast<size_t>(size_)}; }
+    size_t Size() const { return static_cast<size_t>(size_); }
+    bool HasNewline() const { return newline_ != 0; }
+    // Refers to text that outlives the value.
+    void Refer(std::string_view text, bool newline) {
+        Release();
+        data_ = text.data();
+        size_ = text.size();
+        newline_ = newline;
+    }
+    // Copies the text (which may be this value's own).
+    void Assign(std::string_view text) {
+        char* copy = nullptr;
+        if (!text.empty()) {
+            copy = new char[text.size()];
+            std::memcpy(copy, text.data(), text.size());
+        }
+        Release();
+        if (copy) {
+            data_ = copy;
+            size_ = text.size();
+            owned_ = 1;
+            newline_ = std::memchr(copy, '\n', text.size()) != nullptr;
+        }
+    }
+
+private:
+    static constexpr char kEmpty[] = "";
+    void Release() {
+        if (owned_) delete[] data_;
+        Reset();
+    }
+    void Reset() {
+        data_ = kEmpty;
+        size_ = 0;
+        owned_ = 0;
+        newline_ = 0;
+    }
+    void Take(FieldText& other) {
+        data_ = other.data_;
+        size_ = other.size_;
+        owned_ = other.owned_;
+        newline_ = other.newline_;
+        other.Reset();
+    }
+    const char* data_ = kEmpty;
+    uint64_t size_ : 62 = 0;
+    uint64_t owned_ : 1 = 0;
+    uint64_t newline_ : 1 = 0;  // the value holds a line feed (saved as "\n")
+};
+
+// A field key as spelled; one shared copy per spelling.
+struct KeyName {
+    std::string text;
+    const KeyName* fold = nullptr;  // the same shared copy for every spelling of one key
+    // A key seen to sort after this one (saves the comparison when keys come in order).
+    mutable const KeyName* provenNext = nullptr;
+};
+
+// A field: its key as first spelled and its value.
+struct Field {
+    const KeyName* key;
+    FieldText value;
+};
+
+// One list of the type index, with the names of its records for the unique-name rule.
+struct TypeEntry {
+    CDWordArray ids;
+    // Folded "Name" value -> ids of this list's records bearing it (records without a name
+    // stand under "").
+    std::unordered_map<std::string, CDWordArray> names;
+    // Folded base name -> n such that base_1 .. base_n are all known to be taken.
+    std::unordered_map<std::string, uint32_t> taken;
+    // The name lists are built on first use (a load leaves them unbuilt).
+    bool namesBuilt = true;
+};
+using TypeMap = std::map<std::string, TypeEntry, NoCaseLess>;
+using TypeSlot = TypeMap::value_type;
+
+// One record: its id text and its fields, kept sorted by key without regard to case (the
+// order they are saved in).
+struct CCacheRecord {
+    std::string idText;
+    uint32_t id = 0;   // the id text read as an unsigned number (base 0)
+    bool live = true;  // false once removed (the slot waits to be reused)
+    std::vector<Field> fields;
+    // The type-index lists this record's id was entered in, one entry per entry (nearly
+    // always one, kept without an allocation).
+    TypeSlot* firstType = nullptr;
+    std::vector<TypeSlot*> moreTypes;
+
+    bool HasTypes() const { return firstType != nullptr; }
+    void AddType(TypeSlot* type) {
+        if (!firstType)
+            firstType = type;
+        else
+            moreTypes.push_back(type);
+    }
+    template <typename Visit>
+    void ForEachType(Visit visit) const {
+        if (!firstType) return;
+        visit(*firstType);
+        for (TypeSlot* type : moreTypes) visit(*type);
+    }
+
+    size_t LowerBound(std::string_view key) const {
+        if (!fields.empty() && CompareNoCase(fields.back().key->text, key) < 0) return fields.size();
+        size_t lo = 0, hi = fields.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (CompareNoCase(fields[mid].key->text, key) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+    const FieldText* Peek(std::string_view key) const {
+        const size_t i = LowerBound(key);
+        return (i < fields.size() && EqualNoCase(fields[i].key->text, key)) ? &fields[i].value : nullptr;
+    }
+    bool Erase(std::string_view key) {
+        const size_t i = LowerBound(key);
+        if (i >= fields.size() || !EqualNoCase(fields[i].key->text, key)) return false;
+        fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+};
+
+struct RecordByIdText {
+    static uint32_t Hash(std::string_view text) { return HashText<false>(text); }
+    static bool Equal(std::string_view a, std::string_view b) { return a == b; }
+    static std::string_view Text(const CCacheRecord* record) { return record->idText; }
+};
+struct KeyBySpelling : ExactText {
+    static std::string_view Text(const KeyName* key) { return key->text; }
+};
+struct KeyByFold : NoCaseText {
+    static std::string_view Text(const KeyName* key) { return key->text; }
+};
+
+inline bool IdTextLess(const CCacheRecord* a, const CCacheRecord* b) {
+    return a->idText < b->idText;
+}
+
+}  // namespace Ravik2::store

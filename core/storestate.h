@@ -1,0 +1,198 @@
+#pragma once
+// The store's inner state behind CCache: the records and the six indices beside them (Neuron,
+// type with its name lists, badge name, slave, group, device type names), the interned key
+// spellings and the texts of loaded files. The record rules are in core/storerecords.cpp, the
+// file form in core/storefile.cpp, the locked public operations in core/cache.cpp.
+//
+// Every member function expects the process lock to be held by its caller.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/cache.h"
+#include "core/flattable.h"
+#include "core/lock.h"
+#include "core/storerecords.h"
+
+namespace Ravik2::store {
+
+struct StoreState {
+    std::string path;
+    std::string directory;
+    // The texts of loaded files; loaded values refer to them.
+    std::vector<std::unique_ptr<char[]>> fileTexts;
+    // Every key spelling once; fields point at these.
+    std::deque<KeyName> keyNames;
+    FlatTable<const KeyName*, KeyBySpelling> keyIndex;
+    FlatTable<const KeyName*, KeyByFold> foldIndex;
+    const KeyName* neuronKey = Intern(Key::Neuron);
+    const KeyName* masterIdKey = Intern(Key::MasterId);
+    const KeyName* programIdKey = Intern(Key::ProgramId);
+    const KeyName* groupsKey = Intern(Key::Groups);
+    const KeyName* nameKey = Intern(Key::Name);
+    // The records (stable addresses), found by id text; order lists them, sorted by id text
+    // up to orderSorted, newer records after. Removed records leave order when it is next
+    // used and their slots are then reused.
+    std::deque<CCacheRecord> recordStore;
+    FlatTable<CCacheRecord*, RecordByIdText> recordIndex;
+    mutable std::vector<CCacheRecord*> order;
+    mutable size_t orderSorted = 0;
+    mutable size_t removedInOrder = 0;
+    mutable std::vector<CCacheRecord*> freeRecords;
+    NoCaseIndex neurons;
+    TypeMap types;
+    TypeSlot* lastType = nullptr;  // the type list last appended to
+    NoCaseIndex badgeNames;
+    std::map<uint32_t, CDWordArray> slaves;
+    std::unordered_map<uint32_t, CDWordArray> groups;
+    std::vector<std::string> typeNames;
+    uint32_t highestId = 0;  // the largest id a record has had (ids are never handed out again)
+    bool loading = false;    // the name lists are not kept during a load
+    bool loadFailed = false;
+    std::string lastError;
+    std::mutex saveMutex;  // one save at a time (they share the temporary file)
+
+    const KeyName* Intern(std::string_view key) {
+        bool isNew;
+        const KeyName*& entry = keyIndex.Insert(key, isNew);
+        if (isNew) {
+            KeyName& name = keyNames.emplace_back();
+            name.text.assign(key);
+            const KeyName*& fold = foldIndex.Insert(key, isNew);
+            if (isNew) fold = &name;
+            name.fold = fold;
+            entry = &name;
+        }
+        return entry;
+    }
+
+    // The live records in the byte-wise order of their id texts.
+    const std::vector<CCacheRecord*>& Records() const;
+
+    CCacheRecord* Find(std::string_view idText) const {
+        CCacheRecord* const* record = recordIndex.Find(idText);
+        return record ? *record : nullptr;
+    }
+    CCacheRecord* Find(uint32_t id) const { return Find(IdText(id)); }
+    // The lowest id from "from" up, else from the first record id up, that no record has; 0
+    // when there is none. Every taken id probed is a record, so the search is bounded.
+    uint32_t FreeId(uint32_t from) const;
+
+    CCacheRecord* Create(std::string_view idText);
+
+    // The field's value; a missing field is added with an empty value under the key as
+    // spelled (interned: the key's shared copy, when the caller has it).
+    FieldText& Slot(CCacheRecord& record, std::string_view key, const KeyName* interned = nullptr) {
+        const size_t i = record.LowerBound(key);
+        if (i < record.fields.size() && EqualNoCase(record.fields[i].key->text, key))
+            return record.fields[i].value;
+        if (!interned) interned = Intern(key);
+        return record.fields
+            .insert(record.fields.begin() + static_cast<std::ptrdiff_t>(i), Field{interned, {}})
+            ->value;
+    }
+    // Reads a field as the getters do (a missing field is added empty).
+    std::string_view Get(CCacheRecord& record, std::string_view key) { return Slot(record, key).View(); }
+    // As Get, for a key the store holds (a short record is searched by key identity).
+    std::string_view Get(CCacheRecord& record, const KeyName* key) {
+        if (record.fields.size() <= 16) {
+            for (Field& field : record.fields)
+                if (field.key->fold == key->fold) return field.value.View();
+        }
+        return Slot(record, key->text, key).View();
+    }
+    std::string_view Read(uint32_t id, std::string_view key) {
+        CCacheRecord* record = Find(id);
+        return record ? Get(*record, key) : std::string_view();
+    }
+    std::string ProgramId(uint32_t id) { return std::string(Read(id, Key::ProgramId)); }
+
+    // ---- name lists of the type index ----
+    static std::string PeekName(const CCacheRecord& record) {
+        const FieldText* name = record.Peek(Key::Name);
+        return name ? std::string(name->View()) : std::string();
+    }
+    void NameAdd(TypeEntry& entry, std::string_view name, uint32_t id) {
+        if (entry.namesBuilt) entry.names[Folded(name)].push_back(id);
+    }
+    void NameRemove(TypeEntry& entry, std::string_view name, uint32_t id, bool all);
+    void TypeAppend(std::string_view type, CCacheRecord& record);
+    // Drops the name lists; each is rebuilt from the records when first needed.
+    void ForgetNameLists();
+    TypeEntry& WithNames(TypeMap::iterator typeIt);
+
+    // Stores a field; the name lists follow a change of "Name".
+    void StoreField(CCacheRecord& record, std::string_view key, std::string_view value);
+    // The name a record of the type gets when it asks for value: value itself unless another
+    // record of the type bears it (for a badge: or the badge-name index gives it to another),
+    // else the first free "%s_%d" from 1.
+    std::string UniqueName(uint32_t id, const std::string& type, const std::string& value);
+
+    // ---- field rules ----
+    bool SetValue(std::string_view idText, std::string_view key, std::string value);
+
+    void AddSlave(uint32_t master, uint32_t slave);
+    void RemoveSlave(uint32_t master, uint32_t slave);
+
+    // ---- id lists ----
+    CDWordArray IdList(uint32_t id, std::string_view key);
+    static CDWordArray ParseIdList(std::string_view text);
+    static std::string IdListText(const CDWordArray& ids);
+    bool SetIdList(uint32_t id, std::string_view key, const CDWordArray& ids);
+
+    // ---- types and queries ----
+    bool IsDeviceType(std::string_view name) const;
+    void AppendType(std::string_view type, CDWordArray& out) const;
+    void IdsOfType(const std::string& type, CDWordArray& out) const;
+    CDWordArray IdsOfType(const std::string& type) const;
+
+    CDWordArray Children(uint32_t master, const char* type);
+    CDWordArray Triggers(uint32_t master);
+    CDWordArray Outputs(uint32_t master);
+
+    bool IsReaderType(uint32_t id);
+
+    // ---- groups ----
+    uint32_t AllGroup(const char* memberType);
+    CDWordArray GroupMembers(uint32_t group);
+    bool IsInGroup(uint32_t group, uint32_t member);
+    void RemoveFromGroup(uint32_t group, uint32_t member);
+
+    // ---- finding ----
+    // The first record of the type's list whose name is the given one.
+    uint32_t FindInType(std::string_view type, std::string_view name);
+    uint32_t FindByName(const std::string& name, const std::string& type);
+
+    // ---- removal ----
+    bool RemoveRecord(std::string_view idText);
+
+    bool DeleteObject(uint32_t id);
+
+    // ---- file form (core/storefile.cpp) ----
+    // Reads the lines of a file text into the records; the text is kept (values refer to it).
+    void ParseText(char* text, size_t size);
+    // Appends the file form of every record, in the order of their id texts.
+    void Serialize(std::string& out) const;
+    // Loads the file at path (a missing file is an empty store); WriteFile saves to it.
+    bool ReadFile();
+    bool WriteFile();
+    // Keeps the reason of a failed load or save for GetLastError and traces it; false.
+    bool Fail(std::string reason);
+};
+
+}  // namespace Ravik2::store
+
+// The state behind the public class.
+struct CCache::Impl : Ravik2::store::StoreState {};
+
+// Takes the process lock for the rest of the operation; returns the failure value without it.
+#define CACHE_GUARD(failure)                                \
+    CLPSingleLock guard_(CLPSingleLock::kDefaultTimeoutMs); \
+    if (!guard_.IsLocked()) return failure
