@@ -1,27 +1,29 @@
 #include "controls/gridsupport.h"
 
-#include <string>
+#include <QApplication>
+#include <QWidget>
 
-#include "core/cp1252.h"
-#include "core/texts.h"
+#include "controls/qcolorref.h"
+#include "controls/qtext.h"
+#include "controls/resources.h"
+#include "controls/vbfont.h"
 
 QPixmap LoadGridArt(int id, int size) {
-    const QPixmap art(QStringLiteral(":/controls/art/%1.png").arg(id));
+    const QPixmap art(ResourcePath("icon", static_cast<unsigned>(id)));
     if (art.isNull() || art.width() == size) return art;
     return art.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-QFont GridFont(const QFont& base) {
-    QFont font = base;
-    font.setFamilies({QStringLiteral("VivOrav1")});
-    font.setPointSizeF(9.0);
-    return font;
+QFont GridFont(const QWidget* widget) {
+    // The desktop's font with the grid's face and size; weight and italics stay the desktop's.
+    CVBFont font;
+    font.FromFont(QApplication::font());
+    font.SetFaceName(QStringLiteral("VivOrav1"));
+    font.SetSize(9.0);
+    if (!font.Create(widget)) return widget->font();
+    return *font.GetHandle();
 }
 
-QColor ColourFromRef(uint32_t colour) {
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
+QColor ColourFromRef(uint32_t colour) { return ToQColor(colour); }
 
-void PaintPageBackground(QWidget*, QPainter&, const QRect&) {}
-
-QString GridText(int id) { return QString::fromStdString(Ravik2::Cp1252ToUtf8(GetResourceString(id))); }
+QString GridText(int id) { return ResText(id); }

@@ -18,12 +18,10 @@ constexpr int kRowLimitText = 146;   // "Exceeded items maximum limit"
 
 // An icon of the resources at size x size pixels.
 QPixmap LoadGridArt(int id, int size);
-// The grid's font: face "VivOrav1", 9 points, weight and italics of the given font.
-QFont GridFont(const QFont& base);
+// The grid's font: face "VivOrav1", 9 points, weight and italics of the desktop's font.
+QFont GridFont(const QWidget* widget);
 // A COLORREF (0x00BBGGRR) as a colour.
 QColor ColourFromRef(uint32_t colour);
-// The composed page background under a widget.
-void PaintPageBackground(QWidget* widget, QPainter& painter, const QRect& area);
 // A text of the string table.
 QString GridText(int id);
 // The delegate that paints every cell through the grid.

@@ -92,7 +92,7 @@ void CListCtrlEx::InitList() {
     m_markerImage = LoadGridArt(kMarkerIcon, 8);
     m_checkImages[0] = LoadGridArt(kUncheckedIcon, 16);
     m_checkImages[1] = LoadGridArt(kCheckedIcon, 16);
-    setFont(GridFont(font()));
+    setFont(GridFont(this));
     SetRowHeight(32);
 }
 

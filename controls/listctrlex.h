@@ -25,6 +25,9 @@ class CInPlaceList;
 class CLSDateTimeCtrl;
 class CLSEdit;
 class CListCtrlEx;
+namespace Controls {
+class IShellPrompter;
+}
 
 // A cell rectangle in the grid's viewport as the tables compute with it: right and bottom are
 // the first pixel outside the cell.
@@ -146,6 +149,8 @@ public:
 
     // ---- Operations for the tables and pages ----
     void SetHost(IListCtrlExHost* host) { m_host = host; }
+    // Where the grid's message box goes; the application's prompter when none is set.
+    void SetPrompter(Controls::IShellPrompter* prompter) { m_prompter = prompter; }
     void SetEmptyText(const QString& text);
     QString GetEmptyText() const { return m_emptyText; }
     void SetLoginUser(const std::string& name) { m_loginUser = name; }
@@ -295,6 +300,9 @@ private:
     int m_labelEditRow = -1;
     CLSEdit* m_labelEdit = nullptr;
     QPointer<QWidget> m_inPlaceEditor;
+    QPixmap m_background;  // the composed page background of the viewport
+    QPoint m_backgroundOrigin;
+    Controls::IShellPrompter* m_prompter = nullptr;
     int m_rowHeight = 32;
     bool m_inPress = false;  // selection changes of a press are not asked twice
 };

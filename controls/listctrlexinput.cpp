@@ -8,10 +8,15 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 
+#include "core/texts.h"
+#include "core/log.h"
+
 #include "controls/checkcombobox.h"
+#include "controls/prompter.h"
 #include "controls/gridsupport.h"
 #include "controls/inplacelist.h"
 #include "controls/listctrlex.h"
+#include "controls/listexiconbutton.h"
 #include "controls/lsedit.h"
 
 void CListCtrlEx::FocusOwnerOf(QWidget* editor) {
@@ -118,7 +123,12 @@ bool CListCtrlEx::ActivateCurrentCell() {
 }
 
 void CListCtrlEx::ShowRowLimitMessage() {
-    // TODO(prompter)
+    const std::string text = GetResourceString(kRowLimitText);
+    Controls::IShellPrompter* prompter = m_prompter ? m_prompter : Controls::ApplicationPrompter();
+    if (prompter)
+        prompter->MessageBox(text, {}, Controls::BoxButtons::Ok, Controls::BoxIcon::None);
+    else
+        Ravik2::Trace("CListCtrlEx::InsertItem -- %s", text.c_str());
 }
 
 // ---- In-place editors ----
@@ -222,10 +232,23 @@ void CListCtrlEx::OnLabelEditEnded(const std::optional<QString>& text) {
 
 // ---- Cell buttons ----
 
-void CListCtrlEx::ConnectCellButton(QWidget*) {}
-void CListCtrlEx::SetCellButtonRow(QWidget*, int, int) {}
+void CListCtrlEx::ConnectCellButton(QWidget* widget) {
+    if (auto* button = qobject_cast<CListEXIconButton*>(widget))
+        connect(button, &CListEXIconButton::cellPressed, this, [this, button] { OnCellButtonPressed(button); });
+}
+
+void CListCtrlEx::SetCellButtonRow(QWidget* widget, int row, int column) {
+    if (auto* button = qobject_cast<CListEXIconButton*>(widget)) {
+        button->m_row = row;
+        button->m_column = column;
+    }
+}
+
 void CListCtrlEx::OnCellButtonPressed(QWidget* button) {
+    // The row the button sits in now, so that a deletion above it never makes it act for
+    // another row.
     int row = -1, column = -1;
     if (!FindCellOfWidget(button, row, column)) return;
+    SetCellButtonRow(button, row, column);
     OnCellButton(row, column);
 }

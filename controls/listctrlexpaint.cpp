@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QToolTip>
 
+#include "controls/background.h"
 #include "controls/gridsupport.h"
 #include "controls/listctrlex.h"
 
@@ -94,7 +95,13 @@ void CListCtrlEx::PaintCell(QPainter& painter, int row, int column) {
 
 void CListCtrlEx::PaintBackground(QPainter& painter, const QRect& area) {
     if (m_parentBackground) {
-        PaintPageBackground(viewport(), painter, area);
+        // The page picture under the rows, rebuilt when the grid's size or place changes.
+        const QPoint origin = BackgroundOrigin(this) + viewport()->pos();
+        if (m_background.isNull() || m_background.size() != viewport()->size() || m_backgroundOrigin != origin) {
+            m_background = ComposePageBackground(viewport()->size(), origin, viewport()->rect());
+            m_backgroundOrigin = origin;
+        }
+        painter.drawPixmap(area.topLeft(), m_background, area);
     } else if (m_backgroundColour != kNoFill) {
         painter.fillRect(area, ColourFromRef(m_backgroundColour));
     }
