@@ -241,6 +241,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
 
@@ -304,5 +305,4 @@ private:
     QPoint m_backgroundOrigin;
     Controls::IShellPrompter* m_prompter = nullptr;
     int m_rowHeight = 32;
-    bool m_inPress = false;  // selection changes of a press are not asked twice
 };

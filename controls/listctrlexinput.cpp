@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScopedValueRollback>
 
 #include "core/texts.h"
 #include "core/log.h"
@@ -57,14 +56,23 @@ void CListCtrlEx::mousePressEvent(QMouseEvent* event) {
                          !Host()->OnListItemChanging(*this, row);
     OnCellClick(row, column, point.x(), point.y(), cell);
     if (!allowed || row >= rowCount()) return;
-    QScopedValueRollback<bool> inPress(m_inPress, true);
     QTableWidget::mousePressEvent(event);
+}
+
+QModelIndex CListCtrlEx::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex next = QTableWidget::moveCursor(action, modifiers);
+    const QModelIndex current = currentIndex();
+    if (!next.isValid() || (current.isValid() && next.row() == current.row())) return next;
+    IListCtrlExHost* host = Host();
+    if (host && host->OnListItemChanging(*this, next.row())) return current;
+    return next;
 }
 
 QItemSelectionModel::SelectionFlags CListCtrlEx::selectionCommand(const QModelIndex& index,
                                                                   const QEvent* event) const {
     const auto command = QTableWidget::selectionCommand(index, event);
-    if (m_inPress || command == QItemSelectionModel::NoUpdate || !index.isValid()) return command;
+    // Presses and keys ask before they move; a drag over the rows asks here.
+    if (!event || event->type() != QEvent::MouseMove || command == QItemSelectionModel::NoUpdate || !index.isValid()) return command;
     const int row = index.row();
     if (IsRowSelected(row) && IsRowFocused(row)) return command;
     IListCtrlExHost* host = Host();

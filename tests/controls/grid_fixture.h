@@ -3,6 +3,7 @@
 // answers and a scripted prompter.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -48,6 +49,13 @@ struct GridDialog {
     void OpenEditor(int row, int column) {
         Press(table->MarkerPoint(row, column));
         if (!table->GetInPlaceEditor() || table->GetInPlaceEditor()->isHidden()) Press(table->MarkerPoint(row, column));
+    }
+    // Closes the open editor's list with Escape and lets the editor end.
+    void CloseList() {
+        if (auto* combo = qobject_cast<QComboBox*>(table->GetInPlaceEditor())) {
+            if (combo->view()->isVisible()) QTest::keyClick(combo->view(), Qt::Key_Escape);
+        }
+        Settle();
     }
     // Runs the queued work (deferred focus moves and deletions).
     static void Settle() {
