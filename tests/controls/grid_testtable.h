@@ -64,7 +64,7 @@ public:
             ArmLabelEdit(true);
             EditLabel(row);
         } else if (column == kDevices) {
-            ShowInPlaceCheckList(row, column, kDeviceChoices, deviceIds, {0, 4});
+            ShowInPlaceCheckList(row, column, deviceChoices, deviceIds, {0, 4});
         } else {
             ShowInPlaceList(row, column, kEventChoices, &eventCodes);
         }
@@ -118,6 +118,7 @@ public:
         return icon;
     }
 
+    QStringList deviceChoices = kDeviceChoices;
     std::vector<int> eventCodes{1, 2, 4};
     std::vector<uint32_t> deviceIds;
     std::vector<CCellEditEnd> ends;
