@@ -238,9 +238,15 @@ void CColor::ToRGB() const {
     m_rgbValid = true;
 }
 
-std::uint8_t CColor::GetRed() const { return ToRGB(), m_red; }
-std::uint8_t CColor::GetGreen() const { return ToRGB(), m_green; }
-std::uint8_t CColor::GetBlue() const { return ToRGB(), m_blue; }
+std::uint8_t CColor::GetRed() const {
+    return ToRGB(), m_red;
+}
+std::uint8_t CColor::GetGreen() const {
+    return ToRGB(), m_green;
+}
+std::uint8_t CColor::GetBlue() const {
+    return ToRGB(), m_blue;
+}
 
 void CColor::SetRed(std::uint8_t red) {
     ToRGB();
@@ -258,9 +264,15 @@ void CColor::SetBlue(std::uint8_t blue) {
     m_hlsValid = false;
 }
 
-float CColor::GetHue() const { return ToHLS(), m_hue; }
-float CColor::GetSaturation() const { return ToHLS(), m_saturation; }
-float CColor::GetLuminance() const { return ToHLS(), m_luminance; }
+float CColor::GetHue() const {
+    return ToHLS(), m_hue;
+}
+float CColor::GetSaturation() const {
+    return ToHLS(), m_saturation;
+}
+float CColor::GetLuminance() const {
+    return ToHLS(), m_luminance;
+}
 
 void CColor::SetHue(float hue) {
     ToHLS();
@@ -305,7 +317,9 @@ bool CColor::FromHexText(std::string_view text) {
     return ok;
 }
 
-int CColor::NamedColorCount() { return kNamedColorCount; }
+int CColor::NamedColorCount() {
+    return kNamedColorCount;
+}
 
 const char* CColor::NamedColorName(int index) {
     return index >= 0 && index < kNamedColorCount ? kNamedColors[index].name : "";

@@ -13,9 +13,15 @@ using COLORREF = std::uint32_t;
 constexpr COLORREF MakeColorRef(int red, int green, int blue) {
     return static_cast<COLORREF>((red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16));
 }
-constexpr int RedOf(COLORREF c) { return static_cast<int>(c & 0xFF); }
-constexpr int GreenOf(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int BlueOf(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int RedOf(COLORREF c) {
+    return static_cast<int>(c & 0xFF);
+}
+constexpr int GreenOf(COLORREF c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int BlueOf(COLORREF c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 // The transparent list's and the grid's "no fill".
 constexpr COLORREF kNoFillColor = 0x07FFFFFF;

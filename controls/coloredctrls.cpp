@@ -62,7 +62,8 @@ void CColoredCombo::ApplyColors() {
 QRect CColoredCombo::ButtonRect() const {
     const int width = style()->pixelMetric(QStyle::PM_TitleBarButtonSize, nullptr, this);
     const QRect inside = rect().adjusted(2, 2, -2, -2);
-    if (layoutDirection() == Qt::RightToLeft) return QRect(inside.left(), inside.top(), width, inside.height());
+    if (layoutDirection() == Qt::RightToLeft)
+        return QRect(inside.left(), inside.top(), width, inside.height());
     return QRect(inside.right() + 1 - width, inside.top(), width, inside.height());
 }
 

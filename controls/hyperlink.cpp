@@ -26,8 +26,12 @@ bool CHyperlink::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_label) return false;
     switch (event->type()) {
         case QEvent::Enter:
-        case QEvent::MouseMove: Underline(true); break;
-        case QEvent::Leave: Underline(false); break;
+        case QEvent::MouseMove:
+            Underline(true);
+            break;
+        case QEvent::Leave:
+            Underline(false);
+            break;
         case QEvent::MouseButtonPress:
             if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) m_pressed = true;
             break;
@@ -46,14 +50,16 @@ bool CHyperlink::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return false;
 }
 
 CHyperlink* MakeStaticHyperlink(QLabel* label) {
     if (label == nullptr) return nullptr;
-    if (auto* existing = label->findChild<CHyperlink*>(QString(), Qt::FindDirectChildrenOnly)) return existing;
+    if (auto* existing = label->findChild<CHyperlink*>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
     return new CHyperlink(label);
 }
 

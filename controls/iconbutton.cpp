@@ -97,7 +97,9 @@ void CIconButton::SetTooltipText(const QString& text) {
     if (this->text().isEmpty()) setAccessibleName(text);
 }
 
-void CIconButton::SetTooltipText(int stringId) { SetTooltipText(stringId == 0 ? QString() : ResText(stringId)); }
+void CIconButton::SetTooltipText(int stringId) {
+    SetTooltipText(stringId == 0 ? QString() : ResText(stringId));
+}
 
 QImage CIconButton::MakeDisabledIcon(const QImage& icon, COLORREF face) {
     QImage result = icon.convertToFormat(QImage::Format_ARGB32);
@@ -253,8 +255,12 @@ void CIconButton::leaveEvent(QEvent*) {
 }
 
 // The button handles no keys: they go on to the parent.
-void CIconButton::keyPressEvent(QKeyEvent* event) { event->ignore(); }
-void CIconButton::keyReleaseEvent(QKeyEvent* event) { event->ignore(); }
+void CIconButton::keyPressEvent(QKeyEvent* event) {
+    event->ignore();
+}
+void CIconButton::keyReleaseEvent(QKeyEvent* event) {
+    event->ignore();
+}
 
 void CIconButton::OnCaptureChanged() {
     if (!m_pressed) return;

@@ -49,13 +49,13 @@ public:
     static QImage MakeDisabledIcon(const QImage& icon, COLORREF face);
 
     // Set by the owner before the button is shown.
-    int m_textOnly = 0;              // 1: no icon, and the icon size counts as 0
-    bool m_flat = false;             // border as if hovered (see the border rules)
-    unsigned m_faceBitmap = 0;       // bitmap drawn under the icon; 0 = none
+    int m_textOnly = 0;                // 1: no icon, and the icon size counts as 0
+    bool m_flat = false;               // border as if hovered (see the border rules)
+    unsigned m_faceBitmap = 0;         // bitmap drawn under the icon; 0 = none
     unsigned m_pressedFaceBitmap = 0;  // used while pressed; 0 = the normal one
-    bool m_transparent = false;      // no fill and no border
-    int m_textGap = 4;               // between icon and caption
-    int m_iconMargin = 2;            // left edge to icon when a caption is shown
+    bool m_transparent = false;        // no fill and no border
+    int m_textGap = 4;                 // between icon and caption
+    int m_iconMargin = 2;              // left edge to icon when a caption is shown
 
 protected:
     void paintEvent(QPaintEvent* event) override;

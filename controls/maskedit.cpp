@@ -6,9 +6,12 @@
 
 namespace {
 
-bool IsHexDigit(QChar c) { return QStringLiteral("0123456789ABCDEFabcdef").contains(c); }
+bool IsHexDigit(QChar c) {
+    return QStringLiteral("0123456789ABCDEFabcdef").contains(c);
+}
 bool IsAsciiLetterOrDigit(QChar c) {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
            (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
 
@@ -135,7 +138,8 @@ void CMaskEditCtrl::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const QString typed = event->text();
-    if (!typed.isEmpty() && typed[0].isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (!typed.isEmpty() && typed[0].isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         event->accept();
         if (!isReadOnly()) TypeCharacter(typed[0]);
         return;
@@ -152,7 +156,8 @@ void CMaskEditCtrl::TypeCharacter(QChar c) {
     const int position = hasSelectedText() ? selectionStart() : cursorPosition();
     if (position >= m_mask.size() || position >= text.size()) return;
     const QChar m = m_mask[position];
-    const bool accepted = (m == QLatin1Char('H') && IsHexDigit(c)) || (m == QLatin1Char('A') && IsAsciiLetterOrDigit(c));
+    const bool accepted =
+        (m == QLatin1Char('H') && IsHexDigit(c)) || (m == QLatin1Char('A') && IsAsciiLetterOrDigit(c));
     if (!accepted) return;
     text[position] = c;
     m_text = text;

@@ -67,7 +67,8 @@ bool CPicture::LoadFromBuffer(const unsigned char* data, std::size_t size) {
         Fail("Can not allocate enough memory\t");
         return false;
     }
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);

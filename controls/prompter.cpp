@@ -17,16 +17,23 @@ IShellPrompter* g_applicationPrompter = nullptr;
 
 QMessageBox::Icon ToQt(BoxIcon icon) {
     switch (icon) {
-        case BoxIcon::Error: return QMessageBox::Critical;
-        case BoxIcon::Warning: return QMessageBox::Warning;
-        case BoxIcon::Information: return QMessageBox::Information;
-        case BoxIcon::Question: return QMessageBox::Question;
-        case BoxIcon::None: break;
+        case BoxIcon::Error:
+            return QMessageBox::Critical;
+        case BoxIcon::Warning:
+            return QMessageBox::Warning;
+        case BoxIcon::Information:
+            return QMessageBox::Information;
+        case BoxIcon::Question:
+            return QMessageBox::Question;
+        case BoxIcon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
 
-QString PathToQ(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString PathToQ(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 bool RunFileDialog(QWidget* window, QFileDialog::AcceptMode mode, const std::string& filter,
                    const std::string& defaultExtension, const std::string& defaultName, std::string& path) {
@@ -55,19 +62,27 @@ int CDesktopPrompter::MessageBox(const std::string& text, const std::string& cap
     QMessageBox box(ToQt(icon), caption.empty() ? QApplication::applicationName() : ToQ(caption), ToQ(text),
                     QMessageBox::NoButton, m_window);
     switch (buttons) {
-        case BoxButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+        case BoxButtons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
         case BoxButtons::YesNo:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setEscapeButton(QMessageBox::No);
             break;
-        case BoxButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+        case BoxButtons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
     }
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
-        case QMessageBox::Ok: return IDOK;
-        case QMessageBox::Yes: return IDYES;
-        case QMessageBox::No: return IDNO;
-        default: break;
+        case QMessageBox::Ok:
+            return IDOK;
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        default:
+            break;
     }
     if (buttons == BoxButtons::Ok) return IDOK;
     return buttons == BoxButtons::YesNo ? IDNO : IDCANCEL;
@@ -87,7 +102,11 @@ bool CDesktopPrompter::OpenUrl(const std::string& url) {
     return QDesktopServices::openUrl(QUrl(ToQ(url)));
 }
 
-IShellPrompter* ApplicationPrompter() { return g_applicationPrompter; }
-void SetApplicationPrompter(IShellPrompter* prompter) { g_applicationPrompter = prompter; }
+IShellPrompter* ApplicationPrompter() {
+    return g_applicationPrompter;
+}
+void SetApplicationPrompter(IShellPrompter* prompter) {
+    g_applicationPrompter = prompter;
+}
 
 }  // namespace Controls

@@ -4,5 +4,9 @@
 
 #include "controls/color.h"
 
-inline QColor ToQColor(COLORREF c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
-inline COLORREF ToColorRef(const QColor& c) { return MakeColorRef(c.red(), c.green(), c.blue()); }
+inline QColor ToQColor(COLORREF c) {
+    return QColor(RedOf(c), GreenOf(c), BlueOf(c));
+}
+inline COLORREF ToColorRef(const QColor& c) {
+    return MakeColorRef(c.red(), c.green(), c.blue());
+}

@@ -14,6 +14,6 @@ static void RegisterControlsResources() {
 QString ResourcePath(std::string_view kind, unsigned id) {
     RegisterControlsResources();
     return QStringLiteral(":/corvel/") +
-           QString::fromLatin1(kind.data(), static_cast<qsizetype>(kind.size())).toLower() + QLatin1Char('/') +
-           QString::number(id);
+           QString::fromLatin1(kind.data(), static_cast<qsizetype>(kind.size())).toLower() +
+           QLatin1Char('/') + QString::number(id);
 }

@@ -69,7 +69,9 @@ void CKbcButton::FitToFace() {
     update();
 }
 
-QSize CKbcButton::sizeHint() const { return {m_faces.GetFaceWidth(), m_faces.GetHeight()}; }
+QSize CKbcButton::sizeHint() const {
+    return {m_faces.GetFaceWidth(), m_faces.GetHeight()};
+}
 
 void CKbcButton::SetString(const QString& text) {
     m_faces.SetCaption(text);
@@ -102,7 +104,8 @@ void CKbcButton::paintEvent(QPaintEvent*) {
 void CKbcButton::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         const int id = m_id;
-        QMetaObject::invokeMethod(this, [this, id] { emit ButtonKeyClick(id, 13); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id] { emit ButtonKeyClick(id, 13); }, Qt::QueuedConnection);
     }
     QPushButton::keyPressEvent(event);
 }

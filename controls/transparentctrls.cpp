@@ -10,7 +10,8 @@ namespace {
 void MakeTransparent(QWidget* widget, COLORREF text) {
     QPalette p = widget->palette();
     for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        p.setColor(QPalette::Active, role, ToQColor(text)), p.setColor(QPalette::Inactive, role, ToQColor(text));
+        p.setColor(QPalette::Active, role, ToQColor(text)),
+            p.setColor(QPalette::Inactive, role, ToQColor(text));
     p.setColor(QPalette::Window, Qt::transparent);
     widget->setPalette(p);
     widget->setAutoFillBackground(false);
@@ -91,11 +92,13 @@ void CTGroupBox::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     if (isEnabled()) {
         painter.setPen(ToQColor(kAmberText));
-        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, caption);
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                         caption);
     } else {
         // Embossed: a light copy one pixel down and right under the shadow-coloured text.
         painter.setPen(p.color(QPalette::Light));
-        painter.drawText(textRect.translated(1, 1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+        painter.drawText(textRect.translated(1, 1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         caption);
         painter.setPen(p.color(QPalette::Dark));
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
     }

@@ -24,11 +24,12 @@ public:
           m_list(list),
           m_checkImages{QPixmap(ResourcePath("icon", 3020)), QPixmap(ResourcePath("icon", 3019))} {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const QRect cell = option.rect;
-        const bool selected =
-            (option.state & QStyle::State_Selected) &&
-            (m_list->selectionMode() != QAbstractItemView::SingleSelection || m_list->SelectedRow() == index.row());
+        const bool selected = (option.state & QStyle::State_Selected) &&
+                              (m_list->selectionMode() != QAbstractItemView::SingleSelection ||
+                               m_list->SelectedRow() == index.row());
         QColor textColor;
         if (selected) {
             painter->fillRect(cell, ToQColor(m_list->SelectionColor()));
@@ -228,7 +229,8 @@ bool CTransparentListCtrl::AllowChange(int oldRow, int newRow) {
     return m_parentHandler->OnTListItemChanging(this, oldRow, newRow) != 1;
 }
 
-void CTransparentListCtrl::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+void CTransparentListCtrl::OnSelectionChanged(const QItemSelection& selected,
+                                              const QItemSelection& deselected) {
     for (const QItemSelectionRange& range : deselected)
         for (int row = range.top(); row <= range.bottom(); ++row) {
             if (m_notifyParent) emit TListItemChanged(row, false);
@@ -300,7 +302,8 @@ void CTransparentListCtrl::mouseReleaseEvent(QMouseEvent* event) {
 
 void CTransparentListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     int row = -1;
-    if (HitTestCell(event->position().toPoint(), nullptr) < 0 || InCheckArea(event->position().toPoint(), &row))
+    if (HitTestCell(event->position().toPoint(), nullptr) < 0 ||
+        InCheckArea(event->position().toPoint(), &row))
         return event->accept();
     InAction([&] { QTableView::mouseDoubleClickEvent(event); });
 }

@@ -9,7 +9,8 @@ namespace {
 
 int LogicalDpiY(const QPaintDevice* device) {
     if (device != nullptr) return device->logicalDpiY();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) return qRound(screen->logicalDotsPerInchY());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        return qRound(screen->logicalDotsPerInchY());
     return 96;
 }
 

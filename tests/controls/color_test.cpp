@@ -1,5 +1,7 @@
 // The colour value against python3's colorsys, its names and hexadecimal text; the coloured
 // combo's own painting.
+#include "controls/color.h"
+
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
@@ -8,7 +10,6 @@
 #include <sstream>
 
 #include "controls/coloredctrls.h"
-#include "controls/color.h"
 #include "controls_fixture.h"
 
 namespace {
@@ -95,10 +96,10 @@ TEST(ColorTest, FromHexText) {
     } cases[] = {
         {"0a0B0c", true, MakeColorRef(10, 11, 12)},
         {"FFFFFF", true, 0xFFFFFF},
-        {"12345", false, 0},     // too short
-        {"12G456", false, 0},    // not hexadecimal
-        {"#102030", false, 0},   // no '#'
-        {"red", false, 0},       // names are not read
+        {"12345", false, 0},    // too short
+        {"12G456", false, 0},   // not hexadecimal
+        {"#102030", false, 0},  // no '#'
+        {"red", false, 0},      // names are not read
     };
     for (const auto& c : cases) {
         CColor color(MakeColorRef(9, 9, 9));
@@ -145,7 +146,8 @@ TEST_F(ColoredComboTest, PaintsFillArrowAndFrameInItsColours) {
     EXPECT_EQ(picture.pixelColor(button.left() - 1, 2).name(), ctest::Hex(MakeColorRef(255, 255, 200)));
     // The arrow's first, widest line in the text colour.
     const int top = button.top() + (button.height() - 4) / 2;
-    EXPECT_EQ(picture.pixelColor(button.left() + button.width() / 2, top).name(), ctest::Hex(MakeColorRef(200, 0, 0)));
+    EXPECT_EQ(picture.pixelColor(button.left() + button.width() / 2, top).name(),
+              ctest::Hex(MakeColorRef(200, 0, 0)));
     // Outer frame: white at the bottom and right.
     EXPECT_EQ(picture.pixelColor(combo.width() - 1, combo.height() / 2).name(), QColor(Qt::white).name());
     // Raised button: white on its inner top-left line.
@@ -160,7 +162,8 @@ TEST_F(ColoredComboTest, FlatButtonFrameWhilePressed) {
     combo.hidePopup();
     const QString shadow = combo.palette().color(QPalette::Dark).name();
     EXPECT_EQ(pressed.pixelColor(button.left(), button.center().y()).name(), shadow);
-    EXPECT_EQ(pressed.pixelColor(button.left() + 1, button.top() + 4).name(), ctest::Hex(MakeColorRef(255, 255, 200)));
+    EXPECT_EQ(pressed.pixelColor(button.left() + 1, button.top() + 4).name(),
+              ctest::Hex(MakeColorRef(255, 255, 200)));
     // The next paint is raised again.
     EXPECT_EQ(ctest::PixelAt(&combo, button.left() + 1, button.top() + 4), QColor(Qt::white).name());
 }

@@ -20,8 +20,12 @@ inline QString TestOutputDir() {
 }
 
 // "#rrggbb" of one pixel of the widget as it paints itself now.
-inline QString PixelAt(QWidget* widget, int x, int y) { return widget->grab().toImage().pixelColor(x, y).name(); }
-inline QString Hex(COLORREF c) { return ToQColor(c).name(); }
+inline QString PixelAt(QWidget* widget, int x, int y) {
+    return widget->grab().toImage().pixelColor(x, y).name();
+}
+inline QString Hex(COLORREF c) {
+    return ToQColor(c).name();
+}
 
 // Shows a top-level window and makes it the active one, so focus and mouse events reach it.
 inline void ShowActive(QWidget* window) {
@@ -34,4 +38,6 @@ inline void ShowActive(QWidget* window) {
 }  // namespace ctest
 
 // Readable QStrings in test failures.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}

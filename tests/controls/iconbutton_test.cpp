@@ -1,5 +1,7 @@
 // The icon button: clicks, capture loss, keys, border table, layout of icon and caption, the
 // disabled icon and the face bitmaps, all read from its own painting.
+#include "controls/iconbutton.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -8,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-#include "controls/iconbutton.h"
 #include "controls_fixture.h"
 
 namespace {
@@ -98,15 +99,15 @@ TEST_F(IconButtonTest, BorderTable) {
         bool pressed, hover, flat, checked;
         COLORREF topLeft, bottomRight;
     } rows[] = {
-        {false, false, false, false, kFace, kFace},   {false, false, false, true, kDark, kLight},
-        {false, true, false, true, kDark, kDark},     {false, false, true, true, kDark, kDark},
-        {false, true, false, false, kLight, kDark},   {false, false, true, false, kLight, kDark},
-        {true, true, false, true, kLight, kLight},    {true, true, false, false, kDark, kLight},
-        {true, false, false, true, kFace, kFace},     {true, false, false, false, kLight, kDark},
+        {false, false, false, false, kFace, kFace}, {false, false, false, true, kDark, kLight},
+        {false, true, false, true, kDark, kDark},   {false, false, true, true, kDark, kDark},
+        {false, true, false, false, kLight, kDark}, {false, false, true, false, kLight, kDark},
+        {true, true, false, true, kLight, kLight},  {true, true, false, false, kDark, kLight},
+        {true, false, false, true, kFace, kFace},   {true, false, false, false, kLight, kDark},
     };
     for (const auto& r : rows) {
-        SCOPED_TRACE(testing::Message() << "pressed " << r.pressed << " hover " << r.hover << " flat " << r.flat
-                                        << " checked " << r.checked);
+        SCOPED_TRACE(testing::Message() << "pressed " << r.pressed << " hover " << r.hover << " flat "
+                                        << r.flat << " checked " << r.checked);
         button->m_flat = r.flat;
         button->SetCheck(r.checked);
         if (r.pressed || r.hover) QTest::mouseMove(button, Centre());

@@ -1,4 +1,6 @@
 // The masked edit: one table of keys typed into masks, then the texts set by the program.
+#include "controls/maskedit.h"
+
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -7,7 +9,6 @@
 #include <QTest>
 #include <memory>
 
-#include "controls/maskedit.h"
 #include "controls_fixture.h"
 
 namespace {
@@ -38,34 +39,120 @@ TEST_F(MaskEditTest, KeyTable) {
         int caret;
         int selectionLength;
         bool readOnly;
-        const char* typed;    // characters typed, then
+        const char* typed;      // characters typed, then
         std::vector<Key> keys;  // keys pressed
-        const char* text;     // what the field shows afterwards
+        const char* text;       // what the field shows afterwards
         int caretAfter;
         int changes;  // change signals
     } cases[] = {
         {"G into an H slot", "HHHHHH", "", 0, 0, false, "G", {}, "______", 0, 0},
         {"a ends upper case", "HHHHHH", "", 0, 0, false, "a", {}, "A_____", 1, 1},
-        {"twelve digits into a MAC", "HH:HH:HH:HH:HH:HH", "", 0, 0, false, "0123456789ab", {}, "01:23:45:67:89:AB",
-         17, 12},
+        {"twelve digits into a MAC",
+         "HH:HH:HH:HH:HH:HH",
+         "",
+         0,
+         0,
+         false,
+         "0123456789ab",
+         {},
+         "01:23:45:67:89:AB",
+         17,
+         12},
         {"typing on a literal", "HH:HH", "12:34", 2, 0, false, "5", {}, "12:34", 2, 0},
         {"typing over a selection", "HHHHHH", "123456", 1, 3, false, "f", {}, "1F__56", 2, 1},
-        {"refused character keeps the selection's text", "HHHHHH", "123456", 1, 3, false, "x", {}, "123456", -1, 0},
+        {"refused character keeps the selection's text",
+         "HHHHHH",
+         "123456",
+         1,
+         3,
+         false,
+         "x",
+         {},
+         "123456",
+         -1,
+         0},
         {"A slot takes letters and digits", "AAA", "", 0, 0, false, "z9-", {}, "Z9_", 2, 2},
         {"backspace at 0", "HHHHHH", "123456", 0, 0, false, "", {{Qt::Key_Backspace}}, "123456", 0, 0},
-        {"backspace skips a literal", "HH:HH", "12:34", 3, 0, false, "", {{Qt::Key_Backspace}}, "1_:34", 1, 1},
-        {"delete moves to the next slot", "HH:HH", "12:34", 1, 0, false, "", {{Qt::Key_Delete}}, "1_:34", 3, 1},
+        {"backspace skips a literal",
+         "HH:HH",
+         "12:34",
+         3,
+         0,
+         false,
+         "",
+         {{Qt::Key_Backspace}},
+         "1_:34",
+         1,
+         1},
+        {"delete moves to the next slot",
+         "HH:HH",
+         "12:34",
+         1,
+         0,
+         false,
+         "",
+         {{Qt::Key_Delete}},
+         "1_:34",
+         3,
+         1},
         {"delete at the end", "HHHH", "1234", 4, 0, false, "", {{Qt::Key_Delete}}, "1234", 4, 0},
-        {"delete clears the selection only", "HHHHHH", "ABCDEF", 1, 2, false, "", {{Qt::Key_Delete}}, "A__DEF", 1, 1},
-        {"backspace clears the selection only", "HH:HH", "12:34", 1, 3, false, "", {{Qt::Key_Backspace}}, "1_:_4",
-         1, 1},
+        {"delete clears the selection only",
+         "HHHHHH",
+         "ABCDEF",
+         1,
+         2,
+         false,
+         "",
+         {{Qt::Key_Delete}},
+         "A__DEF",
+         1,
+         1},
+        {"backspace clears the selection only",
+         "HH:HH",
+         "12:34",
+         1,
+         3,
+         false,
+         "",
+         {{Qt::Key_Backspace}},
+         "1_:_4",
+         1,
+         1},
         {"# slot takes nothing typed", "HH#HH", "12#34", 2, 0, false, "5", {}, "12#34", 2, 0},
         {"delete clears a # slot", "HH#HH", "12#34", 2, 0, false, "", {{Qt::Key_Delete}}, "12_34", 3, 1},
-        {"backspace stops at a # slot", "HH#HH", "12#34", 3, 0, false, "", {{Qt::Key_Backspace}}, "12_34", 2, 1},
-        {"paste does nothing", "HHHHHH", "", 0, 0, false, "", {{Qt::Key_V, Qt::ControlModifier}, {Qt::Key_Insert, Qt::ShiftModifier}},
-         "______", 0, 0},
-        {"read-only takes nothing", "HHHHHH", "123456", 2, 0, true, "a",
-         {{Qt::Key_Delete}, {Qt::Key_Backspace}, {Qt::Key_V, Qt::ControlModifier}}, "123456", 2, 0},
+        {"backspace stops at a # slot",
+         "HH#HH",
+         "12#34",
+         3,
+         0,
+         false,
+         "",
+         {{Qt::Key_Backspace}},
+         "12_34",
+         2,
+         1},
+        {"paste does nothing",
+         "HHHHHH",
+         "",
+         0,
+         0,
+         false,
+         "",
+         {{Qt::Key_V, Qt::ControlModifier}, {Qt::Key_Insert, Qt::ShiftModifier}},
+         "______",
+         0,
+         0},
+        {"read-only takes nothing",
+         "HHHHHH",
+         "123456",
+         2,
+         0,
+         true,
+         "a",
+         {{Qt::Key_Delete}, {Qt::Key_Backspace}, {Qt::Key_V, Qt::ControlModifier}},
+         "123456",
+         2,
+         0},
     };
     QGuiApplication::clipboard()->setText("ABCDEF");
     for (const auto& c : cases) {

@@ -1,4 +1,6 @@
 // The skinned button over a test skin of four plainly coloured faces.
+#include "controls/skinbutton.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -7,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-#include "controls/skinbutton.h"
 #include "controls_fixture.h"
 #include "support/scripted_prompter.h"
 
@@ -81,7 +82,8 @@ TEST_F(SkinButtonTest, FaceFollowsTheState) {
         {"normal", [](SkinButtonTest&) {}, [](SkinButtonTest&) {}, 0},
         {"hover", [](SkinButtonTest& t) { QTest::mouseMove(t.button, QPoint(10, 6)); },
          [](SkinButtonTest& t) { QTest::mouseMove(t.window.get(), QPoint(190, 5)); }, 1},
-        {"focus", [](SkinButtonTest& t) { t.button->setFocus(); }, [](SkinButtonTest& t) { t.other->setFocus(); }, 1},
+        {"focus", [](SkinButtonTest& t) { t.button->setFocus(); },
+         [](SkinButtonTest& t) { t.other->setFocus(); }, 1},
         {"pressed", [](SkinButtonTest& t) { QTest::mousePress(t.button, Qt::LeftButton, {}, QPoint(10, 6)); },
          [](SkinButtonTest& t) {
              QTest::mouseRelease(t.button, Qt::LeftButton, {}, QPoint(10, 6));

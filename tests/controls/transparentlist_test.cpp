@@ -109,7 +109,8 @@ TEST_F(TransparentListTest, ResizingRebuildsTheComposedBackground) {
     const QImage picture = f.list->grab().toImage();
     EXPECT_EQ(f.list->BackgroundBuilds(), 2);
     // Below the rows, in the part the list gained, lies the page background for its new size.
-    const QImage expected = ComposePageBackground(QSize(300, 240), QPoint(20, 30), QRect(0, 0, 300, 240)).toImage();
+    const QImage expected =
+        ComposePageBackground(QSize(300, 240), QPoint(20, 30), QRect(0, 0, 300, 240)).toImage();
     for (const QPoint at : {QPoint(290, 230), QPoint(250, 200), QPoint(10, 235)})
         EXPECT_EQ(picture.pixelColor(at), expected.pixelColor(at)) << at.x() << "," << at.y();
 }
