@@ -100,7 +100,14 @@ TEST_F(GridEditors, CheckListRules) {
         {"two checked in list order", "Dev2", 1, "Dev1,Dev2", 0},
         {"none checked", "Dev2", 2, "", 0},
         {"any device under another name", "Dev1,Dev2", 0, "Alle Ger\u00e4te", 2, QString("Alle Ger\u00e4te")},
-        {"ids in list order", "Dev3", 1, "Dev1,Dev3", 0, "<Any Device>", {7, 1001, 1002, 1003, 9}, {1001, 1003}},
+        {"ids in list order",
+         "Dev3",
+         1,
+         "Dev1,Dev3",
+         0,
+         "<Any Device>",
+         {7, 1001, 1002, 1003, 9},
+         {1001, 1003}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

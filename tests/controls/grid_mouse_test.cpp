@@ -27,8 +27,8 @@ TEST_F(GridMouse, CheckBoxAreaIsLeftOfSixteenAndInsideTheMiddleOfTheRow) {
     const CCellRect cell = f.table->GetCellRect(1, kName);
     ASSERT_EQ(cell.left, 0);
     const Case cases[] = {
-        {15, cell.top + 16, true},        {16, cell.top + 16, false},      {0, cell.top + 8, true},
-        {5, cell.top + 7, false},         {5, cell.bottom - 8, true},      {5, cell.bottom - 7, false},
+        {15, cell.top + 16, true},   {16, cell.top + 16, false}, {0, cell.top + 8, true},
+        {5, cell.top + 7, false},    {5, cell.bottom - 8, true}, {5, cell.bottom - 7, false},
         {100, cell.top + 16, false},
     };
     for (const Case& c : cases) {
@@ -166,6 +166,11 @@ TEST_F(GridMouse, KeysOpenEditorsPressButtonsAndCheck) {
     EXPECT_NE(qobject_cast<CInPlaceList*>(f.table->GetInPlaceEditor()), nullptr);
     EXPECT_GE(keys.count(), 4);
     EXPECT_EQ(keys[0][0].toInt(), int(Qt::Key_Space));
+    f.CloseList();
+    // Tab leaves the grid for the dialog's next control; the cells' controls are not in the way.
+    f.Show();  // the offscreen platform leaves no window active when a popup closes
+    QTest::keyClick(f.table, Qt::Key_Tab);
+    EXPECT_TRUE(f.other->hasFocus());
 }
 
 }  // namespace

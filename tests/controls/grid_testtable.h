@@ -97,7 +97,9 @@ public:
         if (row >= 0) CreateRowControls(row);
         return row;
     }
-    CLSDateTimeCtrl* Picker(int row) const { return static_cast<CLSDateTimeCtrl*>(GetCellWidget(row, kTime)); }
+    CLSDateTimeCtrl* Picker(int row) const {
+        return static_cast<CLSDateTimeCtrl*>(GetCellWidget(row, kTime));
+    }
     CListEXIconButton* Button(int row) const {
         return static_cast<CListEXIconButton*>(GetCellWidget(row, kButton));
     }
