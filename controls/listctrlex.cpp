@@ -47,6 +47,9 @@ CListCtrlEx::CListCtrlEx(QWidget* parent)
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     viewport()->setAutoFillBackground(false);
 
+    m_outOfView = new QWidget(this);
+    m_outOfView->setObjectName("cellControlsOutOfView");
+    m_outOfView->hide();
     m_labelEdit = new CLSEdit(viewport());
     connect(m_labelEdit, &CLSEdit::editEnded, this, &CListCtrlEx::OnLabelEditEnded);
     connect(header, &QHeaderView::sectionResized, this, [this] { PlaceCellWidgets(); });
@@ -342,8 +345,7 @@ void CListCtrlEx::SetCellWidget(int row, int column, QWidget* widget) {
         old->hide();
         old->deleteLater();
     }
-    widget->setParent(viewport());
-    widget->hide();
+    widget->setParent(m_outOfView);  // hidden until its row is in view
     // Reached with F2 from the grid, not with Tab: a picker gives Tab back to the grid, so a Tab
     // chain through the cells would never leave it.
     if (widget->focusPolicy() & Qt::TabFocus) widget->setFocusPolicy(Qt::ClickFocus);
@@ -353,12 +355,10 @@ void CListCtrlEx::SetCellWidget(int row, int column, QWidget* widget) {
     m_widgetRows[widget] = row;
     connect(widget, &QObject::destroyed, this, &CListCtrlEx::ForgetCellWidget);
     ConnectCellWidget(widget);
-    if (row >= m_placedFirst && row <= m_placedLast) {
-        widget->setGeometry(GetCellRect(row, column).ToQRect());
-        widget->show();
-    } else {
+    if (row >= m_placedFirst && row <= m_placedLast)
+        ShowCellWidget(widget, row, column);
+    else
         PlaceCellWidgets();
-    }
 }
 
 QWidget* CListCtrlEx::GetCellWidget(int row, int column) const {

@@ -268,6 +268,7 @@ private:
     void PaintBackground(QPainter& painter, const QRect& area);
     // Places the child controls of the rows in view and hides those of rows that left it.
     void PlaceCellWidgets();
+    void ShowCellWidget(QWidget* widget, int row, int column);
     void ForgetCellWidget(QObject* widget);
     void ConnectCellWidget(QWidget* widget);
     void OnPickerChanged(CLSDateTimeCtrl* picker);
@@ -291,7 +292,8 @@ private:
     std::vector<std::unique_ptr<CSubItemUserData>> m_hiddenValues;
     std::vector<std::vector<CellWidget>> m_cellWidgets;  // index = row
     std::unordered_map<const QObject*, int> m_widgetRows;
-    int m_placedFirst = 0;  // rows whose widgets are shown: [m_placedFirst, m_placedLast]
+    QWidget* m_outOfView = nullptr;  // hidden parent of the controls of rows out of view
+    int m_placedFirst = 0;           // rows whose widgets are shown: [m_placedFirst, m_placedLast]
     int m_placedLast = -1;
     IListCtrlExHost* m_host = nullptr;
     QString m_emptyText;

@@ -230,7 +230,9 @@ void CListCtrlEx::PlaceCellWidgets() {
             last = rows - 1;
         }
     }
-    // Controls of rows that left the view are hidden; those of the rows in view sit on their cells.
+    // Controls of rows that left the view wait hidden outside the viewport (painting and
+    // scrolling the viewport then cost the same for any number of rows); those of the rows in
+    // view sit on their cells.
     for (int row = std::max(0, m_placedFirst); row <= std::min(m_placedLast, rows - 1); ++row) {
         if (row >= first && row <= last) continue;
         for (auto& cell : m_cellWidgets[row]) {
@@ -238,15 +240,18 @@ void CListCtrlEx::PlaceCellWidgets() {
             // next control of the focus chain.
             if (cell.widget->isAncestorOf(QApplication::focusWidget()) || cell.widget->hasFocus())
                 setFocus(Qt::OtherFocusReason);
-            cell.widget->hide();
+            cell.widget->setParent(m_outOfView);
         }
     }
     for (int row = first; row <= last; ++row) {
-        for (auto& cell : m_cellWidgets[row]) {
-            cell.widget->setGeometry(GetCellRect(row, cell.column).ToQRect());
-            if (cell.widget->isHidden()) cell.widget->show();
-        }
+        for (auto& cell : m_cellWidgets[row]) ShowCellWidget(cell.widget, row, cell.column);
     }
     m_placedFirst = first;
     m_placedLast = last;
+}
+
+void CListCtrlEx::ShowCellWidget(QWidget* widget, int row, int column) {
+    if (widget->parentWidget() != viewport()) widget->setParent(viewport());
+    widget->setGeometry(GetCellRect(row, column).ToQRect());
+    if (widget->isHidden()) widget->show();
 }
