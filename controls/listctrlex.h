@@ -183,10 +183,9 @@ public:
     int HitTestCell(const QPoint& point, int& column) const;
     int GetContextRow() const { return m_contextRow; }
 
-    // A child control of a cell: the grid takes it into its viewport, keeps it on the cell while
-    // the row is in view and hidden otherwise, moves it with its row, and deletes it with the
-    // row. Pickers (CLSDateTimeCtrl) and cell buttons (CListEXIconButton) report through the
-    // grid with the row they sit in when they report.
+    // A child control of a cell (the grid takes it over): shown on its cell while the row is in
+    // view and hidden otherwise, moved with its row, deleted with the row. Pickers (CLSDateTimeCtrl) and cell
+    // buttons (CListEXIconButton) report through the grid with the row they sit in when they report.
     void SetCellWidget(int row, int column, QWidget* widget);
     QWidget* GetCellWidget(int row, int column) const;
     // The cell a child control sits in now; false when it is none of the grid's.
