@@ -12,6 +12,7 @@
 #include "controls/background.h"
 #include "controls/gridsupport.h"
 #include "controls/listctrlex.h"
+#include "controls/qcolorref.h"
 
 namespace {
 const QColor kMarkedFill(255, 0, 0);
@@ -67,9 +68,9 @@ void CListCtrlEx::PaintCell(QPainter& painter, int row, int column) {
     if (m_rowFlags[row] & kMarked)
         painter.fillRect(area, kMarkedFill);
     else if (selected)
-        painter.fillRect(area, ColourFromRef(m_selectionColour));
+        painter.fillRect(area, ToQColor(m_selectionColour));
     else if (m_backgroundColour != kNoFill)
-        painter.fillRect(area, ColourFromRef(m_backgroundColour));
+        painter.fillRect(area, ToQColor(m_backgroundColour));
     const bool checkCell = m_checkBoxColumn && column == 0;
     if (checkCell) cell.left += 18;
     painter.save();
@@ -107,7 +108,7 @@ void CListCtrlEx::PaintBackground(QPainter& painter, const QRect& area) {
         }
         painter.drawPixmap(area.topLeft(), m_background, area);
     } else if (m_backgroundColour != kNoFill) {
-        painter.fillRect(area, ColourFromRef(m_backgroundColour));
+        painter.fillRect(area, ToQColor(m_backgroundColour));
     }
 }
 
