@@ -109,7 +109,7 @@ void BM_GridScrollThrough(benchmark::State& state) {
     }
     state.counters["row"] = PerRow(steps);
 }
-BENCHMARK(BM_GridScrollThrough)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridScrollThrough)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void BM_GridDeleteRowZero(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
