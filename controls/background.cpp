@@ -1,0 +1,36 @@
+#include "controls/background.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include "controls/resources.h"
+
+namespace {
+
+const QImage& Bitmap(unsigned id) {
+    static const QImage window(ResourcePath("bitmap", 182));
+    static const QImage panel(ResourcePath("bitmap", 180));
+    return id == 182 ? window : panel;
+}
+
+}  // namespace
+
+QPixmap ComposePageBackground(QSize size, QPoint origin, QRect blendRect) {
+    QPixmap picture(size.expandedTo(QSize(1, 1)));
+    picture.fill(QColor(79, 100, 202));
+    QPainter painter(&picture);
+    painter.drawImage(QPoint(0, 0), Bitmap(182), QRect(origin, size));
+    if (!blendRect.isEmpty()) {
+        painter.setOpacity(128.0 / 255.0);
+        painter.drawImage(blendRect, Bitmap(180));
+    }
+    return picture;
+}
+
+QPoint BackgroundOrigin(const QWidget* widget) {
+    const QWidget* parent = widget->parentWidget();
+    if (parent == nullptr) return {};
+    const QWidget* sheet = parent->parentWidget() != nullptr ? parent->parentWidget() : parent;
+    return {widget->x(), widget->mapTo(sheet, QPoint(0, 0)).y()};
+}

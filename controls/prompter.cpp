@@ -1,0 +1,112 @@
+#include "controls/prompter.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "controls/qtext.h"
+
+namespace Controls {
+
+namespace {
+
+IShellPrompter* g_applicationPrompter = nullptr;
+
+QMessageBox::Icon ToQt(BoxIcon icon) {
+    switch (icon) {
+        case BoxIcon::Error:
+            return QMessageBox::Critical;
+        case BoxIcon::Warning:
+            return QMessageBox::Warning;
+        case BoxIcon::Information:
+            return QMessageBox::Information;
+        case BoxIcon::Question:
+            return QMessageBox::Question;
+        case BoxIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString PathToQ(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+bool RunFileDialog(QWidget* window, QFileDialog::AcceptMode mode, const std::string& filter,
+                   const std::string& defaultExtension, const std::string& defaultName, std::string& path) {
+    QFileDialog dialog(window);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilter(ToQ(filter));
+    dialog.setDefaultSuffix(ToQ(defaultExtension));
+    if (!defaultName.empty()) dialog.selectFile(PathToQ(defaultName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    path = QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+    return true;
+}
+
+}  // namespace
+
+void IShellPrompter::ShowMessage(const std::string& text, Ravik2::PromptIcon icon) {
+    BoxIcon boxIcon = BoxIcon::Information;
+    if (icon == Ravik2::PromptIcon::Error) boxIcon = BoxIcon::Error;
+    if (icon == Ravik2::PromptIcon::Warning) boxIcon = BoxIcon::Warning;
+    MessageBox(text, std::string(), BoxButtons::Ok, boxIcon);
+}
+
+int CDesktopPrompter::MessageBox(const std::string& text, const std::string& caption, BoxButtons buttons,
+                                 BoxIcon icon) {
+    QMessageBox box(ToQt(icon), caption.empty() ? QApplication::applicationName() : ToQ(caption), ToQ(text),
+                    QMessageBox::NoButton, m_window);
+    switch (buttons) {
+        case BoxButtons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case BoxButtons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setEscapeButton(QMessageBox::No);
+            break;
+        case BoxButtons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+    }
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
+        case QMessageBox::Ok:
+            return IDOK;
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        default:
+            break;
+    }
+    if (buttons == BoxButtons::Ok) return IDOK;
+    return buttons == BoxButtons::YesNo ? IDNO : IDCANCEL;
+}
+
+bool CDesktopPrompter::ChooseOpenFile(const std::string& filter, const std::string& defaultExtension,
+                                      std::string& path) {
+    return RunFileDialog(m_window, QFileDialog::AcceptOpen, filter, defaultExtension, {}, path);
+}
+
+bool CDesktopPrompter::ChooseSaveFile(const std::string& filter, const std::string& defaultExtension,
+                                      const std::string& defaultName, std::string& path) {
+    return RunFileDialog(m_window, QFileDialog::AcceptSave, filter, defaultExtension, defaultName, path);
+}
+
+bool CDesktopPrompter::OpenUrl(const std::string& url) {
+    return QDesktopServices::openUrl(QUrl(ToQ(url)));
+}
+
+IShellPrompter* ApplicationPrompter() {
+    return g_applicationPrompter;
+}
+void SetApplicationPrompter(IShellPrompter* prompter) {
+    g_applicationPrompter = prompter;
+}
+
+}  // namespace Controls

@@ -1,0 +1,62 @@
+#pragma once
+// What Corvel asks of the desktop: message boxes with answers, file choosers, opening a web
+// address. One object serves both Corvel's pages and the image import (Ravik2::IPrompter).
+// The interface has no Qt in it, so tests replace it with scripted answers. Texts are
+// Windows-1252, as the string table and the store give them; paths are the file system's bytes.
+#include <string>
+
+#include "image/importui.h"
+
+class QWidget;
+
+namespace Controls {
+
+enum class BoxButtons { Ok, YesNo, OkCancel };
+enum class BoxIcon { None, Error, Warning, Information, Question };
+// The answers of a message box, as the pages compare them.
+enum BoxAnswer : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+class IShellPrompter : public Ravik2::IPrompter {
+public:
+    // A modal box; returns the button chosen (a box closed without a choice answers IDCANCEL,
+    // or IDNO for Yes/No, or IDOK for a box with OK only). An empty caption is the program's name.
+    virtual int MessageBox(const std::string& text, const std::string& caption, BoxButtons buttons,
+                           BoxIcon icon) = 0;
+    // Chooses an existing file to open, or a file to save to (defaultName proposed). The filter
+    // is in the dialog's form ("CSV Files (*.csv)"); the default extension is appended to a name
+    // typed without one. False when cancelled.
+    virtual bool ChooseOpenFile(const std::string& filter, const std::string& defaultExtension,
+                                std::string& path) = 0;
+    virtual bool ChooseSaveFile(const std::string& filter, const std::string& defaultExtension,
+                                const std::string& defaultName, std::string& path) = 0;
+    // Opens a web address in the desktop's browser; false when it could not be handed over.
+    virtual bool OpenUrl(const std::string& url) = 0;
+
+    // The import's boxes: OK only, under the program's name.
+    void ShowMessage(const std::string& text, Ravik2::PromptIcon icon) override;
+};
+
+// Message boxes (QMessageBox), file dialogs (QFileDialog) and the browser (QDesktopServices),
+// modal to the given window.
+class CDesktopPrompter final : public IShellPrompter {
+public:
+    explicit CDesktopPrompter(QWidget* window = nullptr) : m_window(window) {}
+
+    int MessageBox(const std::string& text, const std::string& caption, BoxButtons buttons,
+                   BoxIcon icon) override;
+    bool ChooseOpenFile(const std::string& filter, const std::string& defaultExtension,
+                        std::string& path) override;
+    bool ChooseSaveFile(const std::string& filter, const std::string& defaultExtension,
+                        const std::string& defaultName, std::string& path) override;
+    bool OpenUrl(const std::string& url) override;
+
+private:
+    QWidget* m_window;
+};
+
+// The program's prompter, for drawing helpers that have no page to ask (the picture holder).
+// Set by the application; none by default, and then their boxes become log lines.
+IShellPrompter* ApplicationPrompter();
+void SetApplicationPrompter(IShellPrompter* prompter);
+
+}  // namespace Controls

@@ -1,0 +1,21 @@
+#include "controls/qtext.h"
+
+#include "core/cp1252.h"
+#include "core/texts.h"
+
+QString ToQ(std::string_view cp1252) {
+    return QString::fromStdString(Ravik2::Cp1252ToUtf8(cp1252));
+}
+
+bool FromQ(const QString& text, std::string& out) {
+    return Ravik2::Utf8ToCp1252(text.toStdString(), out);
+}
+
+QString ResText(int id) {
+    return ToQ(GetResourceString(id));
+}
+
+QValidator::State CCp1252Validator::validate(QString& input, int&) const {
+    std::string bytes;
+    return FromQ(input, bytes) ? Acceptable : Invalid;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Helpers of the controls' window tests: pixels of a grabbed widget, shown and active windows,
+// and the build's test-output folder for screenshots.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+
+#include "controls/qcolorref.h"
+
+namespace ctest {
+
+inline QString TestOutputDir() {
+    const QString out = QStringLiteral(CORVEL_BINARY_DIR) + "/test-output";
+    QDir().mkpath(out);
+    return out;
+}
+
+// "#rrggbb" of one pixel of the widget as it paints itself now.
+inline QString PixelAt(QWidget* widget, int x, int y) {
+    return widget->grab().toImage().pixelColor(x, y).name();
+}
+inline QString Hex(COLORREF c) {
+    return ToQColor(c).name();
+}
+
+// Shows a top-level window and makes it the active one, so focus and mouse events reach it.
+inline void ShowActive(QWidget* window) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+}  // namespace ctest
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}

@@ -1,0 +1,128 @@
+// The desktop prompter's real box, the scripted prompter, and the Windows-1252 boundary.
+#include "controls/prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "controls/qtext.h"
+#include "controls_fixture.h"
+#include "support/scripted_prompter.h"
+
+namespace {
+
+struct SeenBox {
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Reads the box that opens next and presses one of its buttons.
+void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton press) {
+    QTimer::singleShot(0, [&seen, press] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = {box->windowTitle(), box->text(), box->icon()};
+        box->button(press)->click();
+    });
+}
+
+TEST(DesktopPrompterTest, BoxShowsCaptionTextAndIconAndReturnsTheAnswer) {
+    Controls::CDesktopPrompter prompter;
+    const struct {
+        Controls::BoxButtons buttons;
+        Controls::BoxIcon icon;
+        QMessageBox::StandardButton press;
+        QMessageBox::Icon qtIcon;
+        int answer;
+    } cases[] = {
+        {Controls::BoxButtons::YesNo, Controls::BoxIcon::Question, QMessageBox::Yes, QMessageBox::Question,
+         Controls::IDYES},
+        {Controls::BoxButtons::YesNo, Controls::BoxIcon::Warning, QMessageBox::No, QMessageBox::Warning,
+         Controls::IDNO},
+        {Controls::BoxButtons::OkCancel, Controls::BoxIcon::Error, QMessageBox::Cancel, QMessageBox::Critical,
+         Controls::IDCANCEL},
+        {Controls::BoxButtons::Ok, Controls::BoxIcon::Information, QMessageBox::Ok, QMessageBox::Information,
+         Controls::IDOK},
+    };
+    for (const auto& c : cases) {
+        SeenBox seen;
+        AnswerNextBox(seen, c.press);
+        // Windows-1252 bytes: "Caf\xe9" is "Café".
+        EXPECT_EQ(prompter.MessageBox("Delete badge Caf\xe9?", "Vava Programmer", c.buttons, c.icon),
+                  c.answer);
+        EXPECT_EQ(seen.caption, "Vava Programmer");
+        EXPECT_EQ(seen.text, QString::fromUtf8("Delete badge Café?"));
+        EXPECT_EQ(seen.icon, c.qtIcon);
+    }
+}
+
+TEST(DesktopPrompterTest, ImportMessagesUseTheProgramName) {
+    Controls::CDesktopPrompter prompter;
+    Ravik2::IPrompter& import = prompter;
+    SeenBox seen;
+    AnswerNextBox(seen, QMessageBox::Ok);
+    import.ShowMessage("Import failed", Ravik2::PromptIcon::Error);
+    EXPECT_EQ(seen.caption, QApplication::applicationName());
+    EXPECT_EQ(seen.text, "Import failed");
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+}
+
+TEST(ScriptedPrompterTest, AnswersInOrderAndRecordsEveryCall) {
+    testsupport::CScriptedPrompter prompter;
+    prompter.QueueAnswer(Controls::IDYES);
+    prompter.QueueAnswer(Controls::IDCANCEL);
+    prompter.QueueFile(std::string("/tmp/badges.csv"));
+    prompter.QueueFile(std::nullopt);
+    prompter.QueueUrlResult(false);
+    Controls::IShellPrompter& p = prompter;
+    EXPECT_EQ(p.MessageBox("a", "A", Controls::BoxButtons::YesNo, Controls::BoxIcon::Question),
+              Controls::IDYES);
+    EXPECT_EQ(p.MessageBox("b", "B", Controls::BoxButtons::OkCancel, Controls::BoxIcon::Warning),
+              Controls::IDCANCEL);
+    EXPECT_EQ(p.MessageBox("c", "C", Controls::BoxButtons::YesNo, Controls::BoxIcon::None), Controls::IDNO);
+    p.ShowMessage("d", Ravik2::PromptIcon::Warning);
+    std::string path;
+    EXPECT_TRUE(p.ChooseOpenFile("CSV Files (*.csv)", "csv", path));
+    EXPECT_EQ(path, "/tmp/badges.csv");
+    EXPECT_FALSE(p.ChooseSaveFile("BIN Files (*.bin)", "bin", "image.bin", path));
+    EXPECT_FALSE(p.OpenUrl("http://localhost/"));
+    EXPECT_TRUE(p.OpenUrl("http://localhost/help"));
+    const auto& calls = prompter.Calls();
+    ASSERT_EQ(calls.size(), 8u);
+    const char* kinds[] = {"box", "box", "box", "box", "open", "save", "url", "url"};
+    const char* texts[] = {"a",
+                           "b",
+                           "c",
+                           "d",
+                           "CSV Files (*.csv)",
+                           "BIN Files (*.bin)",
+                           "http://localhost/",
+                           "http://localhost/help"};
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].kind, kinds[i]) << i;
+        EXPECT_EQ(calls[i].text, texts[i]) << i;
+    }
+    EXPECT_EQ(calls[1].caption, "B");
+    EXPECT_EQ(calls[3].icon, Controls::BoxIcon::Warning);
+    EXPECT_EQ(calls[5].caption, "image.bin");
+}
+
+TEST(TextBoundaryTest, Windows1252BothWaysAndRefusal) {
+    EXPECT_EQ(ToQ("\x80 Caf\xe9"), QString::fromUtf8("€ Café"));
+    std::string bytes;
+    ASSERT_TRUE(FromQ(QString::fromUtf8("€ Café"), bytes));
+    EXPECT_EQ(bytes, "\x80 Caf\xe9");
+    bytes = "kept";
+    EXPECT_FALSE(FromQ(QString::fromUtf8("Ω"), bytes));
+    EXPECT_EQ(bytes, "kept");
+    CCp1252Validator validator;
+    QString typed = QString::fromUtf8("Café");
+    int pos = 0;
+    EXPECT_EQ(validator.validate(typed, pos), QValidator::Acceptable);
+    typed = QString::fromUtf8("CaΩ");
+    EXPECT_EQ(validator.validate(typed, pos), QValidator::Invalid);
+}
+
+}  // namespace
