@@ -160,6 +160,7 @@ TEST_F(ColoredComboTest, FlatButtonFrameWhilePressed) {
     QTest::mousePress(&combo, Qt::LeftButton, {}, button.center());
     const QImage pressed = combo.grab().toImage();
     combo.hidePopup();
+    QTest::mouseRelease(&combo, Qt::LeftButton, {}, button.center());  // QTest keeps the button state
     const QString shadow = combo.palette().color(QPalette::Dark).name();
     EXPECT_EQ(pressed.pixelColor(button.left(), button.center().y()).name(), shadow);
     EXPECT_EQ(pressed.pixelColor(button.left() + 1, button.top() + 4).name(),

@@ -28,7 +28,10 @@ inline QString Hex(COLORREF c) {
 }
 
 // Shows a top-level window and makes it the active one, so focus and mouse events reach it.
+// A mouse button that an earlier test left held (QTest keeps the state) is released first.
 inline void ShowActive(QWidget* window) {
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+        if (QGuiApplication::mouseButtons() & button) QTest::mouseRelease(window, button, {}, QPoint(0, 0));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->activateWindow();
