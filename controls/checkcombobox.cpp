@@ -5,8 +5,8 @@
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 
 namespace {
 constexpr int kIdRole = Qt::UserRole;
@@ -38,7 +38,9 @@ bool CCheckComboBox::GetCheck(int index) const {
     return index >= 0 && index < count() && itemData(index, Qt::CheckStateRole).toInt() == Qt::Checked;
 }
 
-bool CCheckComboBox::IsExclusive(int index) const { return itemData(index, kExclusiveRole).toBool(); }
+bool CCheckComboBox::IsExclusive(int index) const {
+    return itemData(index, kExclusiveRole).toBool();
+}
 
 void CCheckComboBox::Uncheck(int index) {
     if (!GetCheck(index)) return;
@@ -88,7 +90,9 @@ void CCheckComboBox::FillEditEnd(CCellEditEnd& edit) const {
     edit.ids = GetCheckedIds();
 }
 
-int CCheckComboBox::ExtraListWidth() const { return style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6; }
+int CCheckComboBox::ExtraListWidth() const {
+    return style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6;
+}
 
 void CCheckComboBox::Toggle(int index) {
     if (index < 0 || index >= count()) return;

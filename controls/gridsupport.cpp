@@ -24,6 +24,10 @@ QFont GridFont(const QWidget* widget) {
     return *font.GetHandle();
 }
 
-QColor ColourFromRef(uint32_t colour) { return ToQColor(colour); }
+QColor ColourFromRef(uint32_t colour) {
+    return ToQColor(colour);
+}
 
-QString GridText(int id) { return ResText(id); }
+QString GridText(int id) {
+    return ResText(id);
+}

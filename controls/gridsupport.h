@@ -11,10 +11,10 @@ class QAbstractItemDelegate;
 class QPainter;
 class QWidget;
 
-constexpr int kMarkerIcon = 233;     // the editable-cell marker
-constexpr int kCheckedIcon = 3019;   // check image: checked
-constexpr int kUncheckedIcon = 3020; // check image: not checked
-constexpr int kRowLimitText = 146;   // "Exceeded items maximum limit"
+constexpr int kMarkerIcon = 233;      // the editable-cell marker
+constexpr int kCheckedIcon = 3019;    // check image: checked
+constexpr int kUncheckedIcon = 3020;  // check image: not checked
+constexpr int kRowLimitText = 146;    // "Exceeded items maximum limit"
 
 // An icon of the resources at size x size pixels.
 QPixmap LoadGridArt(int id, int size);

@@ -1,10 +1,11 @@
 // The editable grid: set-up, rows, flags, hidden values and the child controls of the cells.
 #include "controls/listctrlex.h"
 
+#include <strings.h>
+
 #include <QHeaderView>
 #include <QScrollBar>
 #include <algorithm>
-#include <strings.h>
 
 #include "controls/gridsupport.h"
 #include "controls/lsdatetimectrl.h"
@@ -98,17 +99,25 @@ void CListCtrlEx::InitList() {
 
 void CListCtrlEx::OnCellDoubleClick(int, int) {}
 void CListCtrlEx::ShowContextMenu(QWidget*, int, int) {}
-int CListCtrlEx::OnCellButton(int, int) { return 1; }
+int CListCtrlEx::OnCellButton(int, int) {
+    return 1;
+}
 void CListCtrlEx::UpdateRowButtons(int) {}
 void CListCtrlEx::DeleteItems(int, int) {}
 void CListCtrlEx::DestroyAllRowControls() {}
 void CListCtrlEx::OnItemChanged(int) {}
 void CListCtrlEx::OnInPlaceListInitialChoice(int, int) {}
-bool CListCtrlEx::OnBeginLabelEdit(int) { return false; }
+bool CListCtrlEx::OnBeginLabelEdit(int) {
+    return false;
+}
 
-QString CListCtrlEx::GetCellToolTipText(int row, int column) { return GetItemText(row, column); }
+QString CListCtrlEx::GetCellToolTipText(int row, int column) {
+    return GetItemText(row, column);
+}
 
-bool CListCtrlEx::IsAdminUser() const { return strcasecmp(m_loginUser.c_str(), "Admin") == 0; }
+bool CListCtrlEx::IsAdminUser() const {
+    return strcasecmp(m_loginUser.c_str(), "Admin") == 0;
+}
 
 IListCtrlExHost* CListCtrlEx::Host() const {
     if (m_host) return m_host;
@@ -222,8 +231,12 @@ bool CListCtrlEx::TestRowFlags(int row, uint32_t mask) const {
     return (m_rowFlags[row] & mask) == mask;
 }
 
-bool CListCtrlEx::SetCheck(int row, bool checked) { return SetRowFlags(row, kChecked, checked); }
-bool CListCtrlEx::GetCheck(int row) { return TestRowFlags(row, kChecked); }
+bool CListCtrlEx::SetCheck(int row, bool checked) {
+    return SetRowFlags(row, kChecked, checked);
+}
+bool CListCtrlEx::GetCheck(int row) {
+    return TestRowFlags(row, kChecked);
+}
 
 bool CListCtrlEx::SetItemText(int row, int column, const QString& text) {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return false;
@@ -331,6 +344,9 @@ void CListCtrlEx::SetCellWidget(int row, int column, QWidget* widget) {
     }
     widget->setParent(viewport());
     widget->hide();
+    // Reached with F2 from the grid, not with Tab: a picker gives Tab back to the grid, so a Tab
+    // chain through the cells would never leave it.
+    if (widget->focusPolicy() & Qt::TabFocus) widget->setFocusPolicy(Qt::ClickFocus);
     if (widget->accessibleName().isEmpty() && horizontalHeaderItem(column))
         widget->setAccessibleName(horizontalHeaderItem(column)->text());
     m_cellWidgets[row].push_back({column, widget});
@@ -382,7 +398,8 @@ void CListCtrlEx::ConnectCellWidget(QWidget* widget) {
             int row = -1, column = -1;
             if (FindCellOfWidget(picker, row, column)) SelectAndFocusRow(row);
         });
-        connect(picker, &CLSDateTimeCtrl::valueChangedByUser, this, [this, picker] { OnPickerChanged(picker); });
+        connect(picker, &CLSDateTimeCtrl::valueChangedByUser, this,
+                [this, picker] { OnPickerChanged(picker); });
         connect(picker, &CLSDateTimeCtrl::editEnded, this,
                 [this, picker](int key, const QString& text) { OnPickerEditEnded(picker, key, text); });
     }

@@ -44,12 +44,12 @@ struct CCellRect {
 
 // What an in-cell edit reports when it ends (the end-of-label-edit notification).
 struct CCellEditEnd {
-    int row = -1;     // the row the editor sits in when it reports
-    int column = -1;  // its column; for the name edit the grid's edit column
-    std::optional<QString> text;  // none when the edit was cancelled
-    int itemData = -1;            // the chosen entry's item data of a single-choice list
-    std::vector<uint32_t> ids;    // a check list's record ids of the checked items, in list order
-    int key = 0;                  // the Qt key that ended a picker's edit, 0 otherwise
+    int row = -1;                     // the row the editor sits in when it reports
+    int column = -1;                  // its column; for the name edit the grid's edit column
+    std::optional<QString> text;      // none when the edit was cancelled
+    int itemData = -1;                // the chosen entry's item data of a single-choice list
+    std::vector<uint32_t> ids;        // a check list's record ids of the checked items, in list order
+    int key = 0;                      // the Qt key that ended a picker's edit, 0 otherwise
     const QWidget* editor = nullptr;  // the editor that reports
 };
 
@@ -305,4 +305,5 @@ private:
     QPoint m_backgroundOrigin;
     Controls::IShellPrompter* m_prompter = nullptr;
     int m_rowHeight = 32;
+    bool m_inMousePress = false;  // a table's OnCellClick runs for a press
 };

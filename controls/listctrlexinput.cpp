@@ -6,20 +6,21 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-
-#include "core/texts.h"
-#include "core/log.h"
+#include <QScopedValueRollback>
 
 #include "controls/checkcombobox.h"
-#include "controls/prompter.h"
 #include "controls/gridsupport.h"
 #include "controls/inplacelist.h"
 #include "controls/listctrlex.h"
 #include "controls/listexiconbutton.h"
 #include "controls/lsedit.h"
+#include "controls/prompter.h"
+#include "core/log.h"
+#include "core/texts.h"
 
 void CListCtrlEx::FocusOwnerOf(QWidget* editor) {
-    for (QWidget* widget = editor ? editor->parentWidget() : nullptr; widget; widget = widget->parentWidget()) {
+    for (QWidget* widget = editor ? editor->parentWidget() : nullptr; widget;
+         widget = widget->parentWidget()) {
         if (widget->focusPolicy() != Qt::NoFocus) {
             widget->setFocus(Qt::OtherFocusReason);
             return;
@@ -43,7 +44,8 @@ void CListCtrlEx::mousePressEvent(QMouseEvent* event) {
     if (SetRowFlags(row, kMarked, false) && wasMarked) {
         selectionModel()->select(model()->index(row, 0),
                                  QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-        if (IsRowFocused(row)) selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        if (IsRowFocused(row))
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     }
     if (m_checkBoxColumn && column == 0 && point.x() < cell.left + 16 && point.y() > cell.top + 7 &&
         point.y() < cell.bottom - 7) {
@@ -52,9 +54,12 @@ void CListCtrlEx::mousePressEvent(QMouseEvent* event) {
     }
     // The table sees the row's states as they were before the press, so that the first press
     // on a row selects it and the second opens its editor; the press selects the row after.
-    const bool allowed = (IsRowSelected(row) && IsRowFocused(row)) || !Host() ||
-                         !Host()->OnListItemChanging(*this, row);
-    OnCellClick(row, column, point.x(), point.y(), cell);
+    const bool allowed =
+        (IsRowSelected(row) && IsRowFocused(row)) || !Host() || !Host()->OnListItemChanging(*this, row);
+    {
+        const QScopedValueRollback<bool> inPress(m_inMousePress, true);
+        OnCellClick(row, column, point.x(), point.y(), cell);
+    }
     if (!allowed || row >= rowCount()) return;
     QTableWidget::mousePressEvent(event);
 }
@@ -72,11 +77,14 @@ QItemSelectionModel::SelectionFlags CListCtrlEx::selectionCommand(const QModelIn
                                                                   const QEvent* event) const {
     const auto command = QTableWidget::selectionCommand(index, event);
     // Presses and keys ask before they move; a drag over the rows asks here.
-    if (!event || event->type() != QEvent::MouseMove || command == QItemSelectionModel::NoUpdate || !index.isValid()) return command;
+    if (!event || event->type() != QEvent::MouseMove || command == QItemSelectionModel::NoUpdate ||
+        !index.isValid())
+        return command;
     const int row = index.row();
     if (IsRowSelected(row) && IsRowFocused(row)) return command;
     IListCtrlExHost* host = Host();
-    if (host && host->OnListItemChanging(const_cast<CListCtrlEx&>(*this), row)) return QItemSelectionModel::NoUpdate;
+    if (host && host->OnListItemChanging(const_cast<CListCtrlEx&>(*this), row))
+        return QItemSelectionModel::NoUpdate;
     return command;
 }
 
@@ -159,9 +167,12 @@ void CListCtrlEx::OpenInPlaceEditor(QWidget* editor, const QRect& rect, int colu
     auto* combo = static_cast<CCellComboBox*>(editor);
     combo->setFont(font());
     combo->setGeometry(rect);
-    if (const QTableWidgetItem* heading = horizontalHeaderItem(column)) combo->setAccessibleName(heading->text());
+    if (const QTableWidgetItem* heading = horizontalHeaderItem(column))
+        combo->setAccessibleName(heading->text());
     combo->view()->setMinimumWidth(columnWidth(column));
-    connect(combo, &CCellComboBox::editEnded, this, [this](const CCellEditEnd& edit) { emit endLabelEdit(edit); });
+    connect(combo, &CCellComboBox::editEnded, this,
+            [this](const CCellEditEnd& edit) { emit endLabelEdit(edit); });
+    if (m_inMousePress) combo->IgnoreOpeningRelease();
     m_inPlaceEditor = combo;
     combo->show();
     combo->setFocus(Qt::OtherFocusReason);
@@ -222,7 +233,8 @@ CLSEdit* CListCtrlEx::EditLabel(int row) {
         return nullptr;
     }
     const int column = m_editColumn >= 0 ? m_editColumn : 0;
-    if (const QTableWidgetItem* heading = horizontalHeaderItem(column)) m_labelEdit->setAccessibleName(heading->text());
+    if (const QTableWidgetItem* heading = horizontalHeaderItem(column))
+        m_labelEdit->setAccessibleName(heading->text());
     m_labelEdit->raise();
     m_labelEdit->Begin();
     return m_labelEdit;
@@ -242,7 +254,8 @@ void CListCtrlEx::OnLabelEditEnded(const std::optional<QString>& text) {
 
 void CListCtrlEx::ConnectCellButton(QWidget* widget) {
     if (auto* button = qobject_cast<CListEXIconButton*>(widget))
-        connect(button, &CListEXIconButton::cellPressed, this, [this, button] { OnCellButtonPressed(button); });
+        connect(button, &CListEXIconButton::cellPressed, this,
+                [this, button] { OnCellButtonPressed(button); });
 }
 
 void CListCtrlEx::SetCellButtonRow(QWidget* widget, int row, int column) {

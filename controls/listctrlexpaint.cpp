@@ -45,7 +45,9 @@ private:
     CListCtrlEx* m_grid;
 };
 
-QAbstractItemDelegate* CreateGridDelegate(CListCtrlEx* grid) { return new CListCtrlExDelegate(grid); }
+QAbstractItemDelegate* CreateGridDelegate(CListCtrlEx* grid) {
+    return new CListCtrlExDelegate(grid);
+}
 
 CCellRect CListCtrlEx::GetCellRect(int row, int column) const {
     CCellRect cell;
@@ -81,7 +83,8 @@ void CListCtrlEx::PaintCell(QPainter& painter, int row, int column) {
     if (!checkCell) textArea.translate(2, 0);
     painter.setPen(selected ? kSelectedText : kText);
     painter.setFont(font());
-    const QString text = painter.fontMetrics().elidedText(GetItemText(row, column), Qt::ElideRight, textArea.width());
+    const QString text =
+        painter.fontMetrics().elidedText(GetItemText(row, column), Qt::ElideRight, textArea.width());
     painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     // The cell a key (F2, Space) acts on.
     if (hasFocus() && currentIndex().row() == row && currentIndex().column() == column) {
@@ -97,7 +100,8 @@ void CListCtrlEx::PaintBackground(QPainter& painter, const QRect& area) {
     if (m_parentBackground) {
         // The page picture under the rows, rebuilt when the grid's size or place changes.
         const QPoint origin = BackgroundOrigin(this) + viewport()->pos();
-        if (m_background.isNull() || m_background.size() != viewport()->size() || m_backgroundOrigin != origin) {
+        if (m_background.isNull() || m_background.size() != viewport()->size() ||
+            m_backgroundOrigin != origin) {
             m_background = ComposePageBackground(viewport()->size(), origin, viewport()->rect());
             m_backgroundOrigin = origin;
         }
@@ -171,7 +175,8 @@ bool CListCtrlEx::viewportEvent(QEvent* event) {
     tip.replace(QLatin1Char(','), QLatin1Char('\n'));
     if (tip.size() > kMaxToolTip) tip.truncate(kMaxToolTip);
     if (Qt::mightBeRichText(tip))
-        tip = QStringLiteral("<p style='white-space:pre'>") + tip.toHtmlEscaped().replace('\n', "<br>") + "</p>";
+        tip = QStringLiteral("<p style='white-space:pre'>") + tip.toHtmlEscaped().replace('\n', "<br>") +
+              "</p>";
     QToolTip::showText(help->globalPos(), tip, viewport(), GetCellRect(row, column).ToQRect());
     return true;
 }
@@ -228,7 +233,13 @@ void CListCtrlEx::PlaceCellWidgets() {
     // Controls of rows that left the view are hidden; those of the rows in view sit on their cells.
     for (int row = std::max(0, m_placedFirst); row <= std::min(m_placedLast, rows - 1); ++row) {
         if (row >= first && row <= last) continue;
-        for (auto& cell : m_cellWidgets[row]) cell.widget->hide();
+        for (auto& cell : m_cellWidgets[row]) {
+            // A control that leaves the view with the focus gives it to the grid, not to the
+            // next control of the focus chain.
+            if (cell.widget->isAncestorOf(QApplication::focusWidget()) || cell.widget->hasFocus())
+                setFocus(Qt::OtherFocusReason);
+            cell.widget->hide();
+        }
     }
     for (int row = first; row <= last; ++row) {
         for (auto& cell : m_cellWidgets[row]) {

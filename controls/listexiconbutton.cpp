@@ -2,7 +2,9 @@
 
 #include <QMouseEvent>
 
-CListEXIconButton::CListEXIconButton(QWidget* parent) : CIconButton(parent) { setObjectName("cellButton"); }
+CListEXIconButton::CListEXIconButton(QWidget* parent) : CIconButton(parent) {
+    setObjectName("cellButton");
+}
 
 void CListEXIconButton::mousePressEvent(QMouseEvent* event) {
     CIconButton::mousePressEvent(event);

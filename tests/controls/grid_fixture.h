@@ -26,6 +26,8 @@ struct GridDialog {
         table->SetHost(&host);
         table->SetPrompter(&prompter);
         table->InitList();
+        // The rows' controls come before the dialog's other controls in the focus chain.
+        for (int row = 0; row < rows; ++row) table->AddRow(QStringLiteral("Row %1").arg(row));
         other = new QLineEdit(dialog.get());
         other->setObjectName("other");
         other->setGeometry(10, 280, 200, 26);
@@ -33,7 +35,6 @@ struct GridDialog {
         ok->setGeometry(560, 280, 90, 30);
         ok->setDefault(true);
         QObject::connect(ok, &QPushButton::clicked, dialog.get(), &QDialog::accept);
-        for (int row = 0; row < rows; ++row) table->AddRow(QStringLiteral("Row %1").arg(row));
     }
 
     void Show() {
@@ -48,7 +49,8 @@ struct GridDialog {
     // on the cell's marker opens the editor.
     void OpenEditor(int row, int column) {
         Press(table->MarkerPoint(row, column));
-        if (!table->GetInPlaceEditor() || table->GetInPlaceEditor()->isHidden()) Press(table->MarkerPoint(row, column));
+        if (!table->GetInPlaceEditor() || table->GetInPlaceEditor()->isHidden())
+            Press(table->MarkerPoint(row, column));
     }
     // Closes the open editor's list with Escape and lets the editor end.
     void CloseList() {

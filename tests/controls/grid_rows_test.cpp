@@ -100,8 +100,8 @@ TEST(GridRows, HiddenValuesExistOnlyForTheRowsAndColumns) {
         int column;
         bool exists;
     };
-    const Case cases[] = {{0, 0, true}, {1, 4, true}, {-1, 0, false}, {2, 0, false},
-                          {0, -1, false}, {0, 5, false}};
+    const Case cases[] = {{0, 0, true},  {1, 4, true},   {-1, 0, false},
+                          {2, 0, false}, {0, -1, false}, {0, 5, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.column);
         EXPECT_EQ(f.table->SetSubItemData(c.row, c.column, "v"), c.exists);
