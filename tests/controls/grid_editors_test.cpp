@@ -247,6 +247,17 @@ TEST_F(GridEditors, PickerChangeReportsItsRowAtOnce) {
     EXPECT_TRUE(f.table->IsRowFocused(0));
 }
 
+TEST(GridDatePicker, ShowsTheWholeYearAndKeepsATypedOne) {
+    CLSDateTimeCtrl picker(0, 1, CLSDateTimeCtrl::Kind::Date);
+    EXPECT_EQ(picker.GetDate(), QDate::currentDate());
+    EXPECT_TRUE(picker.calendarPopup());
+    picker.SetDate(QDate(2031, 1, 2));
+    EXPECT_TRUE(picker.text().contains("2031"));
+    picker.setCurrentSection(QDateTimeEdit::YearSection);
+    picker.stepBy(1);
+    EXPECT_EQ(picker.GetDate(), QDate(2032, 1, 2));
+}
+
 TEST_F(GridEditors, NameEditIsArmedPinnedAndEscapeCancels) {
     EXPECT_EQ(f.table->EditLabel(1), nullptr);  // not armed
     CLSEdit& edit = f.table->GetLabelEditor();
