@@ -13,6 +13,7 @@
 #include "controls/selectinputs.h"
 #include "rule_fixture.h"
 #include "rules/rulechoices.h"
+#include "support/scripted_chooser.h"
 
 namespace ruletest {
 namespace {
@@ -213,6 +214,30 @@ TEST(RuleTableEdit, DevicesAreKnownByRecordNotByName) {
     // A new data value keeps both (they are known by record, not by splitting the names).
     d.EndEdit(0, kDataColumn, "Low Voltage Restore", 4);
     EXPECT_EQ(d.Hidden(0, kDeviceColumn), Ids({s.slaveA, s.proxA}));
+}
+
+// Every editor and button of a row is reached from the keyboard: F2 acts on the current cell.
+TEST(RuleTableEdit, F2OpensTheEditorOrPressesTheButtonOfTheCurrentCell) {
+    const Site s = Site::Make();
+    testsupport::CScriptedChoosers choosers;
+    RfDialog d(s.readerA);
+    d.Show();
+    d.Add(MakeRule(s.readerA, {{"Name", "One"}, {"Event", "1"}, {"EventData", "1"}}));
+    d.table->setFocus();
+    d.table->setCurrentCell(0, kDeviceColumn);
+    QTest::keyClick(d.table, Qt::Key_F2);
+    EXPECT_NE(qobject_cast<CCheckComboBox*>(d.table->GetInPlaceEditor()), nullptr);
+    CloseEditor(*d.table);
+    bool opened = false;
+    WhenModal([&opened](QWidget* modal) {
+        opened = true;
+        static_cast<QDialog*>(modal)->reject();
+    });
+    d.table->setCurrentCell(0, kBadgesColumn);
+    QTest::keyClick(d.table, Qt::Key_F2);
+    Settle();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(choosers.badges.made, 1);
 }
 
 // The Device cell of an input rule opens the inputs dialog: OK puts its value text and display
