@@ -173,6 +173,22 @@ TEST(RuleTableEdit, NameEditAsksAboutATakenNameAndStoresAtOnce) {
     EXPECT_EQ(d.Text(0, kNameColumn), "Two");
     EXPECT_EQ(Field(one, "Name"), "Two");
     EXPECT_EQ(d.pageMessages, (std::vector<std::string>{"edited " + std::to_string(one), "reload"}));
+
+    // The store keeps ESPA rule names unique: the row shows the name its record keeps.
+    EspaDialog espa(s.espa);
+    espa.Show();
+    espa.Add(MakeRule(s.espa, {{"Name", "Same"}, {"Event", "1"}}, true));
+    const uint32_t other = MakeRule(s.espa, {{"Name", "Other"}, {"Event", "1"}}, true);
+    espa.Add(other);
+    espa.prompter.QueueAnswer(Controls::IDYES);
+    espa.table->ArmLabelEdit(true);
+    CLSEdit* espaEditor = espa.table->EditLabel(1);
+    ASSERT_NE(espaEditor, nullptr);
+    espaEditor->setText("Same");
+    QTest::keyClick(espaEditor, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Field(other, "Name").rfind("Same_", 0), 0u);
+    EXPECT_EQ(espa.Text(1, kNameColumn), Field(other, "Name"));
 }
 
 TEST(RuleTableEdit, DevicesAreKnownByRecordNotByName) {
