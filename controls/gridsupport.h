@@ -1,0 +1,28 @@
+#pragma once
+// What the grid's files share: its art, font, colours and texts, and its painting delegate.
+#include <QColor>
+#include <QFont>
+#include <QPixmap>
+#include <QString>
+#include <cstdint>
+
+class CListCtrlEx;
+class QAbstractItemDelegate;
+class QPainter;
+class QWidget;
+
+constexpr int kMarkerIcon = 233;      // the editable-cell marker
+constexpr int kCheckedIcon = 3019;    // check image: checked
+constexpr int kUncheckedIcon = 3020;  // check image: not checked
+constexpr int kRowLimitText = 146;    // "Exceeded items maximum limit"
+
+// An icon of the resources at size x size pixels.
+QPixmap LoadGridArt(int id, int size);
+// The grid's font: face "VivOrav1", 9 points, weight and italics of the desktop's font.
+QFont GridFont(const QWidget* widget);
+// A COLORREF (0x00BBGGRR) as a colour.
+QColor ColourFromRef(uint32_t colour);
+// A text of the string table.
+QString GridText(int id);
+// The delegate that paints every cell through the grid.
+QAbstractItemDelegate* CreateGridDelegate(CListCtrlEx* grid);

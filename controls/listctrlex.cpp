@@ -1,0 +1,425 @@
+// The editable grid: set-up, rows, flags, hidden values and the child controls of the cells.
+#include "controls/listctrlex.h"
+
+#include <strings.h>
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "controls/gridsupport.h"
+#include "controls/lsdatetimectrl.h"
+#include "controls/lsedit.h"
+
+bool CSubItemUserData::SetAt(int column, const QString& value) {
+    if (column < 0 || column >= static_cast<int>(m_values.size())) return false;
+    m_values[column] = value;
+    return true;
+}
+
+bool CSubItemUserData::GetAt(int column, QString& value) const {
+    if (column < 0 || column >= static_cast<int>(m_values.size())) return false;
+    value = m_values[column];
+    return true;
+}
+
+CListCtrlEx::CListCtrlEx(QWidget* parent)
+    : QTableWidget(parent), m_selectionColour(0x00FF6A31), m_backgroundColour(0x00CA644F) {
+    setItemDelegate(CreateGridDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setShowGrid(false);
+    setCornerButtonEnabled(false);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(m_rowHeight);
+    // The user cannot change the column widths: no dragging, no double-click fit.
+    QHeaderView* header = horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setMinimumSectionSize(0);
+    header->setSectionsMovable(false);
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    viewport()->setAutoFillBackground(false);
+
+    m_labelEdit = new CLSEdit(viewport());
+    connect(m_labelEdit, &CLSEdit::editEnded, this, &CListCtrlEx::OnLabelEditEnded);
+    connect(header, &QHeaderView::sectionResized, this, [this] { PlaceCellWidgets(); });
+    auto changed = [this](const QItemSelection& selected, const QItemSelection& deselected) {
+        std::vector<int> rows;
+        for (const QModelIndex& index : selected.indexes()) rows.push_back(index.row());
+        for (const QModelIndex& index : deselected.indexes()) rows.push_back(index.row());
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        for (int row : rows) NotifyItemChanged(row);
+    };
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, changed);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (previous.isValid()) NotifyItemChanged(previous.row());
+                if (current.isValid()) NotifyItemChanged(current.row());
+            });
+    // A scroll by the user takes the focus, which ends an open editor.
+    auto takeFocus = [this] {
+        if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+    };
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, takeFocus);
+    connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, takeFocus);
+}
+
+CListCtrlEx::~CListCtrlEx() {
+    // The cell widgets go with the viewport after this object's members; they must not report
+    // back into them.
+    for (auto& row : m_cellWidgets) {
+        for (auto& cell : row) disconnect(cell.widget, nullptr, this, nullptr);
+    }
+    if (m_inPlaceEditor) disconnect(m_inPlaceEditor, nullptr, this, nullptr);
+    disconnect(m_labelEdit, nullptr, this, nullptr);
+}
+
+void CListCtrlEx::NotifyItemChanged(int row) {
+    if (row < 0 || row >= rowCount()) return;
+    OnItemChanged(row);
+    emit listItemChanged(row);
+    RedrawRow(row);
+}
+
+void CListCtrlEx::InitList() {
+    m_markerImage = LoadGridArt(kMarkerIcon, 8);
+    m_checkImages[0] = LoadGridArt(kUncheckedIcon, 16);
+    m_checkImages[1] = LoadGridArt(kCheckedIcon, 16);
+    setFont(GridFont(this));
+    SetRowHeight(32);
+}
+
+void CListCtrlEx::OnCellDoubleClick(int, int) {}
+void CListCtrlEx::ShowContextMenu(QWidget*, int, int) {}
+int CListCtrlEx::OnCellButton(int, int) {
+    return 1;
+}
+void CListCtrlEx::UpdateRowButtons(int) {}
+void CListCtrlEx::DeleteItems(int, int) {}
+void CListCtrlEx::DestroyAllRowControls() {}
+void CListCtrlEx::OnItemChanged(int) {}
+void CListCtrlEx::OnInPlaceListInitialChoice(int, int) {}
+bool CListCtrlEx::OnBeginLabelEdit(int) {
+    return false;
+}
+
+QString CListCtrlEx::GetCellToolTipText(int row, int column) {
+    return GetItemText(row, column);
+}
+
+bool CListCtrlEx::IsAdminUser() const {
+    return strcasecmp(m_loginUser.c_str(), "Admin") == 0;
+}
+
+IListCtrlExHost* CListCtrlEx::Host() const {
+    if (m_host) return m_host;
+    return dynamic_cast<IListCtrlExHost*>(parentWidget());
+}
+
+void CListCtrlEx::SetEmptyText(const QString& text) {
+    m_emptyText = text;
+    viewport()->update();
+}
+
+void CListCtrlEx::SetRowHeight(int height) {
+    m_rowHeight = std::max(1, height);
+    verticalHeader()->setDefaultSectionSize(m_rowHeight);
+    PlaceCellWidgets();
+}
+
+void CListCtrlEx::SetBackgroundColour(uint32_t colour) {
+    m_backgroundColour = colour;
+    viewport()->update();
+}
+
+void CListCtrlEx::SetParentBackground(bool on) {
+    m_parentBackground = on;
+    viewport()->update();
+}
+
+void CListCtrlEx::InsertColumn(int column, const QString& heading, int width) {
+    column = std::clamp(column, 0, columnCount());
+    insertColumn(column);
+    auto* item = new QTableWidgetItem(heading);
+    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setHorizontalHeaderItem(column, item);
+    if (width >= 0) setColumnWidth(column, width);
+}
+
+int CListCtrlEx::InsertItem(int, const QString& text) {
+    if (m_maxRows != -1 && rowCount() >= m_maxRows) {
+        ShowRowLimitMessage();
+        return -1;
+    }
+    const int row = rowCount();
+    m_rowFlags.push_back(0);
+    m_hiddenValues.push_back(std::make_unique<CSubItemUserData>(columnCount()));
+    m_cellWidgets.emplace_back();
+    insertRow(row);
+    for (int column = 0; column < columnCount(); ++column) {
+        auto* item = new QTableWidgetItem(column == 0 ? text : QString());
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        setItem(row, column, item);
+    }
+    return row;
+}
+
+bool CListCtrlEx::DeleteItem(int row) {
+    if (row < 0 || row >= rowCount()) return false;
+    // An open editor reports for the row it was opened on before the rows move.
+    CloseInPlaceEditor();
+    removeRow(row);
+    for (auto& cell : m_cellWidgets[row]) {
+        disconnect(cell.widget, nullptr, this, nullptr);
+        m_widgetRows.erase(cell.widget);
+        cell.widget->hide();
+        cell.widget->deleteLater();  // it may be the very control whose report led here
+    }
+    m_cellWidgets.erase(m_cellWidgets.begin() + row);
+    for (int later = row; later < static_cast<int>(m_cellWidgets.size()); ++later) {
+        for (auto& cell : m_cellWidgets[later]) {
+            m_widgetRows[cell.widget] = later;
+            if (auto* picker = qobject_cast<CLSDateTimeCtrl*>(cell.widget)) picker->m_row = later;
+            SetCellButtonRow(cell.widget, later, cell.column);
+        }
+    }
+    if (row < static_cast<int>(m_rowFlags.size())) m_rowFlags.erase(m_rowFlags.begin() + row);
+    if (row < static_cast<int>(m_hiddenValues.size())) m_hiddenValues.erase(m_hiddenValues.begin() + row);
+    // The controls shown before now belong to the rows one up from the deleted one.
+    if (row < m_placedFirst) --m_placedFirst;
+    if (row <= m_placedLast) --m_placedLast;
+    PlaceCellWidgets();
+    viewport()->update();
+    return true;
+}
+
+bool CListCtrlEx::DeleteAllItems() {
+    for (int row = rowCount() - 1; row >= 0; --row) DeleteItem(row);
+    RedrawRow(-1, 0, true);
+    setRowCount(0);
+    return true;
+}
+
+bool CListCtrlEx::AskRowFlagsChanging(int row, uint32_t bits, bool set) {
+    IListCtrlExHost* host = Host();
+    return !host || host->OnRowFlagsChanging(*this, row, bits, set);
+}
+
+bool CListCtrlEx::SetRowFlags(int row, uint32_t bits, bool set) {
+    if (row < 0 || row >= static_cast<int>(m_rowFlags.size())) return false;
+    if (!AskRowFlagsChanging(row, bits, set)) return false;
+    if (set) {
+        m_rowFlags[row] |= bits;
+        if (bits & kMarked) SelectAndFocusRow(row);
+    } else {
+        m_rowFlags[row] &= ~bits;
+    }
+    RedrawRow(row);
+    return true;
+}
+
+bool CListCtrlEx::TestRowFlags(int row, uint32_t mask) const {
+    if (row < 0 || row >= static_cast<int>(m_rowFlags.size())) return false;
+    return (m_rowFlags[row] & mask) == mask;
+}
+
+bool CListCtrlEx::SetCheck(int row, bool checked) {
+    return SetRowFlags(row, kChecked, checked);
+}
+bool CListCtrlEx::GetCheck(int row) {
+    return TestRowFlags(row, kChecked);
+}
+
+bool CListCtrlEx::SetItemText(int row, int column, const QString& text) {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return false;
+    if (QTableWidgetItem* cell = item(row, column)) {
+        cell->setText(text);
+    } else {
+        auto* created = new QTableWidgetItem(text);
+        created->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        setItem(row, column, created);
+    }
+    return true;
+}
+
+QString CListCtrlEx::GetItemText(int row, int column) const {
+    const QTableWidgetItem* cell = item(row, column);
+    return cell ? cell->text() : QString();
+}
+
+bool CListCtrlEx::SetItemData(int row, uint32_t data) {
+    QTableWidgetItem* cell = item(row, 0);
+    if (!cell) return false;
+    cell->setData(Qt::UserRole, QVariant::fromValue<uint>(data));
+    return true;
+}
+
+uint32_t CListCtrlEx::GetItemData(int row) const {
+    const QTableWidgetItem* cell = item(row, 0);
+    return cell ? cell->data(Qt::UserRole).toUInt() : 0;
+}
+
+int CListCtrlEx::FindItem(const QString& text) {
+    for (int row = 0; row < rowCount(); ++row) {
+        if (GetItemText(row, 0).compare(text, Qt::CaseInsensitive) == 0) return row;
+    }
+    return -1;
+}
+
+int CListCtrlEx::FindItemByData(uint32_t data) {
+    for (int row = 0; row < rowCount(); ++row) {
+        if (GetItemData(row) == data) return row;
+    }
+    return -1;
+}
+
+bool CListCtrlEx::IsNameUsed(int skipRow, const QString& name) const {
+    for (int row = 0; row < rowCount(); ++row) {
+        if (row != skipRow && GetItemText(row, 0) == name) return true;
+    }
+    return false;
+}
+
+bool CListCtrlEx::SetSubItemData(int row, int column, const QString& value) {
+    if (row < 0 || row >= static_cast<int>(m_hiddenValues.size())) return false;
+    return m_hiddenValues[row]->SetAt(column, value);
+}
+
+bool CListCtrlEx::SetSubItemDataInt(int row, int column, int value) {
+    return SetSubItemData(row, column, QString::number(value));
+}
+
+bool CListCtrlEx::GetSubItemData(int row, int column, QString& value) const {
+    if (row < 0 || row >= static_cast<int>(m_hiddenValues.size())) return false;
+    return m_hiddenValues[row]->GetAt(column, value);
+}
+
+bool CListCtrlEx::GetSubItemDataInt(int row, int column, int& value) const {
+    value = -1;
+    QString text;
+    if (!GetSubItemData(row, column, text)) return false;
+    if (!text.isEmpty()) value = text.toInt();
+    return true;
+}
+
+bool CListCtrlEx::IsRowSelected(int row) const {
+    return row >= 0 && row < rowCount() && selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+bool CListCtrlEx::IsRowFocused(int row) const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() && current.row() == row;
+}
+
+bool CListCtrlEx::SelectAndFocusRow(int row) {
+    if (row < 0 || row >= rowCount()) return false;
+    if (IsRowSelected(row) && IsRowFocused(row)) return true;
+    if (IListCtrlExHost* host = Host(); host && host->OnListItemChanging(*this, row)) return false;
+    const int column = std::max(0, currentIndex().column());
+    auto flags = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+    if (selectionMode() == QAbstractItemView::SingleSelection) flags |= QItemSelectionModel::Clear;
+    selectionModel()->setCurrentIndex(model()->index(row, column), flags);
+    return true;
+}
+
+// ---- Child controls of the cells ----
+
+void CListCtrlEx::SetCellWidget(int row, int column, QWidget* widget) {
+    if (!widget || row < 0 || row >= static_cast<int>(m_cellWidgets.size()) || column < 0 ||
+        column >= columnCount())
+        return;
+    if (QWidget* old = GetCellWidget(row, column); old && old != widget) {
+        ForgetCellWidget(old);
+        disconnect(old, nullptr, this, nullptr);
+        old->hide();
+        old->deleteLater();
+    }
+    widget->setParent(viewport());
+    widget->hide();
+    // Reached with F2 from the grid, not with Tab: a picker gives Tab back to the grid, so a Tab
+    // chain through the cells would never leave it.
+    if (widget->focusPolicy() & Qt::TabFocus) widget->setFocusPolicy(Qt::ClickFocus);
+    if (widget->accessibleName().isEmpty() && horizontalHeaderItem(column))
+        widget->setAccessibleName(horizontalHeaderItem(column)->text());
+    m_cellWidgets[row].push_back({column, widget});
+    m_widgetRows[widget] = row;
+    connect(widget, &QObject::destroyed, this, &CListCtrlEx::ForgetCellWidget);
+    ConnectCellWidget(widget);
+    if (row >= m_placedFirst && row <= m_placedLast) {
+        widget->setGeometry(GetCellRect(row, column).ToQRect());
+        widget->show();
+    } else {
+        PlaceCellWidgets();
+    }
+}
+
+QWidget* CListCtrlEx::GetCellWidget(int row, int column) const {
+    if (row < 0 || row >= static_cast<int>(m_cellWidgets.size())) return nullptr;
+    for (const auto& cell : m_cellWidgets[row]) {
+        if (cell.column == column) return cell.widget;
+    }
+    return nullptr;
+}
+
+bool CListCtrlEx::FindCellOfWidget(const QWidget* widget, int& row, int& column) const {
+    const auto found = m_widgetRows.find(widget);
+    if (found == m_widgetRows.end()) return false;
+    for (const auto& cell : m_cellWidgets[found->second]) {
+        if (cell.widget == widget) {
+            row = found->second;
+            column = cell.column;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CListCtrlEx::ForgetCellWidget(QObject* widget) {
+    const auto found = m_widgetRows.find(widget);
+    if (found == m_widgetRows.end()) return;
+    auto& cells = m_cellWidgets[found->second];
+    cells.erase(std::remove_if(cells.begin(), cells.end(),
+                               [widget](const CellWidget& cell) { return cell.widget == widget; }),
+                cells.end());
+    m_widgetRows.erase(found);
+}
+
+void CListCtrlEx::ConnectCellWidget(QWidget* widget) {
+    if (auto* picker = qobject_cast<CLSDateTimeCtrl*>(widget)) {
+        connect(picker, &CLSDateTimeCtrl::pressed, this, [this, picker] {
+            int row = -1, column = -1;
+            if (FindCellOfWidget(picker, row, column)) SelectAndFocusRow(row);
+        });
+        connect(picker, &CLSDateTimeCtrl::valueChangedByUser, this,
+                [this, picker] { OnPickerChanged(picker); });
+        connect(picker, &CLSDateTimeCtrl::editEnded, this,
+                [this, picker](int key, const QString& text) { OnPickerEditEnded(picker, key, text); });
+    }
+    ConnectCellButton(widget);
+}
+
+void CListCtrlEx::OnPickerChanged(CLSDateTimeCtrl* picker) {
+    int row = -1, column = -1;
+    if (!FindCellOfWidget(picker, row, column)) return;
+    picker->m_row = row;
+    picker->m_column = column;
+    SelectAndFocusRow(row);
+    emit cellTimeChanged(picker, row, column);
+}
+
+void CListCtrlEx::OnPickerEditEnded(CLSDateTimeCtrl* picker, int key, const QString& text) {
+    CCellEditEnd edit;
+    if (!FindCellOfWidget(picker, edit.row, edit.column)) return;
+    edit.text = text;
+    edit.key = key;
+    edit.editor = picker;
+    emit endLabelEdit(edit);
+}
