@@ -56,9 +56,16 @@ bool IsImageFile(const std::string& fileName, const std::string& expectedId);
 uint64_t GetFileSize(const std::string& fileName);
 // The file in the current directory.
 std::string GetFilePath(const std::string& fileName);
-// Writes "key=value" into the section of an ini file, creating either when missing.
+// Writes "key=value" into the section of an ini file (section and key compared without regard
+// to case), creating either when missing: only that key's line changes (or is added) and every
+// other byte of the file stays as it was. False, with nothing written, when the file exists but
+// cannot be read, or when it cannot be written.
 bool WriteProfileInt(const std::string& section, const std::string& key, int value,
                      const std::string& fileName);
+// The key's value in the section of an ini file read as a signed decimal number (atoi: no
+// digits read 0); the default when the file, the section or the key is missing.
+int GetProfileInt(const std::string& section, const std::string& key, int defaultValue,
+                  const std::string& fileName);
 
 // Takes the lock object (the process lock that guards the store) for a caller that reads or
 // writes several store values as one; false, with a trace line naming the caller, when the

@@ -1,0 +1,38 @@
+#pragma once
+// A modal dialog that hosts one existing page without tabs, so a page written for the main
+// sheet serves as a chooser (the time-frame, badges or pagers page). OK asks the page to be
+// left and to take its values and stays open while it refuses; Cancel closes. The caller
+// makes and destroys the page and reads its choice after the dialog.
+#include <QDialog>
+#include <QString>
+
+#include "comm/notices.h"
+
+class CPropertyPage;
+class QPushButton;
+
+class CContainer : public QDialog {
+    Q_OBJECT
+public:
+    // page: the hosted page (not owned; may be null, then the dialog shows nothing).
+    CContainer(const QString& caption, QWidget* parent, int firstPage, CPropertyPage* page);
+
+    CPropertyPage* GetPage() const { return m_page; }
+    // Passes a heard badge to a hosted badges page that has a window; nothing otherwise.
+    void ForwardHeardBadge(const RavikNG::BadgeEvent& event);
+
+    QPushButton* OkButton() const { return m_ok; }
+    QPushButton* CancelButton() const { return m_cancel; }
+
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void LayOut();
+
+    CPropertyPage* m_page;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+};

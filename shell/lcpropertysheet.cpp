@@ -1,0 +1,240 @@
+#include "shell/lcpropertysheet.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QWindow>
+
+#include "comm/readermanager.h"
+#include "controls/propertypage.h"
+#include "controls/resources.h"
+#include "core/cache.h"
+#include "core/log.h"
+#include "core/utils.h"
+#include "shell/generalsettingsdlg.h"
+#include "shell/navigationdlg.h"
+#include "shell/newdevice.h"
+#include "shell/shellart.h"
+#include "shell/startpage.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kPageHeight = 536;
+constexpr unsigned kWindowIcon = 128;
+constexpr unsigned kBackground = 189;
+
+}  // namespace
+
+CLCPropertySheet::CLCPropertySheet(CCache& store, RavikNG::CReaderManager& manager,
+                                   Controls::IShellPrompter& prompter, IStoreFile& storeFile, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint),
+      m_store(store),
+      m_manager(manager),
+      m_prompter(prompter),
+      m_storeFile(storeFile) {
+    RegisterShellArt();
+    setObjectName(QStringLiteral("mainSheet"));
+    setWindowTitle(QStringLiteral("Vava Programmer"));
+    setFixedSize(kWidth, CNavigationDlg::kHeight + kPageHeight);
+    m_navigation = new CNavigationDlg(*this, store, Ravik2::GetFilePath("Vava Programmer.ini"), this);
+    m_navigation->setGeometry(0, 0, kWidth, CNavigationDlg::kHeight);
+    m_stack = new QStackedWidget(this);
+    m_stack->setGeometry(0, CNavigationDlg::kHeight, kWidth, kPageHeight);
+    for (int index = 0; index < kPageCount; ++index) {
+        // An empty slot: a page without a window; the sheet's picture shows through.
+        m_slots[static_cast<size_t>(index)] = new QWidget(m_stack);
+        m_stack->addWidget(m_slots[static_cast<size_t>(index)]);
+    }
+    SetPage(kStartPageIndex, new CStartPage(store, prompter));
+    SetPage(kSettingsPageIndex, new CGeneralSettingsDlg(store, manager, prompter));
+}
+
+CLCPropertySheet::~CLCPropertySheet() {
+    OnDestroy();
+}
+
+void CLCPropertySheet::SetPage(int index, CPropertyPage* page) {
+    if (index < 0 || index >= kPageCount) return;
+    QWidget* old = m_slots[static_cast<size_t>(index)];
+    QWidget* slot = page ? static_cast<QWidget*>(page) : new QWidget;
+    m_stack->removeWidget(old);
+    m_stack->insertWidget(index, slot);
+    delete old;
+    m_slots[static_cast<size_t>(index)] = slot;
+    m_pages[static_cast<size_t>(index)] = page;
+    if (page) page->SetSheet(this);
+    if (auto* start = qobject_cast<CStartPage*>(page))
+        connect(start, &CStartPage::LoginChanged, this, &CLCPropertySheet::OnLoginChanged);
+    if (index == m_active) m_stack->setCurrentIndex(index);
+}
+
+CStartPage* CLCPropertySheet::GetStartPage() const {
+    return qobject_cast<CStartPage*>(m_pages[kStartPageIndex]);
+}
+
+int CLCPropertySheet::DoModal() {
+    if (!OnInitDialog()) return -1;
+    const int result = exec();
+    OnDestroy();
+    return result;
+}
+
+bool CLCPropertySheet::OnInitDialog() {
+    setWindowIcon(QIcon(ResourcePath("icon", kWindowIcon)));
+    m_background.LoadFromResource(kBackground, "IMAGE");
+    AppLog().Open(Ravik2::GetFilePath("LPLogs/LP.log"), 10);
+    if (!m_storeFile.LoadDatabase()) return false;
+    m_manager.Start(this);
+    m_started = true;
+    m_store.CreateDefaultTimeZone();
+    SetActivePage(kStartPageIndex);
+    return true;
+}
+
+void CLCPropertySheet::OnDestroy() {
+    if (!m_started || m_destroyed) return;
+    m_destroyed = true;
+    m_storeFile.SaveDatabase();
+    m_manager.SetNotifyWindow(nullptr);
+    m_manager.StopThreads();
+}
+
+void CLCPropertySheet::EndDialog(int code) {
+    QDialog::done(code);
+}
+
+bool CLCPropertySheet::SetActivePage(int index) {
+    if (index < 0 || index >= kPageCount) return false;
+    if (index == m_active) return true;
+    if (m_active >= 0) {
+        CPropertyPage* current = m_pages[static_cast<size_t>(m_active)];
+        if (current && current->HasWindow() && !current->OnKillActive()) return false;
+    }
+    if (CPropertyPage* next = m_pages[static_cast<size_t>(index)]) {
+        if (!next->CreatePageWindow() || !next->OnSetActive()) return false;
+    }
+    m_stack->setCurrentIndex(index);
+    m_active = index;
+    return true;
+}
+
+bool CLCPropertySheet::OnCloseRequest() {
+    if (m_active == kRulesPageIndex)
+        if (auto* rules = Live<IRulesPage>(kRulesPageIndex); rules && !rules->SaveMasterRules(0))
+            return false;
+    if (auto* badges = Live<IBadgesPage>(kBadgesPageIndex)) badges->ClearBadges();
+    return true;
+}
+
+void CLCPropertySheet::OnApplyNow() {
+    m_store.SetString(Ravik2::kSystemRecordId, Ravik2::Key::CurrentUser, "");
+    SaveDatabase();
+}
+
+void CLCPropertySheet::OnLoginChanged(bool loggedIn) {
+    if (m_navigation) m_navigation->UpdateButtons(loggedIn);
+}
+
+// ---- notices
+
+template <class Handler>
+void CLCPropertySheet::Post(Handler handler) {
+    const size_t queued = ++m_queued;
+    size_t highest = m_maxQueued.load();
+    while (queued > highest && !m_maxQueued.compare_exchange_weak(highest, queued)) {
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, handler = std::move(handler)] {
+            --m_queued;
+            if (!m_destroyed) handler();
+        },
+        Qt::QueuedConnection);
+}
+
+template <class Interface>
+Interface* CLCPropertySheet::Live(int index) const {
+    CPropertyPage* page = m_pages[static_cast<size_t>(index)];
+    return page && page->HasWindow() ? dynamic_cast<Interface*>(page) : nullptr;
+}
+
+void CLCPropertySheet::DeviceListChanged(uint32_t deviceId, uint32_t change) {
+    Post([this, deviceId, change] { OnDeviceListChanged(deviceId, change, true); });
+}
+
+void CLCPropertySheet::OnDeviceListChanged(uint32_t deviceId, uint32_t change, bool badgesToo) {
+    for (int index : {kDevicesPageIndex, kRulesPageIndex, kBadgesPageIndex}) {
+        if (index == kBadgesPageIndex && !badgesToo) break;
+        if (auto* page = Live<IDeviceListPage>(index)) page->OnDeviceListChanged(deviceId, change);
+    }
+}
+
+void CLCPropertySheet::DeviceReply(const std::string& text) {
+    Post([this, text] {
+        if (auto* devices = Live<IDevicesPage>(kDevicesPageIndex)) devices->OnDeviceReply(text);
+    });
+}
+
+void CLCPropertySheet::BadgeHeard(const RavikNG::BadgeEvent& event) {
+    Post([this, event] {
+        if (auto* badges = Live<IBadgesPage>(kBadgesPageIndex)) badges->AddHeardBadge(event);
+        if (auto* rules = Live<IRulesPage>(kRulesPageIndex)) rules->UpdateListItem(event);
+    });
+}
+
+void CLCPropertySheet::ScanResult(const RavikNG::DeviceScanResult& result) {
+    Post([this, result] {
+        if (auto* devices = Live<IDevicesPage>(kDevicesPageIndex)) devices->ForwardScanResult(result);
+    });
+}
+
+void CLCPropertySheet::OperationResult(uint32_t deviceId, const RavikNG::StepResult& result) {
+    Post([this, deviceId, result] {
+        if (auto* devices = Live<IDevicesPage>(kDevicesPageIndex))
+            devices->OnOperationResult(deviceId, result);
+        if (auto* rules = Live<IRulesPage>(kRulesPageIndex)) rules->OnDownloadResult(deviceId, result);
+    });
+}
+
+void CLCPropertySheet::StatusText(const std::string& text) {
+    Post([this, text] {
+        CStartPage* start = GetStartPage();
+        if (start && start->HasWindow()) start->SetStatusText(text);
+    });
+}
+
+// ---- ISheet
+
+void CLCPropertySheet::OnAddNewDevice(const NewDeviceRecord& record) {
+    AddNewDevice(m_store, m_manager, record, [this](uint32_t id, bool rulesPage) {
+        if (auto* devices = Live<IDeviceListPage>(kDevicesPageIndex))
+            devices->OnDeviceListChanged(id, RavikNG::kDeviceAdded);
+        if (rulesPage)
+            if (auto* rules = Live<IDeviceListPage>(kRulesPageIndex))
+                rules->OnDeviceListChanged(id, RavikNG::kDeviceAdded);
+    });
+}
+
+bool CLCPropertySheet::SaveDatabase() {
+    return m_storeFile.SaveDatabase();
+}
+
+// ---- window
+
+void CLCPropertySheet::closeEvent(QCloseEvent* event) {
+    // A window-manager close (Alt+F4) does nothing; the panel's close button ends the program.
+    event->ignore();
+}
+
+void CLCPropertySheet::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton && windowHandle()) windowHandle()->startSystemMove();
+    QDialog::mousePressEvent(event);
+}
+
+void CLCPropertySheet::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    m_background.Show(&painter, 0, 0, width(), height());
+}

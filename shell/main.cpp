@@ -1,0 +1,24 @@
+// corvel: the configuration tool. Its arguments name the store file; Qt sees only the
+// program's name, so no word of a path is taken for a Qt option.
+#include <QApplication>
+#include <string>
+#include <vector>
+
+#include "comm/readermanager.h"
+#include "controls/prompter.h"
+#include "core/cache.h"
+#include "shell/corvelapp.h"
+
+int main(int argc, char** argv) {
+    const std::string storePath =
+        CCorvelApp::StorePathFromArguments(std::vector<std::string>(argv, argv + argc));
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication application(qtArgc, qtArgv);
+    Controls::CDesktopPrompter prompter;
+    Controls::SetApplicationPrompter(&prompter);
+    CCorvelApp app(g_Cache, RavikNG::GetReaderManager(), prompter, storePath);
+    const int code = app.Run();
+    Controls::SetApplicationPrompter(nullptr);
+    return code;
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The shell's artwork (shell.qrc) is registered before the first widget of the shell needs it.
+void RegisterShellArt();

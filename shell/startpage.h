@@ -1,0 +1,63 @@
+#pragma once
+// The start page (page 0 of the main sheet): the program's title and version, two links, the
+// login line, the status line for errors of device communication, and the login form. A good
+// login records the current user and tells the sheet, which enables the navigation panel.
+#include <QPixmap>
+#include <string>
+
+#include "controls/propertypage.h"
+#include "shell/startform.h"
+
+class CCache;
+class CKbcButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+namespace Controls {
+class IShellPrompter;
+}
+
+class CStartPage : public CPropertyPage {
+    Q_OBJECT
+public:
+    CStartPage(CCache& store, Controls::IShellPrompter& prompter, QWidget* parent = nullptr,
+               CStartForm::Decrypt decrypt = {});
+
+    bool OnInitDialog() override;
+    // Shows a status text (Windows-1252) unless it is empty; returns 1.
+    int SetStatusText(const std::string& text);
+    bool IsLoggedIn() const { return m_loggedIn; }
+
+    // The two links: the maker's home page (shown as the link's text) and its support page.
+    static const char kHomeAddress[];
+    static const char kSupportAddress[];
+
+signals:
+    // The login state changed (the sheet passes it to the navigation panel).
+    void LoginChanged(bool loggedIn);
+
+public slots:
+    // Login while logged out, logout while logged in.
+    void OnLogin();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void EnablePages();
+    void Logout();
+    void ShowError(int textId);
+
+    CStartForm m_form;
+    Controls::IShellPrompter& m_prompter;
+    bool m_loggedIn = false;
+    QPixmap m_background;
+    QLabel* m_title = nullptr;
+    QLabel* m_loginLine = nullptr;
+    QLabel* m_version = nullptr;
+    QLabel* m_status = nullptr;
+    QComboBox* m_user = nullptr;
+    QLineEdit* m_password = nullptr;
+    CKbcButton* m_login = nullptr;
+};

@@ -1,0 +1,23 @@
+// The shell's tests run on the offscreen platform with one QApplication for the whole program.
+// The main sheet starts the device manager, which opens the tool's fixed UDP ports, so the
+// program first moves into a network namespace of its own (root only): no test binds a port of
+// the machine, and tests run side by side (ctest runs each test as a process of its own).
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "net/netns.h"
+#include "shell_fixture.h"
+
+bool shelltest::g_ownNetwork = false;
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    shelltest::g_ownNetwork = geteuid() == 0 && unshare(CLONE_NEWNET) == 0 && nettest::LoopbackUp();
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
