@@ -87,16 +87,29 @@ bool CLCPropertySheet::OnInitDialog() {
     m_background.LoadFromResource(kBackground, "IMAGE");
     AppLog().Open(Ravik2::GetFilePath("LPLogs/LP.log"), 10);
     if (!m_storeFile.LoadDatabase()) return false;
-    m_manager.Start(this);
-    m_started = true;
-    m_store.CreateDefaultTimeZone();
     SetActivePage(kStartPageIndex);
+    if (CStartPage* start = GetStartPage()) start->EnableLogin(false);
+    m_started = true;
+    m_startThread = std::thread([this] {
+        m_manager.Start(this);
+        QMetaObject::invokeMethod(
+            this, [this] { OnManagerStarted(); }, Qt::QueuedConnection);
+    });
     return true;
+}
+
+void CLCPropertySheet::OnManagerStarted() {
+    if (m_destroyed || m_managerStarted) return;
+    m_managerStarted = true;
+    m_store.CreateDefaultTimeZone();
+    if (CStartPage* start = GetStartPage()) start->EnableLogin(true);
 }
 
 void CLCPropertySheet::OnDestroy() {
     if (!m_started || m_destroyed) return;
     m_destroyed = true;
+    // A start still under way ends first (its pauses are bounded).
+    if (m_startThread.joinable()) m_startThread.join();
     m_storeFile.SaveDatabase();
     m_manager.SetNotifyWindow(nullptr);
     m_manager.StopThreads();
@@ -162,14 +175,10 @@ Interface* CLCPropertySheet::Live(int index) const {
 }
 
 void CLCPropertySheet::DeviceListChanged(uint32_t deviceId, uint32_t change) {
-    Post([this, deviceId, change] { OnDeviceListChanged(deviceId, change, true); });
-}
-
-void CLCPropertySheet::OnDeviceListChanged(uint32_t deviceId, uint32_t change, bool badgesToo) {
-    for (int index : {kDevicesPageIndex, kRulesPageIndex, kBadgesPageIndex}) {
-        if (index == kBadgesPageIndex && !badgesToo) break;
-        if (auto* page = Live<IDeviceListPage>(index)) page->OnDeviceListChanged(deviceId, change);
-    }
+    Post([this, deviceId, change] {
+        for (int index : {kDevicesPageIndex, kRulesPageIndex, kBadgesPageIndex})
+            if (auto* page = Live<IDeviceListPage>(index)) page->OnDeviceListChanged(deviceId, change);
+    });
 }
 
 void CLCPropertySheet::DeviceReply(const std::string& text) {

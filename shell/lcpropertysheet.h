@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "comm/notices.h"
 #include "controls/pageinterfaces.h"
@@ -56,9 +57,12 @@ public:
     // The modal run: the initialisation, the loop, the destroy steps. -1 when the store could
     // not be read (nothing else ran).
     int DoModal();
-    // Log, store, device communication, default time frame, first page; false when the store
-    // could not be read.
+    // Log, store, first page, and device communication started on a worker thread (its start
+    // pauses for the devices, seconds long, do not hold the window back); when it has started,
+    // the default time frame and the login. False when the store could not be read.
     bool OnInitDialog();
+    // Whether the device manager has finished its start (the login is open from then on).
+    bool IsDeviceManagerStarted() const { return m_managerStarted; }
     // Saves the store, detaches from the device manager (later notices are dropped) and stops
     // its threads. Runs once, and only after a successful initialisation.
     void OnDestroy();
@@ -109,7 +113,8 @@ private:
     // The page of a slot when it has a window and implements the interface.
     template <class Interface>
     Interface* Live(int index) const;
-    void OnDeviceListChanged(uint32_t deviceId, uint32_t change, bool badgesToo);
+    // The device manager's start has ended (on this window's thread).
+    void OnManagerStarted();
 
     CCache& m_store;
     RavikNG::CReaderManager& m_manager;
@@ -121,7 +126,9 @@ private:
     std::array<CPropertyPage*, kPageCount> m_pages{};
     std::array<QWidget*, kPageCount> m_slots{};
     int m_active = -1;
-    bool m_started = false;    // the store was loaded and the manager started
+    bool m_started = false;  // the store was loaded and the manager's start begun
+    bool m_managerStarted = false;
+    std::thread m_startThread;
     bool m_destroyed = false;  // the destroy steps ran; notices are dropped
     std::atomic<size_t> m_queued{0};
     std::atomic<size_t> m_maxQueued{0};

@@ -51,15 +51,35 @@ uint32_t CreateMaster(CCache& store, RavikNG::CReaderManager& manager, const cha
     return id;
 }
 
+// The device type as the store spells it; empty for a text that names no device type.
+std::string KnownType(const std::string& text) {
+    for (const char* type : Ravik2::kDeviceTypeNames)
+        if (strcasecmp(type, text.c_str()) == 0) return type;
+    return {};
+}
+
+// A hardware id of at most 48 bits (12 hexadecimal digits with or without ':').
+bool IsDeviceAddress(const std::string& text) {
+    if (!Ravik2::IsHexAddress(text)) return false;
+    size_t digits = 0;
+    for (char c : text) digits += c != ':';
+    return digits <= 12;
+}
+
 }  // namespace
 
 uint32_t AddNewDevice(CCache& store, RavikNG::CReaderManager& manager, const NewDeviceRecord& record,
                       const DeviceAdded& added) {
     const std::string deviceText = NewDeviceRecord::Text(record.deviceNeuron);
     const std::string masterText = NewDeviceRecord::Text(record.masterNeuron);
-    const std::string type = NewDeviceRecord::Text(record.deviceType);
+    const std::string type = KnownType(NewDeviceRecord::Text(record.deviceType));
     const std::string name = NewDeviceRecord::Text(record.name);
-    if (!Ravik2::IsHexAddress(deviceText)) return 0;
+    if (!IsDeviceAddress(deviceText)) return 0;
+    if (type.empty()) {
+        Ravik2::Trace("CLCPropertySheet::OnAddNewDevice -- %s is no device type; nothing created",
+                      NewDeviceRecord::Text(record.deviceType).c_str());
+        return 0;
+    }
     const uint64_t neuron = Ravik2::MacToUInt64(deviceText);
     if (neuron != 0) {
         if (const uint32_t existing = store.FindByNeuron(neuron)) {
@@ -71,12 +91,10 @@ uint32_t AddNewDevice(CCache& store, RavikNG::CReaderManager& manager, const New
     }
     // While DHCP is on a new master gets its address from the network.
     const std::string ip = manager.GetUseDhcp() ? std::string() : NewDeviceRecord::Text(record.ipAddress);
-    if (strcasecmp(type.c_str(), RecordType::RfReader) == 0)
-        return CreateMaster(store, manager, RecordType::RfReader, neuron, ip, name, added);
-    if (strcasecmp(type.c_str(), RecordType::Espa) == 0)
-        return CreateMaster(store, manager, RecordType::Espa, neuron, ip, name, added);
+    if (type == RecordType::RfReader || type == RecordType::Espa)
+        return CreateMaster(store, manager, type.c_str(), neuron, ip, name, added);
 
-    if (!Ravik2::IsHexAddress(masterText)) return 0;
+    if (!IsDeviceAddress(masterText)) return 0;
     const uint64_t masterNeuron = Ravik2::MacToUInt64(masterText);
     uint32_t master = store.FindByNeuron(masterNeuron);
     if (master == 0 && masterNeuron != 0)

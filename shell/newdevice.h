@@ -15,7 +15,8 @@ class CReaderManager;
 // when rulesPage is set.
 using DeviceAdded = std::function<void(uint32_t id, bool rulesPage)>;
 
-// The record id of the new device; 0 when nothing was created (a device id that is no
-// hexadecimal address, a slave whose master id is none, a device id another record holds).
+// The record id of the new device; 0 when nothing was created: a device or master id that is no
+// hexadecimal address of at most 12 digits, a type that is no device type (logged), a device id
+// another record holds (logged).
 uint32_t AddNewDevice(CCache& store, RavikNG::CReaderManager& manager, const NewDeviceRecord& record,
                       const DeviceAdded& added);

@@ -125,7 +125,16 @@ int CStartPage::SetStatusText(const std::string& text) {
     return 1;
 }
 
+void CStartPage::EnableLogin(bool enabled) {
+    m_loginEnabled = enabled;
+    if (!HasWindow() || m_loggedIn) return;
+    m_user->setEnabled(enabled);
+    m_password->setEnabled(enabled);
+    m_login->setEnabled(enabled);
+}
+
 void CStartPage::OnLogin() {
+    if (!m_loginEnabled) return;
     std::string password;
     FromQ(m_password->text(), password);
     if (m_loggedIn) {

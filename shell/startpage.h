@@ -27,6 +27,8 @@ public:
     // Shows a status text (Windows-1252) unless it is empty; returns 1.
     int SetStatusText(const std::string& text);
     bool IsLoggedIn() const { return m_loggedIn; }
+    // Opens or closes the login form (closed while device communication starts).
+    void EnableLogin(bool enabled);
 
     // The two links: the maker's home page (shown as the link's text) and its support page.
     static const char kHomeAddress[];
@@ -52,6 +54,7 @@ private:
     CStartForm m_form;
     Controls::IShellPrompter& m_prompter;
     bool m_loggedIn = false;
+    bool m_loginEnabled = true;
     QPixmap m_background;
     QLabel* m_title = nullptr;
     QLabel* m_loginLine = nullptr;

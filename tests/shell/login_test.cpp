@@ -53,7 +53,9 @@ TEST_F(Login, UsersAndPasswords) {
         EXPECT_EQ(prompter.Calls()[0].text, GetResourceString(c.refusal));
         EXPECT_EQ(prompter.Calls()[0].icon, Controls::BoxIcon::Error);
         EXPECT_FALSE(Start().IsLoggedIn());
-        if (c.refusal == 62816) EXPECT_EQ(QApplication::focusWidget(), Field());
+        if (c.refusal == 62816) {
+            EXPECT_EQ(QApplication::focusWidget(), Field());
+        }
         EXPECT_FALSE(sheet->GetNavigation()->PageButton(1)->isEnabled());
     }
 }

@@ -37,6 +37,8 @@ namespace shelltest {
 
 // Whether the test program runs in a network namespace of its own (see test_main.cpp).
 extern bool g_ownNetwork;
+// The child's side of the test of a store file its user may not read (startup_test.cpp).
+int RunUnreadableStoreChild(const char* folder);
 
 // Start-up without the product's pauses.
 inline RavikNG::ManagerTiming ShortTiming() {
@@ -190,7 +192,7 @@ protected:
     }
 
     // Makes the sheet (fill puts test pages into slots), runs its initialisation (store load,
-    // manager start) and shows it as the active window.
+    // manager start, awaited) and shows it as the active window.
     CLCPropertySheet& OpenSheet(const std::function<void(CLCPropertySheet&)>& fill = {}) {
         if (!g_ownNetwork)
             ADD_FAILURE() << "the sheet starts the device manager: run as root (network namespace)";
@@ -198,6 +200,7 @@ protected:
         sheet = std::make_unique<CLCPropertySheet>(g_Cache, manager, prompter, *app);
         if (fill) fill(*sheet);
         EXPECT_TRUE(sheet->OnInitDialog());
+        EXPECT_TRUE(WaitUntil([&] { return sheet->IsDeviceManagerStarted(); }));
         sheet->show();
         sheet->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(sheet.get()));

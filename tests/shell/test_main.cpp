@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     shelltest::g_ownNetwork = geteuid() == 0 && unshare(CLONE_NEWNET) == 0 && nettest::LoopbackUp();
     QApplication app(argc, argv);
+    // Startup.UnreadableStore starts this program again as another user for its child's side.
+    if (const char* folder = std::getenv("CORVEL_SHELL_UNREADABLE_STORE"))
+        return shelltest::RunUnreadableStoreChild(folder);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

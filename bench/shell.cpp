@@ -1,0 +1,281 @@
+// The shell: start-up and badge notices.
+//
+// Start-up: the time from a process's start to its first window painted (offscreen), for
+// Corvel's main sheet on an empty store and on a store of 50,000 badges, 500 devices and 2,000
+// rules, against the floor of a bare QApplication painting an empty QDialog. Each iteration
+// starts this program again as a child that reports the time and ends at once; the children run
+// in a network namespace of their own (root; without it these benchmarks are skipped), as the
+// sheet's device manager opens the tool's ports. The big store's load time alone is measured
+// beside them.
+//
+// Badge notices: badge reports dispatched by the device manager (fed as bench/manager feeds
+// them, from a thread of their own as the receive thread does) through the sheet's notice queue
+// to a counting page in slot 1; items per second and the queue's highest length.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comm/message.h"
+#include "comm/readermanager.h"
+#include "controls/pageinterfaces.h"
+#include "controls/prompter.h"
+#include "controls/propertypage.h"
+#include "core/cache.h"
+#include "core/records.h"
+#include "net/netns.h"
+#include "shell/corvelapp.h"
+#include "shell/lcpropertysheet.h"
+#include "tests/support/global_store.h"
+
+namespace {
+
+using namespace Ravik2;
+
+constexpr int kNoticeBadges = 10000;
+std::string g_folder;  // scratch folder of the stores
+std::string g_self;    // this program
+bool g_ownNetwork = false;
+
+uint64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+std::string Hex12(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%012X", value);
+    return text;
+}
+
+// The big store: 50 RF reader masters with 9 slaves each, 40 rules per master, 50,000 badges.
+void WriteBigStore(const std::string& path) {
+    CCache store;
+    store.Load(path);
+    store.CreateRecord(RecordType::System);
+    for (int m = 0; m < 50; ++m) {
+        const uint32_t master = store.CreateRecord(RecordType::RfReader);
+        store.SetString(master, Key::Neuron, Hex12(0xA00000 + m * 16));
+        store.SetString(master, Key::Name, "Master " + std::to_string(m));
+        for (int s = 1; s < 10; ++s) {
+            const uint32_t slave = store.CreateRecord(RecordType::RfSlave);
+            store.SetString(slave, Key::Neuron, Hex12(0xA00000 + m * 16 + s));
+            store.SetULong(slave, "MasterId", master);
+        }
+        for (int r = 0; r < 40; ++r) {
+            const uint32_t rule = store.CreateRecord(RecordType::Trigger);
+            store.SetULong(rule, "Master", master);
+            store.SetString(rule, Key::Name, "Rule " + std::to_string(r));
+            store.SetString(rule, "Event", "1");
+        }
+    }
+    for (int b = 0; b < 50000; ++b) {
+        const uint32_t badge = store.CreateRecord(RecordType::Badge);
+        store.SetString(badge, Key::Neuron, Hex12(0x100000 + b));
+        store.SetString(badge, Key::Name, "Badge " + std::to_string(b));
+    }
+    if (!store.Save(path)) std::fprintf(stderr, "bench_shell: cannot write %s\n", path.c_str());
+}
+
+// ---- the child's side: one start, its time printed, then the end without clean-up
+
+// Reports the time since the parent's start of the child at the window's first paint.
+class CFirstPaint : public QObject {
+public:
+    explicit CFirstPaint(uint64_t started) : m_started(started) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            std::printf("%llu\n", static_cast<unsigned long long>(MonotonicNs() - m_started));
+            std::fflush(stdout);
+            _exit(0);
+        }
+        return false;
+    }
+
+private:
+    uint64_t m_started;
+};
+
+int RunStartupChild(int argc, char** argv, const std::string& kind, const std::string& folder) {
+    const uint64_t started = std::strtoull(std::getenv("CORVEL_BENCH_STARTED"), nullptr, 10);
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    (void)argc;
+    CFirstPaint painted(started);
+    if (kind == "floor") {
+        QDialog dialog;
+        dialog.installEventFilter(&painted);
+        dialog.exec();
+        return 1;
+    }
+    if (chdir(folder.c_str()) != 0) return 1;
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    Controls::CDesktopPrompter prompter;
+    CCorvelApp app(g_Cache, RavikNG::GetReaderManager(), prompter, kind == "big" ? "big.txt" : "empty.txt");
+    app.onSheetCreated = [&](CLCPropertySheet& sheet) { sheet.installEventFilter(&painted); };
+    app.Run();
+    return 1;
+}
+
+// ---- the parent's side
+
+// One start of the child of the kind; its time in seconds, or a negative value on failure.
+double StartChild(const char* kind) {
+    const std::string started = std::to_string(MonotonicNs());
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        ::setenv("CORVEL_BENCH_STARTED", started.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        execl(g_self.c_str(), g_self.c_str(), "--startup-child", kind, g_folder.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    char text[64] = {};
+    const ssize_t n = read(out[0], text, sizeof text - 1);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (n <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return static_cast<double>(std::strtoull(text, nullptr, 10)) / 1e9;
+}
+
+void Startup(benchmark::State& state, const char* kind) {
+    if (!g_ownNetwork) return state.SkipWithError("needs root for a network namespace");
+    for (auto _ : state) {
+        const double seconds = StartChild(kind);
+        if (seconds < 0) return state.SkipWithError("the child did not report");
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK_CAPTURE(Startup, Floor, "floor")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(Startup, EmptyStore, "empty")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(Startup, BigStore, "big")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The big store's load alone.
+void LoadBigStore(benchmark::State& state) {
+    for (auto _ : state) {
+        CCache store;
+        if (!store.Load(g_folder + "/big.txt")) return state.SkipWithError("cannot load");
+    }
+}
+BENCHMARK(LoadBigStore)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A page that counts the badges it hears.
+class CCountingPage : public CPropertyPage, public IBadgesPage {
+public:
+    void AddHeardBadge(const RavikNG::BadgeEvent&) override { ++count; }
+    void ClearBadges() override {}
+    uint64_t count = 0;
+};
+
+class CStoreFile : public IStoreFile {
+public:
+    bool LoadDatabase() override { return true; }
+    bool SaveDatabase() override { return true; }
+};
+
+void BadgeNotices(benchmark::State& state) {
+    testsupport::EmptyGlobalStore();
+    g_Cache.CreateRecord(RecordType::System);
+    const uint32_t master = g_Cache.CreateRecord(RecordType::RfReader);
+    g_Cache.SetString(master, Key::Neuron, "001122334455");
+    const uint32_t slave = g_Cache.CreateRecord(RecordType::RfSlave);
+    g_Cache.SetString(slave, Key::Neuron, "001122334466");
+    g_Cache.SetULong(slave, "MasterId", master);
+    for (int i = 0; i < kNoticeBadges; ++i)
+        g_Cache.SetString(g_Cache.CreateRecord(RecordType::Badge), Key::Neuron, Hex12(0x100000 + i));
+
+    RavikNG::CReaderManager manager;
+    Controls::CDesktopPrompter prompter;
+    CStoreFile storeFile;
+    CLCPropertySheet sheet(g_Cache, manager, prompter, storeFile);
+    auto* page = new CCountingPage;
+    sheet.SetPage(kBadgesPageIndex, page);
+    page->CreatePageWindow();
+    manager.SetNotifyWindow(&sheet);
+    manager.CreateDevice(master, 0);
+    manager.CreateDevice(slave, 0);
+
+    std::vector<std::string> reports;
+    for (int i = 0; i < 64; ++i) {
+        RavikNG::CKeyValueMessage report;
+        report.SetName("Ravik");
+        report.SetString("Type", "BadgeMessage");
+        report.SetString("DeviceId", i % 2 ? "00:11:22:33:44:66" : "00:11:22:33:44:55");
+        char id[16];
+        std::snprintf(id, sizeof id, "%X", 0x100000 + (i * 157) % kNoticeBadges);
+        report.SetString("Id", id);
+        report.SetString("Buttons", "1");
+        report.SetString("RSSI", "120");
+        report.SetString("Noise", "12");
+        reports.push_back(report.ToText());
+    }
+    sockaddr_in sender{};
+    sender.sin_family = AF_INET;
+    inet_pton(AF_INET, "10.1.0.2", &sender.sin_addr);
+
+    const int batch = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        page->count = 0;
+        std::thread feeder([&] {
+            for (int i = 0; i < batch; ++i) {
+                const std::string& report = reports[static_cast<size_t>(i) % reports.size()];
+                manager.HandleMessage(report.c_str(), static_cast<int>(report.size()), sender);
+            }
+        });
+        while (page->count < static_cast<uint64_t>(batch)) QApplication::processEvents();
+        feeder.join();
+    }
+    state.SetItemsProcessed(state.iterations() * batch);
+    state.counters["max_queued"] = static_cast<double>(sheet.GetMaxQueuedNotices());
+    manager.SetNotifyWindow(nullptr);
+    testsupport::EmptyGlobalStore();
+}
+BENCHMARK(BadgeNotices)->Arg(kNoticeBadges)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--startup-child") == 0)
+        return RunStartupChild(argc, argv, argv[2], argv[3]);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    g_self = std::filesystem::canonical("/proc/self/exe").string();
+    char folder[] = "/tmp/corvel-shell-bench-XXXXXX";
+    g_folder = mkdtemp(folder);
+    g_ownNetwork = geteuid() == 0 && unshare(CLONE_NEWNET) == 0 && nettest::LoopbackUp();
+    if (!g_ownNetwork)
+        std::fprintf(stderr, "bench_shell: no network namespace (not root?): start-up benchmarks skipped\n");
+    WriteBigStore(g_folder + "/big.txt");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(g_folder, ignored);
+    return 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Simulated devices for the shell's tests: a device namespace joined to the test's own by a
+// veth link (10.1.0.1 here, 10.1.0.2 there) with the device simulator playing an RF reader
+// master and its slave reader, and the store records of that installation.
+#include <string>
+
+#include "core/cache.h"
+#include "core/crypto.h"
+#include "net/netns.h"
+#include "net/simulator.h"
+
+namespace shelltest {
+
+constexpr char kMasterMac[] = "00:11:22:33:44:55";
+constexpr char kSlaveMac[] = "00:11:22:33:44:66";
+
+class CDeviceNetwork {
+public:
+    // The link and the simulator; false when either could not be set up.
+    bool Start() {
+        // Interface names differ from test to test: a link of an earlier test may still be
+        // going away with its namespace.
+        static int links = 0;
+        m_devices = &m_bench.AddNamespace();
+        const std::string home = "lan" + std::to_string(links++);
+        return m_bench.AddVeth({m_bench.Home(), home, "10.1.0.1/24", ""},
+                               {*m_devices, "eth0", "10.1.0.2/24", ""}) &&
+               sim.Start(*m_devices,
+                         std::string(R"({"server": "10.1.0.1:7777", "devices": [{"id": ")") + kMasterMac +
+                             R"(", "type": "Ravik RF RDR", "ip": "10.1.0.2", "slaves": [{"id": ")" +
+                             kSlaveMac + R"(", "type": "Ravik RF Slave"}]}]})");
+    }
+    nettest::CNetns& Devices() { return *m_devices; }
+
+    // The System record and the master and slave records; the slave's record id.
+    static uint32_t MakeInstallation(uint32_t& master) {
+        g_Cache.CreateRecord("System");
+        g_Cache.SetInt(1, "UseDhcp", 1);
+        g_Cache.SetInt(1, "RXPort", 7777);
+        g_Cache.SetInt(1, "RXBPort", 7012);
+        g_Cache.SetString(1, "AdminPassword", Ravik2::EncryptPassword(Ravik2::kDefaultAdminPassword));
+        master = g_Cache.CreateRecord("Ravik RF RDR");
+        g_Cache.SetString(master, "Name", "Master");
+        g_Cache.SetString(master, "Neuron", "001122334455");
+        g_Cache.SetString(master, "IpAdress", "10.1.0.2");
+        g_Cache.SetString(master, "Subnet", "255.255.255.0");
+        const uint32_t slave = g_Cache.CreateRecord("Ravik RF Slave");
+        g_Cache.SetString(slave, "Name", "Door");
+        g_Cache.SetString(slave, "Neuron", "001122334466");
+        g_Cache.SetString(slave, "MasterId", std::to_string(master));
+        return slave;
+    }
+
+    nettest::CSimulator sim;
+
+private:
+    nettest::CNetBench m_bench;
+    nettest::CNetns* m_devices = nullptr;
+};
+
+}  // namespace shelltest
