@@ -1,0 +1,43 @@
+#include "rules/listctrlespas.h"
+
+#include "controls/listexiconbutton.h"
+#include "controls/qtext.h"
+#include "core/records.h"
+
+namespace {
+constexpr int IDS_RULE_TABLE = 308;       // "Rule Setup"
+constexpr int IDS_PAGERS = 62892;         // "Pagers"
+constexpr int IDS_SELECT_PAGERS = 62891;  // "Select Pagers"
+constexpr int kPagersIcon = 236;
+}  // namespace
+
+CListCtrlEspas::CListCtrlEspas(CCache& store, RavikNG::CReaderManager& manager, QWidget* parent)
+    : CRuleTableBase(Rules::TableKind::Espa, store, manager, parent) {
+    setObjectName("espaRuleTable");
+    setAccessibleName(ResText(IDS_RULE_TABLE));
+    m_editColumn = -1;
+    m_maxRows = -1;  // no limit
+}
+
+void CListCtrlEspas::InitList() {
+    CRuleTableBase::InitList();
+    InsertColumn(Rules::kPagersColumn, ResText(IDS_PAGERS));
+    m_nextChildId = kFirstChildId;
+    ResizeColumns();
+}
+
+std::vector<int> CListCtrlEspas::ColumnWidths(int clientWidth) const {
+    const int w = clientWidth / 7;
+    return {w, w, w + 30, w + 130, w - 40, w - 60, w - 60};
+}
+
+void CListCtrlEspas::CreateExtraRowControls(int row) {
+    // Every user may choose the pagers of a rule.
+    if (CListEXIconButton* pagers = MakeRowButton(row, Rules::kPagersColumn, kPagersIcon, "pagersButton"))
+        pagers->setEnabled(true);
+}
+
+void CListCtrlEspas::OnExtraCellButton(int row, int column) {
+    if (column == Rules::kPagersColumn)
+        RunChooser(ChooserKind::Pagers, IDS_SELECT_PAGERS, row, Ravik2::Key::EspaPagers);
+}

@@ -1,0 +1,124 @@
+#include "rules/rulemessagedlg.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "controls/prompter.h"
+#include "controls/qtext.h"
+#include "core/log.h"
+#include "core/texts.h"
+#include "rules/rulemessageform.h"
+
+namespace {
+
+constexpr int IDS_CAPTION = 281;        // "Rule Text Message"
+constexpr int IDS_MESSAGE_LABEL = 282;  // "Rule Message"
+constexpr int IDS_CANCEL = 283;
+constexpr int IDS_OK = 284;
+constexpr int IDS_TIME_LABEL = 62864;  // "Time Required (half a second intervals):"
+
+const QColor kBackground(79, 100, 202);
+const QColor kLabelText(250, 210, 117);
+
+}  // namespace
+
+CLPRuleTextMessageDlg::CLPRuleTextMessageDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName("ruleTextMessageDlg");
+    QPalette look = palette();
+    look.setColor(QPalette::Window, kBackground);
+    look.setColor(QPalette::WindowText, kLabelText);
+    setPalette(look);
+    setAutoFillBackground(true);
+
+    m_messageLabel = new QLabel(this);
+    m_messageEdit = new QLineEdit(this);
+    m_messageEdit->setObjectName("message");
+    // A character that Windows-1252 cannot hold is refused as it is typed.
+    m_messageEdit->setValidator(new CCp1252Validator(m_messageEdit));
+    m_messageLabel->setBuddy(m_messageEdit);
+    m_timeLabel = new QLabel(this);
+    m_timeEdit = new QLineEdit(this);
+    m_timeEdit->setObjectName("time");
+    m_timeLabel->setBuddy(m_timeEdit);
+    m_ok = new QPushButton(this);
+    m_ok->setObjectName("ok");
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(this);
+    m_cancel->setObjectName("cancel");
+    connect(m_ok, &QPushButton::clicked, this, &CLPRuleTextMessageDlg::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &CLPRuleTextMessageDlg::reject);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(m_messageLabel, 0, 0);
+    grid->addWidget(m_messageEdit, 1, 0, 1, 2);
+    grid->addWidget(m_timeLabel, 2, 0, 1, 2);
+    grid->addWidget(m_timeEdit, 3, 0);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    grid->addLayout(buttons, 4, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    m_messageEdit->setMinimumWidth(260);
+    setMinimumWidth(320);
+}
+
+void CLPRuleTextMessageDlg::showEvent(QShowEvent* event) {
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
+void CLPRuleTextMessageDlg::OnInitDialog() {
+    m_messageEdit->setText(ToQ(m_message));
+    m_timeEdit->setText(QString::number(m_time));
+    LoadTexts();
+    m_timeLabel->setVisible(m_showTime);
+    m_timeEdit->setVisible(m_showTime);
+    adjustSize();
+    m_messageEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void CLPRuleTextMessageDlg::LoadTexts() {
+    setWindowTitle(ResText(IDS_CAPTION));
+    m_messageLabel->setText(ResText(IDS_MESSAGE_LABEL));
+    m_cancel->setText(ResText(IDS_CANCEL));
+    m_ok->setText(ResText(IDS_OK));
+    m_timeLabel->setText(ResText(IDS_TIME_LABEL));
+}
+
+void CLPRuleTextMessageDlg::Refuse(int textId, QLineEdit* field) {
+    Controls::IShellPrompter* prompter = m_prompter ? m_prompter : Controls::ApplicationPrompter();
+    const std::string text = GetResourceString(textId);
+    if (prompter)
+        prompter->MessageBox(text, {}, Controls::BoxButtons::Ok, Controls::BoxIcon::None);
+    else
+        Ravik2::Trace("CLPRuleTextMessageDlg::OnOK -- %s\n", text.c_str());
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+void CLPRuleTextMessageDlg::accept() {
+    std::string message;
+    if (!FromQ(m_messageEdit->text(), message)) {
+        // Only a text set from outside can get past the field's check of typed characters.
+        Ravik2::Trace(
+            "CLPRuleTextMessageDlg::OnOK -- the message holds a character Windows-1252 cannot hold\n");
+        m_messageEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (const int refusal = Rules::CheckRuleMessage(message)) return Refuse(refusal, m_messageEdit);
+    uint32_t time = m_time;
+    if (m_showTime) {
+        std::string text;
+        FromQ(m_timeEdit->text(), text);
+        if (const int refusal = Rules::ParseTimeRequired(text, time)) return Refuse(refusal, m_timeEdit);
+    }
+    m_message = message;
+    m_time = time;
+    QDialog::accept();
+}

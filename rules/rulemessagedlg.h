@@ -1,0 +1,57 @@
+#pragma once
+// The small modal dialog in which a rule's display message is entered, and for an Input rule how
+// many half seconds the input must hold before the rule fires. The caller sets the members, runs
+// the dialog and reads them back after OK.
+#include <QDialog>
+#include <cstdint>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+namespace Controls {
+class IShellPrompter;
+}
+
+class CLPRuleTextMessageDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CLPRuleTextMessageDlg(QWidget* parent = nullptr);
+
+    // Where the refusals go (the application's prompter otherwise).
+    void SetPrompter(Controls::IShellPrompter* prompter) { m_prompter = prompter; }
+
+    QLineEdit* MessageEdit() const { return m_messageEdit; }
+    QLineEdit* TimeEdit() const { return m_timeEdit; }
+    QLabel* TimeLabel() const { return m_timeLabel; }
+    QPushButton* OkButton() const { return m_ok; }
+    QPushButton* CancelButton() const { return m_cancel; }
+
+    // The rule's display message (Windows-1252).
+    std::string m_message;
+    // Time required, in half-second units.
+    uint32_t m_time = 0;
+    // Whether the time field is shown.
+    bool m_showTime = false;
+
+    // Checks the fields; OK closes the dialog only when both may be stored.
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The members into the controls, the texts, the time field shown or hidden, the focus.
+    void OnInitDialog();
+    void LoadTexts();
+    void Refuse(int textId, QLineEdit* field);
+
+    QLabel* m_messageLabel;
+    QLineEdit* m_messageEdit;
+    QLabel* m_timeLabel;
+    QLineEdit* m_timeEdit;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+    Controls::IShellPrompter* m_prompter = nullptr;
+    bool m_initialised = false;
+};

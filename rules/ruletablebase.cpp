@@ -1,0 +1,313 @@
+// The rule tables' shared part: set-up, rows and their store records, row buttons and choosers.
+#include "rules/ruletablebase.h"
+
+#include <QPalette>
+
+#include "controls/container.h"
+#include "controls/gridsupport.h"
+#include "controls/listexiconbutton.h"
+#include "controls/lsedit.h"
+#include "controls/prompter.h"
+#include "controls/propertypage.h"
+#include "controls/qcolorref.h"
+#include "controls/qtext.h"
+#include "core/cache.h"
+#include "core/log.h"
+#include "core/records.h"
+#include "rules/ruletablesart.h"
+
+using namespace Rules;
+
+namespace {
+
+constexpr int IDS_EMPTY_TABLE = 62708;  // "TO ADD A NEW TRIGGER PRESS THE ADD RULE BUTTON\n"
+constexpr int kHeadings[] = {62709, 62710, 62711, 62712, 62714, 62713};  // Name ... Time Frame, Badges
+constexpr int kBadgesIcon = 10131;
+constexpr int kTimeFrameIcon = 10161;
+constexpr int kRowIconSize = 24;
+
+QString IdsText(const std::vector<uint32_t>& ids) {
+    QStringList parts;
+    for (uint32_t id : ids) parts << QString::number(id);
+    return parts.join(QLatin1Char(' '));
+}
+
+std::vector<uint32_t> IdsOf(const QString& text) {
+    std::vector<uint32_t> ids;
+    for (const QString& part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) ids.push_back(part.toUInt());
+    return ids;
+}
+
+}  // namespace
+
+CRuleTableBase::CRuleTableBase(TableKind kind, CCache& store, RavikNG::CReaderManager& manager,
+                               QWidget* parent)
+    : CListCtrlEx(parent), m_store(store), m_manager(manager), m_kind(kind) {
+    RegisterRuleTablesArt();
+    connect(this, &CListCtrlEx::endLabelEdit, this, &CRuleTableBase::OnEndLabelEdit);
+}
+
+CRuleTableBase::~CRuleTableBase() = default;
+
+const char* CRuleTableBase::ClassName() const {
+    return m_kind == TableKind::Espa ? "CListCtrlEspas" : "CListCtrlTriggers";
+}
+
+void CRuleTableBase::SetPrompter(Controls::IShellPrompter* prompter) {
+    m_rulePrompter = prompter;
+    CListCtrlEx::SetPrompter(prompter);
+}
+
+Controls::IShellPrompter& CRuleTableBase::Prompter() const {
+    if (m_rulePrompter) return *m_rulePrompter;
+    if (Controls::IShellPrompter* prompter = Controls::ApplicationPrompter()) return *prompter;
+    static Controls::CDesktopPrompter desktop;
+    return desktop;
+}
+
+void CRuleTableBase::InitList() {
+    CListCtrlEx::InitList();
+    for (int column = 0; column < 6; ++column) InsertColumn(column, ResText(kHeadings[column]));
+    SetEmptyText(ResText(IDS_EMPTY_TABLE));
+    // Names are Windows-1252 text: a character it cannot hold is refused as it is typed.
+    GetLabelEditor().setValidator(new CCp1252Validator(&GetLabelEditor()));
+    ResizeColumns();
+}
+
+void CRuleTableBase::ResizeColumns() {
+    const std::vector<int> widths = ColumnWidths(viewport()->width());
+    for (int column = 0; column < columnCount() && column < static_cast<int>(widths.size()); ++column)
+        setColumnWidth(column, widths[column]);
+}
+
+bool CRuleTableBase::HasCellToolTip(int column) {
+    return column == kNameColumn || column == kDeviceColumn || column == kTimeFrameColumn;
+}
+
+// ---- Rows ----
+
+std::pair<QString, QString>& CRuleTableBase::Loaded(int row) {
+    if (row >= static_cast<int>(m_loaded.size())) m_loaded.resize(row + 1);
+    return m_loaded[row];
+}
+
+bool CRuleTableBase::DeleteItem(int row) {
+    if (!CListCtrlEx::DeleteItem(row)) return false;
+    // The loaded values move up with their rows.
+    if (row < static_cast<int>(m_loaded.size())) m_loaded.erase(m_loaded.begin() + row);
+    viewport()->update();
+    return true;
+}
+
+void CRuleTableBase::SetCellValue(int row, int column, const QString& value) {
+    if (row < 0 || row >= rowCount()) return;
+    if (column != kEventColumn && column != kDataColumn) {
+        SetItemText(row, column, value);
+        return;
+    }
+    if (value.isEmpty()) {
+        SetItemText(row, column, QString());
+        SetSubItemData(row, column, QString());
+        return;
+    }
+    const int code = value.toInt();
+    const std::string name =
+        column == kEventColumn
+            ? EventName(m_kind, code)
+            : EventDataName(m_kind, CodeOf(GetCellValue(row, kEventColumn).toStdString()), code);
+    SetItemText(row, column, ToQ(name));
+    SetSubItemDataInt(row, column, code);
+}
+
+QString CRuleTableBase::GetCellValue(int row, int column) const {
+    if (row < 0 || row >= rowCount()) return {};
+    if (column == kEventColumn || column == kDataColumn) {
+        QString hidden;
+        GetSubItemData(row, column, hidden);
+        if (!hidden.isEmpty()) return QString::number(hidden.toInt());
+    }
+    return GetItemText(row, column);
+}
+
+void CRuleTableBase::SetDeviceCell(int row, const QString& text, const QString& hidden) {
+    SetItemText(row, kDeviceColumn, text);
+    SetSubItemData(row, kDeviceColumn, hidden);
+}
+
+RuleRow CRuleTableBase::GetRowValues(int row) const {
+    RuleRow values;
+    FromQ(GetItemText(row, kNameColumn), values.name);
+    values.event = GetCellValue(row, kEventColumn).toStdString();
+    values.data = GetCellValue(row, kDataColumn).toStdString();
+    FromQ(GetItemText(row, kDeviceColumn), values.deviceText);
+    QString hidden;
+    GetSubItemData(row, kDeviceColumn, hidden);
+    if (values.Event() == kEventInput)
+        values.inputs = hidden.toStdString();
+    else
+        values.devices = IdsOf(hidden);
+    return values;
+}
+
+void CRuleTableBase::SetRowValues(int row, const RuleRow& values) {
+    SetItemText(row, kNameColumn, ToQ(values.name));
+    SetCellValue(row, kEventColumn, QString::fromStdString(values.event));
+    SetCellValue(row, kDataColumn, QString::fromStdString(values.data));
+    SetDeviceCell(
+        row, ToQ(values.deviceText),
+        values.Event() == kEventInput ? QString::fromStdString(values.inputs) : IdsText(values.devices));
+}
+
+void CRuleTableBase::ApplyCellRules(int row) {
+    RuleRow values = GetRowValues(row);
+    const RuleRow before = values;
+    Rules::ApplyCellRules(values);
+    if (values.data != before.data) SetCellValue(row, kDataColumn, QString());
+    if (values.deviceText != before.deviceText || values.devices != before.devices ||
+        values.inputs != before.inputs)
+        SetDeviceCell(row, QString(), QString());
+}
+
+void CRuleTableBase::LoadRow(int row) {
+    const uint32_t record = GetItemData(row);
+    if (record == 0) return;
+    RuleRow values;
+    if (!LoadRuleRow(m_store, record, values)) {
+        Ravik2::Trace("%s::LoadRow -- rule %u could not be read\n", ClassName(), record);
+        return;
+    }
+    SetRowValues(row, values);
+    Loaded(row) = {GetCellValue(row, kEventColumn), GetCellValue(row, kDataColumn)};
+    UpdateRowButtons(row);
+}
+
+int CRuleTableBase::SaveRow(int row, CDWordArray& unusedGroups, int ask) {
+    if (row < 0 || row >= rowCount()) return 0;
+    return SaveRuleRow(m_store, Prompter(), m_kind, m_master, GetItemData(row), GetRowValues(row),
+                       unusedGroups, ask != 0);
+}
+
+QStringList CRuleTableBase::GetCellChoices(int row, int column) {
+    QStringList choices;
+    const int event = CodeOf(GetCellValue(row, kEventColumn).toStdString());
+    if (column == kEventColumn || column == kDataColumn) {
+        const std::vector<int> codes = column == kEventColumn ? EventChoices() : DataChoices(m_kind, event);
+        for (int code : codes) choices << QString::number(code);
+    } else if (column == kDeviceColumn) {
+        const int data = CodeOf(GetCellValue(row, kDataColumn).toStdString());
+        for (const DeviceChoice& choice : DeviceChoices(m_store, m_kind, m_master, event, data))
+            choices << ToQ(choice.name);
+    }
+    return choices;
+}
+
+// ---- Row buttons ----
+
+CListEXIconButton* CRuleTableBase::MakeRowButton(int row, int column, int iconId, const char* objectName) {
+    const QPixmap icon = LoadGridArt(iconId, kRowIconSize);
+    if (icon.isNull()) return nullptr;
+    auto* button = new CListEXIconButton(viewport());
+    button->setObjectName(objectName);
+    button->m_transparent = true;
+    button->SetTextColor(MakeColorRef(0, 0, 255));
+    button->SetSecondFaceColor(MakeColorRef(49, 106, 255));
+    button->SetFaceColors(MakeColorRef(223, 236, 244), MakeColorRef(49, 106, 255),
+                          MakeColorRef(49, 106, 255));
+    button->SetCheckedTextColor(ToColorRef(palette().color(QPalette::Disabled, QPalette::Text)));
+    button->Create(icon.toImage(), GetCellRect(row, column).ToQRect(), viewport(), m_nextChildId++);
+    button->setEnabled(false);
+    SetCellWidget(row, column, button);
+    return button;
+}
+
+CListEXIconButton* CRuleTableBase::GetRowButton(int row, int column) const {
+    return qobject_cast<CListEXIconButton*>(GetCellWidget(row, column));
+}
+
+void CRuleTableBase::CreateRowControls(int row) {
+    if (LoadGridArt(kBadgesIcon, kRowIconSize).isNull()) return;
+    MakeRowButton(row, kBadgesColumn, kBadgesIcon, "badgesButton");
+    MakeRowButton(row, kTimeFrameColumn, kTimeFrameIcon, "timeFrameButton");
+    CreateExtraRowControls(row);
+    UpdateRowButtons(row);
+}
+
+void CRuleTableBase::DestroyAllRowControls() {
+    for (int row = 0; row < rowCount(); ++row) {
+        for (int column = kTimeFrameColumn; column < columnCount(); ++column)
+            delete GetCellWidget(row, column);
+    }
+}
+
+void CRuleTableBase::UpdateRowButtons(int row) {
+    const int event = CodeOf(GetCellValue(row, kEventColumn).toStdString());
+    const int data = CodeOf(GetCellValue(row, kDataColumn).toStdString());
+    if (CListEXIconButton* badges = GetRowButton(row, kBadgesColumn))
+        badges->setEnabled(BadgesButtonEnabled(event, data, IsAdminUser()));
+    if (CListEXIconButton* timeFrame = GetRowButton(row, kTimeFrameColumn))
+        timeFrame->setEnabled(TimeFrameButtonEnabled(IsAdminUser()));
+    RedrawRow(row);
+}
+
+void CRuleTableBase::SetLoginUser(const std::string& name) {
+    CListCtrlEx::SetLoginUser(name);
+    for (int row = 0; row < rowCount(); ++row) UpdateRowButtons(row);
+    viewport()->update();
+}
+
+int CRuleTableBase::OnCellButton(int row, int column) {
+    // A key (F2) reaches a button whatever its state; a disabled one does nothing.
+    const CListEXIconButton* button = GetRowButton(row, column);
+    if (!button || !button->isEnabled()) return 1;
+    if (column == kTimeFrameColumn)
+        OpenTimeFrames(row);
+    else if (column == kBadgesColumn)
+        RunChooser(ChooserKind::Badges, 62706, row, Ravik2::Key::Objects);  // "Select Badges"
+    else
+        OnExtraCellButton(row, column);
+    return 1;
+}
+
+void CRuleTableBase::RunChooser(ChooserKind kind, int captionId, int row, const char* key) {
+    const uint32_t record = GetItemData(row);
+    if (record == 0) return;
+    const char* what = kind == ChooserKind::Badges ? "badge" : "pager";
+    std::unique_ptr<CPropertyPage> page = MakeChooser(kind, m_store, m_manager);
+    auto* chooser = dynamic_cast<IChooserPage*>(page.get());
+    if (!chooser) {
+        Ravik2::Trace("%s::OnCellButton -- no %s chooser to open\n", ClassName(), what);
+        return;
+    }
+    CDWordArray ids;
+    if (!m_store.GetIdList(record, key, ids)) {
+        Ravik2::Trace(
+            "%s::OnCellButton -- \"%s\" of rule %u could not be read; the %s chooser stays closed\n",
+            ClassName(), key, record, what);
+        return;
+    }
+    chooser->SetChoosing(true);
+    chooser->SetChosen(ids);
+    bool accepted = false;
+    {
+        CContainer container(ResText(captionId), this, 0, page.get());
+        m_openChooser = &container;
+        accepted = container.exec() == QDialog::Accepted;
+        m_openChooser = nullptr;
+        if (accepted) ids = chooser->GetChosen();
+        page->setParent(nullptr);  // the page is ours, not the container's
+    }
+    SelectAndFocusRow(FindItemByData(record));
+    viewport()->update();
+    if (accepted && !m_store.SetIdList(record, key, ids))
+        Ravik2::Trace("%s::OnCellButton -- \"%s\" of rule %u could not be written\n", ClassName(), key,
+                      record);
+}
+
+void CRuleTableBase::NotifyOpenSelector(const RavikNG::BadgeEvent& event) {
+    if (m_openChooser && m_openChooser->isVisible()) m_openChooser->ForwardHeardBadge(event);
+}
+
+void CRuleTableBase::OnItemChanged(int) {
+    // A change of the rows while a chooser is up ends the forwarding of heard badges.
+    m_openChooser = nullptr;
+}

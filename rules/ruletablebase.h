@@ -1,0 +1,130 @@
+#pragma once
+// What the rule table of an RF-reader master (CListCtrlTriggers) and that of an ESPA master
+// (CListCtrlEspas) share: the columns Name, Event, Event Data, Device, Time Frame and Badges over
+// the editable grid, the choice lists behind the cells, the cells that do not apply to an event,
+// the row buttons and their choosers, the rule text message dialog behind a double click on a
+// name, and the loading and saving of the rows. Only "Admin" changes anything.
+//
+// A row's cells: column 0 the name; columns 1 and 2 the event's and the data value's names, with
+// the codes as hidden values; column 3 the device names joined by "," with the devices' record
+// ids as hidden value (blank-separated; for an Input rule the "InputDevices" text instead).
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "comm/notices.h"
+#include "controls/container.h"
+#include "controls/listctrlex.h"
+#include "controls/pageinterfaces.h"
+#include "core/lpstring.h"
+#include "rules/triggerrows.h"
+
+class CCache;
+class CListEXIconButton;
+namespace RavikNG {
+class CReaderManager;
+}
+
+class CRuleTableBase : public CListCtrlEx {
+    Q_OBJECT
+public:
+    CRuleTableBase(Rules::TableKind kind, CCache& store, RavikNG::CReaderManager& manager,
+                   QWidget* parent = nullptr);
+    ~CRuleTableBase() override;
+
+    // ---- Operations for the rules page ----
+    void SetMaster(uint32_t master) { m_master = master; }
+    uint32_t GetMaster() const { return m_master; }
+    // Fills the row from the record of its item data (nothing for 0) and sets its buttons.
+    void LoadRow(int row);
+    // Checks and stores the row: 1 stored, 0 refused. ask = 1 runs the checks that talk to
+    // the user. A device group the save reuses leaves unusedGroups.
+    int SaveRow(int row, CDWordArray& unusedGroups, int ask);
+    // Sets a cell from a stored value; columns 1 and 2 show the code's name and keep the code.
+    void SetCellValue(int row, int column, const QString& value);
+    // Columns 1 and 2: the hidden code ("%d"), else the text; any other column its text.
+    QString GetCellValue(int row, int column) const;
+    // The choices behind a cell (codes for columns 1 and 2, device names for column 3).
+    QStringList GetCellChoices(int row, int column);
+    // Stores the login user and sets every row's buttons.
+    void SetLoginUser(const std::string& name);
+    // A badge heard by a reader reaches the open badge chooser, if any.
+    void NotifyOpenSelector(const RavikNG::BadgeEvent& event);
+    // Where the table's message boxes and questions go (the application's prompter otherwise).
+    void SetPrompter(Controls::IShellPrompter* prompter);
+
+    // ---- Overrides of the grid ----
+    void ResizeColumns() override;
+    void OnCellClick(int row, int column, int x, int y, const CCellRect& cell) override;
+    void DrawCell(int row, int column, const CCellRect& cell, bool selected, QPainter& painter) override;
+    bool HasCellToolTip(int column) override;
+    void OnCellDoubleClick(int row, int column) override;
+    int OnCellButton(int row, int column) override;
+    void UpdateRowButtons(int row) override;
+    void InitList() override;
+    bool DeleteItem(int row) override;
+    void CreateRowControls(int row) override;
+    void DestroyAllRowControls() override;
+    void OnItemChanged(int row) override;
+
+    // The row's values as the save reads them.
+    Rules::RuleRow GetRowValues(int row) const;
+    CListEXIconButton* GetRowButton(int row, int column) const;
+    // The chooser that is open now (badges or pagers), if any.
+    CContainer* GetOpenChooser() const { return m_openChooser; }
+
+signals:
+    // A name edit was accepted (and, for the RF table, before an output test): the page stores
+    // its action rows first.
+    void listLabelEdited(uint32_t ruleId);
+    // A name edit was stored: the page reloads its action rows.
+    void reloadActions();
+
+protected:
+    bool OnBeginLabelEdit(int row) override;
+    void OnEndLabelEdit(const CCellEditEnd& edit);
+
+    // What the two tables set differently.
+    virtual std::vector<int> ColumnWidths(int clientWidth) const = 0;
+    // Makes the row's buttons beyond Badges and Time Frame (the ESPA table's Pagers button).
+    virtual void CreateExtraRowControls(int row) { (void)row; }
+    // A press of a row button of another column than Time Frame and Badges.
+    virtual void OnExtraCellButton(int row, int column) { (void)row, (void)column; }
+
+    // A row button over a cell with the icon and the next child id; nullptr without the icon.
+    CListEXIconButton* MakeRowButton(int row, int column, int iconId, const char* objectName);
+    // Runs the chooser of the kind for the record's id list under key, captioned by the text id,
+    // and writes the ids on OK. Nothing opens when no chooser is registered or the list cannot be
+    // read.
+    void RunChooser(ChooserKind kind, int captionId, int row, const char* key);
+    Controls::IShellPrompter& Prompter() const;
+
+    CCache& m_store;
+    RavikNG::CReaderManager& m_manager;
+    const Rules::TableKind m_kind;
+    uint32_t m_master = 0;
+
+private:
+    void SetRowValues(int row, const Rules::RuleRow& values);
+    void SetDeviceCell(int row, const QString& text, const QString& hidden);
+    // Column 3's choice list, or the inputs dialog for an Input rule.
+    void EditDevices(int row);
+    void OpenInputs(int row);
+    void OpenTimeFrames(int row);
+    void OnNameEdited(int row, const QString& name);
+    void OnEventChosen(int row, const QString& value);
+    void OnDataChosen(int row, const QString& value);
+    // Empties the cells the row's event leaves out.
+    void ApplyCellRules(int row);
+    std::pair<QString, QString>& Loaded(int row);
+    const char* ClassName() const;
+
+    // The (event, data value) of each row as last loaded or chosen, index = row.
+    std::vector<std::pair<QString, QString>> m_loaded;
+    QPointer<CContainer> m_openChooser;
+    Controls::IShellPrompter* m_rulePrompter = nullptr;
+};

@@ -1,0 +1,212 @@
+// The rule tables' shared part: presses on the cells, the editors behind them and the end of an
+// edit, the grey cells, and the rule text message dialog.
+#include <QPainter>
+
+#include "controls/checkcombobox.h"
+#include "controls/lsedit.h"
+#include "controls/prompter.h"
+#include "controls/qtext.h"
+#include "core/cache.h"
+#include "core/log.h"
+#include "core/records.h"
+#include "core/texts.h"
+#include "rules/rulemessagedlg.h"
+#include "rules/rulemessageform.h"
+#include "rules/ruletablebase.h"
+
+using namespace Rules;
+
+namespace {
+
+constexpr int IDS_NO_ITEMS = 147;          // "There are no items to dispaly"
+constexpr int IDS_DUPLICATE_NAME = 62883;  // "The Trigger with name '%s' already exist.\n..."
+constexpr int kMarkerArea = 15;            // a press this close to a cell's top-right corner edits it
+const QColor kGreyBrush(128, 128, 128);    // the stock grey brush
+
+}  // namespace
+
+void CRuleTableBase::OnCellClick(int row, int column, int x, int y, const CCellRect& cell) {
+    if (column < kNameColumn || column > kDeviceColumn) return;
+    if (!IsAdminUser() || x < cell.right - kMarkerArea || y > cell.top + kMarkerArea) return;
+    if (!IsRowFocused(row)) {
+        SelectAndFocusRow(row);  // the first press only selects
+        return;
+    }
+    if (!HasEditLabels()) return;
+    if (column == kNameColumn) {
+        ArmLabelEdit(true);
+        EditLabel(row);
+        return;
+    }
+    if (column == kDeviceColumn) {
+        EditDevices(row);
+        return;
+    }
+    const int event = CodeOf(GetCellValue(row, kEventColumn).toStdString());
+    const std::vector<int> codes = column == kEventColumn ? EventChoices() : DataChoices(m_kind, event);
+    if (codes.empty()) {
+        Prompter().MessageBox(GetResourceString(IDS_NO_ITEMS), {}, Controls::BoxButtons::Ok,
+                              Controls::BoxIcon::None);
+        return;
+    }
+    QStringList names;
+    for (int code : codes)
+        names << ToQ(column == kEventColumn ? EventName(m_kind, code) : EventDataName(m_kind, event, code));
+    ShowInPlaceList(row, column, names, &codes);
+}
+
+void CRuleTableBase::EditDevices(int row) {
+    const int event = CodeOf(GetCellValue(row, kEventColumn).toStdString());
+    if (event == kEventInput) {
+        OpenInputs(row);
+        return;
+    }
+    const int data = CodeOf(GetCellValue(row, kDataColumn).toStdString());
+    const std::vector<DeviceChoice> choices = DeviceChoices(m_store, m_kind, m_master, event, data);
+    if (choices.empty()) {
+        Prompter().MessageBox(GetResourceString(IDS_NO_ITEMS), {}, Controls::BoxButtons::Ok,
+                              Controls::BoxIcon::None);
+        return;
+    }
+    QStringList names;
+    std::vector<uint32_t> ids;
+    std::vector<int> exclusive;
+    for (const DeviceChoice& choice : choices) {
+        if (choice.id == kAnyDevice) exclusive.push_back(names.size());
+        names << ToQ(choice.name);
+        ids.push_back(choice.id);
+    }
+    CCheckComboBox* list = ShowInPlaceCheckList(row, kDeviceColumn, names, ids, exclusive);
+    if (!list) return;
+    // The entries start checked by their record ids: names may repeat or hold a ",".
+    const std::vector<uint32_t> chosen = GetRowValues(row).devices;
+    for (int i = 0; i < list->count(); ++i) list->SetCheck(i, false);
+    for (int i = 0; i < list->count(); ++i)
+        if (std::find(chosen.begin(), chosen.end(), ids[i]) != chosen.end()) list->SetCheck(i, true);
+}
+
+void CRuleTableBase::OpenInputs(int row) {
+    (void)row;
+    Ravik2::Trace("%s::OnCellClick -- the inputs dialog is not available\n", ClassName());
+}
+
+void CRuleTableBase::OpenTimeFrames(int row) {
+    (void)row;
+    Ravik2::Trace("%s::OnCellButton -- the time-management page is not available\n", ClassName());
+}
+
+bool CRuleTableBase::OnBeginLabelEdit(int row) {
+    if (!IsAdminUser()) {
+        m_editColumn = -1;
+        return false;
+    }
+    m_editColumn = kNameColumn;
+    const CCellRect cell = GetCellRect(row, kNameColumn);
+    CLSEdit& editor = GetLabelEditor();
+    editor.SetPinnedRect(cell.left, cell.top, cell.Width(), cell.Height());
+    editor.setText(GetItemText(row, kNameColumn));
+    return true;
+}
+
+void CRuleTableBase::OnEndLabelEdit(const CCellEditEnd& edit) {
+    const bool labelEdit = edit.editor == &GetLabelEditor() && m_editColumn != -1;
+    const int row = edit.row;
+    if (IsAdminUser() && edit.text && row >= 0 && row < rowCount()) {
+        QString value = *edit.text;
+        if (edit.column == kEventColumn || edit.column == kDataColumn) {
+            value = edit.itemData >= 0 ? QString::number(edit.itemData) : value;
+            if (edit.column == kEventColumn)
+                OnEventChosen(row, value);
+            else
+                OnDataChosen(row, value);
+        } else if (labelEdit && edit.column == kNameColumn) {
+            OnNameEdited(row, value);
+        } else if (edit.column == kDeviceColumn) {
+            QStringList ids;
+            for (uint32_t id : edit.ids) ids << QString::number(id);
+            SetDeviceCell(row, value, ids.join(QLatin1Char(' ')));
+            ApplyCellRules(row);
+        } else {
+            SetItemText(row, edit.column, value);
+        }
+    }
+    if (m_editColumn != -1) m_editColumn = -1;
+    viewport()->update();
+}
+
+void CRuleTableBase::OnNameEdited(int row, const QString& name) {
+    std::string text;
+    if (!FromQ(name, text)) return;  // the editor refuses such characters as they are typed
+    if (IsNameUsed(row, name) &&
+        Prompter().MessageBox(FormatResourceString(IDS_DUPLICATE_NAME, {text}), {},
+                              Controls::BoxButtons::YesNo, Controls::BoxIcon::Warning) != Controls::IDYES)
+        return;
+    SetItemText(row, kNameColumn, name);
+    const uint32_t record = GetItemData(row);
+    emit listLabelEdited(record);
+    if (!m_store.SetString(record, Ravik2::Key::Name, text))
+        Ravik2::Trace("%s::OnEndLabelEdit -- the name of rule %u could not be written\n", ClassName(),
+                      record);
+    emit reloadActions();
+}
+
+void CRuleTableBase::OnEventChosen(int row, const QString& value) {
+    if (value == Loaded(row).first) return;
+    Loaded(row).first = value;
+    SetCellValue(row, kEventColumn, value);
+    SetCellValue(row, kDataColumn, QString());
+    if (const uint32_t record = GetItemData(row)) m_store.SetString(record, Ravik2::Key::DisplayMsg, "");
+    const std::vector<int> data = DataChoices(m_kind, CodeOf(value.toStdString()));
+    if (data.size() == 1) SetCellValue(row, kDataColumn, QString::number(data.front()));
+    // The data value of the new event is what a later choice is compared with.
+    Loaded(row).second = GetCellValue(row, kDataColumn);
+    SetDeviceCell(row, QString(), QString());
+    UpdateRowButtons(row);
+    ApplyCellRules(row);
+}
+
+void CRuleTableBase::OnDataChosen(int row, const QString& value) {
+    if (value == Loaded(row).second) return;
+    Loaded(row).second = value;
+    SetCellValue(row, kDataColumn, value);
+    RuleRow values = GetRowValues(row);
+    // An Input rule's inputs do not depend on the data value.
+    if (values.Event() != kEventInput) {
+        std::vector<uint32_t> kept =
+            AllowedDevices(m_store, m_kind, m_master, values.Event(), values.Data(), values.devices);
+        const QString names = ToQ(DeviceNames(m_store, kept));
+        QStringList ids;
+        for (uint32_t id : kept) ids << QString::number(id);
+        SetDeviceCell(row, names, ids.join(QLatin1Char(' ')));
+    }
+    UpdateRowButtons(row);
+    ApplyCellRules(row);
+}
+
+void CRuleTableBase::DrawCell(int row, int column, const CCellRect& cell, bool, QPainter& painter) {
+    const int event = CodeOf(GetCellValue(row, kEventColumn).toStdString());
+    const int data = CodeOf(GetCellValue(row, kDataColumn).toStdString());
+    const bool grey = (column == kDataColumn && !DataCellApplies(event)) ||
+                      (column == kDeviceColumn && !DeviceCellApplies(event, data)) ||
+                      (column == kTimeFrameColumn && !TimeFrameCellApplies(event, data));
+    if (grey) {
+        painter.fillRect(cell.ToQRect(), kGreyBrush);
+        return;
+    }
+    if (column <= kDeviceColumn) painter.drawPixmap(cell.right - 10, cell.top, m_markerImage);
+}
+
+void CRuleTableBase::OnCellDoubleClick(int row, int column) {
+    const uint32_t record = GetItemData(row);
+    // Only "Admin" changes a rule, its message included.
+    if (column != kNameColumn || record == 0 || !IsAdminUser()) return;
+    CLPRuleTextMessageDlg dialog(this);
+    dialog.SetPrompter(&Prompter());
+    m_store.GetStdString(record, Ravik2::Key::DisplayMsg, dialog.m_message);
+    m_store.GetULong(record, Ravik2::Key::TimeRequired, dialog.m_time);
+    dialog.m_showTime = CodeOf(GetCellValue(row, kEventColumn).toStdString()) == kEventInput;
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (!WriteRuleMessage(m_store, record, dialog.m_message, dialog.m_showTime, dialog.m_time))
+        Ravik2::Trace("%s::OnCellDoubleClick -- the message of rule %u could not be written\n", ClassName(),
+                      record);
+}

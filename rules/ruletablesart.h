@@ -1,0 +1,3 @@
+#pragma once
+// The rule tables' artwork (ruletables.qrc) is registered before the first row button needs it.
+void RegisterRuleTablesArt();
