@@ -19,6 +19,7 @@ void CCellComboBox::showPopup() {
     QWidget* popup = view()->window();
     if (popup != window() && popup != m_watchedPopup) {
         popup->installEventFilter(this);
+        view()->viewport()->installEventFilter(this);
         m_watchedPopup = popup;
     }
 }
@@ -34,6 +35,14 @@ void CCellComboBox::WidenList() {
 }
 
 bool CCellComboBox::eventFilter(QObject* watched, QEvent* event) {
+    if (m_watchedPopup && (watched == m_watchedPopup || watched == view()->viewport())) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            m_ignoreRelease = false;
+        } else if (event->type() == QEvent::MouseButtonRelease && m_ignoreRelease) {
+            m_ignoreRelease = false;
+            return true;
+        }
+    }
     if (watched == m_watchedPopup && event->type() == QEvent::Hide && !m_ended) {
         // The combo box takes a picked entry only after its list has gone; the focus goes back
         // to the grid once that is done, and that loss of focus ends the edit.

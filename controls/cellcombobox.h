@@ -15,6 +15,9 @@ public:
     int GetRow() const { return m_row; }
     int GetColumn() const { return m_column; }
     void showPopup() override;
+    // Opened by a mouse press: the release of that press, which reaches the list once it is
+    // open, picks nothing and closes nothing.
+    void IgnoreOpeningRelease() { m_ignoreRelease = true; }
 
 signals:
     void editEnded(const CCellEditEnd& edit);
@@ -36,5 +39,6 @@ private:
     int m_row;
     int m_column;
     bool m_ended = false;
+    bool m_ignoreRelease = false;
     QObject* m_watchedPopup = nullptr;
 };

@@ -305,4 +305,5 @@ private:
     QPoint m_backgroundOrigin;
     Controls::IShellPrompter* m_prompter = nullptr;
     int m_rowHeight = 32;
+    bool m_inMousePress = false;  // a table's OnCellClick runs for a press
 };

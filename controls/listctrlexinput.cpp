@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 
 #include "controls/checkcombobox.h"
 #include "controls/gridsupport.h"
@@ -55,7 +56,10 @@ void CListCtrlEx::mousePressEvent(QMouseEvent* event) {
     // on a row selects it and the second opens its editor; the press selects the row after.
     const bool allowed =
         (IsRowSelected(row) && IsRowFocused(row)) || !Host() || !Host()->OnListItemChanging(*this, row);
-    OnCellClick(row, column, point.x(), point.y(), cell);
+    {
+        const QScopedValueRollback<bool> inPress(m_inMousePress, true);
+        OnCellClick(row, column, point.x(), point.y(), cell);
+    }
     if (!allowed || row >= rowCount()) return;
     QTableWidget::mousePressEvent(event);
 }
@@ -168,6 +172,7 @@ void CListCtrlEx::OpenInPlaceEditor(QWidget* editor, const QRect& rect, int colu
     combo->view()->setMinimumWidth(columnWidth(column));
     connect(combo, &CCellComboBox::editEnded, this,
             [this](const CCellEditEnd& edit) { emit endLabelEdit(edit); });
+    if (m_inMousePress) combo->IgnoreOpeningRelease();
     m_inPlaceEditor = combo;
     combo->show();
     combo->setFocus(Qt::OtherFocusReason);

@@ -71,6 +71,45 @@ TEST_F(GridEditors, InPlaceListReportsOnceHoweverItEnds) {
     }
 }
 
+// The release of the press that opened a list reaches the list (the list has the mouse once it
+// is open); it picks nothing and closes nothing.
+TEST_F(GridEditors, ReleaseOfTheOpeningPressLeavesTheListsOpen) {
+    for (const int column : {int(kEvent), int(kDevices)}) {
+        for (const bool overItem : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "column " << column << (overItem ? " item" : " frame"));
+            f.table->ends.clear();
+            f.table->SetItemText(0, kDevices, "");
+            f.Show();
+            f.Press(f.table->MarkerPoint(1, kName));
+            f.Press(f.table->MarkerPoint(0, column));  // selects the row
+            QTest::mousePress(f.Viewport(), Qt::LeftButton, {}, f.table->MarkerPoint(0, column));
+            QPointer<QComboBox> combo = qobject_cast<QComboBox*>(f.table->GetInPlaceEditor());
+            ASSERT_FALSE(combo.isNull());
+            QAbstractItemView* view = combo->view();
+            ASSERT_TRUE(view->isVisible());
+            const QPoint item = view->visualRect(view->model()->index(1, 0)).center();
+            if (overItem)
+                QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, item);
+            else
+                QTest::mouseRelease(view->window(), Qt::LeftButton, {}, QPoint(0, 0));
+            GridDialog::Settle();
+            ASSERT_FALSE(combo.isNull());
+            EXPECT_TRUE(view->isVisible());
+            EXPECT_TRUE(f.table->ends.empty());
+            // A click of the user's own then counts.
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item);
+            if (auto* checks = qobject_cast<CCheckComboBox*>(combo.data())) {
+                EXPECT_EQ(checks->GetText(), "Dev1");
+                f.CloseList();
+            } else {
+                GridDialog::Settle();
+                ASSERT_EQ(f.table->ends.size(), 1u);
+                EXPECT_EQ(f.table->ends[0].text, QString("Button2"));
+            }
+        }
+    }
+}
+
 TEST_F(GridEditors, InPlaceListIsRefusedWhereNoEditorFits) {
     EXPECT_EQ(f.table->ShowInPlaceList(3, kEvent, kEventChoices, nullptr), nullptr);
     EXPECT_EQ(f.table->ShowInPlaceList(0, 5, kEventChoices, nullptr), nullptr);

@@ -2,6 +2,7 @@
 // first and second press, fixed columns, tool tips, and the keys that reach a cell.
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QToolTip>
@@ -101,16 +102,34 @@ TEST_F(GridMouse, FirstPressSelectsSecondOpensTheEditor) {
 
 TEST_F(GridMouse, RefusedSelectionChangeKeepsTheRow) {
     f.table->SelectAndFocusRow(0);
+    QSignalSpy changes(f.table, &CListCtrlEx::listItemChanged);
     f.host.refuseChanges = true;
     f.Press({40, f.table->GetCellRect(2, kName).top + 16});
     EXPECT_TRUE(f.table->IsRowFocused(0));
     EXPECT_FALSE(f.table->IsRowSelected(2));
     QTest::keyClick(f.table, Qt::Key_Down);
     EXPECT_TRUE(f.table->IsRowFocused(0));
+    EXPECT_EQ(changes.count(), 0);
     f.host.refuseChanges = false;
     QTest::keyClick(f.table, Qt::Key_Down);
     EXPECT_TRUE(f.table->IsRowFocused(1));
     EXPECT_TRUE(f.table->IsRowSelected(1));
+    ASSERT_GE(changes.count(), 2);  // row 0 left, row 1 came
+    EXPECT_EQ(changes.last()[0].toInt(), 1);
+}
+
+TEST_F(GridMouse, ContextMenuKeepsTheRowUnderThePointer) {
+    EXPECT_EQ(f.table->GetContextRow(), 0);
+    auto request = [this](QPoint point) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, f.Viewport()->mapToGlobal(point));
+        QCoreApplication::sendEvent(f.Viewport(), &event);
+    };
+    request(f.table->GetCellRect(2, kEvent).ToQRect().center());
+    EXPECT_EQ(f.table->GetContextRow(), 2);
+    ASSERT_EQ(f.table->menus.size(), 1u);
+    request({20, f.table->GetCellRect(2, kName).bottom + 40});  // below the last row
+    EXPECT_EQ(f.table->GetContextRow(), -1);
+    EXPECT_EQ(f.table->menus.size(), 1u);
 }
 
 TEST_F(GridMouse, HeaderDividersChangeNoWidth) {

@@ -74,6 +74,7 @@ public:
             painter.drawPixmap(cell.right - 10, cell.top, m_markerImage);
     }
     bool HasCellToolTip(int column) override { return column == kDevices; }
+    void ShowContextMenu(QWidget*, int x, int y) override { menus.emplace_back(x, y); }
     int OnCellButton(int row, int column) override {
         buttons.emplace_back(row, column);
         return 1;
@@ -126,6 +127,7 @@ public:
     std::vector<CCellEditEnd> ends;
     std::vector<std::pair<int, int>> timeChanges;
     std::vector<std::pair<int, int>> buttons;
+    std::vector<QPoint> menus;
 };
 
 // The parent's answers to the grid's questions.
