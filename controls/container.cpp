@@ -38,9 +38,13 @@ CContainer::CContainer(const QString& caption, QWidget* parent, int, CPropertyPa
     LayOut();
 }
 
+CContainer::~CContainer() {
+    if (m_page && m_page->parentWidget() == this) m_page->setParent(nullptr);
+}
+
 void CContainer::ForwardHeardBadge(const RavikNG::BadgeEvent& event) {
     if (!m_page || !m_page->HasWindow()) return;
-    if (auto* badges = dynamic_cast<IBadgesPage*>(m_page)) badges->AddHeardBadge(event);
+    if (auto* badges = dynamic_cast<IBadgesPage*>(m_page.data())) badges->AddHeardBadge(event);
 }
 
 void CContainer::accept() {

@@ -4,6 +4,7 @@
 // left and to take its values and stays open while it refuses; Cancel closes. The caller
 // makes and destroys the page and reads its choice after the dialog.
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include "comm/notices.h"
@@ -14,8 +15,10 @@ class QPushButton;
 class CContainer : public QDialog {
     Q_OBJECT
 public:
-    // page: the hosted page (not owned; may be null, then the dialog shows nothing).
+    // page: the hosted page (not owned; may be null, then the dialog shows nothing). The page
+    // lies in the dialog while it exists and is handed back without a parent afterwards.
     CContainer(const QString& caption, QWidget* parent, int firstPage, CPropertyPage* page);
+    ~CContainer() override;
 
     CPropertyPage* GetPage() const { return m_page; }
     // Passes a heard badge to a hosted badges page that has a window; nothing otherwise.
@@ -32,7 +35,7 @@ protected:
 private:
     void LayOut();
 
-    CPropertyPage* m_page;
+    QPointer<CPropertyPage> m_page;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
 };

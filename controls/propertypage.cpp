@@ -5,7 +5,9 @@
 
 #include "controls/pageinterfaces.h"
 
-CPropertyPage::CPropertyPage(QWidget* parent) : QWidget(parent) {}
+CPropertyPage::CPropertyPage(QWidget* parent) : QWidget(parent) {
+    resize(kPageSize);
+}
 
 bool CPropertyPage::CreatePageWindow() {
     if (!m_created) m_created = OnInitDialog();

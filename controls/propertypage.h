@@ -3,6 +3,7 @@
 // exists from the sheet's start, but its window (its controls) is made only when the page is
 // first activated: OnInitDialog runs then, once. Until then the page has no window and the
 // sheet passes it no notices.
+#include <QSize>
 #include <QWidget>
 
 class ISheet;
@@ -10,6 +11,9 @@ class ISheet;
 class CPropertyPage : public QWidget {
     Q_OBJECT
 public:
+    // The size of a page in the main sheet, and of a new page.
+    static constexpr QSize kPageSize{800, 536};
+
     explicit CPropertyPage(QWidget* parent = nullptr);
 
     // Whether the page's window exists.

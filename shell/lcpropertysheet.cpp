@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kPageHeight = 536;
+constexpr int kWidth = CPropertyPage::kPageSize.width();
+constexpr int kPageHeight = CPropertyPage::kPageSize.height();
 constexpr unsigned kWindowIcon = 128;
 constexpr unsigned kBackground = 189;
 

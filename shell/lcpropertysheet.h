@@ -77,8 +77,6 @@ public:
     // The navigation panel's close button: false while the rules page shown refuses its rows;
     // otherwise the badges page's list is emptied and the program may close.
     bool OnCloseRequest();
-    // The Apply-now command: no current user, store saved.
-    void OnApplyNow();
 
     // ---- INoticeSink (any thread): each notice is copied and queued to this window's thread.
     void DeviceListChanged(uint32_t deviceId, uint32_t change) override;
@@ -97,6 +95,8 @@ public:
 
 public slots:
     void OnLoginChanged(bool loggedIn);
+    // The Apply-now command: no current user, store saved.
+    void OnApplyNow();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

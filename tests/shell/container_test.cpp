@@ -43,7 +43,6 @@ TEST(Container, ButtonsAndApply) {
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_FALSE(container.isVisible());
     EXPECT_EQ(container.result(), QDialog::Accepted);
-    page.setParent(nullptr);
 }
 
 TEST(Container, HeardBadgesReachOnlyABadgesPage) {
@@ -54,13 +53,11 @@ TEST(Container, HeardBadgesReachOnlyABadgesPage) {
         CTestPage page("badges", journal);
         CContainer container("Badges", nullptr, 0, &page);
         container.ForwardHeardBadge(event);
-        page.setParent(nullptr);
     }
     EXPECT_EQ(journal, std::vector<std::string>{"badges badge 77"});
     CPlainPage plain;
     CContainer other("Time frames", nullptr, 0, &plain);
     other.ForwardHeardBadge(event);
-    plain.setParent(nullptr);
     CContainer empty("Nothing", nullptr, 0, nullptr);
     empty.ForwardHeardBadge(event);
     EXPECT_EQ(journal.size(), 1u);

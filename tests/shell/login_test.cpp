@@ -105,6 +105,31 @@ TEST_F(Login, OtherUserAfterLogoutAndStatusLine) {
     EXPECT_EQ(Start().SetStatusText("Port busy"), 1);
     EXPECT_EQ(Start().SetStatusText(""), 1);
     EXPECT_EQ(status->text(), "Port busy");
+
+    // The version and the two links, opened through the prompter.
+    EXPECT_EQ(Child<QLabel>(&Start(), "version")->text(), "Version 2. 0. 0. 35");
+    QTest::mouseClick(Child<QLabel>(&Start(), "homeLink"), Qt::LeftButton);
+    QTest::mouseClick(Child<QLabel>(&Start(), "supportLink"), Qt::LeftButton);
+    ASSERT_EQ(prompter.Calls().size(), 2u);
+    EXPECT_EQ(prompter.Calls()[0].kind, "url");
+    EXPECT_EQ(prompter.Calls()[0].text, CStartPage::kHomeAddress);
+    EXPECT_EQ(prompter.Calls()[1].text, CStartPage::kSupportAddress);
+}
+
+// While device communication starts (the System record with its passwords may not exist yet)
+// the login form is closed, Enter included.
+TEST_F(Login, ClosedWhileDeviceCommunicationStarts) {
+    app = std::make_unique<CCorvelApp>(g_Cache, manager, prompter, "");
+    sheet = std::make_unique<CLCPropertySheet>(g_Cache, manager, prompter, *app);
+    ASSERT_TRUE(sheet->OnInitDialog());  // the start's end is a queued call, not run before the loop
+    EXPECT_FALSE(Button()->isEnabled());
+    EXPECT_FALSE(Field()->isEnabled());
+    QTest::keyClick(&Start(), Qt::Key_Return);
+    EXPECT_FALSE(Start().IsLoggedIn());
+    EXPECT_TRUE(prompter.Calls().empty());
+    ASSERT_TRUE(WaitUntil([&] { return sheet->IsDeviceManagerStarted(); }));
+    EXPECT_TRUE(Button()->isEnabled());
+    EXPECT_TRUE(Field()->isEnabled());
 }
 
 // A stored password that does not decrypt (a damaged value) refuses every password, the empty

@@ -34,7 +34,6 @@ TEST_F(Screenshots, SheetAndContainer) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&container));
     Screenshot(&container, "shell-container");
     container.hide();
-    page.setParent(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Advanced page in the running sheet: refusals of empty passwords, saving the five values
 // (the device manager takes them at once), a password that does not encrypt, and typed
 // characters that Windows-1252 cannot hold.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QKeyEvent>
 
@@ -149,6 +150,35 @@ TEST_F(Settings, KeyboardAndTextsOutsideWindows1252) {
     EXPECT_EQ(Ravik2::DecryptPassword(StoredValues()[0]),
               "a\xe9\x80"
               "b");
+}
+
+// What a screen reader (or a test robot on the accessibility bus) reads: every control of the
+// panel, the start page and the Advanced page by the name of its text or label.
+TEST_F(Settings, AccessibleNames) {
+    OpenAdvanced();
+    const auto name = [](QWidget* widget) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible ? accessible->text(QAccessible::Name) : QString("(none)");
+    };
+    const char* const pages[] = {"Welcome", "Badges", "Pagers", "Devices", "Rules", "Advanced"};
+    for (int page = 0; page < kPageCount; ++page)
+        EXPECT_EQ(name(sheet->GetNavigation()->PageButton(page)), pages[page]);
+    EXPECT_EQ(name(Child<QWidget>(sheet->GetNavigation(), "closeButton")), "Close");
+    EXPECT_EQ(name(Child<QWidget>(sheet->GetNavigation(), "minimizeButton")), "Minimize");
+    // A combo box's name is its current text on Linux; its label comes as a relation.
+    QAccessibleInterface* user = QAccessible::queryAccessibleInterface(Child<QWidget>(&Start(), "user"));
+    const auto labels = user->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0].first->text(QAccessible::Name), "User Name");
+    EXPECT_EQ(name(Child<QWidget>(&Start(), "password")), "Password");
+    EXPECT_EQ(name(Child<QWidget>(&Start(), "login")), "Logout");
+    QWidget* advanced = sheet->GetPage(kSettingsPageIndex);
+    EXPECT_EQ(name(Child<QWidget>(advanced, "adminPassword")), "Administrator Password");
+    EXPECT_EQ(name(Child<QWidget>(advanced, "userPassword")), "User Password");
+    EXPECT_EQ(name(Child<QWidget>(advanced, "selectLastMaster")), "SelectLastMaster");
+    EXPECT_EQ(name(Child<QWidget>(advanced, "useDhcp")), "UseDhcp");
+    EXPECT_EQ(name(Child<QWidget>(advanced, "autoEnroll")), "AutoEnroll");
+    EXPECT_EQ(name(Child<QWidget>(advanced, "save")), "Save");
 }
 
 }  // namespace
