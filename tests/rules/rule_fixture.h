@@ -190,4 +190,11 @@ inline void WhenModal(std::function<void(QWidget*)> act) {
     });
 }
 
+// Acts on a modal window if one is up when the queued work runs (for presses that should open none).
+inline void IfModal(std::function<void(QWidget*)> act) {
+    QTimer::singleShot(0, [act = std::move(act)] {
+        if (QWidget* modal = QApplication::activeModalWidget()) act(modal);
+    });
+}
+
 }  // namespace ruletest

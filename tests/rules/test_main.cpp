@@ -1,4 +1,4 @@
-// The rule tests run on the offscreen platform with one QApplication for the whole program.
+// The rules' tests run on the offscreen platform with one QApplication for the whole program.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Independent reader of the store file format.
+"""Checks the store file the store saves against the independent reader of storereader.py.
 
 Reads a store file as the format describes it, predicts what the store holds after a load
 (the fields a load reads are added empty; "Neuron" values are padded; backslash-n becomes a
@@ -13,46 +13,12 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from storereader import fold, read_store  # noqa: E402
+
 TESTKIT = os.environ["CORVEL_TESTKIT"]
 SOURCE = os.environ["CORVEL_SOURCE_DIR"]
-
-
-def fold(key):
-    return bytes(c + 32 if 65 <= c <= 90 else c for c in key)
-
-
-def read_store(data):
-    """Returns {id text: {folded key: [key as first written, value]}} as a load builds it."""
-    records, current = {}, None
-    lines = data.split(b"\n")
-    if lines and lines[-1] == b"":
-        lines.pop()
-    for line in lines:
-        if line.endswith(b"\r"):
-            line = line[:-1]
-        if not line or line.startswith(b";"):
-            continue
-        if line.startswith(b"["):
-            close = line.find(b"]", 1)
-            if close < 0:
-                continue
-            current = records.setdefault(line[1:close], {})
-            continue
-        if b"=" not in line or current is None:
-            continue
-        key, value = line.split(b"=", 1)
-        if key == b"Neuron":
-            value = value.rjust(12, b"0")
-        value = value.replace(b"\\n", b"\n")
-        slot = current.setdefault(fold(key), [key, b""])
-        slot[1] = value
-    # What the load reads of every record (a missing field is added empty).
-    for fields in records.values():
-        fields.setdefault(b"groups", [b"Groups", b""])
-        program = fields.setdefault(b"programid", [b"ProgramId", b""])
-        if program[1] == b"RavikBadge":
-            fields.setdefault(b"name", [b"Name", b""])
-    return records
 
 
 def check_saved_form(data):

@@ -1,0 +1,111 @@
+#include "controls/selectdevicesdlg.h"
+
+#include <QIcon>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "controls/choicelist.h"
+#include "controls/dialogart.h"
+#include "controls/qtext.h"
+#include "core/cache.h"
+#include "core/records.h"
+
+namespace {
+
+constexpr int IDS_CANCEL = 229;
+constexpr int IDS_OK = 230;
+constexpr int IDS_DEVICE_NAME = 62902;    // "Device Name"
+constexpr int IDS_DEVICE_NEURON = 62903;  // "Device Neuron"
+constexpr int kImageSize = 18;
+
+struct TypeImage {
+    const char* type;
+    unsigned icon;
+};
+// In image order.
+constexpr TypeImage kTypeImages[] = {
+    {Ravik2::RecordType::RfReader, 3042},   {Ravik2::RecordType::RfSlave, 3047},
+    {Ravik2::RecordType::IrReader, 3043},   {Ravik2::RecordType::LfMaster, 219},
+    {Ravik2::RecordType::LfSlave, 219},     {Ravik2::RecordType::Proximity, 215},
+    {Ravik2::RecordType::Rdu, 10208},       {Ravik2::RecordType::IoUnit, 10207},
+    {Ravik2::RecordType::Lf, 228},          {Ravik2::RecordType::Espa, 240},
+    {Ravik2::RecordType::WiegandIf, 14703},
+};
+
+}  // namespace
+
+CSelectDevicesDlg::CSelectDevicesDlg(CCache& store, QWidget* parent) : QDialog(parent), m_store(store) {
+    setObjectName(QStringLiteral("selectDevicesDlg"));
+    setWindowTitle(QStringLiteral("Select Devices"));
+    m_list = AddChoiceList(*this, QStringLiteral("deviceList"), 380, 240);
+    m_list->setIconSize(QSize(kImageSize, kImageSize));
+    m_list->setAccessibleName(windowTitle());
+    const DialogButtons buttons = AddOkCancel(*this, 390, 262);
+    m_ok = buttons.ok;
+    m_cancel = buttons.cancel;
+    connect(m_ok, &QPushButton::clicked, this, &CSelectDevicesDlg::OnOkButton);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &CSelectDevicesDlg::OnListDoubleClick);
+    setFixedSize(400, 298);
+}
+
+int CSelectDevicesDlg::GetDeviceImage(const std::string& type) {
+    for (size_t i = 0; i < std::size(kTypeImages); ++i) {
+        if (type == kTypeImages[i].type) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void CSelectDevicesDlg::showEvent(QShowEvent* event) {
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
+void CSelectDevicesDlg::OnInitDialog() {
+    m_cancel->setText(ResText(IDS_CANCEL));
+    m_ok->setText(ResText(IDS_OK));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    SetChoiceColumns(*m_list, ResText(IDS_DEVICE_NAME), ResText(IDS_DEVICE_NEURON));
+
+    for (const std::string& type : m_deviceTypes) {
+        const int image = GetDeviceImage(type);
+        const QIcon icon = image < 0 ? QIcon() : QIcon(DialogArtPath(kTypeImages[image].icon));
+        CDWordArray ids;
+        m_store.GetIdsOfType(type, ids);
+        for (uint32_t id : ids) {
+            if (std::find(m_excludedIds.begin(), m_excludedIds.end(), id) != m_excludedIds.end()) continue;
+            std::string name, neuron;
+            m_store.GetRecordName(name, id);
+            m_store.GetNeuron(neuron, id);
+            auto* item = new QTreeWidgetItem({ToQ(name), ToQ(neuron)});
+            item->setIcon(0, icon);
+            item->setData(0, Qt::UserRole, QVariant::fromValue<uint>(id));
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+                           (m_checkBoxMode ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
+            if (m_checkBoxMode) item->setCheckState(0, Qt::Unchecked);
+            // Every row goes to the top.
+            m_list->insertTopLevelItem(0, item);
+        }
+    }
+    if (m_list->topLevelItemCount() > 0)
+        m_list->setCurrentItem(m_list->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+    m_list->setFocus(Qt::OtherFocusReason);
+}
+
+void CSelectDevicesDlg::OnOkButton() {
+    m_chosenIds.clear();
+    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = m_list->topLevelItem(row);
+        const uint32_t id = item->data(0, Qt::UserRole).toUInt();
+        if (m_checkBoxMode ? item->checkState(0) == Qt::Checked : (item->isSelected() && id != 0))
+            m_chosenIds.push_back(id);
+    }
+    accept();
+}
+
+void CSelectDevicesDlg::OnListDoubleClick(QTreeWidgetItem*) {
+    if (!m_checkBoxMode) OnOkButton();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The device choice dialog: lists the device records of the types the caller names (each with
+// its type icon, name and Neuron id), leaves out the ids the caller excludes, and gives the
+// record ids the operator checked (check-box mode) or selected (selection mode, where a double
+// click chooses at once). The records show in the reverse order of their reading. It reads the
+// store and writes nothing to it; Cancel leaves the chosen ids empty.
+#include <QDialog>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CCache;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class CSelectDevicesDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CSelectDevicesDlg(CCache& store, QWidget* parent = nullptr);
+
+    // Set by the caller before the dialog runs.
+    void SetCheckBoxMode(bool on) { m_checkBoxMode = on; }
+    void SetDeviceTypes(const std::vector<std::string>& types) { m_deviceTypes = types; }
+    void SetExcludedIds(const std::vector<uint32_t>& ids) { m_excludedIds = ids; }
+    // Read by the caller after OK.
+    const std::vector<uint32_t>& GetChosenIds() const { return m_chosenIds; }
+
+    // The index of a device type's image; -1 for a type without one.
+    static int GetDeviceImage(const std::string& type);
+
+    QTreeWidget* List() const { return m_list; }
+
+public slots:
+    void OnOkButton();
+    void OnListDoubleClick(QTreeWidgetItem* item);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void OnInitDialog();
+
+    CCache& m_store;
+    QTreeWidget* m_list = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    bool m_checkBoxMode = false;
+    std::vector<std::string> m_deviceTypes;
+    std::vector<uint32_t> m_chosenIds;
+    std::vector<uint32_t> m_excludedIds;
+    bool m_initialised = false;
+};

@@ -1,0 +1,77 @@
+#include "controls/selectinputs.h"
+
+#include <strings.h>
+
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "controls/choicelist.h"
+#include "controls/qtext.h"
+
+namespace {
+
+constexpr int IDS_CAPTION = 289;  // "Inputs"
+constexpr int IDS_CANCEL = 290;
+constexpr int IDS_LIST = 291;
+constexpr int IDS_OK = 292;
+constexpr int IDS_DEVICE_NAME = 62806;  // "Device Name"
+constexpr int IDS_INPUT_NAME = 149;     // "Input Name"
+
+}  // namespace
+
+CSelectInputs::CSelectInputs(CCache& store, QWidget* parent) : CSelectInputs(store, std::string(), parent) {}
+
+CSelectInputs::CSelectInputs(CCache& store, const std::string& value, QWidget* parent)
+    : QDialog(parent), m_store(store), m_value(value) {
+    setObjectName(QStringLiteral("selectInputs"));
+    m_list = AddChoiceList(*this, QStringLiteral("inputList"), 380, 240);
+    const DialogButtons buttons = AddOkCancel(*this, 390, 262);
+    m_ok = buttons.ok;
+    m_cancel = buttons.cancel;
+    connect(m_ok, &QPushButton::clicked, this, &CSelectInputs::accept);
+    setFixedSize(400, 298);
+}
+
+void CSelectInputs::showEvent(QShowEvent* event) {
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
+void CSelectInputs::OnInitDialog() {
+    setWindowTitle(ResText(IDS_CAPTION));
+    m_cancel->setText(ResText(IDS_CANCEL));
+    m_ok->setText(ResText(IDS_OK));
+    m_list->setAccessibleName(ResText(IDS_CAPTION));
+    m_list->setAccessibleDescription(ResText(IDS_LIST));
+    SetChoiceColumns(*m_list, ResText(IDS_DEVICE_NAME), ResText(IDS_INPUT_NAME));
+
+    m_rows = InputChoice::CollectRows(m_store, m_masterId);
+    for (const InputChoiceRow& row : m_rows) {
+        auto* item = new QTreeWidgetItem(m_list, {ToQ(row.deviceName), ToQ(row.inputName)});
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    // Each pair of the value checks the first row with its key.
+    for (const std::string& key : InputChoice::ValueKeys(m_value)) {
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            if (strcasecmp(m_rows[i].Key().c_str(), key.c_str()) != 0) continue;
+            m_list->topLevelItem(static_cast<int>(i))->setCheckState(0, Qt::Checked);
+            break;
+        }
+    }
+    if (m_list->topLevelItemCount() > 0) m_list->setCurrentItem(m_list->topLevelItem(0));
+    m_list->setFocus(Qt::OtherFocusReason);
+}
+
+void CSelectInputs::accept() {
+    std::vector<const InputChoiceRow*> checked;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_list->topLevelItem(static_cast<int>(i))->checkState(0) == Qt::Checked)
+            checked.push_back(&m_rows[i]);
+    }
+    InputChoice::Compose(checked, m_value, m_display);
+    QDialog::accept();
+}

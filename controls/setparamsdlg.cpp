@@ -1,0 +1,67 @@
+#include "controls/setparamsdlg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "controls/choicelist.h"
+#include "controls/prompter.h"
+#include "controls/qtext.h"
+#include "core/texts.h"
+
+namespace {
+
+constexpr int IDS_CANCEL = 229;
+constexpr int IDS_OK = 230;
+constexpr int IDS_VALUE_EMPTY = 62807;  // "Value Can not be empty"
+
+}  // namespace
+
+CSetParamsDlg::CSetParamsDlg(Controls::IShellPrompter& prompter, QWidget* parent)
+    : QDialog(parent), m_prompter(prompter) {
+    setObjectName(QStringLiteral("setParamsDlg"));
+    m_promptLabel = new QLabel(this);
+    m_promptLabel->setObjectName(QStringLiteral("prompt"));
+    m_promptLabel->setGeometry(12, 14, 276, 20);
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("value"));
+    m_edit->setGeometry(12, 38, 276, 24);
+    m_edit->setValidator(new CCp1252Validator(m_edit));
+    m_promptLabel->setBuddy(m_edit);
+    const DialogButtons buttons = AddOkCancel(*this, 288, 76);
+    m_ok = buttons.ok;
+    m_cancel = buttons.cancel;
+    connect(m_ok, &QPushButton::clicked, this, &CSetParamsDlg::accept);
+    setFixedSize(300, 114);
+}
+
+void CSetParamsDlg::showEvent(QShowEvent* event) {
+    // The controls take the caller's texts when the dialog first shows.
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+    m_edit->setFocus(Qt::OtherFocusReason);
+}
+
+void CSetParamsDlg::OnInitDialog() {
+    m_edit->setText(m_value);
+    m_promptLabel->setText(m_prompt);
+    m_edit->setAccessibleName(m_prompt.isEmpty() ? m_caption : m_prompt);
+    m_cancel->setText(ResText(IDS_CANCEL));
+    m_ok->setText(ResText(IDS_OK));
+    setWindowTitle(m_caption);
+}
+
+void CSetParamsDlg::accept() {
+    const QString value = m_edit->text();
+    if (value.isEmpty()) {
+        m_prompter.MessageBox(GetResourceString(IDS_VALUE_EMPTY), {}, Controls::BoxButtons::Ok,
+                              Controls::BoxIcon::None);
+        m_edit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_value = value;
+    QDialog::accept();
+}

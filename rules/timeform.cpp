@@ -1,0 +1,185 @@
+#include "rules/timeform.h"
+
+#include <algorithm>
+
+#include "core/cache.h"
+#include "core/lock.h"
+#include "core/log.h"
+#include "core/records.h"
+#include "core/utils.h"
+
+using namespace Ravik2;
+
+namespace TimeForm {
+
+namespace {
+
+constexpr int kCalendars = 4;
+
+// "<base>_<n>" with the first n from 0 that no record of the type has as its "Name".
+std::string FirstFreeName(CCache& store, const std::string& base, const char* type) {
+    for (int n = 0;; ++n) {
+        std::string candidate = base + "_" + std::to_string(n);
+        if (store.FindByName(candidate, type) == 0) return candidate;
+    }
+}
+
+uint32_t ReadTime(CCache& store, uint32_t id, const char* key) {
+    uint32_t value = 0;
+    store.GetULong(id, key, value);
+    if (value > kLastSecond) {
+        TraceObject(id, "CListCtrlTZ::LoadRow -- %s %u read as %u\n", key, value, kLastSecond);
+        value = kLastSecond;
+    }
+    return value;
+}
+
+int DaysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// The date of month and day in the year, or for 29 February in the next leap year from it;
+// false when no year has that date.
+bool PlaceDate(uint32_t month, uint32_t day, int year, Date& date) {
+    if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+    date = {year, static_cast<int>(month), static_cast<int>(day)};
+    if (month == 2 && day == 29) {
+        while (!IsLeapYear(date.year)) ++date.year;
+    }
+    return IsValidDate(date);
+}
+
+}  // namespace
+
+bool LoadTimeFrame(CCache& store, uint32_t id, TimeFrame& frame) {
+    if (id == 0) return false;
+    CLPSingleLock lock;
+    if (!LockStore(lock, "CListCtrlTZ::LoadRow")) return false;
+    uint32_t days = 0, holidays = 0;
+    store.GetStdString(id, Key::Name, frame.name);
+    frame.start = ReadTime(store, id, Key::TimeStart);
+    frame.end = ReadTime(store, id, Key::TimeEnd);
+    store.GetULong(id, Key::Days, days);
+    store.GetULong(id, Key::Holidays, holidays);
+    frame.days = static_cast<uint8_t>(days & 0x7F);
+    frame.holidays = static_cast<uint8_t>(holidays & 0x0F);
+    return true;
+}
+
+int CheckTimeFrame(const TimeFrame& frame) {
+    if (frame.name.empty()) return IDS_TZ_NAME_EMPTY;
+    if (frame.start > frame.end) return IDS_TZ_END_BEFORE_START;
+    if ((frame.days & kAllDays) == 0) return IDS_TZ_NO_DAY;
+    return 0;
+}
+
+bool SaveTimeFrame(CCache& store, uint32_t id, const TimeFrame& frame, std::string& storedName) {
+    CLPSingleLock lock;
+    if (!LockStore(lock, "CListCtrlTZ::SaveRow") || !store.Exists(id)) return false;
+    const bool saved =
+        store.SetString(id, Key::Name, frame.name) && store.SetULong(id, Key::TimeStart, frame.start) &&
+        store.SetULong(id, Key::TimeEnd, frame.end) && store.SetULong(id, Key::Days, frame.days) &&
+        store.SetULong(id, Key::Holidays, frame.holidays);
+    store.GetStdString(id, Key::Name, storedName);
+    return saved;
+}
+
+uint32_t CreateTimeFrame(CCache& store, std::string& name) {
+    CLPSingleLock lock;
+    if (!LockStore(lock, "CTimeManagementPage::OnAddTimeFrame")) return 0;
+    const uint32_t id = store.CreateRecord(RecordType::TimeZone);
+    if (id == 0) return 0;
+    const TimeFrame frame{FirstFreeName(store, "TZ", RecordType::TimeZone)};
+    if (!SaveTimeFrame(store, id, frame, name)) {
+        store.RemoveObject(id);
+        return 0;
+    }
+    return id;
+}
+
+std::string HolidaysText(uint8_t mask) {
+    std::string text;
+    for (int n = 1; n <= kCalendars; ++n) {
+        if (!(mask & (1u << (n - 1)))) continue;
+        if (!text.empty()) text += ',';
+        text += "Holiday" + std::to_string(n);
+    }
+    return text;
+}
+
+uint8_t HolidaysMask(const std::string& text) {
+    std::vector<std::string> entries;
+    Split(text, ',', entries);
+    uint8_t mask = 0;
+    for (const std::string& entry : entries) {
+        for (int n = 1; n <= kCalendars; ++n) {
+            if (entry == "Holiday" + std::to_string(n)) mask |= static_cast<uint8_t>(1u << (n - 1));
+        }
+    }
+    return mask;
+}
+
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+bool IsValidDate(const Date& date) {
+    return date.month >= 1 && date.month <= 12 && date.day >= 1 &&
+           date.day <= DaysInMonth(date.year, date.month);
+}
+
+bool LoadHoliday(CCache& store, uint32_t id, int currentYear, Holiday& holiday) {
+    if (id == 0) return false;
+    CLPSingleLock lock;
+    if (!LockStore(lock, "CListCtrlHoliday::LoadRow")) return false;
+    store.GetStdString(id, Key::Name, holiday.name);
+    holiday.datesRead = false;
+    holiday.calendar = 0;
+    CDWordArray date;
+    store.GetIdList(id, Key::Date, date);
+    if (date.size() == 4 && PlaceDate(date[0], date[1], currentYear, holiday.start)) {
+        // An end that comes before the start in the calendar lies in the following year.
+        const bool wraps = date[2] < date[0] || (date[2] == date[0] && date[3] < date[1]);
+        holiday.datesRead = PlaceDate(date[2], date[3], holiday.start.year + (wraps ? 1 : 0), holiday.end);
+    }
+    if (!holiday.datesRead) {
+        std::string text;
+        store.GetStdString(id, Key::Date, text);
+        TraceObject(id, "CListCtrlHoliday::LoadRow -- Date [%s] is no date range\n", text.c_str());
+        return true;
+    }
+    uint32_t calendar = 0;
+    store.GetULong(id, Key::Calendar, calendar);
+    holiday.calendar = static_cast<uint8_t>(calendar & 0x0F);
+    return true;
+}
+
+int CheckHoliday(const Holiday& holiday) {
+    if ((holiday.calendar & 0x0F) == 0) return IDS_HOLIDAY_NO_CALENDAR;
+    if (holiday.start > holiday.end) return IDS_HOLIDAY_END_BEFORE_START;
+    return 0;
+}
+
+bool SaveHoliday(CCache& store, uint32_t id, const Holiday& holiday, std::string& storedName) {
+    CLPSingleLock lock;
+    if (!LockStore(lock, "CListCtrlHoliday::SaveRow") || !store.Exists(id)) return false;
+    const std::string date = std::to_string(holiday.start.month) + " " + std::to_string(holiday.start.day) +
+                             " " + std::to_string(holiday.end.month) + " " + std::to_string(holiday.end.day);
+    const bool saved = store.SetString(id, Key::Name, holiday.name) && store.SetString(id, Key::Date, date) &&
+                       store.SetULong(id, Key::Calendar, holiday.calendar & 0x0Fu);
+    store.GetStdString(id, Key::Name, storedName);
+    return saved;
+}
+
+uint32_t CreateHoliday(CCache& store, const std::string& name, std::string& storedName) {
+    CLPSingleLock lock;
+    if (!LockStore(lock, "CTimeManagementPage::OnAddHoliday")) return 0;
+    const uint32_t id = store.CreateRecord(RecordType::Holiday);
+    if (id == 0) return 0;
+    store.SetString(id, Key::Name, name);
+    store.GetStdString(id, Key::Name, storedName);
+    return id;
+}
+
+}  // namespace TimeForm

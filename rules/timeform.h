@@ -1,0 +1,82 @@
+#pragma once
+// Time frames ("LPTimeZone") and holidays ("Holiday") as their rows show them, read from and
+// written to the store, and the checks a row passes before it is written. No Qt here: the
+// tables move these values between their cells and pickers and the store.
+#include <compare>
+#include <cstdint>
+#include <string>
+
+class CCache;
+
+// String ids of the refusals.
+inline constexpr int IDS_TZ_NAME_EMPTY = 62752;        // "Fail to save. Time Zone name can't be empty"
+inline constexpr int IDS_TZ_END_BEFORE_START = 62753;  // "... End time can not be earlier than start time "
+inline constexpr int IDS_TZ_NO_DAY = 62754;            // "Fail to save. Select at least one day"
+inline constexpr int IDS_HOLIDAY_NO_CALENDAR = 62760;  // "Fail to save. Select at least one calendar"
+inline constexpr int IDS_HOLIDAY_END_BEFORE_START = 62761;  // "Start date must come before end date..."
+inline constexpr int IDS_STORE_BUSY = 63970;                // the store could not be written
+
+namespace TimeForm {
+
+inline constexpr uint32_t kLastSecond = 86399;  // 23:59:59
+inline constexpr uint8_t kAllDays = 127;
+
+struct TimeFrame {
+    std::string name;    // Windows-1252
+    uint32_t start = 0;  // seconds after midnight
+    uint32_t end = kLastSecond;
+    uint8_t days = kAllDays;  // bit n: the day "%w" numbers n (0 Sunday)
+    uint8_t holidays = 0;     // bit n - 1: calendar n
+};
+
+// The record's values; false for id 0 or when the store cannot be read. Times beyond 23:59:59
+// are read as 23:59:59 (logged); "Days" keeps its low 7 bits and "Holidays" its low 4.
+bool LoadTimeFrame(CCache& store, uint32_t id, TimeFrame& frame);
+// 0 when the row may be saved, else the text id of the first refusal: an empty name, a start
+// after the end (equal times pass), no day.
+int CheckTimeFrame(const TimeFrame& frame);
+// Writes the five fields under one hold of the store lock; false, with nothing written, when
+// the lock is not had or the record is gone. storedName: the name as the store keeps it (made
+// unique among the time frames).
+bool SaveTimeFrame(CCache& store, uint32_t id, const TimeFrame& frame, std::string& storedName);
+// A new time frame: "TZ_<n>" with the first free n, 00:00:00 to 23:59:59, every day, no
+// calendar, all written at once. 0 when it could not be made.
+uint32_t CreateTimeFrame(CCache& store, std::string& name);
+
+// The calendars of a "Holidays" mask as the table shows them: "Holiday1,Holiday3".
+std::string HolidaysText(uint8_t mask);
+// The mask of a shown text: only the entries "Holiday1" to "Holiday4" set bits; an empty text
+// is 0.
+uint8_t HolidaysMask(const std::string& text);
+
+struct Date {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    auto operator<=>(const Date&) const = default;
+};
+bool IsLeapYear(int year);
+bool IsValidDate(const Date& date);
+
+struct Holiday {
+    std::string name;
+    bool datesRead = false;  // false: "Date" held no date range; the pickers keep theirs
+    Date start;
+    Date end;
+    uint8_t calendar = 0;  // bit n - 1: calendar n
+};
+
+// The record's values with the dates placed in or after the given year so that they load and
+// save back unchanged: the start in that year (29 February in the next leap year), the end in
+// the start's year, or in the next one when it comes before the start in the calendar (again
+// 29 February in the next leap year). A "Date" that is not four numbers naming such dates
+// leaves datesRead false and the calendar 0 (logged). False for id 0 or an unreadable store.
+bool LoadHoliday(CCache& store, uint32_t id, int currentYear, Holiday& holiday);
+// 0, or 62760 for no calendar (before any date check), or 62761 for a start after the end.
+int CheckHoliday(const Holiday& holiday);
+// Writes "Name", "Date" ("m d m d") and "Calendar" at once; as SaveTimeFrame.
+bool SaveHoliday(CCache& store, uint32_t id, const Holiday& holiday, std::string& storedName);
+// A new holiday record with this name; 0 when it could not be made.
+uint32_t CreateHoliday(CCache& store, const std::string& name, std::string& storedName);
+
+}  // namespace TimeForm

@@ -1,0 +1,357 @@
+#include "rules/timemanagementpage.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+
+#include "controls/dialogart.h"
+#include "controls/iconbutton.h"
+#include "controls/prompter.h"
+#include "controls/qcolorref.h"
+#include "controls/qtext.h"
+#include "controls/transparentctrls.h"
+#include "core/cache.h"
+#include "core/records.h"
+#include "core/texts.h"
+#include "rules/listctrlholiday.h"
+#include "rules/listctrltz.h"
+#include "rules/timeform.h"
+
+using namespace TimeManagement;
+
+namespace {
+
+constexpr int IDS_TIME_MANAGEMENT = 10196;  // "Time Management"
+constexpr int IDS_HOLIDAY = 197;            // "Holiday"
+constexpr int IDS_TIME_FRAME = 10198;       // "Time Frame"
+constexpr int IDS_ADD_TIME_FRAME = 62820;
+constexpr int IDS_DELETE_TIME_FRAME = 62821;
+constexpr int IDS_ADD_HOLIDAY = 62822;
+constexpr int IDS_DELETE_HOLIDAY = 62823;
+constexpr int IDS_NOT_SELECTED = 62825;
+constexpr int IDS_SELECTED = 62826;
+constexpr unsigned kAddIcon = 10165;
+constexpr unsigned kDeleteIcon = 10136;
+constexpr COLORREF kBlueText = 0xFF0000;
+
+const QColor kBackground(79, 100, 202);
+const QColor kNotSelected(200, 72, 107);
+const QColor kSelected(0, 255, 0);
+
+constexpr int kPageWidth = 720;
+constexpr int kMargin = 10;
+constexpr int kButtonSize = 32;
+
+int FirstSelectedRow(const CListCtrlEx& grid) {
+    for (int row = 0; row < grid.GetItemCount(); ++row) {
+        if (grid.IsRowSelected(row)) return row;
+    }
+    return -1;
+}
+
+}  // namespace
+
+CTimeManagementPage::CTimeManagementPage(CCache& store, Controls::IShellPrompter& prompter, QWidget* parent)
+    : CPropertyPage(parent), m_store(store), m_prompter(prompter) {
+    setObjectName(QStringLiteral("timeManagementPage"));
+    resize(kPageWidth, 560);
+}
+
+std::optional<std::vector<uint32_t>> CTimeManagementPage::GetSelection() const {
+    if (!m_applied || !m_preselection.read) return std::nullopt;
+    return m_selection;
+}
+
+CIconButton* CTimeManagementPage::MakeButton(unsigned icon, int tooltipId, int id, const char* objectName) {
+    auto* button = new CIconButton(this);
+    button->setObjectName(QLatin1String(objectName));
+    button->SetTextColor(kBlueText);
+    button->SetFaceColors(ToColorRef(QApplication::palette().color(QPalette::Button)), kHollowColor,
+                          kHollowColor);
+    button->SetTooltipText(tooltipId);
+    button->setAccessibleName(ResText(tooltipId));
+    // Reached with Tab; Enter or Space clicks it (keyPressEvent).
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->Create(QImage(DialogArtPath(icon)), QRect(0, 0, kButtonSize, kButtonSize), this, id);
+    return button;
+}
+
+bool CTimeManagementPage::OnInitDialog() {
+    setWindowTitle(ResText(IDS_TIME_MANAGEMENT));
+    QPalette background = palette();
+    background.setColor(QPalette::Window, kBackground);
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    m_timeFrameLabel = new CTranparentStatic(ResText(IDS_TIME_FRAME), this);
+    m_addTimeFrame = MakeButton(kAddIcon, IDS_ADD_TIME_FRAME, 1019, "addTimeFrame");
+    m_deleteTimeFrame = MakeButton(kDeleteIcon, IDS_DELETE_TIME_FRAME, 1020, "deleteTimeFrame");
+    m_timeFrameCount = new QLabel(this);
+    m_timeFrameCount->setObjectName(QStringLiteral("timeFrameCount"));
+    m_timeFrames = new CListCtrlTZ(m_store, m_prompter, this);
+    m_holidayLabel = new CTranparentStatic(ResText(IDS_HOLIDAY), this);
+    m_addHoliday = MakeButton(kAddIcon, IDS_ADD_HOLIDAY, 1021, "addHoliday");
+    m_deleteHoliday = MakeButton(kDeleteIcon, IDS_DELETE_HOLIDAY, 1022, "deleteHoliday");
+    m_holidayCount = new QLabel(this);
+    m_holidayCount->setObjectName(QStringLiteral("holidayCount"));
+    m_holidays = new CListCtrlHoliday(m_store, m_prompter, this);
+    connect(m_addTimeFrame, &QAbstractButton::clicked, this, &CTimeManagementPage::OnAddTimeFrame);
+    connect(m_deleteTimeFrame, &QAbstractButton::clicked, this, &CTimeManagementPage::OnDeleteTimeFrame);
+    connect(m_addHoliday, &QAbstractButton::clicked, this, &CTimeManagementPage::OnAddHoliday);
+    connect(m_deleteHoliday, &QAbstractButton::clicked, this, &CTimeManagementPage::OnDeleteHoliday);
+    connect(m_timeFrames, &CListCtrlEx::listKeyDown, this,
+            [this](int key) { OnListKeyDown(m_timeFrames, key); });
+    connect(m_holidays, &CListCtrlEx::listKeyDown, this, [this](int key) { OnListKeyDown(m_holidays, key); });
+
+    // The labels and counts: the dialog font with face "StartPage1" at 12 points.
+    m_labelFont.FromFont(QApplication::font(), this);
+    m_labelFont.SetFaceName(QStringLiteral("StartPage1"));
+    m_labelFont.SetSize(12.0);
+    if (m_labelFont.Create(this)) {
+        for (QWidget* label :
+             {static_cast<QWidget*>(m_timeFrameLabel), static_cast<QWidget*>(m_holidayLabel),
+              static_cast<QWidget*>(m_timeFrameCount), static_cast<QWidget*>(m_holidayCount)})
+            label->setFont(*m_labelFont.GetHandle());
+    }
+    // The counts keep the plain look of a dialog's static text.
+    for (QLabel* count : {m_timeFrameCount, m_holidayCount}) {
+        QPalette plain = count->palette();
+        plain.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+        plain.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+        count->setPalette(plain);
+        count->setAutoFillBackground(true);
+    }
+    m_timeFrameLabel->setBuddy(m_timeFrames);
+    m_holidayLabel->setBuddy(m_holidays);
+    m_timeFrames->setAccessibleName(m_timeFrameLabel->text());
+    m_holidays->setAccessibleName(m_holidayLabel->text());
+
+    m_timeFrames->setGeometry(kMargin, 0, kPageWidth - 2 * kMargin, 200);
+    m_timeFrames->InitList();
+    m_timeFrames->SetRowHeight(30);
+    m_timeFrames->FitHeightToRows(6);
+    m_preselection = ReadPreselection(m_store, m_recordId);
+    LoadTimeFrames();
+
+    m_holidays->setGeometry(kMargin, 0, kPageWidth - 2 * kMargin, 200);
+    m_holidays->InitList();
+    LoadHolidays();
+    m_holidays->SetRowHeight(25);
+    m_holidays->FitHeightToRows(7);
+    LayOut();
+
+    const bool admin = IsAdmin(m_store);
+    for (CIconButton* button : {m_addTimeFrame, m_deleteTimeFrame, m_addHoliday, m_deleteHoliday})
+        button->setEnabled(admin);
+    UpdateCounts();
+    return true;
+}
+
+void CTimeManagementPage::LayOut() {
+    int top = kMargin;
+    auto row = [this, &top](QWidget* label, QWidget* add, QWidget* remove, QWidget* count,
+                            CListCtrlEx* grid) {
+        label->setGeometry(kMargin, top + 4, 120, 26);
+        add->move(kMargin + 130, top);
+        remove->move(kMargin + 130 + kButtonSize + 6, top);
+        count->setGeometry(kMargin + 130 + 2 * kButtonSize + 20, top + 6, 190, 22);
+        top += kButtonSize + 10;
+        grid->move(kMargin, top);
+        top += grid->height() + 16;
+    };
+    // The legend takes the top right corner, above the time-frame grid.
+    top = 18;
+    row(m_timeFrameLabel, m_addTimeFrame, m_deleteTimeFrame, m_timeFrameCount, m_timeFrames);
+    row(m_holidayLabel, m_addHoliday, m_deleteHoliday, m_holidayCount, m_holidays);
+    resize(kPageWidth, top - 6);
+}
+
+void CTimeManagementPage::LoadTimeFrames() {
+    CDWordArray frames;
+    m_store.GetIdsOfType(Ravik2::RecordType::TimeZone, frames);
+    for (uint32_t frame : frames) {
+        std::string name;
+        m_store.GetRecordName(name, frame);
+        const int row = m_timeFrames->InsertItem(m_timeFrames->GetItemCount(), ToQ(name));
+        if (row < 0) break;
+        m_timeFrames->CreateRowControls(row);
+        m_timeFrames->SetItemData(row, frame);
+        m_timeFrames->LoadRow(row);
+        if (m_preselection.Checks(frame)) m_timeFrames->SetCheck(row, true);
+    }
+    if (m_timeFrames->GetItemCount() > 0) m_timeFrames->EnsureRowVisible(0);
+}
+
+void CTimeManagementPage::LoadHolidays() {
+    m_holidays->DeleteAllItems();
+    CDWordArray holidays;
+    m_store.GetIdsOfType(Ravik2::RecordType::Holiday, holidays);
+    for (uint32_t holiday : holidays) {
+        std::string name;
+        m_store.GetRecordName(name, holiday);
+        const int row = m_holidays->InsertItem(m_holidays->GetItemCount(), ToQ(name));
+        if (row < 0) break;
+        m_holidays->SetItemData(row, holiday);
+        m_holidays->CreateRowControls(row);
+        m_holidays->LoadRow(row);
+    }
+}
+
+void CTimeManagementPage::UpdateCounts() {
+    m_timeFrameCount->setText(ToQ(CountText(IDS_TOTAL_TIMEZONES, m_timeFrames->GetItemCount())));
+    m_holidayCount->setText(ToQ(CountText(IDS_TOTAL_HOLIDAYS, m_holidays->GetItemCount())));
+}
+
+void CTimeManagementPage::Tell(const std::string& text) {
+    m_prompter.MessageBox(text, {}, Controls::BoxButtons::Ok, Controls::BoxIcon::None);
+}
+
+void CTimeManagementPage::OnAddTimeFrame() {
+    const int row = m_timeFrames->InsertItem(m_timeFrames->GetItemCount(), QString());
+    if (row < 0) return;
+    m_timeFrames->CreateRowControls(row);
+    std::string name;
+    const uint32_t frame = TimeForm::CreateTimeFrame(m_store, name);
+    if (frame == 0) {
+        m_timeFrames->DeleteItem(row);
+        Tell(GetResourceString(IDS_STORE_BUSY));
+        return;
+    }
+    m_timeFrames->SetItemData(row, frame);
+    m_timeFrames->SetItemText(row, CListCtrlTZ::kName, ToQ(name));
+    m_timeFrames->EnsureRowVisible(row);
+    m_timeFrames->RedrawRow(row);
+    UpdateCounts();
+}
+
+void CTimeManagementPage::OnDeleteTimeFrame() {
+    if (FirstSelectedRow(*m_timeFrames) < 0) return;
+    int selected = 0;
+    for (int row = 0; row < m_timeFrames->GetItemCount(); ++row) selected += m_timeFrames->IsRowSelected(row);
+    if (m_timeFrames->GetItemCount() == 1 || selected == m_timeFrames->GetItemCount()) {
+        Tell(GetResourceString(IDS_TZ_MANDATORY));
+        return;
+    }
+    for (int row; (row = FirstSelectedRow(*m_timeFrames)) >= 0;) {
+        const uint32_t frame = m_timeFrames->GetItemData(row);
+        uint32_t master = 0;
+        if (!IsTimeFrameRemovable(m_store, frame, master)) {
+            Tell(master != 0 ? InUseText(m_store, master) : GetResourceString(IDS_STORE_BUSY));
+            break;
+        }
+        if (!RemoveRow(*m_timeFrames, row)) break;
+    }
+    // Also after a refusal that followed other deletions.
+    m_timeFrames->RedrawRow(-1, 0, true);
+    UpdateCounts();
+}
+
+void CTimeManagementPage::OnAddHoliday() {
+    QString name;
+    for (int n = 0;; ++n) {
+        name = QStringLiteral("Holiday_%1").arg(n);
+        if (m_holidays->FindItem(name) < 0) break;
+    }
+    const int row = m_holidays->InsertItem(m_holidays->GetItemCount(), name);
+    if (row < 0) return;
+    std::string text, stored;
+    FromQ(name, text);
+    const uint32_t holiday = TimeForm::CreateHoliday(m_store, text, stored);
+    if (holiday == 0) {
+        m_holidays->DeleteItem(row);
+        Tell(GetResourceString(IDS_STORE_BUSY));
+        return;
+    }
+    m_holidays->CreateRowControls(row);
+    m_holidays->SetItemData(row, holiday);
+    m_holidays->EnsureRowVisible(row);
+    m_holidays->RedrawRow(row);
+    UpdateCounts();
+}
+
+void CTimeManagementPage::OnDeleteHoliday() {
+    for (int row; (row = FirstSelectedRow(*m_holidays)) >= 0;) {
+        if (!RemoveRow(*m_holidays, row)) break;
+    }
+    m_holidays->RedrawRow(-1, 0, true);
+    UpdateCounts();
+}
+
+bool CTimeManagementPage::RemoveRow(CListCtrlEx& grid, int row) {
+    // The record goes without its cascade: rules and actions keep the id in their lists.
+    const uint32_t record = grid.GetItemData(row);
+    if (!m_store.RemoveObject(record) && m_store.Exists(record)) {
+        Tell(GetResourceString(IDS_STORE_BUSY));
+        return false;
+    }
+    grid.DeleteItem(row);
+    return true;
+}
+
+void CTimeManagementPage::OnListKeyDown(CListCtrlEx* grid, int key) {
+    if (key != Qt::Key_Delete) return;
+    // The Delete key does what the grid's delete button does, for those who may use it.
+    if (grid == m_timeFrames && m_deleteTimeFrame->isEnabled()) OnDeleteTimeFrame();
+    if (grid == m_holidays && m_deleteHoliday->isEnabled()) OnDeleteHoliday();
+}
+
+bool CTimeManagementPage::OnApply() {
+    return SaveAll();
+}
+
+bool CTimeManagementPage::SaveAll() {
+    if (!SaveRows(*m_timeFrames) || !SaveHolidays()) return false;
+    m_selection.clear();
+    for (int row = 0; row < m_timeFrames->GetItemCount(); ++row) {
+        if (m_timeFrames->GetCheck(row)) m_selection.push_back(m_timeFrames->GetItemData(row));
+    }
+    m_applied = true;
+    return true;
+}
+
+bool CTimeManagementPage::SaveHolidays() {
+    return SaveRows(*m_holidays);
+}
+
+bool CTimeManagementPage::SaveRows(CPickerGrid& grid) {
+    // The rows before a refused one stay saved; the refused one turns red.
+    for (int row = 0; row < grid.GetItemCount(); ++row) {
+        if (!grid.SaveRow(row)) {
+            grid.SetRowFlags(row, CListCtrlEx::kMarked, true);
+            grid.RedrawRow(row, 0, true);
+            return false;
+        }
+        grid.SetRowFlags(row, CListCtrlEx::kMarked, false);
+    }
+    return true;
+}
+
+void CTimeManagementPage::paintEvent(QPaintEvent* event) {
+    CPropertyPage::paintEvent(event);
+    QPainter painter(this);
+    const int right = width();
+    const struct {
+        int top;
+        QColor colour;
+        int textId;
+    } keys[] = {{5, kNotSelected, IDS_NOT_SELECTED}, {30, kSelected, IDS_SELECTED}};
+    for (const auto& key : keys) {
+        painter.fillRect(QRect(QPoint(right - 130, key.top), QPoint(right - 111, key.top + 19)), key.colour);
+        painter.setPen(key.colour);
+        painter.drawText(QRect(QPoint(right - 105, key.top + 2), QPoint(right - 11, key.top + 19)),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, ResText(key.textId));
+    }
+}
+
+void CTimeManagementPage::keyPressEvent(QKeyEvent* event) {
+    // Icon buttons leave their keys to the page: Enter and Space click the focused one.
+    auto* button = qobject_cast<CIconButton*>(focusWidget());
+    const int key = event->key();
+    if (button && button->isEnabled() &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        button->click();
+        return;
+    }
+    CPropertyPage::keyPressEvent(event);
+}

@@ -1,0 +1,83 @@
+// Screenshots for a person to look at, in the build's test-output folder: the RF rule table with
+// several events (grey cells, markers, buttons), the ESPA rule table, and the rule text message
+// dialog with and without its time field.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+
+#include "rule_fixture.h"
+#include "rules/rulechoices.h"
+#include "rules/rulemessagedlg.h"
+
+namespace ruletest {
+namespace {
+
+void Screenshot(QWidget* widget, const char* name) {
+    const QString folder = QStringLiteral(CORVEL_BINARY_DIR) + "/test-output";
+    QDir().mkpath(folder);
+    const QString file = folder + "/" + name + ".png";
+    ASSERT_TRUE(widget->grab().save(file)) << file.toStdString();
+}
+
+std::vector<uint32_t> Rules(const Site& s, uint32_t master, bool espa) {
+    const std::string any = "4294967295";
+    g_Cache.SetString(s.ioA, "InputEnable", "1");
+    g_Cache.SetString(s.ioA, "InputName_1", "Front Door");
+    const Fields rules[] = {
+        {{"Name", "Call button"}, {"Event", "1"}, {"EventData", "1"}, {"Devices", any}},
+        {{"Name", "Door denied"}, {"Event", "5"}, {"EventData", "2"}, {"Devices", std::to_string(s.proxA)}},
+        {{"Name", "Bus full"}, {"Event", "8"}, {"EventData", "8"}},
+        {{"Name", "Tamper"}, {"Event", "8"}, {"EventData", "1"}, {"Devices", std::to_string(s.slaveA)}},
+        {{"Name", "Left site"}, {"Event", "9"}},
+        {{"Name", "Front door"},
+         {"Event", "7"},
+         {"EventData", "0"},
+         {"InputDevices", std::to_string(s.ioA) + " 0"}},
+        {{"Name", "Message"}, {"Event", "6"}, {"Devices", std::to_string(s.irA)}},
+    };
+    std::vector<uint32_t> ids;
+    for (const Fields& fields : rules) ids.push_back(MakeRule(master, fields, espa));
+    return ids;
+}
+
+TEST(RuleTableScreens, Tables) {
+    const Site s = Site::Make();
+    {
+        RfDialog d(s.readerA, "Admin", QSize(720, 300));
+        for (uint32_t rule : Rules(s, s.readerA, false)) d.Add(rule);
+        d.Show();
+        d.table->SelectAndFocusRow(3);
+        Settle();
+        Screenshot(d.dialog.get(), "rules-rf-table");
+        d.table->SetLoginUser("User");
+        Settle();
+        Screenshot(d.dialog.get(), "rules-rf-table-user");
+    }
+    {
+        EspaDialog d(s.espa, "Admin", QSize(840, 300));
+        const std::vector<uint32_t> rules = Rules(s, s.espa, true);
+        g_Cache.SetString(rules[0], "Devices", std::to_string(s.readerB));
+        for (uint32_t rule : rules) d.Add(rule);
+        d.Show();
+        d.table->SelectAndFocusRow(0);
+        Settle();
+        Screenshot(d.dialog.get(), "rules-espa-table");
+    }
+}
+
+TEST(RuleTableScreens, MessageDialog) {
+    for (bool showTime : {false, true}) {
+        CLPRuleTextMessageDlg dialog;
+        dialog.m_message = "Open the door";
+        dialog.m_time = 6;
+        dialog.m_showTime = showTime;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        Settle();
+        Screenshot(&dialog, showTime ? "rules-message-dialog-time" : "rules-message-dialog");
+    }
+}
+
+}  // namespace
+}  // namespace ruletest

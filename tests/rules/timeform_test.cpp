@@ -1,0 +1,177 @@
+// The time-frame and holiday rows without their grids: the checks, the calendars text, the
+// dates placed so that a holiday saves back unchanged, and which time frame may be deleted.
+#include "rules/timeform.h"
+
+#include <gtest/gtest.h>
+
+#include "rules/timemanagementform.h"
+#include "rules_fixture.h"
+
+namespace rulestest {
+namespace {
+
+using namespace Ravik2;
+using TimeForm::Date;
+
+TEST(TimeFrameCheck, RefusesInOrderNameThenTimesThenDays) {
+    struct Case {
+        const char* name;
+        uint32_t start, end;
+        uint8_t days;
+        int refusal;
+    } cases[] = {
+        {"", 3600, 0, 0, IDS_TZ_NAME_EMPTY},  // the name comes first
+        {"Office", 36000, 35999, 0, IDS_TZ_END_BEFORE_START},
+        {"Office", 36000, 36000, 0, IDS_TZ_NO_DAY},     // equal times pass
+        {"Office", 36000, 36000, 0x80, IDS_TZ_NO_DAY},  // no week day in the mask
+        {"Office", 36000, 36000, 0x01, 0},
+        {" ", 0, TimeForm::kLastSecond, TimeForm::kAllDays, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TimeForm::CheckTimeFrame({c.name, c.start, c.end, c.days, 0}), c.refusal);
+    }
+}
+
+TEST(TimeFrameCalendars, OnlyTheFourNamesSetBits) {
+    const struct {
+        const char* text;
+        uint8_t mask;
+    } cases[] = {
+        {"", 0},
+        {"Holiday1,Holiday3", 5},
+        {"Holiday4", 8},
+        {"Holiday1,", 1},
+        {"Holiday5", 0},  // its last character once set bit 4
+        {"x1,Holiday12", 0},
+        {"holiday2", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TimeForm::HolidaysMask(c.text), c.mask) << c.text;
+    for (uint8_t mask = 0; mask < 16; ++mask)
+        EXPECT_EQ(TimeForm::HolidaysMask(TimeForm::HolidaysText(mask)), mask);
+    EXPECT_EQ(TimeForm::HolidaysText(5), "Holiday1,Holiday3");
+}
+
+TEST(HolidayDates, LoadPlacesTheDatesSoThatTheySaveBackUnchanged) {
+    struct Case {
+        const char* date;
+        int year;
+        Date start, end;
+    } cases[] = {
+        {"5 1 5 3", 2025, {2025, 5, 1}, {2025, 5, 3}},
+        {"12 24 1 2", 2025, {2025, 12, 24}, {2026, 1, 2}},  // the end in the next year
+        {"2 29 3 1", 2025, {2028, 2, 29}, {2028, 3, 1}},    // 29 February in the next leap year
+        {"2 29 3 1", 2028, {2028, 2, 29}, {2028, 3, 1}},
+        {"1 1 2 29", 2025, {2025, 1, 1}, {2028, 2, 29}},
+        {"3 1 2 29", 2027, {2027, 3, 1}, {2028, 2, 29}},
+        {"12 31 12 31", 2025, {2025, 12, 31}, {2025, 12, 31}},
+    };
+    FreshStore();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        const uint32_t id =
+            Make(RecordType::Holiday, {{Key::Name, "Feast"}, {Key::Date, c.date}, {Key::Calendar, "6"}});
+        TimeForm::Holiday holiday;
+        ASSERT_TRUE(TimeForm::LoadHoliday(g_Cache, id, c.year, holiday));
+        ASSERT_TRUE(holiday.datesRead);
+        EXPECT_EQ(holiday.start, c.start);
+        EXPECT_EQ(holiday.end, c.end);
+        EXPECT_EQ(holiday.calendar, 6);
+        EXPECT_EQ(TimeForm::CheckHoliday(holiday), 0);
+        std::string stored;
+        ASSERT_TRUE(TimeForm::SaveHoliday(g_Cache, id, holiday, stored));
+        EXPECT_EQ(Field(id, Key::Date), c.date);
+        EXPECT_EQ(Field(id, Key::Calendar), "6");
+    }
+}
+
+TEST(HolidayDates, ADateThatNoYearHasIsNotRead) {
+    FreshStore();
+    for (const char* date : {"5 1 5", "", "13 1 1 2", "2 30 3 1", "4 31 5 1", "0 1 1 1", "5 1 5 3 6"}) {
+        SCOPED_TRACE(date);
+        const uint32_t id = Make(RecordType::Holiday, {{Key::Date, date}, {Key::Calendar, "3"}});
+        TimeForm::Holiday holiday;
+        ASSERT_TRUE(TimeForm::LoadHoliday(g_Cache, id, 2025, holiday));
+        EXPECT_FALSE(holiday.datesRead);
+        EXPECT_EQ(holiday.calendar, 0);  // so OK refuses the row until the operator sets it
+    }
+}
+
+TEST(HolidayCheck, CalendarBeforeDatesAndEqualDatesPass) {
+    TimeForm::Holiday holiday{"", true, {2025, 12, 24}, {2025, 1, 2}, 0};
+    EXPECT_EQ(TimeForm::CheckHoliday(holiday), IDS_HOLIDAY_NO_CALENDAR);
+    holiday.calendar = 1;
+    EXPECT_EQ(TimeForm::CheckHoliday(holiday), IDS_HOLIDAY_END_BEFORE_START);
+    holiday.end = {2026, 1, 2};
+    EXPECT_EQ(TimeForm::CheckHoliday(holiday), 0);
+    holiday.end = holiday.start;
+    EXPECT_EQ(TimeForm::CheckHoliday(holiday), 0);
+    holiday.end.year = 2024;  // the year counts
+    EXPECT_EQ(TimeForm::CheckHoliday(holiday), IDS_HOLIDAY_END_BEFORE_START);
+}
+
+TEST(TimeFrameRemoval, ARuleOrActionWhoseOnlyFrameItIsBlocksIt) {
+    FreshStore();
+    const uint32_t reader = Make(RecordType::RfReader, {{Key::Name, "Reader A"}});
+    const uint32_t espa = Make(RecordType::Espa, {{Key::Name, "Paging B"}});
+    const uint32_t frame = Make(RecordType::TimeZone, {{Key::Name, "Office"}});
+    const uint32_t other = Make(RecordType::TimeZone, {{Key::Name, "Night"}});
+    const std::string f = std::to_string(frame), g = std::to_string(other);
+    struct Case {
+        const char* name;
+        const char* type;
+        uint32_t master;
+        std::string zones;
+        uint32_t blockedBy;  // 0: removable
+    } cases[] = {
+        {"rule", RecordType::Trigger, reader, f, reader},
+        {"action", RecordType::Output, reader, f, reader},
+        {"ESPA rule", RecordType::EspaTrigger, espa, f, espa},
+        {"the same frame twice", RecordType::Trigger, reader, f + " " + f, reader},
+        {"a second frame", RecordType::Trigger, reader, f + " " + g, 0},
+        {"another frame", RecordType::Output, reader, g, 0},
+        {"the default marker", RecordType::Output, reader, "2", 0},
+        {"master deleted", RecordType::EspaTrigger, 999999, f, 0},
+        {"no master", RecordType::Trigger, 0, f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t record =
+            Make(c.type, {{Key::Master, std::to_string(c.master)}, {Key::TimeZone, c.zones}});
+        uint32_t master = 12345;
+        EXPECT_EQ(TimeManagement::IsTimeFrameRemovable(g_Cache, frame, master), c.blockedBy == 0);
+        EXPECT_EQ(master, c.blockedBy);
+        g_Cache.RemoveObject(record);
+    }
+    EXPECT_EQ(TimeManagement::InUseText(g_Cache, espa),
+              "At least on Time frame is mandatory in Reader [Paging B].\nDelete Time frame fail.");
+}
+
+TEST(Preselection, TheDefaultMarkerAloneChecksEveryFrame) {
+    FreshStore();
+    const struct {
+        const char* zones;
+        bool all;
+        std::vector<uint32_t> checked;  // of frames 1001 .. 1003
+    } cases[] = {
+        {"2", true, {1001, 1002, 1003}},
+        {"1001 1003", false, {1001, 1003}},
+        {"2 1002", false, {1002}},
+        {"", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zones);
+        const uint32_t action = Make(RecordType::Output, {{Key::TimeZone, c.zones}});
+        const TimeManagement::Preselection pre = TimeManagement::ReadPreselection(g_Cache, action);
+        EXPECT_TRUE(pre.read);
+        EXPECT_EQ(pre.all, c.all);
+        std::vector<uint32_t> checked;
+        for (uint32_t frame : {1001u, 1002u, 1003u}) {
+            if (pre.Checks(frame)) checked.push_back(frame);
+        }
+        EXPECT_EQ(checked, c.checked);
+    }
+}
+
+}  // namespace
+}  // namespace rulestest
