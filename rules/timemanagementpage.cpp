@@ -55,7 +55,6 @@ int FirstSelectedRow(const CListCtrlEx& grid) {
 CTimeManagementPage::CTimeManagementPage(CCache& store, Controls::IShellPrompter& prompter, QWidget* parent)
     : CPropertyPage(parent), m_store(store), m_prompter(prompter) {
     setObjectName(QStringLiteral("timeManagementPage"));
-    resize(kPageWidth, 560);
 }
 
 std::optional<std::vector<uint32_t>> CTimeManagementPage::GetSelection() const {

@@ -29,10 +29,11 @@ public:  // the helpers serve the tables of cases too
 
     // Builds the page in its container (the page's window is made at once).
     void Open(uint32_t record = 0, uint32_t master = 0) {
-        page = new CTimeManagementPage(g_Cache, prompter);
+        container.reset();
+        page = std::make_unique<CTimeManagementPage>(g_Cache, prompter);
         page->SetRecordId(record);
         page->SetMasterId(master);
-        container = std::make_unique<CContainer>(ResText(10196), nullptr, 0, page);
+        container = std::make_unique<CContainer>(ResText(10196), nullptr, 0, page.get());
     }
     void ShowActive() {
         container->show();
@@ -89,8 +90,8 @@ public:  // the helpers serve the tables of cases too
     }
 
     testsupport::CScriptedPrompter prompter;
-    std::unique_ptr<CContainer> container;  // owns the page
-    CTimeManagementPage* page = nullptr;
+    std::unique_ptr<CTimeManagementPage> page;  // the opener's, as the rule tables keep it
+    std::unique_ptr<CContainer> container;      // gone before the page
 };
 
 }  // namespace rulestest

@@ -176,6 +176,26 @@ TEST_F(TimePage, OnlyAdminInAnyLetterCaseAddsAndDeletes) {
     }
 }
 
+TEST_F(TimePage, TheButtonsWorkFromTheKeyboardWithoutClosingTheContainer) {
+    Open();
+    ShowActive();
+    const struct {
+        const char* button;
+        Qt::Key key;
+    } presses[] = {{"addTimeFrame", Qt::Key_Space}, {"addHoliday", Qt::Key_Return}};
+    for (const auto& press : presses) {
+        CIconButton* button = Button(press.button);
+        EXPECT_NE(button->focusPolicy() & Qt::TabFocus, 0) << press.button;
+        EXPECT_FALSE(button->accessibleName().isEmpty());
+        button->setFocus();
+        QTest::keyClick(button, press.key);
+    }
+    EXPECT_EQ(Frames().GetItemCount(), 1);
+    EXPECT_EQ(Holidays().GetItemCount(), 1);
+    EXPECT_TRUE(container->isVisible());
+    EXPECT_EQ(container->result(), 0);
+}
+
 TEST_F(TimePage, TheOpenersListChecksRowsAndOkHandsBackTheCheckedInRowOrder) {
     const uint32_t a = Frame("A"), b = Frame("B"), c = Frame("C");
     struct Case {
