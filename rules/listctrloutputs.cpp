@@ -7,6 +7,7 @@
 
 #include "comm/readermanager.h"
 #include "controls/checkcombobox.h"
+#include "controls/container.h"
 #include "controls/listexiconbutton.h"
 #include "controls/lsedit.h"
 #include "controls/prompter.h"
@@ -17,6 +18,7 @@
 #include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
+#include "rules/timemanagementpage.h"
 
 using Controls::BoxButtons;
 using Controls::BoxIcon;
@@ -369,11 +371,26 @@ void CListCtrlOutputs::DrawCell(int row, int column, const CCellRect& cell, bool
     if (button && button->FaceColor() != face) button->SetFaceColors(face, kHollowColor, kHollowColor);
 }
 
+bool CListCtrlOutputs::ChooseTimeFrames(uint32_t record, CDWordArray& chosen) {
+    Controls::IShellPrompter* prompter = m_prompter ? m_prompter : Controls::ApplicationPrompter();
+    if (!prompter) return false;
+    CTimeManagementPage page(m_store, *prompter);
+    page.SetRecordId(record);
+    page.SetMasterId(GetMaster());
+    CContainer container(ResText(62727), this, 0, &page);
+    if (container.exec() != QDialog::Accepted) return false;
+    const std::optional<std::vector<uint32_t>> selection = page.GetSelection();
+    if (!selection) return false;
+    chosen.assign(selection->begin(), selection->end());
+    return true;
+}
+
 int CListCtrlOutputs::OnCellButton(int row, int column) {
     if (column != kTimeFrame || !IsAdminUser()) return 1;
     const uint32_t id = GetItemData(row);
+    if (id == 0) return 1;
     CDWordArray chosen;
-    const bool ok = m_chooseTimeFrames && m_chooseTimeFrames(this, id, chosen);
+    const bool ok = ChooseTimeFrames(id, chosen);
     viewport()->update();
     if (ok) m_store.SetIdList(id, Ravik2::Key::TimeZone, chosen);
     return 1;

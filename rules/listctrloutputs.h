@@ -7,7 +7,6 @@
 // context menu sends the selected actions to the devices ("Activate outputs") or undoes them
 // ("Reset outputs").
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "controls/listctrlex.h"
@@ -50,11 +49,6 @@ public:
     bool PortFitsDevices(int row, const CDWordArray& devices) const;
     const COutputForm& Form() const { return m_form; }
 
-    // Chooses the time frames of an action record: true with the chosen ids on OK. The default
-    // hosts the time-management page in a container; tests replace it.
-    using TimeFrameChooser = std::function<bool(QWidget* parent, uint32_t record, CDWordArray& chosen)>;
-    void SetTimeFrameChooser(TimeFrameChooser chooser) { m_chooseTimeFrames = std::move(chooser); }
-
     // ---- The grid's operations
     void ResizeColumns() override;
     void OnCellClick(int row, int column, int x, int y, const CCellRect& cell) override;
@@ -85,6 +79,9 @@ private:
     void EndNameEdit(int row, int column, const QString& text);
     void OpenChooser(int row, int column);
     void SendOutputCommand(bool activate);
+    // The time-management page in a container for the action's time frames: true with the
+    // chosen ids on OK.
+    bool ChooseTimeFrames(uint32_t record, CDWordArray& chosen);
     int Box(const std::string& text, Controls::BoxButtons buttons, Controls::BoxIcon icon);
     // The devices a port name is computed for: those being applied, else the row's.
     CDWordArray PortDevices(int row) const;
@@ -95,5 +92,4 @@ private:
     Controls::IShellPrompter* m_prompter = nullptr;
     CDWordArray m_pendingDevices;  // a Devices choice being applied
     int m_clickedColumn = -1;      // the column a name or duration edit was opened on
-    TimeFrameChooser m_chooseTimeFrames;
 };
