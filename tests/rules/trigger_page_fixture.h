@@ -37,7 +37,7 @@ struct PageSite {
         g_Cache.CreateRecord(System);
         g_Cache.SetString(1, "CurrentUser", user);
         PageSite s;
-        s.frame = actiontest::Make(TimeZone, {{"Name", "Default"}});
+        s.frame = actiontest::Make(TimeZone, {{"Name", "Default"}, {"TimeEnd", "86399"}, {"Days", "127"}});
         s.a = actiontest::Make(RfReader,
                                {{"Name", "Reader A"}, {"Neuron", "001122334455"}, {"OutputCount", "4"}});
         auto io = [&](const char* name) {
