@@ -16,13 +16,13 @@
 
 #include "comm/manager_fixture.h"
 #include "comm/readermanager.h"
+#include "controls/controls_fixture.h"
 #include "controls/lsedit.h"
 #include "core/cache.h"
 #include "core/records.h"
+#include "rule_fixture.h"
 #include "rules/listctrloutputs.h"
 #include "support/global_store.h"
-#include "controls/controls_fixture.h"
-#include "rule_fixture.h"
 #include "support/scripted_prompter.h"
 
 namespace actiontest {

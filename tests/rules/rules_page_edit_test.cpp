@@ -106,3 +106,34 @@ TEST_F(RulesPage, ARenamedRuleKeepsTheEditsOfUnsavedActionRows) {
 
 }  // namespace
 }  // namespace pagetest
+
+namespace pagetest {
+namespace {
+
+// Every control is named for screen readers and reachable by keys: the icon buttons say what they
+// do and press on Enter or Space, the master list has its caption as buddy.
+TEST_F(RulesPage, ControlsAreNamedAndWorkFromTheKeyboard) {
+    const PageSite s = PageSite::Make();
+    Open();
+    Choose(s.a);
+    std::vector<std::string> names;
+    for (const char* button : {"addRule", "deleteRules", "addAction", "deleteActions", "downloadLP"})
+        names.push_back(page->findChild<CIconButton*>(button)->accessibleName().toStdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Add Rule", "Delete Rules", "Add Action", "Delete Actions",
+                                               "Download LP"}));
+    bool hasBuddy = false;
+    for (QLabel* label : page->findChildren<QLabel*>())
+        hasBuddy |= label->buddy() == &Masters() && label->text() == "Master Device";
+    EXPECT_TRUE(hasBuddy);
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    auto* add = page->findChild<CIconButton*>("addRule");
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Return);
+    QTest::keyClick(page->findChild<CIconButton*>("addAction"), Qt::Key_Space);
+    EXPECT_EQ(Rules().GetItemCount(), 1);
+    EXPECT_EQ(Actions().GetItemCount(), 1);
+}
+
+}  // namespace
+}  // namespace pagetest

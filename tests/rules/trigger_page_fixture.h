@@ -97,6 +97,8 @@ protected:
     void Choose(uint32_t master) {
         Masters().setCurrentIndex(Masters().findData(QVariant::fromValue<uint>(master)));
     }
+
+public:  // the table helpers serve the sheet's tests too
     // Selects exactly the rows of a table.
     static void Select(CListCtrlEx& table, std::initializer_list<int> rows) {
         table.clearSelection();
@@ -114,6 +116,8 @@ protected:
         for (int row = 0; row < table.GetItemCount(); ++row) checks.push_back(table.GetCheck(row));
         return checks;
     }
+
+protected:
     std::vector<std::string> Boxes() {
         std::vector<std::string> texts;
         for (const auto& call : prompter.Calls()) texts.push_back(call.text);
