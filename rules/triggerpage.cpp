@@ -1,9 +1,11 @@
 #include "rules/triggerpage.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyle>
 #include <QtGlobal>
 
 #include "controls/dialogart.h"
@@ -251,6 +253,18 @@ void CTriggerPage::RepaintControlArea(int left, int top, int right, int bottom) 
 
 // ---- Masters
 
+void CTriggerPage::OnMasterDropDown() {
+    // The drop-down list is as wide as its widest entry needs.
+    const QFontMetrics metrics(m_masters->font());
+    int widest = 0;
+    for (int i = 0; i < m_masters->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(m_masters->itemText(i)));
+    const int wanted = widest + metrics.averageCharWidth() +
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                       2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    if (wanted > m_masters->view()->minimumWidth()) m_masters->view()->setMinimumWidth(wanted);
+}
+
 void CTriggerPage::SelectMaster(uint32_t id) {
     const QSignalBlocker blocker(m_masters);
     m_masters->setCurrentIndex(id == 0 ? -1 : m_masters->findData(QVariant::fromValue<uint>(id)));
@@ -264,6 +278,7 @@ void CTriggerPage::LoadMasters() {
         for (const CTriggerForm::Master& master : m_form.Masters())
             m_masters->addItem(ToQ(master.name), QVariant::fromValue<uint>(master.id));
     }
+    OnMasterDropDown();
     SelectMaster(g_firstFill ? 0 : m_currentMaster);
     if (g_firstFill) {
         g_firstFill = false;
@@ -382,6 +397,7 @@ void CTriggerPage::OnDeviceListChanged(uint32_t deviceId, uint32_t change) {
         const QSignalBlocker blocker(m_masters);
         m_masters->addItem(ToQ(name), QVariant::fromValue<uint>(deviceId));
     }
+    OnMasterDropDown();
     if (m_masters->count() == 1) {
         SelectMaster(deviceId);
         OnMasterChanged();

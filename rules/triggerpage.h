@@ -72,6 +72,7 @@ public slots:
     void OnDeleteActions();
     void OnDownloadLP();
     void OnMasterChanged();
+    void OnMasterDropDown();
     void OnRuleListClick();
     void OnListLabelEdited(uint32_t id);
     void OnReloadActions();
