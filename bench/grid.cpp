@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPixmap>
 #include <QScrollBar>
 #include <cstdlib>
 #include <memory>
@@ -59,17 +58,16 @@ struct Page {
         table->setGeometry(10, 10, 760, 460);
         window.show();
         QApplication::processEvents();
-        target = QPixmap(table->viewport()->size());
     }
     void Fill(int rows) {
         for (int n = 0; n < rows; ++n) table->AddRow(n);
         QApplication::processEvents();
     }
-    void Paint() { table->viewport()->render(&target); }
+    // Paints the rows in view at once, as the window system would have them painted.
+    void Paint() { table->viewport()->repaint(); }
 
     QWidget window;
     CBenchTable* table = nullptr;  // owned by the window
-    QPixmap target;
 };
 
 benchmark::Counter PerRow(int rows) {

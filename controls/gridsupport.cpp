@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "controls/qcolorref.h"
-#include "controls/qtext.h"
 #include "controls/resources.h"
 #include "controls/vbfont.h"
 
@@ -22,12 +20,4 @@ QFont GridFont(const QWidget* widget) {
     font.SetSize(9.0);
     if (!font.Create(widget)) return widget->font();
     return *font.GetHandle();
-}
-
-QColor ColourFromRef(uint32_t colour) {
-    return ToQColor(colour);
-}
-
-QString GridText(int id) {
-    return ResText(id);
 }

@@ -1,6 +1,5 @@
 #pragma once
-// What the grid's files share: its art, font, colours and texts, and its painting delegate.
-#include <QColor>
+// What the grid's files share: its art, its font and its painting delegate.
 #include <QFont>
 #include <QPixmap>
 #include <QString>
@@ -20,9 +19,5 @@ constexpr int kRowLimitText = 146;    // "Exceeded items maximum limit"
 QPixmap LoadGridArt(int id, int size);
 // The grid's font: face "VivOrav1", 9 points, weight and italics of the desktop's font.
 QFont GridFont(const QWidget* widget);
-// A COLORREF (0x00BBGGRR) as a colour.
-QColor ColourFromRef(uint32_t colour);
-// A text of the string table.
-QString GridText(int id);
 // The delegate that paints every cell through the grid.
 QAbstractItemDelegate* CreateGridDelegate(CListCtrlEx* grid);

@@ -1,4 +1,4 @@
-// The editable grid: set-up, rows, flags, hidden values and the child controls of the cells.
+// The editable grid: set-up, rows, flags, hidden values, texts and selection.
 #include "controls/listctrlex.h"
 
 #include <strings.h>
@@ -47,6 +47,9 @@ CListCtrlEx::CListCtrlEx(QWidget* parent)
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     viewport()->setAutoFillBackground(false);
 
+    m_outOfView = new QWidget(this);
+    m_outOfView->setObjectName("cellControlsOutOfView");
+    m_outOfView->hide();
     m_labelEdit = new CLSEdit(viewport());
     connect(m_labelEdit, &CLSEdit::editEnded, this, &CListCtrlEx::OnLabelEditEnded);
     connect(header, &QHeaderView::sectionResized, this, [this] { PlaceCellWidgets(); });
@@ -328,98 +331,4 @@ bool CListCtrlEx::SelectAndFocusRow(int row) {
     if (selectionMode() == QAbstractItemView::SingleSelection) flags |= QItemSelectionModel::Clear;
     selectionModel()->setCurrentIndex(model()->index(row, column), flags);
     return true;
-}
-
-// ---- Child controls of the cells ----
-
-void CListCtrlEx::SetCellWidget(int row, int column, QWidget* widget) {
-    if (!widget || row < 0 || row >= static_cast<int>(m_cellWidgets.size()) || column < 0 ||
-        column >= columnCount())
-        return;
-    if (QWidget* old = GetCellWidget(row, column); old && old != widget) {
-        ForgetCellWidget(old);
-        disconnect(old, nullptr, this, nullptr);
-        old->hide();
-        old->deleteLater();
-    }
-    widget->setParent(viewport());
-    widget->hide();
-    // Reached with F2 from the grid, not with Tab: a picker gives Tab back to the grid, so a Tab
-    // chain through the cells would never leave it.
-    if (widget->focusPolicy() & Qt::TabFocus) widget->setFocusPolicy(Qt::ClickFocus);
-    if (widget->accessibleName().isEmpty() && horizontalHeaderItem(column))
-        widget->setAccessibleName(horizontalHeaderItem(column)->text());
-    m_cellWidgets[row].push_back({column, widget});
-    m_widgetRows[widget] = row;
-    connect(widget, &QObject::destroyed, this, &CListCtrlEx::ForgetCellWidget);
-    ConnectCellWidget(widget);
-    if (row >= m_placedFirst && row <= m_placedLast) {
-        widget->setGeometry(GetCellRect(row, column).ToQRect());
-        widget->show();
-    } else {
-        PlaceCellWidgets();
-    }
-}
-
-QWidget* CListCtrlEx::GetCellWidget(int row, int column) const {
-    if (row < 0 || row >= static_cast<int>(m_cellWidgets.size())) return nullptr;
-    for (const auto& cell : m_cellWidgets[row]) {
-        if (cell.column == column) return cell.widget;
-    }
-    return nullptr;
-}
-
-bool CListCtrlEx::FindCellOfWidget(const QWidget* widget, int& row, int& column) const {
-    const auto found = m_widgetRows.find(widget);
-    if (found == m_widgetRows.end()) return false;
-    for (const auto& cell : m_cellWidgets[found->second]) {
-        if (cell.widget == widget) {
-            row = found->second;
-            column = cell.column;
-            return true;
-        }
-    }
-    return false;
-}
-
-void CListCtrlEx::ForgetCellWidget(QObject* widget) {
-    const auto found = m_widgetRows.find(widget);
-    if (found == m_widgetRows.end()) return;
-    auto& cells = m_cellWidgets[found->second];
-    cells.erase(std::remove_if(cells.begin(), cells.end(),
-                               [widget](const CellWidget& cell) { return cell.widget == widget; }),
-                cells.end());
-    m_widgetRows.erase(found);
-}
-
-void CListCtrlEx::ConnectCellWidget(QWidget* widget) {
-    if (auto* picker = qobject_cast<CLSDateTimeCtrl*>(widget)) {
-        connect(picker, &CLSDateTimeCtrl::pressed, this, [this, picker] {
-            int row = -1, column = -1;
-            if (FindCellOfWidget(picker, row, column)) SelectAndFocusRow(row);
-        });
-        connect(picker, &CLSDateTimeCtrl::valueChangedByUser, this,
-                [this, picker] { OnPickerChanged(picker); });
-        connect(picker, &CLSDateTimeCtrl::editEnded, this,
-                [this, picker](int key, const QString& text) { OnPickerEditEnded(picker, key, text); });
-    }
-    ConnectCellButton(widget);
-}
-
-void CListCtrlEx::OnPickerChanged(CLSDateTimeCtrl* picker) {
-    int row = -1, column = -1;
-    if (!FindCellOfWidget(picker, row, column)) return;
-    picker->m_row = row;
-    picker->m_column = column;
-    SelectAndFocusRow(row);
-    emit cellTimeChanged(picker, row, column);
-}
-
-void CListCtrlEx::OnPickerEditEnded(CLSDateTimeCtrl* picker, int key, const QString& text) {
-    CCellEditEnd edit;
-    if (!FindCellOfWidget(picker, edit.row, edit.column)) return;
-    edit.text = text;
-    edit.key = key;
-    edit.editor = picker;
-    emit endLabelEdit(edit);
 }

@@ -183,10 +183,9 @@ public:
     int HitTestCell(const QPoint& point, int& column) const;
     int GetContextRow() const { return m_contextRow; }
 
-    // A child control of a cell: the grid takes it into its viewport, keeps it on the cell while
-    // the row is in view and hidden otherwise, moves it with its row, and deletes it with the
-    // row. Pickers (CLSDateTimeCtrl) and cell buttons (CListEXIconButton) report through the
-    // grid with the row they sit in when they report.
+    // A child control of a cell (the grid takes it over): shown on its cell while the row is in
+    // view and hidden otherwise, moved with its row, deleted with the row. Pickers (CLSDateTimeCtrl) and cell
+    // buttons (CListEXIconButton) report through the grid with the row they sit in when they report.
     void SetCellWidget(int row, int column, QWidget* widget);
     QWidget* GetCellWidget(int row, int column) const;
     // The cell a child control sits in now; false when it is none of the grid's.
@@ -268,6 +267,7 @@ private:
     void PaintBackground(QPainter& painter, const QRect& area);
     // Places the child controls of the rows in view and hides those of rows that left it.
     void PlaceCellWidgets();
+    void ShowCellWidget(QWidget* widget, int row, int column);
     void ForgetCellWidget(QObject* widget);
     void ConnectCellWidget(QWidget* widget);
     void OnPickerChanged(CLSDateTimeCtrl* picker);
@@ -291,7 +291,8 @@ private:
     std::vector<std::unique_ptr<CSubItemUserData>> m_hiddenValues;
     std::vector<std::vector<CellWidget>> m_cellWidgets;  // index = row
     std::unordered_map<const QObject*, int> m_widgetRows;
-    int m_placedFirst = 0;  // rows whose widgets are shown: [m_placedFirst, m_placedLast]
+    QWidget* m_outOfView = nullptr;  // hidden parent of the controls of rows out of view
+    int m_placedFirst = 0;           // rows whose widgets are shown: [m_placedFirst, m_placedLast]
     int m_placedLast = -1;
     IListCtrlExHost* m_host = nullptr;
     QString m_emptyText;

@@ -12,7 +12,6 @@
 #include "controls/gridsupport.h"
 #include "controls/inplacelist.h"
 #include "controls/listctrlex.h"
-#include "controls/listexiconbutton.h"
 #include "controls/lsedit.h"
 #include "controls/prompter.h"
 #include "core/log.h"
@@ -248,28 +247,4 @@ void CListCtrlEx::OnLabelEditEnded(const std::optional<QString>& text) {
     edit.editor = m_labelEdit;
     m_labelEditRow = -1;
     if (edit.row >= 0) emit endLabelEdit(edit);
-}
-
-// ---- Cell buttons ----
-
-void CListCtrlEx::ConnectCellButton(QWidget* widget) {
-    if (auto* button = qobject_cast<CListEXIconButton*>(widget))
-        connect(button, &CListEXIconButton::cellPressed, this,
-                [this, button] { OnCellButtonPressed(button); });
-}
-
-void CListCtrlEx::SetCellButtonRow(QWidget* widget, int row, int column) {
-    if (auto* button = qobject_cast<CListEXIconButton*>(widget)) {
-        button->m_row = row;
-        button->m_column = column;
-    }
-}
-
-void CListCtrlEx::OnCellButtonPressed(QWidget* button) {
-    // The row the button sits in now, so that a deletion above it never makes it act for
-    // another row.
-    int row = -1, column = -1;
-    if (!FindCellOfWidget(button, row, column)) return;
-    SetCellButtonRow(button, row, column);
-    OnCellButton(row, column);
 }

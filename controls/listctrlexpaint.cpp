@@ -12,6 +12,7 @@
 #include "controls/background.h"
 #include "controls/gridsupport.h"
 #include "controls/listctrlex.h"
+#include "controls/qcolorref.h"
 
 namespace {
 const QColor kMarkedFill(255, 0, 0);
@@ -67,9 +68,9 @@ void CListCtrlEx::PaintCell(QPainter& painter, int row, int column) {
     if (m_rowFlags[row] & kMarked)
         painter.fillRect(area, kMarkedFill);
     else if (selected)
-        painter.fillRect(area, ColourFromRef(m_selectionColour));
+        painter.fillRect(area, ToQColor(m_selectionColour));
     else if (m_backgroundColour != kNoFill)
-        painter.fillRect(area, ColourFromRef(m_backgroundColour));
+        painter.fillRect(area, ToQColor(m_backgroundColour));
     const bool checkCell = m_checkBoxColumn && column == 0;
     if (checkCell) cell.left += 18;
     painter.save();
@@ -107,7 +108,7 @@ void CListCtrlEx::PaintBackground(QPainter& painter, const QRect& area) {
         }
         painter.drawPixmap(area.topLeft(), m_background, area);
     } else if (m_backgroundColour != kNoFill) {
-        painter.fillRect(area, ColourFromRef(m_backgroundColour));
+        painter.fillRect(area, ToQColor(m_backgroundColour));
     }
 }
 
@@ -213,40 +214,4 @@ void CListCtrlEx::resizeEvent(QResizeEvent* event) {
 void CListCtrlEx::showEvent(QShowEvent* event) {
     QTableWidget::showEvent(event);
     PlaceCellWidgets();
-}
-
-void CListCtrlEx::PlaceCellWidgets() {
-    const int rows = static_cast<int>(m_cellWidgets.size());
-    if (rows != rowCount()) return;  // a row is being added or deleted
-    int first = 0;
-    int last = -1;
-    if (rows > 0 && viewport()->height() > 0) {
-        first = rowAt(0);
-        last = rowAt(viewport()->height() - 1);
-        if (first < 0) {
-            first = 0;
-            last = -1;  // no row reaches into the view
-        } else if (last < 0) {
-            last = rows - 1;
-        }
-    }
-    // Controls of rows that left the view are hidden; those of the rows in view sit on their cells.
-    for (int row = std::max(0, m_placedFirst); row <= std::min(m_placedLast, rows - 1); ++row) {
-        if (row >= first && row <= last) continue;
-        for (auto& cell : m_cellWidgets[row]) {
-            // A control that leaves the view with the focus gives it to the grid, not to the
-            // next control of the focus chain.
-            if (cell.widget->isAncestorOf(QApplication::focusWidget()) || cell.widget->hasFocus())
-                setFocus(Qt::OtherFocusReason);
-            cell.widget->hide();
-        }
-    }
-    for (int row = first; row <= last; ++row) {
-        for (auto& cell : m_cellWidgets[row]) {
-            cell.widget->setGeometry(GetCellRect(row, cell.column).ToQRect());
-            if (cell.widget->isHidden()) cell.widget->show();
-        }
-    }
-    m_placedFirst = first;
-    m_placedLast = last;
 }

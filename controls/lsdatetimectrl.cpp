@@ -42,7 +42,12 @@ CLSDateTimeCtrl::CLSDateTimeCtrl(int row, int column, Kind kind, QWidget* parent
         setDisplayFormat("HH:mm:ss");
         SetTime(QTime(0, 0, 0));
     } else {
-        setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        // The locale's short date with the whole year: a two-digit year typed in would be read
+        // as one of the 1900s.
+        QString format = QLocale().dateFormat(QLocale::ShortFormat);
+        if (!format.contains(QLatin1String("yyyy")))
+            format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        setDisplayFormat(format);
         setCalendarPopup(true);
         SetDate(QDate::currentDate());
     }

@@ -230,6 +230,17 @@ TEST_F(GridEditors, PickerKeysEndTheEdit) {
     }
 }
 
+// With the arrow keys ending the edit, the keyboard sets a time by typing its digits.
+TEST_F(GridEditors, PickerTakesATypedTime) {
+    CLSDateTimeCtrl* picker = f.table->Picker(1);
+    picker->setFocus();
+    picker->setSelectedSection(QDateTimeEdit::HourSection);
+    QTest::keyClicks(picker, "123456");
+    EXPECT_EQ(picker->GetTime(), QTime(12, 34, 56));
+    EXPECT_FALSE(f.table->timeChanges.empty());
+    EXPECT_EQ(f.table->timeChanges.back(), std::make_pair(1, int(kTime)));
+}
+
 TEST_F(GridEditors, PickerChangeReportsItsRowAtOnce) {
     CLSDateTimeCtrl* picker = f.table->Picker(2);
     picker->SetTime(QTime(8, 0, 0));  // the program's values are no change of the user's
@@ -245,6 +256,17 @@ TEST_F(GridEditors, PickerChangeReportsItsRowAtOnce) {
     QTest::mousePress(f.table->Picker(0), Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseRelease(f.table->Picker(0), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(f.table->IsRowFocused(0));
+}
+
+TEST(GridDatePicker, ShowsTheWholeYearAndKeepsATypedOne) {
+    CLSDateTimeCtrl picker(0, 1, CLSDateTimeCtrl::Kind::Date);
+    EXPECT_EQ(picker.GetDate(), QDate::currentDate());
+    EXPECT_TRUE(picker.calendarPopup());
+    picker.SetDate(QDate(2031, 1, 2));
+    EXPECT_TRUE(picker.text().contains("2031"));
+    picker.setCurrentSection(QDateTimeEdit::YearSection);
+    picker.stepBy(1);
+    EXPECT_EQ(picker.GetDate(), QDate(2032, 1, 2));
 }
 
 TEST_F(GridEditors, NameEditIsArmedPinnedAndEscapeCancels) {
