@@ -15,12 +15,15 @@
 #include "core/log.h"
 #include "core/records.h"
 #include "rules/ruletablesart.h"
+#include "rules/timemanagementpage.h"
 
 using namespace Rules;
 
 namespace {
 
-constexpr int IDS_EMPTY_TABLE = 62708;  // "TO ADD A NEW TRIGGER PRESS THE ADD RULE BUTTON\n"
+constexpr int IDS_EMPTY_TABLE = 62708;      // "TO ADD A NEW TRIGGER PRESS THE ADD RULE BUTTON\n"
+constexpr int IDS_TIME_MANAGEMENT = 62707;  // "Time Management"
+constexpr int IDS_SELECT_BADGES = 62706;    // "Select Badges"
 constexpr int kHeadings[] = {62709, 62710, 62711, 62712, 62714, 62713};  // Name ... Time Frame, Badges
 constexpr int kBadgesIcon = 10131;
 constexpr int kTimeFrameIcon = 10161;
@@ -262,10 +265,30 @@ int CRuleTableBase::OnCellButton(int row, int column) {
     if (column == kTimeFrameColumn)
         OpenTimeFrames(row);
     else if (column == kBadgesColumn)
-        RunChooser(ChooserKind::Badges, 62706, row, Ravik2::Key::Objects);  // "Select Badges"
+        RunChooser(ChooserKind::Badges, IDS_SELECT_BADGES, row, Ravik2::Key::Objects);
     else
         OnExtraCellButton(row, column);
     return 1;
+}
+
+void CRuleTableBase::OpenTimeFrames(int row) {
+    const uint32_t record = GetItemData(row);
+    if (record == 0) return;
+    CTimeManagementPage page(m_store, Prompter());
+    page.SetRecordId(record);
+    page.SetMasterId(m_master);
+    bool accepted = false;
+    {
+        CContainer container(ResText(IDS_TIME_MANAGEMENT), this, 0, &page);
+        accepted = container.exec() == QDialog::Accepted;
+    }
+    SelectAndFocusRow(FindItemByData(record));
+    viewport()->update();
+    if (!accepted) return;
+    // A page that could not read the rule's list hands back nothing, and nothing is written.
+    const std::optional<std::vector<uint32_t>> chosen = page.GetSelection();
+    if (!chosen || !m_store.SetIdList(record, Ravik2::Key::TimeZone, *chosen))
+        Ravik2::Trace("%s::OnCellButton -- \"TimeZone\" of rule %u was not written\n", ClassName(), record);
 }
 
 void CRuleTableBase::RunChooser(ChooserKind kind, int captionId, int row, const char* key) {
@@ -294,7 +317,6 @@ void CRuleTableBase::RunChooser(ChooserKind kind, int captionId, int row, const 
         accepted = container.exec() == QDialog::Accepted;
         m_openChooser = nullptr;
         if (accepted) ids = chooser->GetChosen();
-        page->setParent(nullptr);  // the page is ours, not the container's
     }
     SelectAndFocusRow(FindItemByData(record));
     viewport()->update();

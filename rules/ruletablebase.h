@@ -20,6 +20,7 @@
 #include "controls/container.h"
 #include "controls/listctrlex.h"
 #include "controls/pageinterfaces.h"
+#include "controls/propertypage.h"
 #include "core/lpstring.h"
 #include "rules/triggerrows.h"
 

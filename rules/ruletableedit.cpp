@@ -6,6 +6,7 @@
 #include "controls/lsedit.h"
 #include "controls/prompter.h"
 #include "controls/qtext.h"
+#include "controls/selectinputs.h"
 #include "core/cache.h"
 #include "core/log.h"
 #include "core/records.h"
@@ -86,13 +87,12 @@ void CRuleTableBase::EditDevices(int row) {
 }
 
 void CRuleTableBase::OpenInputs(int row) {
-    (void)row;
-    Ravik2::Trace("%s::OnCellClick -- the inputs dialog is not available\n", ClassName());
-}
-
-void CRuleTableBase::OpenTimeFrames(int row) {
-    (void)row;
-    Ravik2::Trace("%s::OnCellButton -- the time-management page is not available\n", ClassName());
+    QString inputs;
+    GetSubItemData(row, kDeviceColumn, inputs);
+    CSelectInputs dialog(m_store, inputs.toStdString(), this);
+    dialog.SetMasterId(m_master);
+    if (dialog.exec() != QDialog::Accepted) return;
+    SetDeviceCell(row, ToQ(dialog.GetDisplayText()), QString::fromStdString(dialog.GetValueText()));
 }
 
 bool CRuleTableBase::OnBeginLabelEdit(int row) {

@@ -24,6 +24,7 @@
 #include "core/records.h"
 #include "rules/listctrlespas.h"
 #include "rules/listctrltriggers.h"
+#include "rules_fixture.h"
 #include "support/global_store.h"
 #include "support/scripted_prompter.h"
 
@@ -50,7 +51,11 @@ struct Site {
         g_Cache.CreateRecord(System);
         g_Cache.SetString(1, "CurrentUser", user);
         Site s;
-        s.timeFrame = ruletest::Make(TimeZone, {{"Name", "Default"}});
+        s.timeFrame = ruletest::Make(TimeZone, {{"Name", "Default"},
+                                                {"TimeStart", "0"},
+                                                {"TimeEnd", "86399"},
+                                                {"Days", "127"},
+                                                {"Holidays", "0"}});
         s.readerA = ruletest::Make(RfReader, {{"Name", "Reader A"}});
         auto slave = [](const char* type, const char* name, uint32_t master) {
             return ruletest::Make(type, {{"Name", name}, {"MasterId", std::to_string(master)}});
@@ -162,13 +167,7 @@ struct TableDialog {
 using RfDialog = TableDialog<CListCtrlTriggers>;
 using EspaDialog = TableDialog<CListCtrlEspas>;
 
-// Runs the queued work (deferred focus moves and deletions).
-inline void Settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using rulestest::Settle;
 
 // Types the text into the widget character by character, as a keyboard would (also characters
 // that have no key of their own).
@@ -181,13 +180,23 @@ inline void TypeText(QWidget& widget, const QString& text) {
     }
 }
 
-// Acts on the modal window that the next call opens, once it is up.
+// Acts on the modal window that the next call opens, once it is up (the window may first take
+// a while to build; the wait ends after 30 s with a failure).
 inline void WhenModal(std::function<void(QWidget*)> act) {
-    QTimer::singleShot(0, [act = std::move(act)] {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act = std::move(act)] {
         QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr);
+        if (!modal && ++*tries < 3000) return;
+        timer->stop();
+        timer->deleteLater();
+        if (!modal) {
+            ADD_FAILURE() << "no modal window came up";
+            return;
+        }
         act(modal);
     });
+    timer->start(10);
 }
 
 // Acts on a modal window if one is up when the queued work runs (for presses that should open none).

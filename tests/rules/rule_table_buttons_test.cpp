@@ -13,7 +13,9 @@
 #include "core/debugout.h"
 #include "core/lock.h"
 #include "rule_fixture.h"
+#include "rules/listctrltz.h"
 #include "rules/rulechoices.h"
+#include "rules/timemanagementpage.h"
 #include "support/scripted_chooser.h"
 
 namespace ruletest {
@@ -273,6 +275,70 @@ TEST(RuleTableButtons, NoChooserOpensWithoutAListToStartFrom) {
     EXPECT_EQ(Field(rule, "Objects"), "5");
     EXPECT_EQ(Field(rule, "EspaPagers"), "6");
     EXPECT_EQ(log.Count("chooser stays closed"), 2u);
+}
+
+// The Time Frame button opens the time-management page for the rule: OK writes the checked
+// frames at once, Cancel nothing, and a page that could not read the rule's list hands back
+// nothing to write.
+TEST(RuleTableButtons, TimeFramesAreChosenOnTheTimeManagementPage) {
+    const Site s = Site::Make();
+    const uint32_t night = Make(
+        "LPTimeZone",
+        {{"Name", "Night"}, {"TimeStart", "0"}, {"TimeEnd", "3600"}, {"Days", "127"}, {"Holidays", "0"}});
+    const uint32_t rule =
+        MakeRule(s.readerA, {{"Name", "R"}, {"Event", "1"}, {"TimeZone", std::to_string(night)}});
+    RfDialog d(s.readerA);
+    d.Show();
+    d.Add(rule);
+    struct Case {
+        const char* name;
+        bool ok;
+        bool lockHeld;
+        int checkRow;  // the one frame checked before OK or Cancel
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"cancel", false, false, 0, std::to_string(night)},
+        {"ok", true, false, 0, std::to_string(s.timeFrame)},
+        {"ok, the list unreadable when the page opened", true, true, 1, std::to_string(s.timeFrame)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> held{false}, release{!c.lockHeld};
+        std::thread holder([&] {
+            if (!c.lockHeld) return;
+            CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+            held = lock.IsLocked();
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        while (c.lockHeld && !held) std::this_thread::yield();
+        std::string caption;
+        std::vector<bool> preselected;
+        WhenModal([&](QWidget* modal) {
+            release = true;
+            auto* container = qobject_cast<CContainer*>(modal);
+            ASSERT_NE(container, nullptr);
+            caption = container->windowTitle().toStdString();
+            auto* page = dynamic_cast<CTimeManagementPage*>(container->GetPage());
+            ASSERT_NE(page, nullptr);
+            CListCtrlTZ& frames = *page->TimeFrameGrid();
+            for (int row = 0; row < frames.GetItemCount(); ++row) preselected.push_back(frames.GetCheck(row));
+            for (int row = 0; row < frames.GetItemCount(); ++row) frames.SetCheck(row, row == c.checkRow);
+            (c.ok ? container->OkButton() : container->CancelButton())->click();
+            if (container->isVisible()) {
+                ADD_FAILURE() << "the page refused OK";
+                container->reject();
+            }
+        });
+        QTest::mouseClick(d.Button(0, kTimeFrameColumn), Qt::LeftButton);
+        Settle();
+        holder.join();
+        EXPECT_EQ(caption, "Time Management");
+        if (!c.lockHeld) {
+            EXPECT_EQ(preselected, (std::vector<bool>{false, true}));
+        }
+        EXPECT_EQ(Field(rule, "TimeZone"), c.stored);
+    }
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QTreeWidget>
 
 #include "controls/checkcombobox.h"
 #include "controls/inplacelist.h"
 #include "controls/lsedit.h"
+#include "controls/selectinputs.h"
 #include "rule_fixture.h"
 #include "rules/rulechoices.h"
 
@@ -211,6 +213,45 @@ TEST(RuleTableEdit, DevicesAreKnownByRecordNotByName) {
     // A new data value keeps both (they are known by record, not by splitting the names).
     d.EndEdit(0, kDataColumn, "Low Voltage Restore", 4);
     EXPECT_EQ(d.Hidden(0, kDeviceColumn), Ids({s.slaveA, s.proxA}));
+}
+
+// The Device cell of an input rule opens the inputs dialog: OK puts its value text and display
+// into the cell, Cancel leaves them.
+TEST(RuleTableEdit, InputRuleChoosesItsInputsInTheirDialog) {
+    const Site s = Site::Make();
+    g_Cache.SetString(s.ioA, "InputEnable", "1");
+    g_Cache.SetString(s.ioA, "Inputs", "2");
+    g_Cache.SetString(s.ioA, "InputName_1", "Front");
+    g_Cache.SetString(s.ioA, "InputName_2", "Back");
+    RfDialog d(s.readerA);
+    d.Show();
+    const std::string any = "0 32";
+    d.Add(MakeRule(s.readerA, {{"Name", "In"}, {"Event", "7"}, {"EventData", "0"}, {"InputDevices", any}}));
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        std::vector<std::string> rows;
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<CSelectInputs*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            QTreeWidget* list = dialog->List();
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = list->topLevelItem(i);
+                rows.push_back(item->text(0).toStdString() + ":" + item->text(1).toStdString() +
+                               (item->checkState(0) == Qt::Checked ? " checked" : ""));
+                // Any device off, the back door on.
+                item->setCheckState(0, item->text(1) == "Back" ? Qt::Checked : Qt::Unchecked);
+            }
+            ok ? dialog->accept() : dialog->reject();
+        });
+        d.table->SelectAndFocusRow(0);
+        const CCellRect cell = d.table->GetCellRect(0, kDeviceColumn);
+        QTest::mouseClick(d.Viewport(), Qt::LeftButton, {}, QPoint(cell.right - 5, cell.top + 5));
+        Settle();
+        EXPECT_EQ(rows, (std::vector<std::string>{"<Any Device>:<Unknown Input> checked", "IO A:Front",
+                                                  "IO A:Back"}));
+        EXPECT_EQ(d.Hidden(0, kDeviceColumn), ok ? std::to_string(s.ioA) + " 1" : any);
+        EXPECT_EQ(d.Text(0, kDeviceColumn), ok ? "IO A:Back" : "<Any Device>:<Unknown Input>");
+    }
 }
 
 }  // namespace

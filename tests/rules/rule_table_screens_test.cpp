@@ -14,9 +14,7 @@ namespace ruletest {
 namespace {
 
 void Screenshot(QWidget* widget, const char* name) {
-    const QString folder = QStringLiteral(CORVEL_BINARY_DIR) + "/test-output";
-    QDir().mkpath(folder);
-    const QString file = folder + "/" + name + ".png";
+    const QString file = rulestest::TestOutputDir() + "/" + name + ".png";
     ASSERT_TRUE(widget->grab().save(file)) << file.toStdString();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The process's store as the independent python reader of the store format
-// (tests/scripts/test_store_reader.py) reads the file the store saves.
+// (tests/scripts/storereader.py) reads the file the store saves.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -30,7 +30,7 @@ inline StoreFile ReadSavedStore() {
     const std::string json = folder + "/records.json";
     std::ofstream(file, std::ios::binary) << bytes;
     const std::string script =
-        "import sys, json; sys.path.insert(0, sys.argv[1]); import test_store_reader as r; "
+        "import sys, json; sys.path.insert(0, sys.argv[1]); import storereader as r; "
         "records = r.read_store(open(sys.argv[2], 'rb').read()); "
         "json.dump({i.decode('latin-1'): {k.decode('latin-1'): v.decode('latin-1') for k, v in f.values()} "
         "for i, f in records.items()}, open(sys.argv[3], 'w'))";
