@@ -69,22 +69,27 @@ struct Site {
     }
 };
 
-// An action of the master with the page's defaults; fields override them.
-inline uint32_t MakeAction(uint32_t master, const Fields& fields) {
-    Fields all = {{"Name", "Action"},
-                  {"Master", std::to_string(master)},
-                  {"TimeZone", "2"},
-                  {"Port", "0"},
-                  {"Action", "255"},
-                  {"Duration", "5"},
-                  {"Devices", std::to_string(master)}};
+// The defaults with the fields put over them (a field of the same key replaces its default).
+inline Fields WithDefaults(Fields all, const Fields& fields) {
     for (const auto& field : fields) {
         bool replaced = false;
         for (auto& existing : all)
             if (existing.first == field.first) existing.second = field.second, replaced = true;
         if (!replaced) all.push_back(field);
     }
-    return Make(Ravik2::RecordType::Output, all);
+    return all;
+}
+
+// An action of the master with the page's defaults; fields override them.
+inline uint32_t MakeAction(uint32_t master, const Fields& fields) {
+    const Fields defaults = {{"Name", "Action"},
+                             {"Master", std::to_string(master)},
+                             {"TimeZone", "2"},
+                             {"Port", "0"},
+                             {"Action", "255"},
+                             {"Duration", "5"},
+                             {"Devices", std::to_string(master)}};
+    return Make(Ravik2::RecordType::Output, WithDefaults(defaults, fields));
 }
 
 using ruletest::Settle;

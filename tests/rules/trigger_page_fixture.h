@@ -56,15 +56,11 @@ struct PageSite {
 
 // A rule of a master with the defaults the page gives it; fields override them.
 inline uint32_t MakeRule(uint32_t master, const Fields& fields, bool espa = false) {
-    Fields all = {{"Name", "Rule"},   {"Master", std::to_string(master)}, {"TimeZone", "2"}, {"Event", "1"},
-                  {"EventData", "0"}, {"Devices", "4294967295"}};
-    for (const auto& field : fields) {
-        bool replaced = false;
-        for (auto& existing : all)
-            if (existing.first == field.first) existing.second = field.second, replaced = true;
-        if (!replaced) all.push_back(field);
-    }
-    return actiontest::Make(espa ? Ravik2::RecordType::EspaTrigger : Ravik2::RecordType::Trigger, all);
+    const Fields defaults = {{"Name", "Rule"},   {"Master", std::to_string(master)},
+                             {"TimeZone", "2"},  {"Event", "1"},
+                             {"EventData", "0"}, {"Devices", "4294967295"}};
+    return actiontest::Make(espa ? Ravik2::RecordType::EspaTrigger : Ravik2::RecordType::Trigger,
+                            actiontest::WithDefaults(defaults, fields));
 }
 
 class RulesPage : public testing::Test {
