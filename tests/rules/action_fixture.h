@@ -49,7 +49,7 @@ struct Site {
         g_Cache.CreateRecord(System);
         g_Cache.SetString(1, "CurrentUser", user);
         Site s;
-        s.frame = actiontest::Make(TimeZone, {{"Name", "Default"}});
+        s.frame = actiontest::Make(TimeZone, {{"Name", "Default"}, {"TimeEnd", "86399"}, {"Days", "127"}});
         s.master = actiontest::Make(RfReader, {{"Name", "Reader"}, {"OutputCount", "4"}});
         auto slave = [&](const char* type, const char* name, const char* outputs) {
             return actiontest::Make(

@@ -3,8 +3,14 @@
 // after it is stored, a duplicate name is asked about, and a "User" opens no editor.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QTimer>
+
 #include "action_fixture.h"
+#include "controls/container.h"
 #include "controls/lsedit.h"
+#include "rules/listctrltz.h"
+#include "rules/timemanagementpage.h"
 
 namespace actiontest {
 namespace {
@@ -105,6 +111,41 @@ TEST(ActionTableEdit, OnlyTheMarkerCornerOfTheFocusedRowOpensAnEditor) {
     EXPECT_EQ(d.table->GetInPlaceEditor(), nullptr);
     d.table->OnCellClick(row, CListCtrlOutputs::kPort, cell.right - 2, cell.top + 2, cell);
     EXPECT_NE(d.table->GetInPlaceEditor(), nullptr);
+}
+
+}  // namespace
+}  // namespace actiontest
+
+namespace actiontest {
+namespace {
+
+// The row's button opens the time-management page on the action's time frames; OK writes the
+// frames checked then, Cancel nothing.
+TEST(ActionTableEdit, TheTimeFrameButtonChoosesTheFrames) {
+    const Site s = Site::Make();
+    const uint32_t night = Make(
+        "LPTimeZone", {{"Name", "Night"}, {"TimeStart", "72000"}, {"TimeEnd", "86399"}, {"Days", "127"}});
+    const uint32_t action = MakeAction(s.master, {{"TimeZone", std::to_string(s.frame)}});
+    ActionDialog d(s.master);
+    const int row = d.Add(action);
+    d.Show();
+    for (const bool ok : {false, true}) {
+        QTimer::singleShot(0, [&] {
+            auto* container = qobject_cast<CContainer*>(QApplication::activeModalWidget());
+            ASSERT_NE(container, nullptr);
+            auto* page = dynamic_cast<CTimeManagementPage*>(container->GetPage());
+            ASSERT_NE(page, nullptr);
+            CListCtrlTZ& frames = *page->TimeFrameGrid();
+            frames.SetCheck(frames.FindItemByData(s.frame), false);
+            frames.SetCheck(frames.FindItemByData(night), true);
+            (ok ? container->OkButton() : container->CancelButton())->click();
+            EXPECT_FALSE(container->isVisible()) << ok;
+            if (container->isVisible()) container->reject();  // whatever happened, the test goes on
+        });
+        d.table->OnCellButton(row, CListCtrlOutputs::kTimeFrame);
+        EXPECT_EQ(Field(action, "TimeZone"), std::to_string(ok ? night : s.frame)) << ok;
+        EXPECT_EQ(d.Boxes(), std::vector<std::string>{}) << ok;
+    }
 }
 
 }  // namespace
