@@ -69,7 +69,7 @@ CTriggerPage::CTriggerPage(CCache& store, RavikNG::CReaderManager& manager,
     RegisterRuleTablesArt();
     setObjectName(QStringLiteral("rulesPage"));
     setAccessibleName(QStringLiteral("Rules"));
-    m_download = std::make_unique<CDownloadLP>(store, manager, prompter, *this, this);
+    m_download = std::make_unique<CDownloadLP>(store, manager, prompter, *this);
 }
 
 CTriggerPage::~CTriggerPage() = default;
