@@ -1,13 +1,14 @@
-// The rules page's save of an RF-reader master with 32 rules and 32 actions in a store of 5,000
-// badges, 50 masters (each with four I/O units and its own rules and actions) and 400 device
-// groups. Each save stores the 64 rows and then looks, in one pass over every rule and action of
-// the store, whether the group one action no longer names is named elsewhere (it is: another
-// master's action uses it, so it stays). Between saves the action's devices swap between two pairs.
+// The rule tables at 50 and 500 rules. The ESPA rule table over 50 RF-reader masters with 20
+// slaves each, in a store with 400 device groups: loading every row, building one Device choice
+// list, and saving every row (each finds its existing device group and reuses it). The "rule"
+// counters are the time per rule; none may grow with the rule count, nor with the groups
+// faster than their number.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,27 +16,150 @@
 #include "controls/prompter.h"
 #include "core/cache.h"
 #include "core/records.h"
+#include "rules/listctrlespas.h"
 #include "rules/listctrloutputs.h"
+#include "rules/rulechoices.h"
 #include "rules/triggerform.h"
 #include "rules/triggerpage.h"
+#include "tests/support/global_store.h"
+#include "tests/support/scripted_prompter.h"
 
 namespace {
 
-// Answers every box as if closed; the save asks nothing of a master whose rows all pass.
-class CSilentPrompter : public Controls::IShellPrompter {
-public:
-    int MessageBox(const std::string&, const std::string&, Controls::BoxButtons buttons,
-                   Controls::BoxIcon) override {
-        ++boxes;
-        return buttons == Controls::BoxButtons::YesNo ? Controls::IDYES : Controls::IDOK;
+using namespace Ravik2::RecordType;
+
+constexpr int kMasters = 50;
+constexpr int kSlavesPerMaster = 20;
+constexpr int kDeviceGroups = 400;
+
+uint32_t Make(const char* type, const std::vector<std::pair<std::string, std::string>>& fields) {
+    const uint32_t id = g_Cache.CreateRecord(type);
+    for (const auto& [key, value] : fields) g_Cache.SetString(id, key, value);
+    return id;
+}
+
+// The store of the ESPA master with the given number of rules; its id.
+uint32_t BuildStore(int rules) {
+    testsupport::EmptyGlobalStore();
+    g_Cache.CreateRecord(System);
+    g_Cache.SetString(1, "CurrentUser", "Admin");
+    const char* slaveTypes[] = {RfSlave, IrReader, Rdu, Proximity, WiegandIf, IoUnit, LfMaster, LfSlave};
+    std::vector<uint32_t> readers;
+    for (int m = 0; m < kMasters; ++m) {
+        const uint32_t master = Make(RfReader, {{"Name", "Reader " + std::to_string(m)}});
+        readers.push_back(master);
+        for (int s = 0; s < kSlavesPerMaster; ++s)
+            Make(slaveTypes[s % 8], {{"Name", "Slave " + std::to_string(m) + "." + std::to_string(s)},
+                                     {"MasterId", std::to_string(master)}});
     }
-    bool ChooseOpenFile(const std::string&, const std::string&, std::string&) override { return false; }
-    bool ChooseSaveFile(const std::string&, const std::string&, const std::string&, std::string&) override {
-        return false;
+    const uint32_t espa = Make(Espa, {{"Name", "Pager interface"}});
+    // Device groups of two readers each.
+    std::vector<uint32_t> groups;
+    for (int g = 0; g < kDeviceGroups; ++g) {
+        const uint32_t group = Make(Group, {{"Name", "Pair " + std::to_string(g)}, {"MembersPID", Espa}});
+        g_Cache.AddToGroup(group, readers[g % kMasters]);
+        g_Cache.AddToGroup(group, readers[(g / kMasters + 1 + g % kMasters) % kMasters]);
+        groups.push_back(group);
     }
-    bool OpenUrl(const std::string&) override { return false; }
-    int boxes = 0;
+    for (int r = 0; r < rules; ++r)
+        Make(EspaTrigger, {{"Name", "Rule " + std::to_string(r)},
+                           {"Master", std::to_string(espa)},
+                           {"Event", "1"},
+                           {"EventData", "1"},
+                           {"TimeZone", "2"},
+                           {"Devices", std::to_string(groups[(r * 7) % kDeviceGroups])}});
+    return espa;
+}
+
+// The ESPA table in a window, filled as the rules page fills it.
+struct Page {
+    explicit Page(uint32_t master) : table(new CListCtrlEspas(g_Cache, manager)) {
+        window.resize(900, 500);
+        table->setParent(&window);
+        table->setGeometry(10, 10, 860, 460);
+        table->SetPrompter(&prompter);
+        table->InitList();
+        table->SetMaster(master);
+        table->SetLoginUser("Admin");
+        window.show();
+        QApplication::processEvents();
+    }
+    void Load() {
+        CDWordArray rules;
+        g_Cache.GetTriggers(table->GetMaster(), rules);
+        for (uint32_t rule : rules) {
+            const int row = table->InsertItem(table->GetItemCount(), QString());
+            table->CreateRowControls(row);
+            table->SetItemData(row, rule);
+            table->LoadRow(row);
+        }
+        QApplication::processEvents();
+    }
+
+    RavikNG::CReaderManager manager;
+    testsupport::CScriptedPrompter prompter;
+    QWidget window;
+    CListCtrlEspas* table;  // owned by the window
 };
+
+benchmark::Counter PerRule(int rules) {
+    return benchmark::Counter(rules,
+                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_EspaRuleTableLoad(benchmark::State& state) {
+    const int rules = static_cast<int>(state.range(0));
+    const uint32_t master = BuildStore(rules);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto page = std::make_unique<Page>(master);
+        state.ResumeTiming();
+        page->Load();
+        state.PauseTiming();
+        page.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["rule"] = PerRule(rules);
+}
+BENCHMARK(BM_EspaRuleTableLoad)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The longest list: a Trouble rule's devices of every master (1,051 entries), through the table.
+void BM_EspaRuleTableDeviceChoices(benchmark::State& state) {
+    const uint32_t master = BuildStore(static_cast<int>(state.range(0)));
+    Page page(master);
+    page.Load();
+    page.table->SetCellValue(0, Rules::kEventColumn, "8");
+    page.table->SetCellValue(0, Rules::kDataColumn, "3");
+    for (auto _ : state) benchmark::DoNotOptimize(page.table->GetCellChoices(0, Rules::kDeviceColumn));
+    state.counters["entries"] =
+        static_cast<double>(page.table->GetCellChoices(0, Rules::kDeviceColumn).size());
+}
+BENCHMARK(BM_EspaRuleTableDeviceChoices)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+void BM_EspaRuleTableSave(benchmark::State& state) {
+    const int rules = static_cast<int>(state.range(0));
+    Page page(BuildStore(rules));
+    page.Load();
+    for (auto _ : state) {
+        CDWordArray unused;
+        g_Cache.GetGroupDevices(page.table->GetMaster(), unused);
+        for (int row = 0; row < page.table->GetItemCount(); ++row)
+            if (page.table->SaveRow(row, unused, 0) != 1) state.SkipWithError("a row was refused");
+    }
+    state.counters["rule"] = PerRule(rules);
+}
+BENCHMARK(BM_EspaRuleTableSave)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---- The rules page
+// The rules page's save of an RF-reader master with 32 rules and 32 actions in a store of 5,000
+// badges, 50 masters (each with four I/O units and its own rules and actions) and 400 device
+// groups. Each save stores the 64 rows and then looks, in one pass over every rule and action of
+// the store, whether the group one action no longer names is named elsewhere (it is: another
+// master's action uses it, so it stays). Between saves the action's devices swap between two pairs.
+namespace rulespagebench {
 
 uint32_t Record(const char* type, std::initializer_list<std::pair<const char*, std::string>> fields) {
     const uint32_t id = g_Cache.CreateRecord(type);
@@ -59,9 +183,7 @@ struct Master {
 // (400), and for each master 32 rules and 32 actions that name its groups and devices.
 std::vector<Master> MakeStore(uint32_t& pairX, uint32_t& pairY) {
     using namespace Ravik2::RecordType;
-    std::vector<std::string> ids;
-    g_Cache.GetAllIdTexts(ids);
-    for (const std::string& id : ids) g_Cache.RemoveRecord(id);
+    testsupport::EmptyGlobalStore();
     g_Cache.CreateRecord(System);
     g_Cache.SetString(1, "CurrentUser", "Admin");
     Record(TimeZone, {{"Name", "Default"}, {"TimeEnd", "86399"}, {"Days", "127"}});
@@ -122,7 +244,7 @@ void BM_RulesSaveMasterRules(benchmark::State& state) {
     const std::vector<Master> masters = MakeStore(pairX, pairY);
     const Master& measured = masters[0];
     RavikNG::CReaderManager manager;
-    CSilentPrompter prompter;
+    testsupport::CScriptedPrompter prompter;  // the save asks nothing of rows that all pass
     CTriggerPage::ResetFirstFill();
     CTriggerPage page(g_Cache, manager, prompter);
     page.resize(800, 536);
@@ -156,7 +278,7 @@ void BM_RulesSaveMasterRules(benchmark::State& state) {
     groups = all.size();
     state.counters["rows"] = 64;
     state.counters["groups"] = static_cast<double>(groups);
-    state.counters["boxes"] = prompter.boxes;
+    state.counters["boxes"] = static_cast<double>(prompter.Calls().size());
 }
 BENCHMARK(BM_RulesSaveMasterRules)->Unit(benchmark::kMillisecond);
 
@@ -174,7 +296,7 @@ void BM_RulesGroupReferenceScan(benchmark::State& state) {
 }
 BENCHMARK(BM_RulesGroupReferenceScan)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace rulespagebench
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -186,8 +186,17 @@ void CRuleTableBase::LoadRow(int row) {
 
 int CRuleTableBase::SaveRow(int row, CDWordArray& unusedGroups, int ask) {
     if (row < 0 || row >= rowCount()) return 0;
-    return SaveRuleRow(m_store, Prompter(), m_kind, m_master, GetItemData(row), GetRowValues(row),
-                       unusedGroups, ask != 0);
+    const int result = SaveRuleRow(m_store, Prompter(), m_kind, m_master, GetItemData(row), GetRowValues(row),
+                                   unusedGroups, ask != 0);
+    if (result) ShowStoredName(row);
+    return result;
+}
+
+void CRuleTableBase::ShowStoredName(int row) {
+    // The store keeps the names of ESPA rules unique ("%s_%d"): the row shows the name it keeps.
+    std::string stored;
+    if (m_store.GetRecordName(stored, GetItemData(row)) && ToQ(stored) != GetItemText(row, kNameColumn))
+        SetItemText(row, kNameColumn, ToQ(stored));
 }
 
 QStringList CRuleTableBase::GetCellChoices(int row, int column) {

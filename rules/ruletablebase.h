@@ -117,6 +117,8 @@ private:
     void OpenInputs(int row);
     void OpenTimeFrames(int row);
     void OnNameEdited(int row, const QString& name);
+    // Shows the name the row's record holds after a write.
+    void ShowStoredName(int row);
     void OnEventChosen(int row, const QString& value);
     void OnDataChosen(int row, const QString& value);
     // Empties the cells the row's event leaves out.

@@ -144,7 +144,9 @@ void CRuleTableBase::OnNameEdited(int row, const QString& name) {
     SetItemText(row, kNameColumn, name);
     const uint32_t record = GetItemData(row);
     emit listLabelEdited(record);
-    if (!m_store.SetString(record, Ravik2::Key::Name, text))
+    if (m_store.SetString(record, Ravik2::Key::Name, text))
+        ShowStoredName(row);
+    else
         Ravik2::Trace("%s::OnEndLabelEdit -- the name of rule %u could not be written\n", ClassName(),
                       record);
     emit reloadActions();

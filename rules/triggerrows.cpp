@@ -122,11 +122,39 @@ bool AskQuestions(CCache& store, Controls::IShellPrompter& prompter, TableKind k
     return true;
 }
 
+// The first group of the master's type, in the store's order, whose members are exactly ids.
+// The candidates are the groups the first device lists in its "Groups"; the cheap tests run
+// first, so the member count (which costs a pass over the groups) is taken about once.
+uint32_t FindDeviceGroup(CCache& store, uint32_t master, const CDWordArray& ids) {
+    std::string type;
+    store.GetProgramId(type, master);
+    CDWordArray candidates;
+    store.GetIdList(ids.front(), Key::Groups, candidates);
+    std::vector<uint32_t> found;
+    for (uint32_t group : candidates) {
+        if (std::find(found.begin(), found.end(), group) != found.end() || !store.IsProgramId(group, Group) ||
+            Read(store, group, Key::MembersPID) != type)
+            continue;
+        const bool listedByAll = std::all_of(ids.begin() + 1, ids.end(), [&](uint32_t id) {
+            CDWordArray groups;
+            store.GetIdList(id, Key::Groups, groups);
+            return std::find(groups.begin(), groups.end(), group) != groups.end();
+        });
+        if (listedByAll && store.GetGroupMemberCount(group) == ids.size()) found.push_back(group);
+    }
+    if (found.size() <= 1) return found.empty() ? 0 : found.front();
+    CDWordArray order;
+    store.GetIdsOfType(Group, order);
+    for (uint32_t group : order)
+        if (std::find(found.begin(), found.end(), group) != found.end()) return group;
+    return found.front();
+}
+
 // The "Devices" value of several devices: an existing group of the master's type with exactly
 // these members, or a new one.
 uint32_t DeviceGroup(CCache& store, TableKind kind, uint32_t master, const CDWordArray& ids,
                      CDWordArray& unusedGroups) {
-    if (const uint32_t group = store.FindGroupWithMembers(master, ids)) {
+    if (const uint32_t group = FindDeviceGroup(store, master, ids)) {
         CCache::RemoveId(unusedGroups, group);
         return group;
     }

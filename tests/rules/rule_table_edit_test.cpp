@@ -13,6 +13,7 @@
 #include "controls/selectinputs.h"
 #include "rule_fixture.h"
 #include "rules/rulechoices.h"
+#include "support/scripted_chooser.h"
 
 namespace ruletest {
 namespace {
@@ -172,6 +173,22 @@ TEST(RuleTableEdit, NameEditAsksAboutATakenNameAndStoresAtOnce) {
     EXPECT_EQ(d.Text(0, kNameColumn), "Two");
     EXPECT_EQ(Field(one, "Name"), "Two");
     EXPECT_EQ(d.pageMessages, (std::vector<std::string>{"edited " + std::to_string(one), "reload"}));
+
+    // The store keeps ESPA rule names unique: the row shows the name its record keeps.
+    EspaDialog espa(s.espa);
+    espa.Show();
+    espa.Add(MakeRule(s.espa, {{"Name", "Same"}, {"Event", "1"}}, true));
+    const uint32_t other = MakeRule(s.espa, {{"Name", "Other"}, {"Event", "1"}}, true);
+    espa.Add(other);
+    espa.prompter.QueueAnswer(Controls::IDYES);
+    espa.table->ArmLabelEdit(true);
+    CLSEdit* espaEditor = espa.table->EditLabel(1);
+    ASSERT_NE(espaEditor, nullptr);
+    espaEditor->setText("Same");
+    QTest::keyClick(espaEditor, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Field(other, "Name").rfind("Same_", 0), 0u);
+    EXPECT_EQ(espa.Text(1, kNameColumn), Field(other, "Name"));
 }
 
 TEST(RuleTableEdit, DevicesAreKnownByRecordNotByName) {
@@ -213,6 +230,30 @@ TEST(RuleTableEdit, DevicesAreKnownByRecordNotByName) {
     // A new data value keeps both (they are known by record, not by splitting the names).
     d.EndEdit(0, kDataColumn, "Low Voltage Restore", 4);
     EXPECT_EQ(d.Hidden(0, kDeviceColumn), Ids({s.slaveA, s.proxA}));
+}
+
+// Every editor and button of a row is reached from the keyboard: F2 acts on the current cell.
+TEST(RuleTableEdit, F2OpensTheEditorOrPressesTheButtonOfTheCurrentCell) {
+    const Site s = Site::Make();
+    testsupport::CScriptedChoosers choosers;
+    RfDialog d(s.readerA);
+    d.Show();
+    d.Add(MakeRule(s.readerA, {{"Name", "One"}, {"Event", "1"}, {"EventData", "1"}}));
+    d.table->setFocus();
+    d.table->setCurrentCell(0, kDeviceColumn);
+    QTest::keyClick(d.table, Qt::Key_F2);
+    EXPECT_NE(qobject_cast<CCheckComboBox*>(d.table->GetInPlaceEditor()), nullptr);
+    CloseEditor(*d.table);
+    bool opened = false;
+    WhenModal([&opened](QWidget* modal) {
+        opened = true;
+        static_cast<QDialog*>(modal)->reject();
+    });
+    d.table->setCurrentCell(0, kBadgesColumn);
+    QTest::keyClick(d.table, Qt::Key_F2);
+    Settle();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(choosers.badges.made, 1);
 }
 
 // The Device cell of an input rule opens the inputs dialog: OK puts its value text and display
