@@ -6,16 +6,21 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "comm/readermanager.h"
+#include "controls/prompter.h"
 #include "core/cache.h"
 #include "core/records.h"
 #include "rules/listctrlespas.h"
+#include "rules/listctrloutputs.h"
 #include "rules/rulechoices.h"
+#include "rules/triggerform.h"
+#include "rules/triggerpage.h"
 #include "tests/support/global_store.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -147,6 +152,151 @@ void BM_EspaRuleTableSave(benchmark::State& state) {
 BENCHMARK(BM_EspaRuleTableSave)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ---- The rules page
+// The rules page's save of an RF-reader master with 32 rules and 32 actions in a store of 5,000
+// badges, 50 masters (each with four I/O units and its own rules and actions) and 400 device
+// groups. Each save stores the 64 rows and then looks, in one pass over every rule and action of
+// the store, whether the group one action no longer names is named elsewhere (it is: another
+// master's action uses it, so it stays). Between saves the action's devices swap between two pairs.
+namespace rulespagebench {
+
+uint32_t Record(const char* type, std::initializer_list<std::pair<const char*, std::string>> fields) {
+    const uint32_t id = g_Cache.CreateRecord(type);
+    for (const auto& [key, value] : fields) g_Cache.SetString(id, key, value);
+    return id;
+}
+
+uint32_t Group(const std::vector<uint32_t>& members) {
+    const uint32_t group = Record(Ravik2::RecordType::Group, {{"MembersPID", Ravik2::RecordType::RfReader}});
+    for (uint32_t member : members) g_Cache.AddToGroup(group, member);
+    return group;
+}
+
+struct Master {
+    uint32_t id = 0;
+    std::vector<uint32_t> units;
+    std::vector<uint32_t> groups;
+};
+
+// The store: 5,000 badges, 50 masters with four I/O units, eight device groups of each master
+// (400), and for each master 32 rules and 32 actions that name its groups and devices.
+std::vector<Master> MakeStore(uint32_t& pairX, uint32_t& pairY) {
+    using namespace Ravik2::RecordType;
+    testsupport::EmptyGlobalStore();
+    g_Cache.CreateRecord(System);
+    g_Cache.SetString(1, "CurrentUser", "Admin");
+    Record(TimeZone, {{"Name", "Default"}, {"TimeEnd", "86399"}, {"Days", "127"}});
+    std::vector<uint32_t> badges;
+    for (int n = 0; n < 5000; ++n) {
+        char neuron[16];
+        std::snprintf(neuron, sizeof neuron, "%012X", 0x100000 + n);
+        badges.push_back(Record(Badge, {{"Name", "Badge " + std::to_string(n)}, {"Neuron", neuron}}));
+    }
+    std::vector<Master> masters(50);
+    for (size_t m = 0; m < masters.size(); ++m) {
+        Master& master = masters[m];
+        master.id = Record(RfReader, {{"Name", "Reader " + std::to_string(m)}, {"OutputCount", "4"}});
+        for (int u = 0; u < 4; ++u)
+            master.units.push_back(
+                Record(IoUnit, {{"Name", "Unit " + std::to_string(m) + "." + std::to_string(u)},
+                                {"MasterId", std::to_string(master.id)},
+                                {"OutputCount", "4"}}));
+        const auto& u = master.units;
+        const std::vector<std::vector<uint32_t>> sets = {
+            {master.id, u[0]}, {master.id, u[1]}, {master.id, u[2]},  {master.id, u[3]},
+            {u[0], u[1]},      {u[2], u[3]},      {u[0], u[1], u[2]}, {u[1], u[2], u[3]}};
+        for (const auto& members : sets) master.groups.push_back(Group(members));
+        for (int n = 0; n < 32; ++n) {
+            const std::string group = std::to_string(master.groups[static_cast<size_t>(n) % 8]);
+            const uint32_t action = Record(Output, {{"Name", "Action " + std::to_string(n)},
+                                                    {"Master", std::to_string(master.id)},
+                                                    {"TimeZone", "2"},
+                                                    {"Port", std::to_string(n % 4)},
+                                                    {"Action", "255"},
+                                                    {"Duration", "5"},
+                                                    {"Devices", n % 2 ? group : std::to_string(u[n % 4])}});
+            Record(Trigger, {{"Name", "Rule " + std::to_string(n)},
+                             {"Master", std::to_string(master.id)},
+                             {"TimeZone", "2"},
+                             {"Event", "1"},
+                             {"EventData", "0"},
+                             {"Devices", group},
+                             {"Objects", std::to_string(badges[static_cast<size_t>(n) * 100])},
+                             {"Outputs", std::to_string(action)}});
+        }
+    }
+    // The two device pairs the measured master's first action swaps between: groups that other
+    // masters' actions name too, so the save keeps the one it leaves.
+    pairX = masters[0].groups[4];
+    pairY = masters[0].groups[5];
+    Record(Output, {{"Name", "Shares X"},
+                    {"Master", std::to_string(masters[1].id)},
+                    {"Devices", std::to_string(pairX)}});
+    Record(Output, {{"Name", "Shares Y"},
+                    {"Master", std::to_string(masters[2].id)},
+                    {"Devices", std::to_string(pairY)}});
+    return masters;
+}
+
+void BM_RulesSaveMasterRules(benchmark::State& state) {
+    uint32_t pairX = 0, pairY = 0;
+    const std::vector<Master> masters = MakeStore(pairX, pairY);
+    const Master& measured = masters[0];
+    RavikNG::CReaderManager manager;
+    testsupport::CScriptedPrompter prompter;  // the save asks nothing of rows that all pass
+    CTriggerPage::ResetFirstFill();
+    CTriggerPage page(g_Cache, manager, prompter);
+    page.resize(800, 536);
+    page.CreatePageWindow();
+    page.OnSetActive();
+    CListCtrlOutputs& actions = *page.ActionTable();
+    page.MasterList()->setCurrentIndex(page.MasterList()->findData(QVariant::fromValue<uint>(measured.id)));
+    if (page.CurrentMaster() != measured.id || actions.GetItemCount() != 32) {
+        state.SkipWithError("the measured master did not load");
+        return;
+    }
+    CDWordArray members[2];
+    g_Cache.GetGroupMembers(pairX, members[0]);
+    g_Cache.GetGroupMembers(pairY, members[1]);
+    size_t groups = 0;
+    bool x = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        x = !x;
+        CCellEditEnd edit;
+        edit.row = 0;
+        edit.column = CListCtrlOutputs::kDevices;
+        edit.text = QString();
+        edit.ids.assign(members[x ? 0 : 1].begin(), members[x ? 0 : 1].end());
+        actions.OnEndLabelEdit(edit);
+        state.ResumeTiming();
+        if (!page.SaveMasterRules(0)) state.SkipWithError("the save was refused");
+    }
+    CDWordArray all;
+    g_Cache.GetIdsOfType(Ravik2::RecordType::Group, all);
+    groups = all.size();
+    state.counters["rows"] = 64;
+    state.counters["groups"] = static_cast<double>(groups);
+    state.counters["boxes"] = static_cast<double>(prompter.Calls().size());
+}
+BENCHMARK(BM_RulesSaveMasterRules)->Unit(benchmark::kMillisecond);
+
+// The reference scan alone: is a group that the save left still named by any rule or action?
+void BM_RulesGroupReferenceScan(benchmark::State& state) {
+    uint32_t pairX = 0, pairY = 0;
+    MakeStore(pairX, pairY);
+    CTriggerForm form(g_Cache);
+    for (auto _ : state) form.DeleteUnusedGroups({pairX});
+    if (!g_Cache.Exists(pairX)) state.SkipWithError("a named group was deleted");
+    CDWordArray rules, actions;
+    g_Cache.GetIdsOfType(Ravik2::RecordType::Trigger, rules);
+    g_Cache.GetIdsOfType(Ravik2::RecordType::Output, actions);
+    state.counters["records"] = static_cast<double>(rules.size() + actions.size());
+}
+BENCHMARK(BM_RulesGroupReferenceScan)->Unit(benchmark::kMillisecond);
+
+}  // namespace rulespagebench
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

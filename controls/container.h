@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "comm/notices.h"
+#include "controls/propertypage.h"
 
 class CPropertyPage;
 class QPushButton;

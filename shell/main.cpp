@@ -9,6 +9,9 @@
 #include "core/cache.h"
 #include "shell/corvelapp.h"
 
+// The pages of the sheet's slots that live outside the shell.
+#include "rules/triggerpage.h"
+
 int main(int argc, char** argv) {
     const std::string storePath =
         CCorvelApp::StorePathFromArguments(std::vector<std::string>(argv, argv + argc));
@@ -18,6 +21,10 @@ int main(int argc, char** argv) {
     Controls::CDesktopPrompter prompter;
     Controls::SetApplicationPrompter(&prompter);
     CCorvelApp app(g_Cache, RavikNG::GetReaderManager(), prompter, storePath);
+    app.onSheetCreated = [&prompter](CLCPropertySheet& sheet) {
+        // Rules (slot 4).
+        sheet.SetPage(kRulesPageIndex, new CTriggerPage(g_Cache, RavikNG::GetReaderManager(), prompter));
+    };
     const int code = app.Run();
     Controls::SetApplicationPrompter(nullptr);
     return code;

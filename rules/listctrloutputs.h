@@ -1,0 +1,95 @@
+#pragma once
+// The action table of the rules page: one row per action ("LPOutput" record) of an RF reader
+// master. Name and duration are edited in place, port and action are picked from single-choice
+// lists, the devices from a check list whose items carry their record ids, and the time frames
+// from the time-management page behind the row's button. Every choice list follows the devices
+// chosen so far. The rows keep their edits in their cells until the page saves them; the
+// context menu sends the selected actions to the devices ("Activate outputs") or undoes them
+// ("Reset outputs").
+#include <cstdint>
+#include <string>
+
+#include "controls/listctrlex.h"
+#include "controls/prompter.h"
+#include "rules/outputform.h"
+
+class CCache;
+namespace RavikNG {
+class CReaderManager;
+}
+
+class CListCtrlOutputs : public CListCtrlEx {
+    Q_OBJECT
+public:
+    enum Column { kName, kDevices, kPort, kAction, kDuration, kTimeFrame, kColumnCount };
+    static constexpr int kMaxActions = 32;
+    static constexpr int kFirstChildId = 7000;
+
+    CListCtrlOutputs(CCache& store, RavikNG::CReaderManager& manager, QWidget* parent = nullptr);
+
+    void SetMaster(uint32_t master) { m_form.SetMaster(master); }
+    uint32_t GetMaster() const { return m_form.GetMaster(); }
+    void SetPrompter(Controls::IShellPrompter* prompter);
+    // Also enables the rows' time-frame buttons for "Admin" only.
+    void SetLoginUser(const std::string& name);
+
+    // Fills a row from the record in its item data.
+    void LoadRow(int row);
+    // Re-reads only the names of the row's devices (and the port text that follows them) from
+    // the ids the row holds; the other cells keep their edits.
+    void RefreshDeviceNames(int row);
+    // Checks the row and writes it to its record; false after the refusal's message.
+    bool SaveRow(int row, CDWordArray& groups);
+
+    // The cell model. Devices values are record ids ("1001 1002", "255" for By Location).
+    void SetCellValue(int row, int column, const std::string& value);
+    std::string GetCellValue(int row, int column) const;
+    ActionRow GetRow(int row) const;
+    std::string GetPortName(int row, int n) const;
+    bool PortFitsDevices(int row, const CDWordArray& devices) const;
+    const COutputForm& Form() const { return m_form; }
+
+    // ---- The grid's operations
+    void ResizeColumns() override;
+    void OnCellClick(int row, int column, int x, int y, const CCellRect& cell) override;
+    void DrawCell(int row, int column, const CCellRect& cell, bool selected, QPainter& painter) override;
+    bool HasCellToolTip(int column) override { return column == kDevices; }
+    void ShowContextMenu(QWidget* window, int screenX, int screenY) override;
+    int OnCellButton(int row, int column) override;
+    void UpdateRowButtons(int row) override;
+    void InitList() override;
+    void CreateRowControls(int row) override;
+
+public slots:
+    void OnEndLabelEdit(const CCellEditEnd& edit);
+    void OnActivateOutputs() { SendOutputCommand(true); }
+    void OnResetOutputs() { SendOutputCommand(false); }
+
+signals:
+    // A name edit was accepted, before the name is stored: the page saves the action rows.
+    void listLabelEdited(uint32_t id);
+    // The new name is stored: the page reloads the rows.
+    void reloadActions();
+
+protected:
+    bool OnBeginLabelEdit(int row) override;
+
+private:
+    void ApplyChoice(const CCellEditEnd& edit);
+    void EndNameEdit(int row, int column, const QString& text);
+    void OpenChooser(int row, int column);
+    void SendOutputCommand(bool activate);
+    // The time-management page in a container for the action's time frames: true with the
+    // chosen ids on OK.
+    bool ChooseTimeFrames(uint32_t record, CDWordArray& chosen);
+    int Box(const std::string& text, Controls::BoxButtons buttons, Controls::BoxIcon icon);
+    // The devices a port name is computed for: those being applied, else the row's.
+    CDWordArray PortDevices(int row) const;
+
+    COutputForm m_form;
+    CCache& m_store;
+    RavikNG::CReaderManager& m_manager;
+    Controls::IShellPrompter* m_prompter = nullptr;
+    CDWordArray m_pendingDevices;  // a Devices choice being applied
+    int m_clickedColumn = -1;      // the column a name or duration edit was opened on
+};

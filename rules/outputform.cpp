@@ -1,0 +1,409 @@
+#include "rules/outputform.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/cache.h"
+#include "core/duration.h"
+#include "core/records.h"
+#include "core/texts.h"
+
+using namespace Ravik2;
+
+namespace {
+
+constexpr int kByLocationOutputs = 7;
+// The save's output limit starts here, as the chooser's does: both stop below the first
+// special port code.
+constexpr int kNoLimit = OutputPort::kOutputLimit;
+
+bool EqualNoCase(const std::string& a, const char* b) {
+    return strcasecmp(a.c_str(), b) == 0;
+}
+
+bool IsByLocation(const CDWordArray& ids) {
+    return ids.size() == 1 && ids[0] == kByLocationId;
+}
+
+bool IsSpecialPort(int port) {
+    return port == OutputPort::kBuzzer || port == OutputPort::kDisplay || port == OutputPort::kWiegand ||
+           port == OutputPort::kRule || port == OutputPort::kFeedback || port == OutputPort::kHistory;
+}
+
+bool IsHistoryOrFeedback(int port) {
+    return port == OutputPort::kHistory || port == OutputPort::kFeedback;
+}
+
+// A stored number: digits with an optional sign; anything else is no number.
+bool ReadNumber(const std::string& text, int& value) {
+    size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos) return false;
+    if (text[start] == '-' || text[start] == '+') ++start;
+    if (start >= text.size() || text.find_first_not_of("0123456789 ", start) != std::string::npos)
+        return false;
+    value = AtoI32(text.c_str());
+    return true;
+}
+
+}  // namespace
+
+std::string IdListText(const CDWordArray& ids) {
+    std::string text;
+    for (uint32_t id : ids) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(id);
+    }
+    return text;
+}
+
+CDWordArray ParseIdList(const std::string& text) {
+    CDWordArray ids;
+    size_t at = 0;
+    while ((at = text.find_first_not_of(' ', at)) != std::string::npos) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        ids.push_back(StrToUL32(text.substr(at, end - at).c_str()));
+        at = end;
+    }
+    return ids;
+}
+
+std::string COutputForm::Type(uint32_t id) const {
+    std::string type;
+    m_store.GetProgramId(type, id);
+    return type;
+}
+
+bool COutputForm::IsDevice(uint32_t id) const {
+    const std::string type = Type(id);
+    return std::any_of(std::begin(kDeviceTypeNames), std::end(kDeviceTypeNames),
+                       [&](const char* name) { return type == name; });
+}
+
+uint32_t COutputForm::OutputCount(uint32_t id) const {
+    int count = 0;
+    m_store.GetInt(id, Key::OutputCount, count);
+    return static_cast<uint32_t>(std::max(count, 0));
+}
+
+bool COutputForm::IsWiegandType(const std::string& type) {
+    return EqualNoCase(type, RecordType::ProximityWiegand) || EqualNoCase(type, RecordType::LfMaster);
+}
+
+// ---- Choices
+
+std::vector<DeviceChoice> COutputForm::DeviceChoices(int port) const {
+    std::vector<DeviceChoice> choices;
+    auto add = [&](uint32_t id) {
+        std::string name;
+        m_store.GetStdString(id, Key::Name, name);
+        choices.push_back({name, id});
+    };
+    if (port == OutputPort::kRule) {
+        CDWordArray rules;
+        m_store.GetTriggers(m_master, rules);
+        for (uint32_t id : rules) add(id);
+        return choices;
+    }
+    if (IsHistoryOrFeedback(port)) return choices;
+    add(m_master);
+    CDWordArray slaves;
+    m_store.GetSlaves(m_master, slaves);
+    for (uint32_t id : slaves) add(id);
+    choices.push_back({GetResourceString(62722), kByLocationId});
+    return choices;
+}
+
+std::vector<int> COutputForm::PortChoices(const CDWordArray& devices) const {
+    using namespace OutputPort;
+    if (devices.empty()) return {kRule, kHistory, kFeedback, kShowDevices};
+    bool display = true, buzzer = true, wiegand = true, rule = false, history = false;
+    bool bounded = false;
+    uint32_t limit = 0;
+    if (IsByLocation(devices)) {
+        bounded = true;
+        limit = kByLocationOutputs;
+    } else {
+        history = devices.size() == 1 && Type(devices[0]) == RecordType::RfReader;
+        for (uint32_t id : devices) {
+            if (id == 0) continue;
+            limit = bounded ? std::min(limit, OutputCount(id)) : OutputCount(id);
+            bounded = true;
+            const std::string type = Type(id);
+            if (type != RecordType::Rdu) display = false;
+            if (type == RecordType::Proximity) buzzer = false;
+            if (!IsWiegandType(type)) wiegand = false;
+            if (type == RecordType::Trigger && buzzer) {
+                buzzer = false;
+                rule = true;
+            }
+        }
+    }
+    std::vector<int> choices;
+    if (bounded)
+        for (int n = 0; n < static_cast<int>(std::min<uint32_t>(limit, kOutputLimit)); ++n)
+            choices.push_back(n);
+    if (display) choices.push_back(kDisplay);
+    if (buzzer) choices.push_back(kBuzzer);
+    if (wiegand) choices.push_back(kWiegand);
+    if (rule) choices.push_back(kRule);
+    if (history) choices.push_back(kHistory);
+    if (history) choices.push_back(kFeedback);
+    return choices;
+}
+
+std::vector<int> COutputForm::ActionChoices(int port) {
+    if (IsHistoryOrFeedback(port)) return {};
+    if (port == OutputPort::kDisplay || port == OutputPort::kWiegand) return {OutputAction::kActivate};
+    return {OutputAction::kActivate, OutputAction::kDeactivate};
+}
+
+// ---- Texts
+
+std::string COutputForm::LedName(int n) {
+    static const char* const kNames[] = {"Green LED",           "Red LED",
+                                         "Orange LED",          "Flash Red-Orange LED",
+                                         "Flash Red-Green LED", "Flash Green LED"};
+    return n >= 1 && n <= 6 ? kNames[n - 1] : "";
+}
+
+std::string COutputForm::PortName(const CDWordArray& devices, int n) const {
+    char text[96];
+    if (n == 0) return "Output 1";
+    bool led = false, plain = false;
+    for (uint32_t id : devices) {
+        if (id == kByLocationId) {
+            led = plain = true;
+            continue;
+        }
+        const std::string type = Type(id);
+        if (type == RecordType::LfMaster || type == RecordType::LfSlave || type == RecordType::Proximity)
+            led = true;
+        else
+            plain = true;
+    }
+    if (led && plain) {
+        std::snprintf(text, sizeof text, "Output %d / %s", n + 1, LedName(n).c_str());
+        return text;
+    }
+    if (plain) {
+        std::snprintf(text, sizeof text, "Output %d", n + 1);
+        return text;
+    }
+    return led ? LedName(n) : std::string();
+}
+
+std::string COutputForm::PortCellText(int port, const CDWordArray& devices) const {
+    switch (port) {
+        case OutputPort::kNone:
+            return {};
+        case OutputPort::kBuzzer:
+            return GetResourceString(119);
+        case OutputPort::kDisplay:
+            return GetResourceString(62738);
+        case OutputPort::kWiegand:
+            return GetResourceString(62739);
+        case OutputPort::kRule:
+            return GetResourceString(32797);
+        case OutputPort::kHistory:
+            return GetResourceString(62854);
+        case OutputPort::kFeedback:
+            return GetResourceString(62855);
+        default:
+            return PortName(devices, port);
+    }
+}
+
+std::string COutputForm::PortChoiceText(int port, const CDWordArray& devices) const {
+    switch (port) {
+        case OutputPort::kShowDevices:
+            return GetResourceString(62873);
+        case OutputPort::kDisplay:
+            return GetResourceString(62723);
+        case OutputPort::kWiegand:
+            return GetResourceString(62724);
+        default:
+            return PortCellText(port, devices);
+    }
+}
+
+std::string COutputForm::ActionText(int action) {
+    if (action == OutputAction::kActivate) return GetResourceString(117);
+    if (action == OutputAction::kDeactivate) return GetResourceString(118);
+    return " ";
+}
+
+std::string COutputForm::DeviceNames(const CDWordArray& ids) const {
+    if (IsByLocation(ids)) return GetResourceString(62740);
+    std::string names;
+    for (uint32_t id : ids) {
+        if (!m_store.Exists(id)) continue;
+        std::string name;
+        m_store.GetStdString(id, Key::Name, name);
+        if (!names.empty()) names += ',';
+        names += name;
+    }
+    return names;
+}
+
+CDWordArray COutputForm::ExistingIds(const CDWordArray& ids) const {
+    if (IsByLocation(ids)) return ids;
+    CDWordArray existing;
+    for (uint32_t id : ids)
+        if (m_store.Exists(id)) existing.push_back(id);
+    return existing;
+}
+
+// ---- Checks
+
+bool COutputForm::PortFitsDevices(int port, const CDWordArray& devices) const {
+    using namespace OutputPort;
+    if (devices.empty()) return port == kHistory || port == kFeedback || port == kRule;
+    if (IsByLocation(devices)) return true;
+    if (port == kNone) port = 0;
+    bool display = true, buzzer = true, wiegand = true, any = false;
+    uint32_t limit = 0;
+    for (uint32_t id : devices) {
+        if (id == kByLocationId || !IsDevice(id)) continue;
+        limit = any ? std::min(limit, OutputCount(id)) : OutputCount(id);
+        any = true;
+        const std::string type = Type(id);
+        if (type != RecordType::Rdu) display = false;
+        if (type == RecordType::Proximity) buzzer = false;
+        if (!IsWiegandType(type)) wiegand = false;
+    }
+    const bool output =
+        port >= 0 && (!any || static_cast<uint32_t>(port) < std::min<uint32_t>(limit, kOutputLimit));
+    return output || (port == kBuzzer && buzzer) || (port == kDisplay && display) ||
+           (port == kWiegand && wiegand);
+}
+
+bool COutputForm::IsValidDuration(const std::string& text) {
+    if (text.empty()) return true;
+    if (text.find_first_not_of("0123456789.") != std::string::npos) return false;
+    if (std::count(text.begin(), text.end(), '.') > 1) return false;
+    if (text.find_first_of("0123456789") == std::string::npos) return false;
+    uint32_t ms = 0;
+    return SecondsTextToMilliseconds(text, ms);
+}
+
+// ---- Store
+
+ActionRow COutputForm::Load(uint32_t id, bool& hasDevices) const {
+    ActionRow row;
+    hasDevices = false;
+    std::string text;
+    m_store.GetStdString(id, Key::Name, text);
+    row.name = text == "-1" ? std::string() : text;
+    m_store.GetStdString(id, Key::Duration, text);
+    row.duration = text == "-1" ? std::string() : text;
+    int value = 0;
+    m_store.GetStdString(id, Key::Action, text);
+    if (ReadNumber(text, value) && (value == OutputAction::kActivate || value == OutputAction::kDeactivate))
+        row.action = value;
+    m_store.GetStdString(id, Key::Port, text);
+    if (!text.empty()) row.port = AtoI32(text.c_str());
+
+    CDWordArray ids;
+    if (!m_store.GetIdList(id, Key::Devices, ids) || ids.empty()) return row;
+    hasDevices = true;
+    const uint32_t first = ids[0];
+    if (first == kByLocationId) {
+        row.devices = {kByLocationId};
+    } else if (Type(first) == RecordType::Trigger) {
+        row.devices = ExistingIds(ids);
+    } else if (Type(first) == RecordType::Group) {
+        CDWordArray members;
+        m_store.ExpandGroups({first}, members);
+        row.devices = ExistingIds(members);
+    } else {
+        row.devices = ExistingIds({first});
+    }
+    return row;
+}
+
+bool COutputForm::Save(uint32_t id, const ActionRow& row, CDWordArray& groups, const Ask& ask,
+                       Refusal& refusal) {
+    using namespace OutputPort;
+    refusal = {};
+    auto refuse = [&](int textId, std::initializer_list<std::string_view> values = {}) {
+        refusal.textId = textId;
+        refusal.text = FormatResourceString(textId, values);
+        return false;
+    };
+    if (id == 0) return false;
+    const int port = row.port;
+    if (row.name.empty()) return refuse(62728);
+    if (port == kNone) return refuse(62729);
+    if (row.action == OutputAction::kNone && !IsHistoryOrFeedback(port)) return refuse(62730);
+    if (row.duration.empty() && !IsHistoryOrFeedback(port)) return refuse(62731);
+    if (row.devices.empty()) {
+        if (port == kRule) return refuse(62848);
+        if (!IsHistoryOrFeedback(port)) return refuse(62732);
+    }
+    if (port == kDisplay && row.action == OutputAction::kDeactivate) return refuse(62733);
+    CDWordArray timeFrames;
+    m_store.GetIdList(id, Key::TimeZone, timeFrames);
+    if (timeFrames.empty() && !ask(FormatResourceString(62734, {row.name}))) return false;
+
+    m_store.SetStdString(id, Key::Name, row.name);
+    const bool byLocation = IsByLocation(row.devices);
+    CDWordArray collected;
+    uint32_t limit = kNoLimit;
+    for (uint32_t device : row.devices) {
+        if (device == 0) continue;
+        collected.push_back(device);
+        if (device == kByLocationId) continue;
+        const std::string type = Type(device);
+        if (type == RecordType::Trigger) continue;
+        if (port == kDisplay && !EqualNoCase(type, RecordType::Rdu)) return refuse(62735);
+        if (port == kWiegand && !IsWiegandType(type)) return refuse(62736);
+        limit = std::min(limit, OutputCount(device));
+    }
+    if (!IsSpecialPort(port) && !byLocation && (port < 0 || static_cast<uint32_t>(port) >= limit))
+        return refuse(62737, {std::to_string(port)});
+
+    m_store.SetInt(id, Key::Port, port);
+    m_store.SetULong(id, Key::Master, m_master);
+    m_store.SetStdString(id, Key::Action, std::to_string(row.action));
+    m_store.SetStdString(id, Key::Duration, row.duration);
+    if (byLocation) {
+        m_store.SetStdString(id, Key::Devices, std::to_string(kByLocationId));
+    } else if (port == kRule) {
+        m_store.SetIdList(id, Key::Devices, collected);
+    } else if (collected.size() > 1) {
+        uint32_t group = m_store.FindGroupWithMembers(m_master, collected);
+        if (group != 0) {
+            CCache::RemoveId(groups, group);
+        } else {
+            group = m_store.CreateRecord(RecordType::Group);
+            m_store.SetStdString(group, Key::MembersPID, RecordType::RfReader);
+            for (uint32_t member : collected) m_store.AddToGroup(group, member);
+        }
+        m_store.SetULong(id, Key::Devices, group);
+    } else {
+        m_store.SetStdString(id, Key::Devices, IdListText(collected));
+    }
+    return true;
+}
+
+bool COutputForm::OutputCommands(const ActionRow& row, bool activate, std::vector<OutputCommand>& out,
+                                 int& refusal) const {
+    refusal = 0;
+    if (row.port == OutputPort::kNone)
+        refusal = 62767;
+    else if (row.action == OutputAction::kNone)
+        refusal = 62768;
+    else if (row.duration.empty())
+        refusal = 62769;
+    else if (row.devices.empty())
+        refusal = 62770;
+    uint32_t ms = 0;
+    if (refusal == 0 && activate && !SecondsTextToMilliseconds(row.duration, ms)) refusal = 62725;
+    if (refusal != 0) return false;
+    const bool close = row.action == OutputAction::kActivate;
+    const int state = (activate ? close : !close) ? 1 : 0;
+    for (uint32_t device : row.devices) out.push_back({device, row.port, state, activate ? ms : 0});
+    return true;
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The "Rules" page of the main sheet (slot 4): one master at a time, chosen in the "Master Device"
+// list. An RF reader master shows its rules and actions, an ESPA master its ESPA rules. The page
+// makes and deletes rules and actions, links actions to the selected rules through the action
+// checks, stores and checks every row when the master, the page or the program is left (a refused
+// row is marked and holds the operator there), and starts "Download LP". Only "Admin" edits.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "controls/listctrlex.h"
+#include "controls/pageinterfaces.h"
+#include "controls/propertypage.h"
+#include "rules/downloadlp.h"
+#include "rules/triggerform.h"
+
+class CIconButton;
+class CListCtrlEspas;
+class CListCtrlOutputs;
+class CListCtrlTriggers;
+class CTranparentStatic;
+class QComboBox;
+class QLabel;
+namespace Controls {
+class IShellPrompter;
+}
+
+class CTriggerPage : public CPropertyPage,
+                     public IRulesPage,
+                     public IDeviceListPage,
+                     public IListCtrlExHost,
+                     public IDownloadHost {
+    Q_OBJECT
+public:
+    CTriggerPage(CCache& store, RavikNG::CReaderManager& manager, Controls::IShellPrompter& prompter,
+                 QWidget* parent = nullptr);
+    ~CTriggerPage() override;
+
+    bool OnInitDialog() override;
+    bool OnSetActive() override;
+    bool OnKillActive() override;
+
+    // ---- The sheet's notices and its close request
+    void UpdateListItem(const RavikNG::BadgeEvent& event) override;
+    void OnDownloadResult(uint32_t deviceId, const RavikNG::StepResult& result) override;
+    bool SaveMasterRules(int ask) override;
+    void OnDeviceListChanged(uint32_t deviceId, uint32_t change) override;
+
+    // ---- The tables' questions
+    bool OnRowFlagsChanging(CListCtrlEx& grid, int row, uint32_t bits, bool set) override;
+
+    // ---- The download's questions
+    uint32_t CurrentMaster() const override { return m_currentMaster; }
+    void EnableMasterList(bool enable) override;
+    void RepaintControlArea(int left, int top, int right, int bottom) override;
+
+    // The first filling of the master list selects the remembered master; tests start over.
+    static void ResetFirstFill();
+    CDownloadLP& Download() { return *m_download; }
+    CListCtrlTriggers* RuleTable() const { return m_rules; }
+    CListCtrlOutputs* ActionTable() const { return m_actions; }
+    CListCtrlEspas* EspaTable() const { return m_espas; }
+    QComboBox* MasterList() const { return m_masters; }
+    CIconButton* DownloadButton() const { return m_downloadButton; }
+    QLabel* RuleCount() const { return m_ruleCount; }
+    QLabel* ActionCount() const { return m_actionCount; }
+
+public slots:
+    void OnAddRule();
+    void OnDeleteRules();
+    void OnAddAction();
+    void OnDeleteActions();
+    void OnDownloadLP();
+    void OnMasterChanged();
+    void OnMasterDropDown();
+    void OnRuleListClick();
+    void OnListLabelEdited(uint32_t id);
+    void OnReloadActions();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void LoadControlTexts();
+    CIconButton* MakeButton(unsigned icon, const QRect& rect, int id, const char* name, const QString& what);
+    void LoadMasters();
+    void SelectMaster(uint32_t id);
+    void ShowTablesForMaster();
+    void LoadMasterTables();
+    void LoadRules(CListCtrlEx& table, const CDWordArray& ids);
+    void RefreshCounts();
+    void AddRule(bool espa);
+    void DeleteSelected(CListCtrlEx& table);
+    void OnListKeyDown(CListCtrlEx& table, int key);
+    // Saves the rows of a table in order; a refused row is marked and shown. false at the first.
+    template <class Table, class Save>
+    bool SaveRows(Table& table, Save save);
+    bool SaveRfMasterRules(int ask);
+    bool SaveEspaMasterRules(int ask);
+    bool FinishSave(const CDWordArray& groupsLeft);
+    bool Ask(int textId);
+
+    CCache& m_store;
+    RavikNG::CReaderManager& m_manager;
+    Controls::IShellPrompter& m_prompter;
+    CTriggerForm m_form;
+    std::unique_ptr<CDownloadLP> m_download;
+
+    uint32_t m_currentMaster = 0;
+    CDWordArray m_selectedRules;
+    bool m_loading = false;       // rows change by the page's own hand: no linking
+    int m_storedActionRows = -1;  // rows the last action save stored before a refusal; -1 all
+
+    CIconButton* m_downloadButton = nullptr;
+    CIconButton* m_deleteActions = nullptr;
+    CIconButton* m_addAction = nullptr;
+    CIconButton* m_deleteRules = nullptr;
+    CIconButton* m_addRule = nullptr;
+    QComboBox* m_masters = nullptr;
+    CListCtrlOutputs* m_actions = nullptr;
+    CListCtrlTriggers* m_rules = nullptr;
+    CListCtrlEspas* m_espas = nullptr;
+    CTranparentStatic* m_ruleCaption = nullptr;
+    CTranparentStatic* m_actionCaption = nullptr;
+    CTranparentStatic* m_masterCaption = nullptr;
+    QLabel* m_ruleCount = nullptr;
+    QLabel* m_actionCount = nullptr;
+};

@@ -1,0 +1,213 @@
+// The rules page: new and deleted rows, the linking of actions to rules, and the save.
+#include <QComboBox>
+#include <QKeyEvent>
+
+#include "controls/prompter.h"
+#include "controls/qtext.h"
+#include "core/cache.h"
+#include "core/records.h"
+#include "core/texts.h"
+#include "rules/listctrlespas.h"
+#include "rules/listctrloutputs.h"
+#include "rules/listctrltriggers.h"
+#include "rules/triggerpage.h"
+
+using Controls::BoxButtons;
+using Controls::BoxIcon;
+using Kind = CTriggerForm::Kind;
+
+bool CTriggerPage::Ask(int textId) {
+    return m_prompter.MessageBox(GetResourceString(textId), {}, BoxButtons::YesNo, BoxIcon::Warning) ==
+           Controls::IDYES;
+}
+
+// ---- New and deleted rows
+
+void CTriggerPage::OnAddRule() {
+    if (m_masters->currentIndex() < 0) {
+        m_prompter.MessageBox(GetResourceString(62831), {}, BoxButtons::Ok, BoxIcon::Error);
+        return;
+    }
+    const Kind kind = m_form.KindOf(m_currentMaster);
+    if (kind != Kind::None) AddRule(kind == Kind::Espa);
+}
+
+void CTriggerPage::AddRule(bool espa) {
+    CRuleTableBase& table = espa ? static_cast<CRuleTableBase&>(*m_espas) : *m_rules;
+    const int row = table.InsertItem(table.GetItemCount(), {});
+    if (row < 0) return;
+    table.CreateRowControls(row);
+    table.SetMaster(m_currentMaster);
+    const uint32_t id = m_form.CreateRule(m_currentMaster, espa ? Kind::Espa : Kind::RfReader);
+    table.SetItemData(row, id);
+    table.EnsureRowVisible(row);
+    const std::string name =
+        m_form.NameNewRecord(m_currentMaster, id, "Rule[%s]",
+                             espa ? Ravik2::RecordType::EspaTrigger : Ravik2::RecordType::Trigger);
+    table.LoadRow(row);
+    table.SetCellValue(row, 0, ToQ(name));
+    table.RedrawRow(-1);
+    RefreshCounts();
+}
+
+void CTriggerPage::OnAddAction() {
+    if (m_masters->currentIndex() < 0) {
+        m_prompter.MessageBox(GetResourceString(62829), {}, BoxButtons::Ok, BoxIcon::Error);
+        return;
+    }
+    const int row = m_actions->InsertItem(m_actions->GetItemCount(), {});
+    if (row < 0) return;
+    m_actions->CreateRowControls(row);
+    const uint32_t id = m_form.CreateAction(m_currentMaster);
+    m_actions->SetItemData(row, id);
+    m_actions->LoadRow(row);
+    const std::string name =
+        m_form.NameNewRecord(m_currentMaster, id, "Action[%s]", Ravik2::RecordType::Output);
+    m_actions->SetCellValue(row, CListCtrlOutputs::kName, name);
+    m_actions->EnsureRowVisible(row);
+    m_actions->RedrawRow(-1);
+    RefreshCounts();
+}
+
+void CTriggerPage::DeleteSelected(CListCtrlEx& table) {
+    m_loading = true;
+    for (;;) {
+        const QModelIndexList selected = table.selectionModel()->selectedRows();
+        if (selected.isEmpty()) break;
+        int row = selected.first().row();
+        for (const QModelIndex& index : selected) row = std::min(row, index.row());
+        const uint32_t id = table.GetItemData(row);
+        table.DeleteItem(row);
+        if (id != 0) m_store.DeleteObject(id);
+        CCache::RemoveId(m_selectedRules, id);
+    }
+    m_loading = false;
+    table.RedrawRow(-1, 0, true);
+    RefreshCounts();
+}
+
+void CTriggerPage::OnDeleteRules() {
+    const Kind kind = m_form.KindOf(m_currentMaster);
+    if (kind == Kind::RfReader) DeleteSelected(*m_rules);
+    if (kind == Kind::Espa) DeleteSelected(*m_espas);
+}
+
+void CTriggerPage::OnDeleteActions() {
+    DeleteSelected(*m_actions);
+}
+
+void CTriggerPage::OnListKeyDown(CListCtrlEx& table, int key) {
+    if (key != Qt::Key_Delete || !m_form.IsAdmin()) return;
+    if (&table == m_actions)
+        OnDeleteActions();
+    else
+        OnDeleteRules();
+}
+
+// ---- Linking actions to rules
+
+void CTriggerPage::OnRuleListClick() {
+    if (m_loading) return;
+    for (int row = 0; row < m_actions->GetItemCount(); ++row)
+        m_form.ApplyActionCheck(m_selectedRules, m_actions->GetItemData(row), m_actions->GetCheck(row));
+    const QModelIndexList selected = m_rules->selectionModel()->selectedRows();
+    if (selected.isEmpty()) return;
+    m_selectedRules.clear();
+    for (int row = 0; row < m_actions->GetItemCount(); ++row) m_actions->SetCheck(row, false);
+    for (const QModelIndex& index : selected)
+        if (const uint32_t id = m_rules->GetItemData(index.row())) m_selectedRules.push_back(id);
+    for (uint32_t action : m_form.ActionsOfAll(m_selectedRules, static_cast<size_t>(selected.size())))
+        m_actions->SetCheck(m_actions->FindItemByData(action), true);
+    m_actions->RedrawRow(-1);
+}
+
+bool CTriggerPage::OnRowFlagsChanging(CListCtrlEx& grid, int, uint32_t bits, bool set) {
+    if (&grid != m_actions || !(bits & CListCtrlEx::kChecked) || !set) return true;
+    if (!m_rules->selectionModel()->selectedRows().isEmpty()) return true;
+    m_prompter.MessageBox(GetResourceString(7312), {}, BoxButtons::Ok, BoxIcon::Error);
+    return false;
+}
+
+void CTriggerPage::OnListLabelEdited(uint32_t) {
+    CDWordArray groups = m_form.DeviceGroups(m_currentMaster);
+    m_storedActionRows = -1;
+    for (int row = 0; row < m_actions->GetItemCount(); ++row) {
+        if (m_actions->SaveRow(row, groups)) {
+            m_actions->SetRowFlags(row, CListCtrlEx::kMarked, false);
+            continue;
+        }
+        m_actions->SetRowFlags(row, CListCtrlEx::kMarked, true);
+        m_actions->RedrawRow(row);
+        m_storedActionRows = row;
+        return;
+    }
+}
+
+void CTriggerPage::OnReloadActions() {
+    // Rows the last save did not store keep their edits; only their device names are read again.
+    const int stored = m_storedActionRows;
+    m_storedActionRows = -1;
+    m_actions->setUpdatesEnabled(false);
+    for (int row = 0; row < m_actions->GetItemCount(); ++row) {
+        if (stored < 0 || row < stored)
+            m_actions->LoadRow(row);
+        else
+            m_actions->RefreshDeviceNames(row);
+    }
+    m_actions->setUpdatesEnabled(true);
+}
+
+// ---- Saving
+
+template <class Table, class Save>
+bool CTriggerPage::SaveRows(Table& table, Save save) {
+    for (int row = 0; row < table.GetItemCount(); ++row) {
+        if (save(row)) {
+            table.SetRowFlags(row, CListCtrlEx::kMarked, false);
+            continue;
+        }
+        table.SetRowFlags(row, CListCtrlEx::kMarked, true);
+        table.RedrawRow(row, 0, true);
+        return false;
+    }
+    return true;
+}
+
+bool CTriggerPage::SaveMasterRules(int ask) {
+    if (m_currentMaster == 0 || !m_form.Exists(m_currentMaster)) return true;
+    switch (m_form.KindOf(m_currentMaster)) {
+        case Kind::RfReader:
+            return SaveRfMasterRules(ask);
+        case Kind::Espa:
+            return SaveEspaMasterRules(ask);
+        case Kind::None:
+            break;
+    }
+    return false;
+}
+
+bool CTriggerPage::SaveRfMasterRules(int ask) {
+    if (ask && m_rules->GetItemCount() == 0 && !Ask(62827)) return false;
+    for (int row = 0; row < m_actions->GetItemCount(); ++row)
+        m_form.ApplyActionCheck(m_selectedRules, m_actions->GetItemData(row), m_actions->GetCheck(row));
+    CDWordArray groups = m_form.DeviceGroups(m_currentMaster);
+    if (!SaveRows(*m_rules, [&](int row) { return m_rules->SaveRow(row, groups, ask) != 0; })) return false;
+    if (!SaveRows(*m_actions, [&](int row) { return m_actions->SaveRow(row, groups); })) return false;
+    return FinishSave(groups);
+}
+
+bool CTriggerPage::SaveEspaMasterRules(int ask) {
+    if (ask && m_espas->GetItemCount() == 0 && !Ask(62827)) return false;
+    CDWordArray groups = m_form.DeviceGroups(m_currentMaster);
+    if (!SaveRows(*m_espas, [&](int row) { return m_espas->SaveRow(row, groups, ask) != 0; })) return false;
+    return FinishSave(groups);
+}
+
+bool CTriggerPage::FinishSave(const CDWordArray& groupsLeft) {
+    // The groups no stored row uses any more go, unless a row of another master still names them.
+    m_form.DeleteUnusedGroups(groupsLeft);
+    m_form.SetLastMaster(m_currentMaster);
+    if (!m_form.TooManyGroups(m_currentMaster)) return true;
+    m_prompter.MessageBox(GetResourceString(62828), {}, BoxButtons::Ok, BoxIcon::Error);
+    return false;
+}

@@ -1,0 +1,199 @@
+// The Download LP button on its own page, without devices: its looks from the press to the plain
+// look again, the results it takes and those it leaves alone, the guard, the builds the builders
+// refuse and the presses that do nothing.
+#include <QTemporaryDir>
+
+#include "trigger_page_fixture.h"
+
+namespace pagetest {
+namespace {
+
+using Look = CDownloadLP::Look;
+
+class DownloadLP : public RulesPage {
+protected:
+    void SetUp() override {
+        RulesPage::SetUp();
+        Ravik2::SetDebugOutputSink([this](const std::string& line) { log.push_back(line); });
+    }
+    CTriggerPage& OpenForDownload(uint32_t master, int resetMs = 60000, int guardMs = 60000) {
+        Open();
+        page->Download().SetImageFolder(folder.path().toStdString());
+        page->Download().SetTimes(resetMs, guardMs);
+        QObject::connect(&page->Download(), &CDownloadLP::lookChanged,
+                         [this](Look look) { looks.push_back(look); });
+        Choose(master);
+        plainWidth = page->DownloadButton()->width();
+        return *page;
+    }
+    // A rule of an RF reader master that every check passes: a badge, an action, a time frame.
+    static uint32_t ReadyRule(uint32_t master, const std::string& name = "Ready") {
+        const uint32_t badge = Make("RavikBadge", {{"Name", "Badge " + name}, {"Neuron", ""}});
+        const uint32_t action = MakeAction(master, {{"Name", "Action " + name}});
+        return MakeRule(
+            master,
+            {{"Name", name}, {"Objects", std::to_string(badge)}, {"Outputs", std::to_string(action)}});
+    }
+    static uint32_t ReadyEspaRule(uint32_t master, int n, const std::string& timeFrames = "2") {
+        const uint32_t badge = Make("RavikBadge", {{"Name", "Pager badge " + std::to_string(n)}});
+        return MakeRule(master,
+                        {{"Name", "Espa " + std::to_string(n)},
+                         {"Objects", std::to_string(badge)},
+                         {"TimeZone", timeFrames}},
+                        true);
+    }
+    std::string Caption() { return page->DownloadButton()->text().toStdString(); }
+    bool Logged(const std::string& text) {
+        for (const std::string& line : log)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    void Result(uint32_t device, uint32_t step, uint32_t result, const char* text = "") {
+        RavikNG::StepResult record;
+        record.step = step;
+        record.result = result;
+        std::snprintf(record.text, sizeof record.text, "%s", text);
+        page->OnDownloadResult(device, record);
+    }
+
+    QTemporaryDir folder;
+    std::vector<Look> looks;
+    std::vector<std::string> log;
+    int plainWidth = 0;
+};
+
+TEST_F(DownloadLP, PressResultAndReset) {
+    const PageSite s = PageSite::Make();
+    ReadyRule(s.a);
+    OpenForDownload(s.a, 100);
+    page->OnDownloadLP();
+    EXPECT_EQ(looks, (std::vector<Look>{Look::Building, Look::Downloading}));
+    EXPECT_EQ(Caption(), "Downloading... ");
+    EXPECT_EQ(page->DownloadButton()->accessibleName().toStdString(), "Downloading...");
+    EXPECT_EQ(page->DownloadButton()->width(), plainWidth + 100);
+    EXPECT_FALSE(Masters().isEnabled());
+    EXPECT_TRUE(QFile::exists(folder.filePath("LocalProc.bin")));
+    EXPECT_EQ(QFile(folder.filePath("LocalProc.bin")).size(), 130536);
+
+    // A second press while downloading, another master's result and another step change nothing.
+    page->OnDownloadLP();
+    Result(s.b, 2, 1);
+    Result(s.a, 4, 1);
+    EXPECT_EQ(looks.size(), 2u);
+    EXPECT_TRUE(page->Download().IsRunning());
+
+    Result(s.a, 2, 1, "Successful");
+    EXPECT_EQ(Caption(), "Successful");
+    EXPECT_EQ(page->DownloadButton()->accessibleName().toStdString(), "Successful");
+    EXPECT_TRUE(Logged("Download LP finished Successfully"));
+    EXPECT_TRUE(Masters().isEnabled());
+    EXPECT_FALSE(page->Download().IsRunning());
+
+    // Pressed again before the reset: the button is wide already and is not widened twice.
+    page->OnDownloadLP();
+    EXPECT_EQ(page->DownloadButton()->width(), plainWidth + 100);
+    Result(s.a, 2, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->Download().GetLook() == Look::Plain; }, 10000));
+    EXPECT_EQ(Caption(), "");
+    EXPECT_EQ(page->DownloadButton()->width(), plainWidth);
+    EXPECT_EQ(page->DownloadButton()->accessibleName().toStdString(), "Download LP");
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+}
+
+TEST_F(DownloadLP, FailureResultShowsItsTextAfterTheHandler) {
+    const PageSite s = PageSite::Make();
+    ReadyRule(s.a);
+    OpenForDownload(s.a);
+    page->OnDownloadLP();
+    Result(s.a, 2, 0, "Fail to download firmaware");
+    EXPECT_EQ(Caption(), "Failed");
+    EXPECT_TRUE(Logged("Download LP Failed"));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});  // not inside the notice's handler
+    Settle();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Fail to download firmaware"});
+}
+
+// No result in time: "Failed" and the time-out line; a result that comes later still counts.
+TEST_F(DownloadLP, TheGuardEndsASilentDownload) {
+    const PageSite s = PageSite::Make("User");
+    ReadyRule(s.a);
+    OpenForDownload(s.a, 60000, 50);
+    EXPECT_TRUE(page->DownloadButton()->isEnabled());  // every login may download
+    page->OnDownloadLP();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->Download().GetLook() == Look::TimedOut; }, 10000));
+    EXPECT_EQ(Caption(), "Failed");
+    EXPECT_TRUE(Logged("Download LP Failed - Timeout"));
+    EXPECT_TRUE(Masters().isEnabled());
+    Result(s.a, 2, 1);
+    EXPECT_EQ(Caption(), "Successful");
+}
+
+TEST_F(DownloadLP, PressesThatDoNothing) {
+    const PageSite s = PageSite::Make();
+    OpenForDownload(0);
+    page->OnDownloadLP();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Please select master"});
+
+    // No rules: No to the question leaves the button as it was.
+    Choose(s.a);
+    page->OnDownloadLP();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"No Rules were created, are you sure you want to proceed? "});
+    // A refused row likewise.
+    MakeAction(s.a, {{"Name", ""}});
+    Choose(s.b);
+    Choose(s.a);
+    prompter.QueueAnswer(Controls::IDYES);
+    page->OnDownloadLP();
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"No Rules were created, are you sure you want to proceed? ",
+                                                 "Fail to save. Output name can't be empty"}));
+    EXPECT_EQ(looks, std::vector<Look>{});
+    EXPECT_EQ(page->DownloadButton()->width(), plainWidth);
+    EXPECT_TRUE(Masters().isEnabled());
+}
+
+// The builders' refusals: "Failed" and their text; an ESPA master of 32 rules over 16 time frames
+// that its rules do not all name builds.
+TEST_F(DownloadLP, BuildsTheBuildersRefuse) {
+    struct Case {
+        const char* what;
+        int rules;
+        bool sixteenthFrame;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"32 rules", 32, false, ""},
+        {"a 33rd rule", 33, false, "Fail to build image. Number of rules can't exceed 32."},
+        {"a rule naming the 16th time frame", 2, true,
+         "Fail to build image. Number of time frames can't exceed 15."},
+    };
+    for (const Case& c : cases) {
+        CTriggerPage::ResetFirstFill();
+        looks.clear();
+        const PageSite s = PageSite::Make();
+        std::vector<uint32_t> frames{s.frame};
+        for (int i = 2; i <= 16; ++i)
+            frames.push_back(Make("LPTimeZone", {{"Name", "Frame " + std::to_string(i)},
+                                                 {"TimeStart", std::to_string(i * 60)},
+                                                 {"TimeEnd", "86399"},
+                                                 {"Days", "127"}}));
+        for (int n = 0; n < c.rules; ++n)
+            ReadyEspaRule(s.espa, n, std::to_string(frames[static_cast<size_t>(n) % 15]));
+        if (c.sixteenthFrame) ReadyEspaRule(s.espa, 99, std::to_string(frames[15]));
+        OpenForDownload(s.espa);
+        page->OnDownloadLP();
+        if (c.box.empty()) {
+            EXPECT_EQ(looks, (std::vector<Look>{Look::Building, Look::Downloading})) << c.what;
+            EXPECT_TRUE(QFile::exists(folder.filePath("ESPALocalProc.bin"))) << c.what;
+            EXPECT_EQ(Boxes(), std::vector<std::string>{}) << c.what;
+        } else {
+            EXPECT_EQ(looks, (std::vector<Look>{Look::Building, Look::BuildFailed})) << c.what;
+            EXPECT_EQ(Caption(), "Failed") << c.what;
+            EXPECT_EQ(Boxes(), std::vector<std::string>{c.box}) << c.what;
+            EXPECT_FALSE(page->Download().IsRunning()) << c.what;
+        }
+        page.reset();
+    }
+}
+
+}  // namespace
+}  // namespace pagetest

@@ -1,0 +1,69 @@
+// Pictures of the rules page in the main sheet, kept in the build's test-output folder for a person
+// to look at: the RF-reader layout with a marked row and linked checks, the ESPA layout, and the
+// Download LP button while downloading, after a success and after a failure.
+#include <gtest/gtest.h>
+
+#include "sheet_fixture.h"
+
+namespace sheettest {
+namespace {
+
+TEST(RulesPageScreens, LayoutsAndTheDownloadButton) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        SheetSite site(net);
+        ASSERT_TRUE(site.Start("Ravik RF RDR"));
+        const uint32_t m = site.master;
+        const uint32_t slave = pagetest::Make(
+            "Ravik I/O Unit", {{"Name", "Door I/O"}, {"MasterId", std::to_string(m)}, {"OutputCount", "4"}});
+        const uint32_t badge = pagetest::Make("RavikBadge", {{"Name", "Guard"}});
+        const uint32_t lamp = pagetest::MakeAction(m, {{"Name", "Lamp"}, {"Port", "1"}});
+        const uint32_t doorDevices = pagetest::Make("Group", {{"MembersPID", "Ravik RF RDR"}});
+        g_Cache.AddToGroup(doorDevices, m);
+        g_Cache.AddToGroup(doorDevices, slave);
+        const uint32_t door = pagetest::MakeAction(
+            m,
+            {{"Name", "Door"}, {"Port", "0"}, {"Duration", "2.5"}, {"Devices", std::to_string(doorDevices)}});
+        pagetest::MakeAction(m, {{"Name", "Siren"}, {"Port", ""}});
+        pagetest::MakeRule(m, {{"Name", "Entry"},
+                               {"Objects", std::to_string(badge)},
+                               {"Outputs", pagetest::Ids({lamp, door})}});
+        pagetest::MakeRule(
+            m, {{"Name", "Exit"}, {"Objects", std::to_string(badge)}, {"Outputs", std::to_string(lamp)}});
+        const uint32_t hub =
+            pagetest::Make("Ravik ESPA", {{"Name", "Pager Hub"}, {"Neuron", "0000000000E0"}});
+        pagetest::MakeRule(hub, {{"Name", "Call nurse"}, {"Objects", std::to_string(badge)}}, true);
+        pagetest::MakeRule(hub, {{"Name", "Call porter"}, {"Objects", std::to_string(badge)}}, true);
+        ASSERT_TRUE(site.Open(300, 1500));
+        CTriggerPage& page = *site.page;
+        page.MasterList()->setCurrentIndex(0);
+
+        // A refused row, marked, and the rules selected: Lamp checked for both, Door not.
+        EXPECT_FALSE(page.SaveMasterRules(0));
+        pagetest::RulesPage::Select(*page.RuleTable(), {0, 1});
+        EXPECT_TRUE(page.ActionTable()->TestRowFlags(2, CListCtrlEx::kMarked));
+        EXPECT_EQ(pagetest::RulesPage::Checks(*page.ActionTable()), (std::vector<bool>{true, false, false}));
+        shelltest::Screenshot(site.sheet.get(), "rules-page-rf");
+        page.ActionTable()->SetCellValue(2, CListCtrlOutputs::kPort, "2");
+
+        page.MasterList()->setCurrentIndex(1);
+        ASSERT_TRUE(page.EspaTable()->isVisible());
+        shelltest::Screenshot(site.sheet.get(), "rules-page-espa");
+        page.MasterList()->setCurrentIndex(0);
+        site.Boxes();
+
+        site.prompter.QueueAnswer(Controls::IDYES);  // the rules' outputs question, if asked
+        page.DownloadButton()->click();
+        ASSERT_EQ(page.Download().GetLook(), Look::Downloading);
+        shelltest::Screenshot(site.sheet.get(), "rules-download-downloading");
+        ASSERT_TRUE(site.WaitForLook(Look::Successful));
+        shelltest::Screenshot(site.sheet.get(), "rules-download-successful");
+        ASSERT_TRUE(site.WaitForLook(Look::Plain));
+        site.sim.Command(R"({"cmd": "mode", "device": "*", "mode": "silent"})");
+        page.DownloadButton()->click();
+        ASSERT_TRUE(site.WaitForLook(Look::TimedOut));
+        shelltest::Screenshot(site.sheet.get(), "rules-download-failed");
+    });
+}
+
+}  // namespace
+}  // namespace sheettest
