@@ -330,8 +330,20 @@ uint32_t StoreState::AllGroup(const char* memberType) {
     return 0;
 }
 
+// Whether a group could be the all-badges or all-pagers group: only then is the search over
+// every group for those two needed (a device group never is one, so asking for the members of
+// each of many device groups stays linear). Reads without adding fields.
+bool StoreState::MayBeAllGroup(uint32_t group) {
+    const CCacheRecord* record = group != 0 ? Find(group) : nullptr;
+    if (!record) return false;
+    const FieldText* isAll = record->Peek(Key::IsAll);
+    const FieldText* members = record->Peek(Key::MembersPID);
+    if (!isAll || !members || IntOf(isAll->View()) == 0) return false;
+    return EqualNoCase(members->View(), RecordType::Badge) || EqualNoCase(members->View(), RecordType::Pager);
+}
+
 CDWordArray StoreState::GroupMembers(uint32_t group) {
-    if (group != 0) {
+    if (MayBeAllGroup(group)) {
         if (group == AllGroup(RecordType::Badge)) return IdsOfType(RecordType::Badge);
         if (group == AllGroup(RecordType::Pager)) return IdsOfType(RecordType::Pager);
     }
@@ -340,7 +352,7 @@ CDWordArray StoreState::GroupMembers(uint32_t group) {
 }
 
 bool StoreState::IsInGroup(uint32_t group, uint32_t member) {
-    if (group != 0 && Find(member)) {
+    if (MayBeAllGroup(group) && Find(member)) {
         const std::string type = ProgramId(member);
         if (type == RecordType::Badge && group == AllGroup(RecordType::Badge)) return true;
         if (type == RecordType::Pager && group == AllGroup(RecordType::Pager)) return true;

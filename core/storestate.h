@@ -161,6 +161,7 @@ struct StoreState {
 
     // ---- groups ----
     uint32_t AllGroup(const char* memberType);
+    bool MayBeAllGroup(uint32_t group);
     CDWordArray GroupMembers(uint32_t group);
     bool IsInGroup(uint32_t group, uint32_t member);
     void RemoveFromGroup(uint32_t group, uint32_t member);
