@@ -298,11 +298,4 @@ BENCHMARK(BM_RulesGroupReferenceScan)->Unit(benchmark::kMillisecond);
 
 }  // namespace rulespagebench
 
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// main: bench/support/qt_main.cpp
