@@ -154,12 +154,7 @@ struct ActionDialog {
         CDWordArray groups;
         return table->SaveRow(row, groups);
     }
-    std::vector<std::string> Boxes() {
-        std::vector<std::string> texts;
-        for (const auto& call : prompter.Calls()) texts.push_back(call.text);
-        prompter.Clear();
-        return texts;
-    }
+    std::vector<std::string> Boxes() { return prompter.TakeTexts(); }
 
     RavikNG::CReaderManager manager;
     testsupport::CScriptedPrompter prompter;

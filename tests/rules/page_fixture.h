@@ -52,12 +52,7 @@ public:  // the helpers serve the tables of cases too
         return container->result() == QDialog::Accepted;
     }
     // The texts of the message boxes shown so far, then forgets them.
-    std::vector<std::string> Boxes() {
-        std::vector<std::string> texts;
-        for (const auto& call : prompter.Calls()) texts.push_back(call.text);
-        prompter.Clear();
-        return texts;
-    }
+    std::vector<std::string> Boxes() { return prompter.TakeTexts(); }
     static std::vector<std::string> Texts(std::initializer_list<int> ids) {
         std::vector<std::string> texts;
         for (int id : ids) texts.push_back(GetResourceString(id));

@@ -150,12 +150,7 @@ struct TableDialog {
         return table->SaveRow(row, unused ? *unused : none, ask ? 1 : 0);
     }
     // The texts of the boxes shown so far, then forgets them.
-    std::vector<std::string> Boxes() {
-        std::vector<std::string> texts;
-        for (const auto& call : prompter.Calls()) texts.push_back(call.text);
-        prompter.Clear();
-        return texts;
-    }
+    std::vector<std::string> Boxes() { return prompter.TakeTexts(); }
 
     RavikNG::CReaderManager manager;
     testsupport::CScriptedPrompter prompter;

@@ -85,12 +85,7 @@ struct SheetSite {
         return false;
     }
     std::string Caption() const { return page->DownloadButton()->text().toStdString(); }
-    std::vector<std::string> Boxes() {
-        std::vector<std::string> texts;
-        for (const auto& call : prompter.Calls()) texts.push_back(call.text);
-        prompter.Clear();
-        return texts;
-    }
+    std::vector<std::string> Boxes() { return prompter.TakeTexts(); }
     // A rule and an action of the master that every check passes.
     void ReadyRules(bool espa) {
         const uint32_t badge = pagetest::Make("RavikBadge", {{"Name", "Badge"}});

@@ -114,12 +114,7 @@ public:  // the table helpers serve the sheet's tests too
     }
 
 protected:
-    std::vector<std::string> Boxes() {
-        std::vector<std::string> texts;
-        for (const auto& call : prompter.Calls()) texts.push_back(call.text);
-        prompter.Clear();
-        return texts;
-    }
+    std::vector<std::string> Boxes() { return prompter.TakeTexts(); }
     static CDWordArray OfType(const char* type) {
         CDWordArray ids;
         g_Cache.GetIdsOfType(type, ids);

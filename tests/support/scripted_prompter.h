@@ -30,6 +30,13 @@ public:
 
     const std::vector<Call>& Calls() const { return m_calls; }
     void Clear() { m_calls.clear(); }
+    // The texts of the boxes shown so far, then forgets every call.
+    std::vector<std::string> TakeTexts() {
+        std::vector<std::string> texts;
+        for (const Call& call : m_calls) texts.push_back(call.text);
+        m_calls.clear();
+        return texts;
+    }
 
     int MessageBox(const std::string& text, const std::string& caption, Controls::BoxButtons buttons,
                    Controls::BoxIcon icon) override {
