@@ -43,7 +43,7 @@ TEST(DownloadLPNet, RawFramesToTheMaster) {
         ExpectWrittenImage(site, *written, "LocalProc.bin");
         // Hand-built frames: the tool's own TTL of 128 (the kernel's sockets use 64).
         size_t frames = 0;
-        for (const std::string& event : site.tftp.Events())
+        for (const std::string& event : site.tftp.Events("\"frame\"", 256))
             if (event.find("\"frame\"") != std::string::npos &&
                 JsonField(event, "dst").find(":69") != std::string::npos) {
                 ++frames;
