@@ -5,26 +5,17 @@ and the list's check images (icon 3019 checked, icon 3020 unchecked). Run it aga
 changing a picture; the PNG files are kept in the repository."""
 import math
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts'))
+import artpng  # noqa: E402  (the shared PNG writer)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def write_png(name, width, height, pixel):
     """pixel(x, y) -> (r, g, b, a)."""
-    rows = []
-    for y in range(height):
-        rows.append(b'\0' + b''.join(bytes(pixel(x, y)) for x in range(width)))
-    raw = b''.join(rows)
-
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
-
-    png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0))
-    png += chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
-    with open(os.path.join(HERE, name), 'wb') as f:
-        f.write(png)
+    artpng.write_png(os.path.join(HERE, name), width, height, pixel)
 
 
 def window_background(x, y):

@@ -5,8 +5,10 @@ dialog and the 24 x 24 add (icon 10165) and delete (icon 10136) icons. Run it ag
 changing a picture; the PNG files are kept in the repository."""
 import math
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts'))
+import artpng  # noqa: E402  (the shared PNG writer)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CLEAR = (0, 0, 0, 0)
@@ -44,17 +46,9 @@ class Canvas:
                     self.put(x, y, colour)
 
     def save(self, name):
-        raw = bytearray()
-        for row in self.px:
-            raw.append(0)
-            for pixel in row:
-                raw.extend(pixel)
-        out = [b"\x89PNG\r\n\x1a\n"]
-        for tag, body in ((b"IHDR", struct.pack(">IIBBBBB", self.size, self.size, 8, 6, 0, 0, 0)),
-                          (b"IDAT", zlib.compress(bytes(raw), 9)), (b"IEND", b"")):
-            out.append(struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body)))
+        rows = (b"".join(bytes(pixel) for pixel in row) for row in self.px)
         with open(os.path.join(HERE, name), "wb") as f:
-            f.write(b"".join(out))
+            f.write(artpng.png_bytes(self.size, self.size, rows))
 
 
 def antenna(c, x, colour=(30, 30, 40, 255)):

@@ -3,23 +3,17 @@
 corner triangle that the tables put in the top-right corner of a cell a press there edits. Run
 it again after changing the picture; the PNG file is kept in the repository."""
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts'))
+import artpng  # noqa: E402  (the shared PNG writer)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def write_png(name, width, height, pixel):
     """pixel(x, y) -> (r, g, b, a)."""
-    raw = b''.join(b'\0' + b''.join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
-
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
-
-    png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0))
-    png += chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
-    with open(os.path.join(HERE, name), 'wb') as f:
-        f.write(png)
+    artpng.write_png(os.path.join(HERE, name), width, height, pixel)
 
 
 def marker(x, y):

@@ -7,8 +7,10 @@ coming down into it). Magenta (255, 0, 255) is the faces' transparent colour. Ru
 changing a picture; the PNG files are kept in the repository."""
 import math
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts'))
+import artpng  # noqa: E402  (the shared PNG writer)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAGENTA = (255, 0, 255, 255)
@@ -16,17 +18,7 @@ CLEAR = (0, 0, 0, 0)
 
 
 def save(name, width, height, pixel):
-    raw = b''.join(b'\0' + b''.join(bytes(pixel(x + 0.5, y + 0.5)) for x in range(width))
-                   for y in range(height))
-
-    def chunk(kind, payload):
-        body = kind + payload
-        return struct.pack('>I', len(payload)) + body + struct.pack('>I', zlib.crc32(body))
-
-    header = struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)
-    with open(os.path.join(HERE, name), 'wb') as out:
-        out.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9))
-                  + chunk(b'IEND', b''))
+    artpng.write_png(os.path.join(HERE, name), width, height, pixel, 0.5)
 
 
 def round_rect_distance(x, y, x0, y0, x1, y1, r):

@@ -5,8 +5,10 @@ button (icon 10161, a clock face) and the Pagers button (icon 236, a pager with 
 Run it again after changing a picture; the PNG files are kept in the repository."""
 import math
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts'))
+import artpng  # noqa: E402  (the shared PNG writer)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SIZE = 24
@@ -15,16 +17,7 @@ INK = (20, 30, 80, 255)
 
 
 def save(name, pixel):
-    raw = b''.join(b'\0' + b''.join(bytes(pixel(x + 0.5, y + 0.5)) for x in range(SIZE)) for y in range(SIZE))
-
-    def chunk(kind, payload):
-        body = kind + payload
-        return struct.pack('>I', len(payload)) + body + struct.pack('>I', zlib.crc32(body))
-
-    header = struct.pack('>IIBBBBB', SIZE, SIZE, 8, 6, 0, 0, 0)
-    with open(os.path.join(HERE, name), 'wb') as out:
-        out.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9))
-                  + chunk(b'IEND', b''))
+    artpng.write_png(os.path.join(HERE, name), SIZE, SIZE, pixel, 0.5)
 
 
 def in_round_rect(x, y, x0, y0, x1, y1, r):

@@ -8,8 +8,10 @@ Save button's faces (bitmaps 199 normal, 200 pressed). Run it again after changi
 the PNG files are kept in the repository."""
 import math
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts'))
+import artpng  # noqa: E402  (the shared PNG writer)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -36,16 +38,9 @@ class Canvas:
 
     def save(self, name):
         stride = 4 * self.width
-        raw = b''.join(b'\0' + bytes(self.data[y * stride:(y + 1) * stride]) for y in range(self.height))
-
-        def chunk(kind, payload):
-            body = kind + payload
-            return struct.pack('>I', len(payload)) + body + struct.pack('>I', zlib.crc32(body))
-
-        header = struct.pack('>IIBBBBB', self.width, self.height, 8, 6, 0, 0, 0)
+        rows = (self.data[y * stride:(y + 1) * stride] for y in range(self.height))
         with open(os.path.join(HERE, name), 'wb') as out:
-            out.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9))
-                      + chunk(b'IEND', b''))
+            out.write(artpng.png_bytes(self.width, self.height, rows))
 
 
 def mix(a, b, t):
