@@ -322,6 +322,16 @@ bool CListCtrlEx::IsRowFocused(int row) const {
     return current.isValid() && current.row() == row;
 }
 
+bool CListCtrlEx::MarkerPressEdits(int row, int x, int y, const CCellRect& cell) {
+    constexpr int kMarkerArea = 15;
+    if (x < cell.right - kMarkerArea || y > cell.top + kMarkerArea) return false;
+    if (!IsRowFocused(row)) {
+        SelectAndFocusRow(row);  // the first press only selects
+        return false;
+    }
+    return HasEditLabels();
+}
+
 bool CListCtrlEx::SelectAndFocusRow(int row) {
     if (row < 0 || row >= rowCount()) return false;
     if (IsRowSelected(row) && IsRowFocused(row)) return true;

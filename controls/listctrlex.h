@@ -175,6 +175,10 @@ public:
     bool IsRowFocused(int row) const;
     // Gives the row the selected and focused states (unless the host refuses).
     bool SelectAndFocusRow(int row);
+    // The tables' editing press: a press within 15 pixels of the cell's top-right corner (its
+    // marker) selects and focuses a row that was not focused and answers false; on a focused row
+    // it answers whether the table's editors may open. Any other press answers false.
+    bool MarkerPressEdits(int row, int x, int y, const CCellRect& cell);
     // Scrolls the row into view unless some of it shows already; false for no such row.
     bool EnsureRowVisible(int row);
     // The cell's rectangle in the viewport.

@@ -84,12 +84,7 @@ void CListCtrlHoliday::DrawCell(int, int column, const CCellRect& cell, bool, QP
 }
 
 void CListCtrlHoliday::OnCellClick(int row, int column, int x, int y, const CCellRect& cell) {
-    if (column != kName || x < cell.right - 15 || y > cell.top + 15) return;
-    if (!IsRowFocused(row)) {
-        SelectAndFocusRow(row);
-        return;
-    }
-    if (!HasEditLabels()) return;
+    if (column != kName || !MarkerPressEdits(row, x, y, cell)) return;
     ArmLabelEdit(true);
     EditLabel(row);
 }

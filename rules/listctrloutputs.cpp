@@ -212,12 +212,7 @@ bool CListCtrlOutputs::PortFitsDevices(int row, const CDWordArray& devices) cons
 
 void CListCtrlOutputs::OnCellClick(int row, int column, int x, int y, const CCellRect& cell) {
     if (column < kName || column > kDuration || !IsAdminUser()) return;
-    if (x < cell.right - 15 || y > cell.top + 15) return;
-    if (!IsRowFocused(row)) {
-        SelectAndFocusRow(row);
-        return;
-    }
-    if (!HasEditLabels()) return;
+    if (!MarkerPressEdits(row, x, y, cell)) return;
     if (column == kName || column == kDuration) {
         if (IsHistoryOrFeedback(GetRow(row).port)) {
             ArmLabelEdit(false);

@@ -87,13 +87,7 @@ void CListCtrlTZ::DrawCell(int, int column, const CCellRect& cell, bool, QPainte
 
 void CListCtrlTZ::OnCellClick(int row, int column, int x, int y, const CCellRect& cell) {
     if (column != kName && column != kHolidays) return;
-    // Only a press in the marker square in the cell's top-right corner.
-    if (x < cell.right - 15 || y > cell.top + 15) return;
-    if (!IsRowFocused(row)) {
-        SelectAndFocusRow(row);
-        return;
-    }
-    if (!HasEditLabels()) return;
+    if (!MarkerPressEdits(row, x, y, cell)) return;
     if (column == kName) {
         ArmLabelEdit(true);
         EditLabel(row);

@@ -21,19 +21,13 @@ namespace {
 
 constexpr int IDS_NO_ITEMS = 147;          // "There are no items to dispaly"
 constexpr int IDS_DUPLICATE_NAME = 62883;  // "The Trigger with name '%s' already exist.\n..."
-constexpr int kMarkerArea = 15;            // a press this close to a cell's top-right corner edits it
 const QColor kGreyBrush(128, 128, 128);    // the stock grey brush
 
 }  // namespace
 
 void CRuleTableBase::OnCellClick(int row, int column, int x, int y, const CCellRect& cell) {
     if (column < kNameColumn || column > kDeviceColumn) return;
-    if (!IsAdminUser() || x < cell.right - kMarkerArea || y > cell.top + kMarkerArea) return;
-    if (!IsRowFocused(row)) {
-        SelectAndFocusRow(row);  // the first press only selects
-        return;
-    }
-    if (!HasEditLabels()) return;
+    if (!IsAdminUser() || !MarkerPressEdits(row, x, y, cell)) return;
     if (column == kNameColumn) {
         ArmLabelEdit(true);
         EditLabel(row);

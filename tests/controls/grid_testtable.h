@@ -54,12 +54,7 @@ public:
     }
     void OnCellClick(int row, int column, int x, int y, const CCellRect& cell) override {
         if (column == kTime || column == kButton) return;
-        if (x < cell.right - 15 || y > cell.top + 15) return;  // only the marker square edits
-        if (!IsRowFocused(row)) {
-            SelectAndFocusRow(row);
-            return;
-        }
-        if (!HasEditLabels()) return;
+        if (!MarkerPressEdits(row, x, y, cell)) return;
         if (column == kName) {
             ArmLabelEdit(true);
             EditLabel(row);
