@@ -9,7 +9,7 @@ namespace Controls {
 
 bool IsAdmin(CCache& store) {
     std::string user;
-    store.GetStdString(kSystemRecordId, Key::CurrentUser, user);
+    store.GetStdString(Ravik2::kSystemRecordId, Ravik2::Key::CurrentUser, user);
     return strcasecmp(user.c_str(), "Admin") == 0;
 }
 
