@@ -67,6 +67,8 @@ void CListCtrlOutputs::SetLoginUser(const std::string& name) {
 void CListCtrlOutputs::InitList() {
     CListCtrlEx::InitList();
     for (int column = 0; column < kColumnCount; ++column) InsertColumn(column, ResText(kHeadings[column]));
+    // Name and duration are Windows-1252 text: a character it cannot hold is refused as typed.
+    GetLabelEditor().setValidator(new CCp1252Validator(&GetLabelEditor()));
     m_nextChildId = kFirstChildId;
     ResizeColumns();
 }

@@ -9,6 +9,7 @@
 #include "core/duration.h"
 #include "core/records.h"
 #include "core/texts.h"
+#include "rules/timemanagementform.h"
 
 using namespace Ravik2;
 
@@ -343,9 +344,9 @@ bool COutputForm::Save(uint32_t id, const ActionRow& row, CDWordArray& groups, c
         if (!IsHistoryOrFeedback(port)) return refuse(62732);
     }
     if (port == kDisplay && row.action == OutputAction::kDeactivate) return refuse(62733);
-    CDWordArray timeFrames;
-    m_store.GetIdList(id, Key::TimeZone, timeFrames);
-    if (timeFrames.empty() && !ask(FormatResourceString(62734, {row.name}))) return false;
+    // Ids of deleted time frames count as none.
+    if (!TimeManagement::HasTimeFrame(m_store, id) && !ask(FormatResourceString(62734, {row.name})))
+        return false;
 
     m_store.SetStdString(id, Key::Name, row.name);
     const bool byLocation = IsByLocation(row.devices);

@@ -118,7 +118,8 @@ void CRuleTableBase::SetCellValue(int row, int column, const QString& value) {
         column == kEventColumn
             ? EventName(m_kind, code)
             : EventDataName(m_kind, CodeOf(GetCellValue(row, kEventColumn).toStdString()), code);
-    SetItemText(row, column, ToQ(name));
+    // A stored code the vocabulary has no name for (an imported one) shows as it is stored.
+    SetItemText(row, column, name.empty() ? value : ToQ(name));
     SetSubItemDataInt(row, column, code);
 }
 

@@ -91,6 +91,8 @@ private:
     void RefreshCounts();
     void AddRule(bool espa);
     void DeleteSelected(CListCtrlEx& table);
+    void ForgetDeletedRules(const CDWordArray& rules);
+    static void ScrollIntoView(CListCtrlEx& table, int row);
     void OnListKeyDown(CListCtrlEx& table, int key);
     // Saves the rows of a table in order; a refused row is marked and shown. false at the first.
     template <class Table, class Save>

@@ -1,4 +1,5 @@
 // The rules page: new and deleted rows, the linking of actions to rules, and the save.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 
@@ -23,6 +24,11 @@ bool CTriggerPage::Ask(int textId) {
 
 // ---- New and deleted rows
 
+void CTriggerPage::ScrollIntoView(CListCtrlEx& table, int row) {
+    // Whole: a row half below the table's bottom is not in view.
+    table.scrollTo(table.model()->index(row, 0), QAbstractItemView::EnsureVisible);
+}
+
 void CTriggerPage::OnAddRule() {
     if (m_masters->currentIndex() < 0) {
         m_prompter.MessageBox(GetResourceString(62831), {}, BoxButtons::Ok, BoxIcon::Error);
@@ -40,7 +46,7 @@ void CTriggerPage::AddRule(bool espa) {
     table.SetMaster(m_currentMaster);
     const uint32_t id = m_form.CreateRule(m_currentMaster, espa ? Kind::Espa : Kind::RfReader);
     table.SetItemData(row, id);
-    table.EnsureRowVisible(row);
+    ScrollIntoView(table, row);
     const std::string name =
         m_form.NameNewRecord(m_currentMaster, id, "Rule[%s]",
                              espa ? Ravik2::RecordType::EspaTrigger : Ravik2::RecordType::Trigger);
@@ -64,13 +70,14 @@ void CTriggerPage::OnAddAction() {
     const std::string name =
         m_form.NameNewRecord(m_currentMaster, id, "Action[%s]", Ravik2::RecordType::Output);
     m_actions->SetCellValue(row, CListCtrlOutputs::kName, name);
-    m_actions->EnsureRowVisible(row);
+    ScrollIntoView(*m_actions, row);
     m_actions->RedrawRow(-1);
     RefreshCounts();
 }
 
 void CTriggerPage::DeleteSelected(CListCtrlEx& table) {
     m_loading = true;
+    CDWordArray deleted;
     for (;;) {
         const QModelIndexList selected = table.selectionModel()->selectedRows();
         if (selected.isEmpty()) break;
@@ -79,11 +86,27 @@ void CTriggerPage::DeleteSelected(CListCtrlEx& table) {
         const uint32_t id = table.GetItemData(row);
         table.DeleteItem(row);
         if (id != 0) m_store.DeleteObject(id);
+        if (id != 0) deleted.push_back(id);
         CCache::RemoveId(m_selectedRules, id);
     }
+    if (&table != m_actions && !deleted.empty()) ForgetDeletedRules(deleted);
     m_loading = false;
     table.RedrawRow(-1, 0, true);
     RefreshCounts();
+}
+
+void CTriggerPage::ForgetDeletedRules(const CDWordArray& rules) {
+    // The action rows hold their devices until they are saved: the deleted rules leave them too,
+    // so that the remaining rules still show and no save writes a deleted id back.
+    m_form.RemoveRulesFromActions(rules);
+    for (int row = 0; row < m_actions->GetItemCount(); ++row) {
+        CDWordArray devices = ParseIdList(m_actions->GetCellValue(row, CListCtrlOutputs::kDevices));
+        const size_t before = devices.size();
+        for (uint32_t rule : rules) CCache::RemoveId(devices, rule);
+        if (devices.size() == before) continue;
+        m_actions->SetCellValue(row, CListCtrlOutputs::kDevices, IdListText(devices));
+        m_actions->RedrawRow(row);
+    }
 }
 
 void CTriggerPage::OnDeleteRules() {
@@ -129,6 +152,9 @@ bool CTriggerPage::OnRowFlagsChanging(CListCtrlEx& grid, int, uint32_t bits, boo
 }
 
 void CTriggerPage::OnListLabelEdited(uint32_t) {
+    // The action rows belong to an RF reader master; an ESPA master's page keeps the rows of
+    // the master shown before hidden, and they are not this master's to save.
+    if (m_form.KindOf(m_currentMaster) != Kind::RfReader) return;
     CDWordArray groups = m_form.DeviceGroups(m_currentMaster);
     m_storedActionRows = -1;
     for (int row = 0; row < m_actions->GetItemCount(); ++row) {
@@ -144,6 +170,7 @@ void CTriggerPage::OnListLabelEdited(uint32_t) {
 }
 
 void CTriggerPage::OnReloadActions() {
+    if (m_form.KindOf(m_currentMaster) != Kind::RfReader) return;
     // Rows the last save did not store keep their edits; only their device names are read again.
     const int stored = m_storedActionRows;
     m_storedActionRows = -1;

@@ -12,6 +12,7 @@
 #include "core/records.h"
 #include "core/texts.h"
 #include "core/utils.h"
+#include "rules/timemanagementform.h"
 
 namespace Rules {
 
@@ -110,9 +111,9 @@ bool AskQuestions(CCache& store, Controls::IShellPrompter& prompter, TableKind k
             }
         }
     }
-    CDWordArray timeZones;
-    store.GetIdList(record, Key::TimeZone, timeZones);
-    if (timeZones.empty() && !Confirm(prompter, FormatResourceString(IDS_NO_TIME_FRAME, {row.name})))
+    // Ids of deleted time frames count as none.
+    if (!TimeManagement::HasTimeFrame(store, record) &&
+        !Confirm(prompter, FormatResourceString(IDS_NO_TIME_FRAME, {row.name})))
         return false;
     const bool namesBadges =
         IsOneOf(event, {1, 2, 4, 6, 9, 10, 13}) || (event == kEventProximity && (data == 255 || data == 0));

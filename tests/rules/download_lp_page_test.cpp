@@ -16,7 +16,10 @@ protected:
         RulesPage::SetUp();
         Ravik2::SetDebugOutputSink([this](const std::string& line) { log.push_back(line); });
     }
+    // The master has an address and its device object, so that the request can be sent (and,
+    // with no threads running, is never answered).
     CTriggerPage& OpenForDownload(uint32_t master, int resetMs = 60000, int guardMs = 60000) {
+        if (master != 0) MakeReachable(master);
         Open();
         page->Download().SetImageFolder(folder.path().toStdString());
         page->Download().SetTimes(resetMs, guardMs);
@@ -41,6 +44,11 @@ protected:
                          {"Objects", std::to_string(badge)},
                          {"TimeZone", timeFrames}},
                         true);
+    }
+    void MakeReachable(uint32_t master) {
+        g_Cache.SetString(master, "IpAdress", "192.0.2.10");
+        g_Cache.SetString(master, "UseDhcp", "0");
+        manager.CreateDevice(master, 1);
     }
     std::string Caption() { return page->DownloadButton()->text().toStdString(); }
     bool Logged(const std::string& text) {
