@@ -25,7 +25,9 @@ bool CTriggerPage::Ask(int textId) {
 // ---- New and deleted rows
 
 void CTriggerPage::ScrollIntoView(CListCtrlEx& table, int row) {
-    // Whole: a row half below the table's bottom is not in view.
+    // Whole: a row half below the table's bottom is not in view. The scroll range must know
+    // the new row first.
+    table.doItemsLayout();
     table.scrollTo(table.model()->index(row, 0), QAbstractItemView::EnsureVisible);
 }
 
