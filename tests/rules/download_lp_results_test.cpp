@@ -81,6 +81,7 @@ TEST_F(DownloadResults, TheDownloadingMastersResultCountsWhateverMasterIsChosenN
     Return();
     Choose(s.b);
     ASSERT_EQ(SelectedMaster(), s.b);
+    EXPECT_EQ(looks, (std::vector<Look>{Look::Building, Look::Downloading}));
     Result(s.b, 1);  // another master's result is no answer to this download
     EXPECT_EQ(page->Download().GetLook(), Look::Downloading);
     Result(s.a, 1);
