@@ -131,6 +131,21 @@ bool CListCtrlOutputs::SaveRow(int row, CDWordArray& groups) {
     return false;
 }
 
+bool CListCtrlOutputs::IsRowChanged(int row) const {
+    const uint32_t id = GetItemData(row);
+    if (id == 0) return false;
+    bool hasDevices = false;
+    const ActionRow stored = m_form.Load(id, hasDevices);
+    const ActionRow shown = GetRow(row);
+    // Ids of deleted records (a deleted rule) are not shown: the row stores the list it shows.
+    CDWordArray listed;
+    m_store.GetIdList(id, Ravik2::Key::Devices, listed);
+    for (uint32_t device : listed)
+        if (device != kByLocationId && !m_store.Exists(device)) return true;
+    return shown.name != stored.name || shown.port != stored.port || shown.action != stored.action ||
+           shown.duration != stored.duration || shown.devices != stored.devices;
+}
+
 // ---- Cell model
 
 CDWordArray CListCtrlOutputs::PortDevices(int row) const {

@@ -15,6 +15,8 @@ using namespace Ravik2;
 
 namespace {
 
+constexpr int IDS_ACTION_LINE = 64094;  // "Action: %s"
+
 constexpr int kByLocationOutputs = 7;
 // The save's output limit starts here, as the chooser's does: both stop below the first
 // special port code.
@@ -328,12 +330,16 @@ bool COutputForm::Save(uint32_t id, const ActionRow& row, CDWordArray& groups, c
                        Refusal& refusal) {
     using namespace OutputPort;
     refusal = {};
+    if (id == 0) return false;
+    // A refusal names the action on a line of its own (the record's name for an emptied one).
+    std::string action = row.name;
+    if (action.empty()) m_store.GetStdString(id, Key::Name, action);
     auto refuse = [&](int textId, std::initializer_list<std::string_view> values = {}) {
         refusal.textId = textId;
         refusal.text = FormatResourceString(textId, values);
+        if (!action.empty()) refusal.text += "\n" + FormatResourceString(IDS_ACTION_LINE, {action});
         return false;
     };
-    if (id == 0) return false;
     const int port = row.port;
     if (row.name.empty()) return refuse(62728);
     if (port == kNone) return refuse(62729);

@@ -193,6 +193,14 @@ int CRuleTableBase::SaveRow(int row, CDWordArray& unusedGroups, int ask) {
     return result;
 }
 
+bool CRuleTableBase::IsRowChanged(int row) const {
+    RuleRow stored;
+    if (!LoadRuleRow(m_store, GetItemData(row), stored)) return false;
+    const RuleRow shown = GetRowValues(row);
+    return shown.name != stored.name || shown.event != stored.event || shown.data != stored.data ||
+           shown.inputs != stored.inputs || shown.devices != stored.devices;
+}
+
 void CRuleTableBase::ShowStoredName(int row) {
     // The store keeps the names of ESPA rules unique ("%s_%d"): the row shows the name it keeps.
     std::string stored;

@@ -103,10 +103,11 @@ std::string CTriggerForm::NameNewRecord(uint32_t master, uint32_t record, const 
 
 // ---- Linking
 
-void CTriggerForm::RemoveRulesFromActions(const CDWordArray& rules) {
+void CTriggerForm::RemoveRulesFromActions(const CDWordArray& rules, const CDWordArray& shown) {
     CDWordArray actions;
     m_store.GetIdsOfType(RecordType::Output, actions);
     for (uint32_t action : actions) {
+        if (std::find(shown.begin(), shown.end(), action) != shown.end()) continue;
         CDWordArray devices;
         if (!m_store.GetIdList(action, Key::Devices, devices)) continue;
         const size_t before = devices.size();

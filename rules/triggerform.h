@@ -48,8 +48,9 @@ public:
     // cannot be read is not written.
     void ApplyActionCheck(const CDWordArray& rules, uint32_t action, bool checked);
     // Takes deleted rules out of the "Devices" of every action (a Rule-port action names rules
-    // there); an action left with no rule keeps an empty list, which its save refuses.
-    void RemoveRulesFromActions(const CDWordArray& rules);
+    // there) but those shown.
+    // The actions in shown are left to the page, whose rows store them.
+    void RemoveRulesFromActions(const CDWordArray& rules, const CDWordArray& shown);
     // The actions every one of the rules starts; with fewer rules than rows no action counts.
     CDWordArray ActionsOfAll(const CDWordArray& rules, size_t selectedRows) const;
 

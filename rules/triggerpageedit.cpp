@@ -2,6 +2,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include "controls/prompter.h"
 #include "controls/qtext.h"
@@ -98,9 +99,12 @@ void CTriggerPage::DeleteSelected(CListCtrlEx& table) {
 }
 
 void CTriggerPage::ForgetDeletedRules(const CDWordArray& rules) {
-    // The action rows hold their devices until they are saved: the deleted rules leave them too,
-    // so that the remaining rules still show and no save writes a deleted id back.
-    m_form.RemoveRulesFromActions(rules);
+    // The action rows hold their devices until they are saved: the deleted rules leave the
+    // rows, which then differ from their records and are checked and stored as the page is left
+    // (an action left with no rule is refused there); actions without a row leave them at once.
+    CDWordArray shown;
+    for (int row = 0; row < m_actions->GetItemCount(); ++row) shown.push_back(m_actions->GetItemData(row));
+    m_form.RemoveRulesFromActions(rules, shown);
     for (int row = 0; row < m_actions->GetItemCount(); ++row) {
         CDWordArray devices = ParseIdList(m_actions->GetCellValue(row, CListCtrlOutputs::kDevices));
         const size_t before = devices.size();
@@ -160,6 +164,7 @@ void CTriggerPage::OnListLabelEdited(uint32_t) {
     CDWordArray groups = m_form.DeviceGroups(m_currentMaster);
     m_storedActionRows = -1;
     for (int row = 0; row < m_actions->GetItemCount(); ++row) {
+        if (!m_actions->IsRowChanged(row)) continue;
         if (m_actions->SaveRow(row, groups)) {
             m_actions->SetRowFlags(row, CListCtrlEx::kMarked, false);
             continue;
@@ -189,8 +194,11 @@ void CTriggerPage::OnReloadActions() {
 // ---- Saving
 
 template <class Table, class Save>
-bool CTriggerPage::SaveRows(Table& table, Save save) {
+bool CTriggerPage::SaveRows(Table& table, Save save, bool everyRow) {
     for (int row = 0; row < table.GetItemCount(); ++row) {
+        // Rows nobody changed stay as stored: an imported row the checks refuse does not hold
+        // the operator who only looked at it.
+        if (!everyRow && !table.IsRowChanged(row)) continue;
         if (save(row)) {
             table.SetRowFlags(row, CListCtrlEx::kMarked, false);
             continue;
@@ -204,15 +212,22 @@ bool CTriggerPage::SaveRows(Table& table, Save save) {
 
 bool CTriggerPage::SaveMasterRules(int ask) {
     if (m_currentMaster == 0 || !m_form.Exists(m_currentMaster)) return true;
+    bool saved = false;
     switch (m_form.KindOf(m_currentMaster)) {
         case Kind::RfReader:
-            return SaveRfMasterRules(ask);
+            saved = SaveRfMasterRules(ask);
+            break;
         case Kind::Espa:
-            return SaveEspaMasterRules(ask);
+            saved = SaveEspaMasterRules(ask);
+            break;
         case Kind::None:
             break;
     }
-    return false;
+    if (!saved && !m_refusedThisTurn) {
+        m_refusedThisTurn = true;
+        QTimer::singleShot(0, this, [this] { m_refusedThisTurn = false; });
+    }
+    return saved;
 }
 
 bool CTriggerPage::SaveRfMasterRules(int ask) {
@@ -220,15 +235,22 @@ bool CTriggerPage::SaveRfMasterRules(int ask) {
     for (int row = 0; row < m_actions->GetItemCount(); ++row)
         m_form.ApplyActionCheck(m_selectedRules, m_actions->GetItemData(row), m_actions->GetCheck(row));
     CDWordArray groups = m_form.DeviceGroups(m_currentMaster);
-    if (!SaveRows(*m_rules, [&](int row) { return m_rules->SaveRow(row, groups, ask) != 0; })) return false;
-    if (!SaveRows(*m_actions, [&](int row) { return m_actions->SaveRow(row, groups); })) return false;
+    const bool everyRow = ask != 0;  // Download LP builds the image from every row
+    if (!SaveRows(
+            *m_rules, [&](int row) { return m_rules->SaveRow(row, groups, ask) != 0; }, everyRow))
+        return false;
+    if (!SaveRows(
+            *m_actions, [&](int row) { return m_actions->SaveRow(row, groups); }, everyRow))
+        return false;
     return FinishSave(groups);
 }
 
 bool CTriggerPage::SaveEspaMasterRules(int ask) {
     if (ask && m_espas->GetItemCount() == 0 && !Ask(62827)) return false;
     CDWordArray groups = m_form.DeviceGroups(m_currentMaster);
-    if (!SaveRows(*m_espas, [&](int row) { return m_espas->SaveRow(row, groups, ask) != 0; })) return false;
+    if (!SaveRows(
+            *m_espas, [&](int row) { return m_espas->SaveRow(row, groups, ask) != 0; }, ask != 0))
+        return false;
     return FinishSave(groups);
 }
 

@@ -79,10 +79,11 @@ TEST_F(RulesPage, DeletedRulesLeaveTheRulePortActionsThatNameThem) {
     EXPECT_EQ(Actions().GetItemText(1, CListCtrlOutputs::kDevices).toStdString(), "");
     // The action left with no rule is refused and marked, as any such action.
     EXPECT_FALSE(page->SaveMasterRules(0));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{GetResourceString(62848)});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{GetResourceString(62848) + "\nAction: Chain one"});
     EXPECT_TRUE(Actions().TestRowFlags(1, CListCtrlEx::kMarked));
     Select(Actions(), {1});
     page->OnDeleteActions();
+    Settle();  // the next press
     Leave();
     const ruletest::StoreFile saved = ruletest::ReadSavedStore();
     EXPECT_EQ(saved.at(std::to_string(both)).at("Devices"), std::to_string(two));
@@ -156,6 +157,35 @@ TEST_F(RulesPage, ANewActionPassesItsOwnChecksAndComesIntoView) {
     EXPECT_LE(bottom, Actions().viewport()->height());
     EXPECT_TRUE(page->SaveMasterRules(0));
     EXPECT_EQ(Boxes(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace pagetest
+
+namespace pagetest {
+namespace {
+
+// Rows stored as an import left them hold no one who only looks at them; Download LP, which
+// builds the image from every row, still checks them.
+TEST_F(RulesPage, RowsNobodyChangedAreLeftAsStored) {
+    const PageSite s = PageSite::Make();
+    const uint32_t bad = MakeAction(s.a, {{"Name", "Imported"}, {"Port", ""}});
+    const uint32_t espaRule = MakeRule(s.espa, {{"Name", "Imported call"}, {"Event", ""}}, true);
+    Open();
+    Choose(s.a);
+    Choose(s.espa);
+    EXPECT_EQ(SelectedMaster(), s.espa);
+    Leave();
+    Return();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(Field(bad, "Port"), "");
+    EXPECT_FALSE(page->SaveMasterRules(1));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Fail to save. Event can't be empty\nRule: Imported call"});
+    Choose(s.a);
+    prompter.QueueAnswer(Controls::IDYES);  // the master has no rules yet
+    EXPECT_FALSE(page->SaveMasterRules(1));
+    EXPECT_EQ(Boxes().back(), "Fail to save. Port can't be empty\nAction: Imported");
+    (void)espaRule;
 }
 
 }  // namespace

@@ -105,8 +105,7 @@ TEST_F(TimeFrameUse, AListOfDeletedFramesCountsAsNoFrameWhenSaved) {
     prompter.QueueAnswer(Controls::IDNO);
     EXPECT_FALSE(page->SaveMasterRules(1));
     EXPECT_EQ(Boxes().back(), FormatResourceString(62734, {"Door"}));
-    prompter.QueueAnswer(Controls::IDYES);  // the action's question as the master is left
-    Choose(s.espa);
+    Choose(s.espa);  // the rows nobody changed are not checked as the master is left
     Boxes();
     prompter.QueueAnswer(Controls::IDNO);
     EXPECT_FALSE(page->SaveMasterRules(1));
