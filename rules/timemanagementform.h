@@ -15,7 +15,7 @@ inline constexpr int IDS_TZ_IN_USE = 62870;        // "At least on Time frame is
 inline constexpr int IDS_TOTAL_TIMEZONES = 62876;  // "Total Timezones:"
 inline constexpr int IDS_TOTAL_HOLIDAYS = 62877;   // "Total Holidays:"
 inline constexpr int IDS_DEFAULT_NAME_KEPT = 64090;  // "The time frame "Default" is the time frame of ..."
-inline constexpr int IDS_NOT_SHOWN = 64091;          // "(%s more in the store, not shown)"
+inline constexpr int IDS_NOT_SHOWN = 64091;          // "(%s not shown)"
 
 // The time frame that the id 2 of a rule or action stands for: the master's image builder
 // resolves it by this name.

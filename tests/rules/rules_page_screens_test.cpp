@@ -40,7 +40,9 @@ TEST(RulesPageScreens, LayoutsAndTheDownloadButton) {
         CTriggerPage& page = *site.page;
         page.MasterList()->setCurrentIndex(0);
 
-        // A refused row, marked, and the rules selected: Lamp checked for both, Door not.
+        // A refused row (changed in this visit), marked, and the rules selected: Lamp checked
+        // for both, Door not.
+        page.ActionTable()->SetCellValue(2, CListCtrlOutputs::kDuration, "3");
         EXPECT_FALSE(page.SaveMasterRules(0));
         pagetest::RulesPage::Select(*page.RuleTable(), {0, 1});
         EXPECT_TRUE(page.ActionTable()->TestRowFlags(2, CListCtrlEx::kMarked));

@@ -44,10 +44,8 @@ TEST_F(TimePage, RecordsBeyondTheGridsAreCountedAndKeptInTheOpenersList) {
     Open(action);
     ShowActive();
     EXPECT_EQ(Frames().GetItemCount(), 16);
-    EXPECT_EQ(page->findChild<QLabel*>("timeFrameCount")->text(),
-              "Total Timezones: 16 (2 more in the store, not shown)");
-    EXPECT_EQ(page->findChild<QLabel*>("holidayCount")->text(),
-              "Total Holidays: 32 (2 more in the store, not shown)");
+    EXPECT_EQ(page->findChild<QLabel*>("timeFrameCount")->text(), "Total Timezones: 16 (2 not shown)");
+    EXPECT_EQ(page->findChild<QLabel*>("holidayCount")->text(), "Total Holidays: 32 (2 not shown)");
     Screenshot(container.get(), "time-management-beyond-the-grids");
     Frames().SetCheck(1, true);
     ASSERT_TRUE(PressOk());
