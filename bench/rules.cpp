@@ -73,11 +73,10 @@ uint32_t BuildStore(int rules) {
 
 // The ESPA table in a window, filled as the rules page fills it.
 struct Page {
-    explicit Page(uint32_t master) : table(new CListCtrlEspas(g_Cache, manager)) {
+    explicit Page(uint32_t master) : table(new CListCtrlEspas(PageContext{g_Cache, manager, prompter})) {
         window.resize(900, 500);
         table->setParent(&window);
         table->setGeometry(10, 10, 860, 460);
-        table->SetPrompter(&prompter);
         table->InitList();
         table->SetMaster(master);
         table->SetLoginUser("Admin");
@@ -245,8 +244,7 @@ void BM_RulesSaveMasterRules(benchmark::State& state) {
     const Master& measured = masters[0];
     RavikNG::CReaderManager manager;
     testsupport::CScriptedPrompter prompter;  // the save asks nothing of rows that all pass
-    CTriggerPage::ResetFirstFill();
-    CTriggerPage page(g_Cache, manager, prompter);
+    CTriggerPage page(PageContext{g_Cache, manager, prompter});
     page.resize(800, 536);
     page.CreatePageWindow();
     page.OnSetActive();

@@ -11,8 +11,8 @@ constexpr int IDS_SELECT_PAGERS = 62891;  // "Select Pagers"
 constexpr int kPagersIcon = 236;
 }  // namespace
 
-CListCtrlEspas::CListCtrlEspas(CCache& store, RavikNG::CReaderManager& manager, QWidget* parent)
-    : CRuleTableBase(Rules::TableKind::Espa, store, manager, parent) {
+CListCtrlEspas::CListCtrlEspas(const PageContext& context, QWidget* parent)
+    : CRuleTableBase(Rules::TableKind::Espa, context, parent) {
     setObjectName("espaRuleTable");
     setAccessibleName(ResText(IDS_RULE_TABLE));
     m_editColumn = -1;

@@ -23,8 +23,8 @@ TimeForm::Date FromQDate(const QDate& date) {
 
 }  // namespace
 
-CListCtrlHoliday::CListCtrlHoliday(CCache& store, Controls::IShellPrompter& prompter, QWidget* parent)
-    : CPickerGrid(store, prompter, kCalendars, {kStart, kEnd, kCalendars}, parent) {
+CListCtrlHoliday::CListCtrlHoliday(const PageContext& context, QWidget* parent)
+    : CPickerGrid(context, kCalendars, {kStart, kEnd, kCalendars}, parent) {
     setObjectName(QStringLiteral("holidayGrid"));
     m_maxRows = kMaxRows;
     m_nextChildId = kFirstChildId;

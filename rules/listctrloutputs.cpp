@@ -37,8 +37,14 @@ bool IsHistoryOrFeedback(int port) {
 
 }  // namespace
 
-CListCtrlOutputs::CListCtrlOutputs(CCache& store, RavikNG::CReaderManager& manager, QWidget* parent)
-    : CListCtrlEx(parent), m_form(store, 0), m_store(store), m_manager(manager) {
+CListCtrlOutputs::CListCtrlOutputs(const PageContext& context, QWidget* parent)
+    : CListCtrlEx(parent),
+      m_context(context),
+      m_form(context.store, 0),
+      m_store(context.store),
+      m_manager(context.manager),
+      m_prompter(context.prompter) {
+    SetPrompter(&m_prompter);
     setObjectName(QStringLiteral("actionTable"));
     m_maxRows = kMaxActions;
     m_checkBoxColumn = true;
@@ -47,16 +53,8 @@ CListCtrlOutputs::CListCtrlOutputs(CCache& store, RavikNG::CReaderManager& manag
     connect(this, &CListCtrlEx::endLabelEdit, this, &CListCtrlOutputs::OnEndLabelEdit);
 }
 
-void CListCtrlOutputs::SetPrompter(Controls::IShellPrompter* prompter) {
-    m_prompter = prompter;
-    CListCtrlEx::SetPrompter(prompter);
-}
-
 int CListCtrlOutputs::Box(const std::string& text, BoxButtons buttons, BoxIcon icon) {
-    Controls::IShellPrompter* prompter = m_prompter ? m_prompter : Controls::ApplicationPrompter();
-    if (prompter) return prompter->MessageBox(text, {}, buttons, icon);
-    Ravik2::Trace("CListCtrlOutputs -- %s", text.c_str());
-    return buttons == BoxButtons::YesNo ? Controls::IDNO : Controls::IDOK;
+    return m_prompter.MessageBox(text, {}, buttons, icon);
 }
 
 void CListCtrlOutputs::SetLoginUser(const std::string& name) {
@@ -384,9 +382,7 @@ void CListCtrlOutputs::DrawCell(int row, int column, const CCellRect& cell, bool
 }
 
 bool CListCtrlOutputs::ChooseTimeFrames(uint32_t record, CDWordArray& chosen) {
-    Controls::IShellPrompter* prompter = m_prompter ? m_prompter : Controls::ApplicationPrompter();
-    if (!prompter) return false;
-    CTimeManagementPage page(m_store, *prompter);
+    CTimeManagementPage page(m_context);
     page.SetRecordId(record);
     page.SetMasterId(GetMaster());
     CContainer container(ResText(62727), this, 0, &page);

@@ -16,8 +16,8 @@ constexpr int IDS_TEST_OUTPUTS = 63981;   // the menu's "Test Outputs"
 constexpr int IDS_RESET_OUTPUTS = 63982;  // the menu's "Reset Outputs"
 }  // namespace
 
-CListCtrlTriggers::CListCtrlTriggers(CCache& store, RavikNG::CReaderManager& manager, QWidget* parent)
-    : CRuleTableBase(Rules::TableKind::Rf, store, manager, parent) {
+CListCtrlTriggers::CListCtrlTriggers(const PageContext& context, QWidget* parent)
+    : CRuleTableBase(Rules::TableKind::Rf, context, parent) {
     setObjectName("ruleTable");
     setAccessibleName(ResText(IDS_RULE_TABLE));
     m_editColumn = -1;

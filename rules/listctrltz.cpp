@@ -28,8 +28,8 @@ QTime TimeOf(uint32_t seconds) {
 
 }  // namespace
 
-CListCtrlTZ::CListCtrlTZ(CCache& store, Controls::IShellPrompter& prompter, QWidget* parent)
-    : CPickerGrid(store, prompter, kDays, {kStart, kEnd, kDays}, parent) {
+CListCtrlTZ::CListCtrlTZ(const PageContext& context, QWidget* parent)
+    : CPickerGrid(context, kDays, {kStart, kEnd, kDays}, parent) {
     setObjectName(QStringLiteral("timeFrameGrid"));
     m_maxRows = kMaxRows;
     m_checkBoxColumn = true;

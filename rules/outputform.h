@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/form.h"
 #include "core/lpstring.h"
 
 class CCache;
@@ -107,11 +108,9 @@ public:
     // The stored action; hasDevices false when its "Devices" is empty (the cell then stays).
     ActionRow Load(uint32_t id, bool& hasDevices) const;
 
-    struct Refusal {
-        int textId = 0;    // 0: no message (record id 0, or No to the time-frame question)
-        std::string text;  // the message, filled
-    };
-    using Ask = std::function<bool(const std::string& question)>;
+    // A refusal with text id 0 has no message (record id 0, or No to the time-frame question).
+    using Refusal = Forms::Refusal;
+    using Ask = Forms::Ask;
     // Checks the row and writes it to its record; false with the refusal. groups: the master's
     // device groups the page gathered; a group the row reuses is taken out of it. "Name" is
     // written before the device checks, as the product does.

@@ -6,14 +6,14 @@
 #include "controls/qtext.h"
 #include "core/texts.h"
 
-CPickerGrid::CPickerGrid(CCache& store, Controls::IShellPrompter& prompter, int stripColumn,
-                         std::vector<int> pickerColumns, QWidget* parent)
+CPickerGrid::CPickerGrid(const PageContext& context, int stripColumn, std::vector<int> pickerColumns,
+                         QWidget* parent)
     : CListCtrlEx(parent),
-      m_store(store),
-      m_prompter(prompter),
+      m_store(context.store),
+      m_prompter(context.prompter),
       m_stripColumn(stripColumn),
       m_pickerColumns(std::move(pickerColumns)) {
-    SetPrompter(&prompter);
+    SetPrompter(&m_prompter);
     m_editColumn = -1;
 }
 

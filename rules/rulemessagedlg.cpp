@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "controls/prompter.h"
+#include "controls/pagecontext.h"
 #include "controls/qtext.h"
 #include "core/log.h"
 #include "core/texts.h"
@@ -25,7 +25,8 @@ const QColor kLabelText(250, 210, 117);
 
 }  // namespace
 
-CLPRuleTextMessageDlg::CLPRuleTextMessageDlg(QWidget* parent) : QDialog(parent) {
+CLPRuleTextMessageDlg::CLPRuleTextMessageDlg(const PageContext& context, QWidget* parent)
+    : QDialog(parent), m_prompter(context.prompter) {
     setObjectName("ruleTextMessageDlg");
     QPalette look = palette();
     look.setColor(QPalette::Window, kBackground);
@@ -93,12 +94,7 @@ void CLPRuleTextMessageDlg::LoadTexts() {
 }
 
 void CLPRuleTextMessageDlg::Refuse(int textId, QLineEdit* field) {
-    Controls::IShellPrompter* prompter = m_prompter ? m_prompter : Controls::ApplicationPrompter();
-    const std::string text = GetResourceString(textId);
-    if (prompter)
-        prompter->MessageBox(text, {}, Controls::BoxButtons::Ok, Controls::BoxIcon::None);
-    else
-        Ravik2::Trace("CLPRuleTextMessageDlg::OnOK -- %s\n", text.c_str());
+    m_prompter.MessageBox(GetResourceString(textId), {}, Controls::BoxButtons::Ok, Controls::BoxIcon::None);
     field->setFocus(Qt::OtherFocusReason);
 }
 

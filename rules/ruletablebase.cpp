@@ -43,10 +43,15 @@ std::vector<uint32_t> IdsOf(const QString& text) {
 
 }  // namespace
 
-CRuleTableBase::CRuleTableBase(TableKind kind, CCache& store, RavikNG::CReaderManager& manager,
-                               QWidget* parent)
-    : CListCtrlEx(parent), m_store(store), m_manager(manager), m_kind(kind) {
+CRuleTableBase::CRuleTableBase(TableKind kind, const PageContext& context, QWidget* parent)
+    : CListCtrlEx(parent),
+      m_context(context),
+      m_store(context.store),
+      m_manager(context.manager),
+      m_prompter(context.prompter),
+      m_kind(kind) {
     RegisterRuleTablesArt();
+    SetPrompter(&m_prompter);
     connect(this, &CListCtrlEx::endLabelEdit, this, &CRuleTableBase::OnEndLabelEdit);
 }
 
@@ -54,18 +59,6 @@ CRuleTableBase::~CRuleTableBase() = default;
 
 const char* CRuleTableBase::ClassName() const {
     return m_kind == TableKind::Espa ? "CListCtrlEspas" : "CListCtrlTriggers";
-}
-
-void CRuleTableBase::SetPrompter(Controls::IShellPrompter* prompter) {
-    m_rulePrompter = prompter;
-    CListCtrlEx::SetPrompter(prompter);
-}
-
-Controls::IShellPrompter& CRuleTableBase::Prompter() const {
-    if (m_rulePrompter) return *m_rulePrompter;
-    if (Controls::IShellPrompter* prompter = Controls::ApplicationPrompter()) return *prompter;
-    static Controls::CDesktopPrompter desktop;
-    return desktop;
 }
 
 void CRuleTableBase::InitList() {
@@ -187,10 +180,14 @@ void CRuleTableBase::LoadRow(int row) {
 
 int CRuleTableBase::SaveRow(int row, CDWordArray& unusedGroups, int ask) {
     if (row < 0 || row >= rowCount()) return 0;
-    const int result = SaveRuleRow(m_store, Prompter(), m_kind, m_master, GetItemData(row), GetRowValues(row),
-                                   unusedGroups, ask != 0);
-    if (result) ShowStoredName(row);
-    return result;
+    Forms::Ask question;
+    if (ask != 0) question = [this](const std::string& text) { return Controls::Confirm(m_prompter, text); };
+    Forms::Refusal refusal;
+    CRuleForm form(m_store, m_kind, m_master);
+    const bool stored = form.Save(GetItemData(row), GetRowValues(row), unusedGroups, question, refusal);
+    if (refusal) Controls::Refuse(m_prompter, refusal.text);
+    if (stored) ShowStoredName(row);
+    return stored ? 1 : 0;
 }
 
 bool CRuleTableBase::IsRowChanged(int row) const {
@@ -292,7 +289,7 @@ int CRuleTableBase::OnCellButton(int row, int column) {
 void CRuleTableBase::OpenTimeFrames(int row) {
     const uint32_t record = GetItemData(row);
     if (record == 0) return;
-    CTimeManagementPage page(m_store, Prompter());
+    CTimeManagementPage page(m_context);
     page.SetRecordId(record);
     page.SetMasterId(m_master);
     bool accepted = false;
@@ -313,7 +310,7 @@ void CRuleTableBase::RunChooser(ChooserKind kind, int captionId, int row, const 
     const uint32_t record = GetItemData(row);
     if (record == 0) return;
     const char* what = kind == ChooserKind::Badges ? "badge" : "pager";
-    std::unique_ptr<CPropertyPage> page = MakeChooser(kind, m_store, m_manager);
+    std::unique_ptr<CPropertyPage> page = MakeChooser(kind, m_context);
     auto* chooser = dynamic_cast<IChooserPage*>(page.get());
     if (!chooser) {
         Ravik2::Trace("%s::OnCellButton -- no %s chooser to open\n", ClassName(), what);

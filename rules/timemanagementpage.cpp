@@ -8,7 +8,7 @@
 
 #include "controls/dialogart.h"
 #include "controls/iconbutton.h"
-#include "controls/prompter.h"
+#include "controls/pagecontext.h"
 #include "controls/qcolorref.h"
 #include "controls/qtext.h"
 #include "controls/transparentctrls.h"
@@ -54,8 +54,8 @@ int FirstSelectedRow(const CListCtrlEx& grid) {
 
 }  // namespace
 
-CTimeManagementPage::CTimeManagementPage(CCache& store, Controls::IShellPrompter& prompter, QWidget* parent)
-    : CPropertyPage(parent), m_store(store), m_prompter(prompter) {
+CTimeManagementPage::CTimeManagementPage(const PageContext& context, QWidget* parent)
+    : CPropertyPage(parent), m_store(context.store), m_prompter(context.prompter), m_context(context) {
     setObjectName(QStringLiteral("timeManagementPage"));
 }
 
@@ -90,13 +90,13 @@ bool CTimeManagementPage::OnInitDialog() {
     m_deleteTimeFrame = MakeButton(kDeleteIcon, IDS_DELETE_TIME_FRAME, 1020, "deleteTimeFrame");
     m_timeFrameCount = new QLabel(this);
     m_timeFrameCount->setObjectName(QStringLiteral("timeFrameCount"));
-    m_timeFrames = new CListCtrlTZ(m_store, m_prompter, this);
+    m_timeFrames = new CListCtrlTZ(m_context, this);
     m_holidayLabel = new CTranparentStatic(ResText(IDS_HOLIDAY), this);
     m_addHoliday = MakeButton(kAddIcon, IDS_ADD_HOLIDAY, 1021, "addHoliday");
     m_deleteHoliday = MakeButton(kDeleteIcon, IDS_DELETE_HOLIDAY, 1022, "deleteHoliday");
     m_holidayCount = new QLabel(this);
     m_holidayCount->setObjectName(QStringLiteral("holidayCount"));
-    m_holidays = new CListCtrlHoliday(m_store, m_prompter, this);
+    m_holidays = new CListCtrlHoliday(m_context, this);
     connect(m_addTimeFrame, &QAbstractButton::clicked, this, &CTimeManagementPage::OnAddTimeFrame);
     connect(m_deleteTimeFrame, &QAbstractButton::clicked, this, &CTimeManagementPage::OnDeleteTimeFrame);
     connect(m_addHoliday, &QAbstractButton::clicked, this, &CTimeManagementPage::OnAddHoliday);

@@ -39,10 +39,10 @@ static void RegisterTriggerPageArt() {
 
 namespace {
 
-bool g_firstFill = true;  // the first filling of the master list since the program started
-
 constexpr unsigned kAddIcon = 10165, kDeleteIcon = 10136, kDownloadIcon = 190;
-constexpr unsigned kPlainFace = 184, kPressedFace = 195;
+constexpr unsigned kPlainFace = 184, kPressedFace = 195, kWideFace = 191;
+constexpr int kWideTextGap = 12;
+constexpr COLORREF kSuccessBlue = 0x00FE0000;
 constexpr COLORREF kBlue = MakeColorRef(0, 0, 255);
 constexpr COLORREF kRed = MakeColorRef(255, 0, 0);
 constexpr COLORREF kCaptionColour = 0x0075D2FA;
@@ -58,18 +58,19 @@ const QRect kDeleteActionsRect(14, 360, 42, 42), kEspaTableRect(70, 70, 718, 438
 
 }  // namespace
 
-void CTriggerPage::ResetFirstFill() {
-    g_firstFill = true;
-}
-
-CTriggerPage::CTriggerPage(CCache& store, RavikNG::CReaderManager& manager,
-                           Controls::IShellPrompter& prompter, QWidget* parent)
-    : CPropertyPage(parent), m_store(store), m_manager(manager), m_prompter(prompter), m_form(store) {
+CTriggerPage::CTriggerPage(const PageContext& context, QWidget* parent)
+    : CPropertyPage(parent),
+      m_context(context),
+      m_store(context.store),
+      m_manager(context.manager),
+      m_prompter(context.prompter),
+      m_form(context.store) {
     RegisterTriggerPageArt();
     RegisterRuleTablesArt();
     setObjectName(QStringLiteral("rulesPage"));
     setAccessibleName(QStringLiteral("Rules"));
-    m_download = std::make_unique<CDownloadLP>(store, manager, prompter, *this);
+    m_download = std::make_unique<CDownloadLP>(context);
+    connect(m_download.get(), &CDownloadLP::stateChanged, this, &CTriggerPage::PaintDownloadState);
 }
 
 CTriggerPage::~CTriggerPage() = default;
@@ -124,9 +125,9 @@ bool CTriggerPage::OnInitDialog() {
     m_actionCount->setObjectName(QStringLiteral("actionCount"));
     m_actionCount->setGeometry(kActionCountRect);
 
-    m_rules = new CListCtrlTriggers(m_store, m_manager, this);
-    m_actions = new CListCtrlOutputs(m_store, m_manager, this);
-    m_espas = new CListCtrlEspas(m_store, m_manager, this);
+    m_rules = new CListCtrlTriggers(m_context, this);
+    m_actions = new CListCtrlOutputs(m_context, this);
+    m_espas = new CListCtrlEspas(m_context, this);
     const QRect tableRects[] = {kRuleTableRect, kActionTableRect, kEspaTableRect};
     CListCtrlEx* tables[] = {m_rules, m_actions, m_espas};
     for (int i = 0; i < 3; ++i) {
@@ -138,9 +139,6 @@ bool CTriggerPage::OnInitDialog() {
         connect(tables[i], &CListCtrlEx::listKeyDown, this,
                 [this, table = tables[i]](int key, Qt::KeyboardModifiers) { OnListKeyDown(*table, key); });
     }
-    m_rules->SetPrompter(&m_prompter);
-    m_actions->SetPrompter(&m_prompter);
-    m_espas->SetPrompter(&m_prompter);
     m_rules->setAccessibleName(ResText(308));
     m_actions->setAccessibleName(ResText(309));
     m_espas->setAccessibleName(ResText(308));
@@ -154,7 +152,7 @@ bool CTriggerPage::OnInitDialog() {
         MakeButton(kDeleteIcon, kDeleteActionsRect, 1024, "deleteActions", QStringLiteral("Delete Actions"));
     m_downloadButton =
         MakeButton(kDownloadIcon, kDownloadRect, 1066, "downloadLP", QStringLiteral("Download LP"));
-    m_download->SetButton(m_downloadButton);
+    m_downloadPlainWidth = m_downloadButton->width();
     LoadControlTexts();
 
     CVBFont captionFont;
@@ -280,9 +278,9 @@ void CTriggerPage::LoadMasters() {
             m_masters->addItem(ToQ(master.name), QVariant::fromValue<uint>(master.id));
     }
     OnMasterDropDown();
-    SelectMaster(g_firstFill ? 0 : m_currentMaster);
-    if (g_firstFill) {
-        g_firstFill = false;
+    SelectMaster(m_firstFill ? 0 : m_currentMaster);
+    if (m_firstFill) {
+        m_firstFill = false;
         if (const uint32_t last = m_form.LastMaster();
             last != 0 && m_masters->findData(QVariant::fromValue<uint>(last)) >= 0) {
             SelectMaster(last);
@@ -413,7 +411,76 @@ void CTriggerPage::UpdateListItem(const RavikNG::BadgeEvent& event) {
 }
 
 void CTriggerPage::OnDownloadLP() {
-    m_download->OnDownloadLP();
+    if (m_download->IsRunning()) return;
+    EnableMasterList(false);
+    const uint32_t master = m_currentMaster;
+    if (master == 0 || !m_store.Exists(master)) {
+        EnableMasterList(true);
+        m_prompter.MessageBox(GetResourceString(62832), {}, BoxButtons::Ok, BoxIcon::None);
+        return;
+    }
+    m_download->Hold();
+    if (!SaveMasterRules(1)) {
+        m_download->Resume();
+        EnableMasterList(true);
+        return;
+    }
+    m_download->Start(master);
+}
+
+namespace {
+
+struct DownloadLook {
+    int caption;  // string id; 0 for none
+    COLORREF text;
+};
+
+DownloadLook LookOf(CDownloadLP::State state) {
+    using State = CDownloadLP::State;
+    switch (state) {
+        case State::Building:
+            return {62833, kBlue};
+        case State::Downloading:
+            return {62835, kBlue};
+        case State::BuildFailed:
+            return {62834, kRed};
+        case State::Successful:
+            return {62836, kSuccessBlue};
+        case State::Failed:
+            return {62837, kRed};
+        case State::TimedOut:
+            return {62838, kRed};
+        case State::Plain:
+            break;
+    }
+    return {0, kBlue};
+}
+
+}  // namespace
+
+void CTriggerPage::PaintDownloadState(CDownloadLP::State state) {
+    using State = CDownloadLP::State;
+    const bool busy = state == State::Building || state == State::Downloading;
+    if (CIconButton* button = m_downloadButton) {
+        QRect area = button->geometry();
+        if (state == State::Plain)
+            area.setWidth(m_downloadPlainWidth);
+        else if (area.width() == m_downloadPlainWidth)  // the captions need the wide face
+            area.adjust(0, 0, kDownloadWidening, 0);
+        button->setGeometry(area);
+        const DownloadLook look = LookOf(state);
+        const QString caption = look.caption != 0 ? ResText(look.caption) : QString();
+        button->setText(caption);
+        button->SetTextColor(look.text);
+        button->m_faceBitmap = state == State::Plain ? kPlainFace : kWideFace;
+        if (state != State::Plain) button->m_textGap = kWideTextGap;
+        // A screen reader announces what the button shows.
+        button->setAccessibleName(caption.isEmpty() ? QStringLiteral("Download LP") : caption.trimmed());
+        button->repaint();
+        if (busy || state == State::Plain)
+            RepaintControlArea(0, 0, state == State::Plain ? kDownloadWidening : 0, 0);
+    }
+    EnableMasterList(!busy);
 }
 
 void CTriggerPage::OnDownloadResult(uint32_t deviceId, const RavikNG::StepResult& result) {

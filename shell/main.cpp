@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     CCorvelApp app(g_Cache, RavikNG::GetReaderManager(), prompter, storePath);
     app.onSheetCreated = [&prompter](CLCPropertySheet& sheet) {
         // Rules (slot 4).
-        sheet.SetPage(kRulesPageIndex, new CTriggerPage(g_Cache, RavikNG::GetReaderManager(), prompter));
+        sheet.SetPage(kRulesPageIndex,
+                      new CTriggerPage(PageContext{g_Cache, RavikNG::GetReaderManager(), prompter}));
     };
     const int code = app.Run();
     Controls::SetApplicationPrompter(nullptr);

@@ -9,7 +9,7 @@ namespace sheettest {
 namespace {
 
 TEST(RulesPageScreens, LayoutsAndTheDownloadButton) {
-    nettest::RunInNetns([](nettest::CNetBench& net) {
+    RunInNetns([](nettest::CNetBench& net) {
         SheetSite site(net);
         ASSERT_TRUE(site.Start("Ravik RF RDR"));
         const uint32_t m = site.master;
@@ -58,7 +58,7 @@ TEST(RulesPageScreens, LayoutsAndTheDownloadButton) {
 
         site.prompter.QueueAnswer(Controls::IDYES);  // the rules' outputs question, if asked
         page.DownloadButton()->click();
-        ASSERT_EQ(page.Download().GetLook(), Look::Downloading);
+        ASSERT_EQ(page.Download().GetState(), Look::Downloading);
         shelltest::Screenshot(site.sheet.get(), "rules-download-downloading");
         ASSERT_TRUE(site.WaitForLook(Look::Successful, 120000));
         EXPECT_EQ(site.Caption(), "Successful");

@@ -12,7 +12,7 @@ namespace sheettest {
 namespace {
 
 TEST(RulesPageSheet, ARefusedRowKeepsTheProgramOpen) {
-    nettest::RunInNetns([](nettest::CNetBench& net) {
+    RunInNetns([](nettest::CNetBench& net) {
         SheetSite site(net);
         ASSERT_TRUE(site.Start("Ravik RF RDR"));
         site.ReadyRules(false);
@@ -39,7 +39,7 @@ TEST(RulesPageSheet, ARefusedRowKeepsTheProgramOpen) {
 }
 
 TEST(RulesPageSheet, AHeardBadgeReachesTheOpenBadgeChooser) {
-    nettest::RunInNetns([](nettest::CNetBench& net) {
+    RunInNetns([](nettest::CNetBench& net) {
         SheetSite site(net);
         ASSERT_TRUE(site.Start("Ravik RF RDR"));
         site.ReadyRules(false);
@@ -63,7 +63,7 @@ TEST(RulesPageSheet, AHeardBadgeReachesTheOpenBadgeChooser) {
 }
 
 TEST(RulesPageSheet, AMasterMadeByTheSheetJoinsTheList) {
-    nettest::RunInNetns([](nettest::CNetBench& net) {
+    RunInNetns([](nettest::CNetBench& net) {
         SheetSite site(net);
         ASSERT_TRUE(site.Start("Ravik RF RDR"));
         ASSERT_TRUE(site.Open());
