@@ -14,15 +14,14 @@
 #include "core/texts.h"
 #include "image/espalocalprocdb.h"
 #include "image/localprocdb.h"
+#include "rules/rulestext.h"
+
+using namespace Rules;
 
 using Controls::BoxButtons;
 using Controls::BoxIcon;
 
-namespace {
-
-constexpr int IDS_NO_ADDRESS = 64092;  // "Download LP Failed: no address is known for master %s, ..."
-
-}  // namespace
+namespace {}  // namespace
 
 std::string BuildLPImage(CCache& store, uint32_t master, const std::string& folder, std::string& errorText) {
     if (store.IsProgramId(master, Ravik2::RecordType::RfReader)) {
@@ -85,7 +84,7 @@ void CDownloadLP::Start(uint32_t master) {
     if (!m_manager.GetDeviceIpAddress(master, address) || address.s_addr == 0) {
         std::string name;
         m_store.GetRecordName(name, master);
-        EndWith(false, FormatResourceString(IDS_NO_ADDRESS, {name}));
+        EndWith(false, FormatResourceString(IDS_LP_NO_ADDRESS, {name}));
         return;
     }
     m_manager.BeginLPImageDownload(master, RavikNG::NewRequestId(), path);

@@ -18,7 +18,10 @@
 #include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
+#include "rules/rulestext.h"
 #include "rules/timemanagementpage.h"
+
+using namespace Rules;
 
 using Controls::BoxButtons;
 using Controls::BoxIcon;
@@ -29,7 +32,6 @@ constexpr unsigned kTimeFrameIcon = 10161;
 constexpr COLORREF kBlue = MakeColorRef(0, 0, 255);
 constexpr COLORREF kButtonFace = MakeColorRef(223, 236, 244);
 constexpr COLORREF kButtonEdge = MakeColorRef(49, 106, 255);
-constexpr int kHeadings[] = {62716, 62717, 62718, 62719, 62720, 62721};
 
 bool IsHistoryOrFeedback(int port) {
     return port == OutputPort::kHistory || port == OutputPort::kFeedback;
@@ -64,7 +66,8 @@ void CListCtrlOutputs::SetLoginUser(const std::string& name) {
 
 void CListCtrlOutputs::InitList() {
     CListCtrlEx::InitList();
-    for (int column = 0; column < kColumnCount; ++column) InsertColumn(column, ResText(kHeadings[column]));
+    for (int column = 0; column < kColumnCount; ++column)
+        InsertColumn(column, ResText(IDS_ACTION_HEADINGS[column]));
     // Name and duration are Windows-1252 text: a character it cannot hold is refused as typed.
     GetLabelEditor().setValidator(new CCp1252Validator(&GetLabelEditor()));
     m_nextChildId = kFirstChildId;
@@ -90,8 +93,8 @@ void CListCtrlOutputs::CreateRowControls(int row) {
     button->SetFaceColors(kButtonFace, kButtonEdge, kButtonEdge);
     button->SetCheckedTextColor(
         ToColorRef(QApplication::palette().color(QPalette::Disabled, QPalette::Text)));
-    button->SetTooltipText(62721);
-    button->setAccessibleName(ResText(62721));
+    button->SetTooltipText(IDS_ACTION_TIME_FRAME);
+    button->setAccessibleName(ResText(IDS_ACTION_TIME_FRAME));
     button->setEnabled(IsAdminUser());
     SetCellWidget(row, kTimeFrame, button);
 }
@@ -247,7 +250,7 @@ void CListCtrlOutputs::OpenChooser(int row, int column) {
     if (column == kDevices) {
         const std::vector<DeviceChoice> choices = m_form.DeviceChoices(values.port);
         if (choices.empty()) {
-            Box(GetResourceString(147), BoxButtons::Ok, BoxIcon::None);
+            Box(GetResourceString(IDS_NO_ITEMS), BoxButtons::Ok, BoxIcon::None);
             return;
         }
         QStringList names;
@@ -270,7 +273,7 @@ void CListCtrlOutputs::OpenChooser(int row, int column) {
     const std::vector<int> codes =
         column == kPort ? m_form.PortChoices(values.devices) : COutputForm::ActionChoices(values.port);
     if (codes.empty()) {
-        Box(GetResourceString(147), BoxButtons::Ok, BoxIcon::None);
+        Box(GetResourceString(IDS_NO_ITEMS), BoxButtons::Ok, BoxIcon::None);
         return;
     }
     QStringList texts;
@@ -314,15 +317,15 @@ void CListCtrlOutputs::EndNameEdit(int row, int column, const QString& typed) {
     if (!FromQ(typed, text)) return;  // the editor takes no such character
     if (column == kDuration) {
         if (!COutputForm::IsValidDuration(text)) {
-            Box(GetResourceString(62725), BoxButtons::Ok, BoxIcon::Error);
+            Box(GetResourceString(IDS_INVALID_DURATION), BoxButtons::Ok, BoxIcon::Error);
             return;
         }
         SetCellValue(row, kDuration, text);
         return;
     }
     if (column != kName) return;
-    if (IsNameUsed(row, typed) &&
-        Box(FormatResourceString(62884, {text}), BoxButtons::YesNo, BoxIcon::Warning) != Controls::IDYES)
+    if (IsNameUsed(row, typed) && Box(FormatResourceString(IDS_DUPLICATE_ACTION, {text}), BoxButtons::YesNo,
+                                      BoxIcon::Warning) != Controls::IDYES)
         return;
     SetCellValue(row, kName, text);
     const uint32_t id = GetItemData(row);
@@ -385,7 +388,7 @@ bool CListCtrlOutputs::ChooseTimeFrames(uint32_t record, CDWordArray& chosen) {
     CTimeManagementPage page(m_context);
     page.SetRecordId(record);
     page.SetMasterId(GetMaster());
-    CContainer container(ResText(62727), this, 0, &page);
+    CContainer container(ResText(IDS_ACTION_TIME_MANAGEMENT), this, 0, &page);
     if (container.exec() != QDialog::Accepted) return false;
     const std::optional<std::vector<uint32_t>> selection = page.GetSelection();
     if (!selection) return false;

@@ -12,14 +12,13 @@
 #include "core/texts.h"
 #include "image/espalocalprocdb.h"
 #include "image/events.h"
+#include "rules/rulestext.h"
 
 namespace Rules {
 
 namespace {
 
 using namespace Ravik2::RecordType;
-
-constexpr int IDS_ANY_DEVICE = 62859;  // "<Any Device>"
 
 bool IsOneOf(int value, std::initializer_list<int> values) {
     return std::find(values.begin(), values.end(), value) != values.end();

@@ -11,14 +11,11 @@
 #include "core/log.h"
 #include "core/texts.h"
 #include "rules/rulemessageform.h"
+#include "rules/rulestext.h"
+
+using namespace Rules;
 
 namespace {
-
-constexpr int IDS_CAPTION = 281;        // "Rule Text Message"
-constexpr int IDS_MESSAGE_LABEL = 282;  // "Rule Message"
-constexpr int IDS_CANCEL = 283;
-constexpr int IDS_OK = 284;
-constexpr int IDS_TIME_LABEL = 62864;  // "Time Required (half a second intervals):"
 
 const QColor kBackground(79, 100, 202);
 const QColor kLabelText(250, 210, 117);
@@ -86,10 +83,10 @@ void CLPRuleTextMessageDlg::OnInitDialog() {
 }
 
 void CLPRuleTextMessageDlg::LoadTexts() {
-    setWindowTitle(ResText(IDS_CAPTION));
+    setWindowTitle(ResText(IDS_MESSAGE_CAPTION));
     m_messageLabel->setText(ResText(IDS_MESSAGE_LABEL));
-    m_cancel->setText(ResText(IDS_CANCEL));
-    m_ok->setText(ResText(IDS_OK));
+    m_cancel->setText(ResText(IDS_MESSAGE_CANCEL));
+    m_ok->setText(ResText(IDS_MESSAGE_OK));
     m_timeLabel->setText(ResText(IDS_TIME_LABEL));
 }
 

@@ -14,6 +14,7 @@
 #include "core/cache.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "rules/rulestext.h"
 #include "rules/ruletablesart.h"
 #include "rules/timemanagementpage.h"
 
@@ -21,10 +22,6 @@ using namespace Rules;
 
 namespace {
 
-constexpr int IDS_EMPTY_TABLE = 62708;      // "TO ADD A NEW TRIGGER PRESS THE ADD RULE BUTTON\n"
-constexpr int IDS_TIME_MANAGEMENT = 62707;  // "Time Management"
-constexpr int IDS_SELECT_BADGES = 62706;    // "Select Badges"
-constexpr int kHeadings[] = {62709, 62710, 62711, 62712, 62714, 62713};  // Name ... Time Frame, Badges
 constexpr int kBadgesIcon = 10131;
 constexpr int kTimeFrameIcon = 10161;
 constexpr int kRowIconSize = 24;
@@ -63,8 +60,8 @@ const char* CRuleTableBase::ClassName() const {
 
 void CRuleTableBase::InitList() {
     CListCtrlEx::InitList();
-    for (int column = 0; column < 6; ++column) InsertColumn(column, ResText(kHeadings[column]));
-    SetEmptyText(ResText(IDS_EMPTY_TABLE));
+    for (int column = 0; column < 6; ++column) InsertColumn(column, ResText(IDS_RULE_HEADINGS[column]));
+    SetEmptyText(ResText(IDS_EMPTY_RULE_TABLE));
     // Names are Windows-1252 text: a character it cannot hold is refused as it is typed.
     GetLabelEditor().setValidator(new CCp1252Validator(&GetLabelEditor()));
     ResizeColumns();
@@ -294,7 +291,7 @@ void CRuleTableBase::OpenTimeFrames(int row) {
     page.SetMasterId(m_master);
     bool accepted = false;
     {
-        CContainer container(ResText(IDS_TIME_MANAGEMENT), this, 0, &page);
+        CContainer container(ResText(IDS_RULE_TIME_MANAGEMENT), this, 0, &page);
         accepted = container.exec() == QDialog::Accepted;
     }
     SelectAndFocusRow(FindItemByData(record));

@@ -13,15 +13,14 @@
 #include "core/texts.h"
 #include "rules/rulemessagedlg.h"
 #include "rules/rulemessageform.h"
+#include "rules/rulestext.h"
 #include "rules/ruletablebase.h"
 
 using namespace Rules;
 
 namespace {
 
-constexpr int IDS_NO_ITEMS = 147;          // "There are no items to dispaly"
-constexpr int IDS_DUPLICATE_NAME = 62883;  // "The Trigger with name '%s' already exist.\n..."
-const QColor kGreyBrush(128, 128, 128);    // the stock grey brush
+const QColor kGreyBrush(128, 128, 128);  // the stock grey brush
 
 }  // namespace
 
@@ -133,7 +132,7 @@ void CRuleTableBase::OnNameEdited(int row, const QString& name) {
     std::string text;
     if (!FromQ(name, text)) return;  // the editor refuses such characters as they are typed
     if (IsNameUsed(row, name) &&
-        m_prompter.MessageBox(FormatResourceString(IDS_DUPLICATE_NAME, {text}), {},
+        m_prompter.MessageBox(FormatResourceString(IDS_DUPLICATE_RULE, {text}), {},
                               Controls::BoxButtons::YesNo, Controls::BoxIcon::Warning) != Controls::IDYES)
         return;
     SetItemText(row, kNameColumn, name);

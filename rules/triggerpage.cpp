@@ -22,7 +22,10 @@
 #include "rules/listctrlespas.h"
 #include "rules/listctrloutputs.h"
 #include "rules/listctrltriggers.h"
+#include "rules/rulestext.h"
 #include "rules/ruletablesart.h"
+
+using namespace Rules;
 
 using Controls::BoxButtons;
 using Controls::BoxIcon;
@@ -139,9 +142,9 @@ bool CTriggerPage::OnInitDialog() {
         connect(tables[i], &CListCtrlEx::listKeyDown, this,
                 [this, table = tables[i]](int key, Qt::KeyboardModifiers) { OnListKeyDown(*table, key); });
     }
-    m_rules->setAccessibleName(ResText(308));
-    m_actions->setAccessibleName(ResText(309));
-    m_espas->setAccessibleName(ResText(308));
+    m_rules->setAccessibleName(ResText(IDS_RULE_TABLE));
+    m_actions->setAccessibleName(ResText(IDS_ACTION_TABLE));
+    m_espas->setAccessibleName(ResText(IDS_RULE_TABLE));
     m_espas->setObjectName(QStringLiteral("espaTable"));
 
     m_addRule = MakeButton(kAddIcon, kAddRuleRect, 45472, "addRule", QStringLiteral("Add Rule"));
@@ -190,9 +193,9 @@ bool CTriggerPage::OnInitDialog() {
 }
 
 void CTriggerPage::LoadControlTexts() {
-    m_masterCaption->setText(ResText(307));
-    m_ruleCaption->setText(ResText(308));
-    m_actionCaption->setText(ResText(309));
+    m_masterCaption->setText(ResText(IDS_MASTER_CAPTION));
+    m_ruleCaption->setText(ResText(IDS_RULE_TABLE));
+    m_actionCaption->setText(ResText(IDS_ACTION_TABLE));
 }
 
 bool CTriggerPage::eventFilter(QObject* watched, QEvent* event) {
@@ -333,7 +336,7 @@ void CTriggerPage::LoadRules(CListCtrlEx& table, const CDWordArray& ids) {
     table.setUpdatesEnabled(false);
     table.DeleteAllItems();
     if (ids.empty()) {
-        table.SetEmptyText(ResText(62830));
+        table.SetEmptyText(ResText(IDS_ADD_RULE_EMPTY));
         table.RedrawRow(-1);
     }
     for (uint32_t id : ids) {
@@ -373,8 +376,8 @@ void CTriggerPage::LoadMasterTables() {
 void CTriggerPage::RefreshCounts() {
     const bool espa = m_form.KindOf(m_currentMaster) == Kind::Espa;
     const int rules = espa ? m_espas->GetItemCount() : m_rules->GetItemCount();
-    m_ruleCount->setText(ResText(62874) + QStringLiteral(" %1").arg(rules));
-    m_actionCount->setText(ResText(62875) + QStringLiteral(" %1").arg(m_actions->GetItemCount()));
+    m_ruleCount->setText(ResText(IDS_TOTAL_RULES) + QStringLiteral(" %1").arg(rules));
+    m_actionCount->setText(ResText(IDS_TOTAL_ACTIONS) + QStringLiteral(" %1").arg(m_actions->GetItemCount()));
 }
 
 void CTriggerPage::OnDeviceListChanged(uint32_t deviceId, uint32_t change) {
@@ -416,7 +419,8 @@ void CTriggerPage::OnDownloadLP() {
     const uint32_t master = m_currentMaster;
     if (master == 0 || !m_store.Exists(master)) {
         EnableMasterList(true);
-        m_prompter.MessageBox(GetResourceString(62832), {}, BoxButtons::Ok, BoxIcon::None);
+        m_prompter.MessageBox(GetResourceString(IDS_SELECT_MASTER_DOWNLOAD), {}, BoxButtons::Ok,
+                              BoxIcon::None);
         return;
     }
     m_download->Hold();
@@ -439,17 +443,17 @@ DownloadLook LookOf(CDownloadLP::State state) {
     using State = CDownloadLP::State;
     switch (state) {
         case State::Building:
-            return {62833, kBlue};
+            return {IDS_LP_BUILDING, kBlue};
         case State::Downloading:
-            return {62835, kBlue};
+            return {IDS_LP_DOWNLOADING, kBlue};
         case State::BuildFailed:
-            return {62834, kRed};
+            return {IDS_LP_BUILD_FAILED, kRed};
         case State::Successful:
-            return {62836, kSuccessBlue};
+            return {IDS_LP_SUCCESSFUL, kSuccessBlue};
         case State::Failed:
-            return {62837, kRed};
+            return {IDS_LP_FAILED, kRed};
         case State::TimedOut:
-            return {62838, kRed};
+            return {IDS_LP_TIMED_OUT, kRed};
         case State::Plain:
             break;
     }

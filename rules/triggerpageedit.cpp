@@ -12,7 +12,10 @@
 #include "rules/listctrlespas.h"
 #include "rules/listctrloutputs.h"
 #include "rules/listctrltriggers.h"
+#include "rules/rulestext.h"
 #include "rules/triggerpage.h"
+
+using namespace Rules;
 
 using Controls::BoxButtons;
 using Controls::BoxIcon;
@@ -34,7 +37,8 @@ void CTriggerPage::ScrollIntoView(CListCtrlEx& table, int row) {
 
 void CTriggerPage::OnAddRule() {
     if (m_masters->currentIndex() < 0) {
-        m_prompter.MessageBox(GetResourceString(62831), {}, BoxButtons::Ok, BoxIcon::Error);
+        m_prompter.MessageBox(GetResourceString(IDS_SELECT_MASTER_ACTION), {}, BoxButtons::Ok,
+                              BoxIcon::Error);
         return;
     }
     const Kind kind = m_form.KindOf(m_currentMaster);
@@ -61,7 +65,7 @@ void CTriggerPage::AddRule(bool espa) {
 
 void CTriggerPage::OnAddAction() {
     if (m_masters->currentIndex() < 0) {
-        m_prompter.MessageBox(GetResourceString(62829), {}, BoxButtons::Ok, BoxIcon::Error);
+        m_prompter.MessageBox(GetResourceString(IDS_SELECT_MASTER_ADD), {}, BoxButtons::Ok, BoxIcon::Error);
         return;
     }
     const int row = m_actions->InsertItem(m_actions->GetItemCount(), {});
@@ -153,7 +157,7 @@ void CTriggerPage::OnRuleListClick() {
 bool CTriggerPage::OnRowFlagsChanging(CListCtrlEx& grid, int, uint32_t bits, bool set) {
     if (&grid != m_actions || !(bits & CListCtrlEx::kChecked) || !set) return true;
     if (!m_rules->selectionModel()->selectedRows().isEmpty()) return true;
-    m_prompter.MessageBox(GetResourceString(7312), {}, BoxButtons::Ok, BoxIcon::Error);
+    m_prompter.MessageBox(GetResourceString(IDS_NO_RULE_SELECTED), {}, BoxButtons::Ok, BoxIcon::Error);
     return false;
 }
 
@@ -231,7 +235,7 @@ bool CTriggerPage::SaveMasterRules(int ask) {
 }
 
 bool CTriggerPage::SaveRfMasterRules(int ask) {
-    if (ask && m_rules->GetItemCount() == 0 && !Ask(62827)) return false;
+    if (ask && m_rules->GetItemCount() == 0 && !Ask(IDS_NO_RULES_PROCEED)) return false;
     for (int row = 0; row < m_actions->GetItemCount(); ++row)
         m_form.ApplyActionCheck(m_selectedRules, m_actions->GetItemData(row), m_actions->GetCheck(row));
     CDWordArray groups = m_form.DeviceGroups(m_currentMaster);
@@ -246,7 +250,7 @@ bool CTriggerPage::SaveRfMasterRules(int ask) {
 }
 
 bool CTriggerPage::SaveEspaMasterRules(int ask) {
-    if (ask && m_espas->GetItemCount() == 0 && !Ask(62827)) return false;
+    if (ask && m_espas->GetItemCount() == 0 && !Ask(IDS_NO_RULES_PROCEED)) return false;
     CDWordArray groups = m_form.DeviceGroups(m_currentMaster);
     if (!SaveRows(
             *m_espas, [&](int row) { return m_espas->SaveRow(row, groups, ask) != 0; }, ask != 0))
@@ -259,6 +263,6 @@ bool CTriggerPage::FinishSave(const CDWordArray& groupsLeft) {
     m_form.DeleteUnusedGroups(groupsLeft);
     m_form.SetLastMaster(m_currentMaster);
     if (!m_form.TooManyGroups(m_currentMaster)) return true;
-    m_prompter.MessageBox(GetResourceString(62828), {}, BoxButtons::Ok, BoxIcon::Error);
+    m_prompter.MessageBox(GetResourceString(IDS_SAVE_FAILED), {}, BoxButtons::Ok, BoxIcon::Error);
     return false;
 }

@@ -11,6 +11,7 @@
 #include "core/records.h"
 #include "core/texts.h"
 #include "core/utils.h"
+#include "rules/rulestext.h"
 #include "rules/timemanagementform.h"
 
 namespace Rules {
@@ -19,18 +20,6 @@ namespace {
 
 using namespace Ravik2::RecordType;
 namespace Key = Ravik2::Key;
-
-constexpr int IDS_ANY_DEVICE = 62859;      // "<Any Device>"
-constexpr int IDS_UNKNOWN_INPUT = 62872;   // "<Unknown Input>"
-constexpr int IDS_NAME_EMPTY = 62697;      // "Fail to save. Action name can't be empty"
-constexpr int IDS_EVENT_EMPTY = 62698;     // "Fail to save. Event can't be empty"
-constexpr int IDS_DATA_EMPTY = 62699;      // "Fail to save. Event data can't be empty"
-constexpr int IDS_NO_DEVICE = 62700;       // "Fail to save. Choose at least one device"
-constexpr int IDS_NO_ACTION = 62701;       // "No action was selected for %s, ..."
-constexpr int IDS_NO_DISPLAY_MSG = 62702;  // "This rule uses display output,but no display messages ..."
-constexpr int IDS_NO_TIME_FRAME = 62703;   // "No time frame was selected for %s, ..."
-constexpr int IDS_NO_BADGES = 62704;       // "No badges were selected for %s, ..."
-constexpr int IDS_ONE_LF_ONLY = 62705;     // "Fail to save. Choose one LF only"
 
 constexpr uint32_t kAnyInput = 32;       // the input number of the "<Any Device>" input entry
 constexpr int kDisplayOutputPort = 254;  // an action that shows the rule's display message
@@ -45,8 +34,6 @@ std::string Read(CCache& store, uint32_t id, const char* key) {
     store.GetStdString(id, key, value);
     return value;
 }
-
-constexpr int IDS_RULE_LINE = 64093;  // "Rule: %s"
 
 // A refusal about a row names the rule on a line of its own, so that no one hunts for it.
 Forms::Refusal RuleRefusal(int textId, const std::string& rule, int column) {
@@ -81,13 +68,13 @@ bool NamesBadges(CCache& store, uint32_t record) {
 Forms::Refusal CRuleForm::CheckNamed(const RuleRow& row, const std::string& rule) const {
     const int event = row.Event();
     const int data = row.Data();
-    if (row.name.empty()) return RuleRefusal(IDS_NAME_EMPTY, rule, kNameColumn);
+    if (row.name.empty()) return RuleRefusal(IDS_RULE_NAME_EMPTY, rule, kNameColumn);
     if (row.event.empty()) return RuleRefusal(IDS_EVENT_EMPTY, rule, kEventColumn);
     if (row.data.empty() && IsOneOf(event, {1, 2, 3, 4, 5, 7, 8, 11}))
         return RuleRefusal(IDS_DATA_EMPTY, rule, kDataColumn);
     const bool noDevice = event == kEventInput ? row.inputs.empty() : row.devices.empty();
     if (noDevice && (IsOneOf(event, {1, 2, 3, 4, 5, 6, 7}) || (event == kEventTrouble && data != 8)))
-        return RuleRefusal(IDS_NO_DEVICE, rule, kDeviceColumn);
+        return RuleRefusal(IDS_RULE_NO_DEVICE, rule, kDeviceColumn);
     return {};
 }
 
@@ -117,7 +104,7 @@ bool CRuleForm::AskQuestions(uint32_t record, const RuleRow& row, const Forms::A
     }
     // Ids of deleted time frames count as none.
     if (!TimeManagement::HasTimeFrame(store, record) &&
-        !ask(FormatResourceString(IDS_NO_TIME_FRAME, {row.name})))
+        !ask(FormatResourceString(IDS_RULE_NO_TIME_FRAME, {row.name})))
         return false;
     const bool namesBadges =
         IsOneOf(event, {1, 2, 4, 6, 9, 10, 13}) || (event == kEventProximity && (data == 255 || data == 0));
