@@ -1,8 +1,8 @@
 #include "devices/manageinputs.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTreeWidget>
 
 #include "controls/choicelist.h"
@@ -26,9 +26,7 @@ CManageInputs::CManageInputs(const PageContext& context, uint32_t recordId, QWid
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { OnRenameInput(m_list->indexOfTopLevelItem(item)); });
     // F2 renames the current row from the keyboard; Enter stays with the OK button.
-    auto* rename = new QShortcut(QKeySequence(Qt::Key_F2), m_list, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(rename, &QShortcut::activated, this,
-            [this] { OnRenameInput(m_list->indexOfTopLevelItem(m_list->currentItem())); });
+    m_list->installEventFilter(this);
     setWindowTitle(ResText(IDS_INPUTS_CAPTION));
     setFixedSize(320, 278);
 }
@@ -45,6 +43,15 @@ void CManageInputs::showEvent(QShowEvent* event) {
         m_list->addTopLevelItem(new QTreeWidgetItem({QString::number(row.number), ToQ(row.name)}));
     if (m_list->topLevelItemCount()) m_list->setCurrentItem(m_list->topLevelItem(0));
     m_list->setFocus(Qt::OtherFocusReason);
+}
+
+bool CManageInputs::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2) {
+        OnRenameInput(m_list->indexOfTopLevelItem(m_list->currentItem()));
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CManageInputs::OnRenameInput(int row) {

@@ -227,6 +227,12 @@ TEST_F(ParamDialog, DhcpAndEditGatewayFollowEachOther) {
         EXPECT_TRUE(editGateway->isChecked());
         EXPECT_TRUE(gateway->isEnabled());
         EXPECT_TRUE(ip->isEnabled());
+        // Enable Inputs enables Set Inputs Name.
+        auto* inputs = Child<QCheckBox>(&d, "enableInputs");
+        auto* setInputs = Child<QPushButton>(&d, "setInputsName");
+        EXPECT_FALSE(setInputs->isEnabled());
+        inputs->click();
+        EXPECT_TRUE(setInputs->isEnabled());
         editGateway->click();  // DHCP off: the gateway is cleared
         EXPECT_FALSE(gateway->isEnabled());
         EXPECT_EQ(gateway->text(), "");
@@ -234,6 +240,21 @@ TEST_F(ParamDialog, DhcpAndEditGatewayFollowEachOther) {
     });
     EXPECT_EQ(dialog.GetResults().gateway, "");
     EXPECT_EQ(dialog.GetResults().manualGateway, 0);
+    EXPECT_EQ(dialog.GetResults().inputEnable, 1);
+
+    // Enable Long Read enables the duration list of a proximity reader.
+    const uint32_t proximity = Make(Type::Proximity, {{"Name", "P"}, {"IsReader", "1"}});
+    CDeviceParamDlg reader(Context(), proximity);
+    RunModal(reader, [&](QDialog& d) {
+        auto* duration = Child<QComboBox>(&d, "longReadDuration");
+        EXPECT_FALSE(duration->isEnabled());
+        Child<QCheckBox>(&d, "enableLongRead")->click();
+        EXPECT_TRUE(duration->isEnabled());
+        duration->setCurrentIndex(0);
+        Child<QPushButton>(&d, "ok")->click();
+    });
+    EXPECT_EQ(reader.GetResults().longRead, "3");
+    EXPECT_EQ(reader.GetResults().enableLongRead, 1);
 }
 
 TEST_F(ParamDialog, AccessibleNamesAndScreens) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <map>
 
 #include "devices/devicegroupdlg.h"
 #include "devices/deviceparamdlg.h"
@@ -122,6 +123,7 @@ TEST_F(SubDialogs, LFParametersWiegand) {
 void Rename(QTreeWidget* list, int row, int column, const QString& name) {
     OnNextModal([name](QDialog& prompt) {
         auto* value = Child<QLineEdit>(&prompt, "value");
+        ASSERT_NE(value, nullptr);
         value->selectAll();
         TypeText(value, name);
         Click(prompt, "ok");
@@ -176,6 +178,33 @@ TEST_F(SubDialogs, InputNames) {
         Click(d, "cancel");
     });
     EXPECT_EQ(Field(id, "InputName_1"), "Hall2");
+}
+
+TEST_F(SubDialogs, SetInputsNameOpensTheDevicesInputs) {
+    const uint32_t id = Make(Type::IoUnit, {{"Name", "IO"},
+                                            {"IsReader", "0"},
+                                            {"InputEnable", "1"},
+                                            {"Inputs", "2"},
+                                            {"InputName_1", "Hall"},
+                                            {"InputName_2", "Yard"}});
+    ThroughProperties(Context(), id, "setInputsName", [&](QDialog& d) {
+        QTreeWidget* list = Child<QTreeWidget>(&d, "inputs");
+        ASSERT_EQ(list->topLevelItemCount(), 2);
+        EXPECT_EQ(list->topLevelItem(1)->text(1), "Yard");
+        list->setCurrentItem(list->topLevelItem(1));
+        // F2 renames the current row from the keyboard.
+        OnNextModal([](QDialog& prompt) {
+            auto* value = Child<QLineEdit>(&prompt, "value");
+            ASSERT_NE(value, nullptr);
+            value->end(false);
+            TypeText(value, "2");
+            QTest::keyClick(value, Qt::Key_Return);
+        });
+        QTest::keyClick(list, Qt::Key_F2);
+        EXPECT_EQ(list->topLevelItem(1)->text(1), "Yard2");
+        QTest::keyClick(list, Qt::Key_Return);  // Enter is OK
+    });
+    EXPECT_EQ(Field(id, "InputName_2"), "Yard2");
 }
 
 TEST_F(SubDialogs, LFSetup) {
@@ -260,6 +289,19 @@ TEST_F(SubDialogs, AccessibleNames) {
         EXPECT_EQ(AccessibleName(Child<QWidget>(&d, "lfId")), "ID (Hex)");
         EXPECT_EQ(AccessibleName(Child<QWidget>(&d, "dipSwitch")), "Dip Switch");
         EXPECT_EQ(AccessibleName(Child<QWidget>(&d, "ok")), "OK");
+    });
+    const uint32_t lf = Make(Type::LfMaster, {{"Name", "LF"}, {"Wiegand", "1"}});
+    ThroughProperties(Context(), lf, "setDefaultMessage", [&](QDialog& d) {
+        const std::map<std::string, std::string> names = {{"lfId", "LF Id (Hex)"},
+                                                          {"dipSwitch", "Dip Switch"},
+                                                          {"transmissionRange", "Transmission Range"},
+                                                          {"wiegand", "Wiegand"},
+                                                          {"facilityCode", "Wiegand Facility Code"},
+                                                          {"bitLength", "Wiegand Bit Length"},
+                                                          {"ok", "OK"},
+                                                          {"cancel", "Cancel"}};
+        for (const auto& [object, name] : names)
+            EXPECT_EQ(AccessibleName(Child<QWidget>(&d, object.c_str())).toStdString(), name) << object;
     });
     ThroughProperties(Context(), id, "setDefaultMessage", [&](QDialog& d) {
         EXPECT_EQ(AccessibleName(Child<QWidget>(&d, "line1")), "(first line)");
