@@ -93,4 +93,63 @@ constexpr int IDS_LF_NAME_EMPTY = 62692;
 constexpr int IDS_LF_ID_EMPTY = 62693;
 constexpr int IDS_LF_ID_INVALID = 62694;
 
+// Devices page.
+constexpr int IDS_DEVICES_PAGE = 10182;
+constexpr int IDS_COLUMN_NAME = 62592;  // then Device Id, Type, Master Ip
+constexpr int IDS_NO_MASTER = 62604;
+constexpr int IDS_NETWORK_SCAN = 62596;
+constexpr int IDS_DELETE = 62597;
+constexpr int IDS_SYNCHRONIZE_BUTTON = 62598;
+constexpr int IDS_DEVICE_INFO = 62599;
+constexpr int IDS_ADD_STANDALONE_LF = 62600;
+constexpr int IDS_UPGRADE = 62601;
+constexpr int IDS_TAMPER_IDENTIFY = 62602;
+constexpr int IDS_UPLOAD_LP = 62898;
+constexpr int IDS_IMPORT_LP = 62901;
+constexpr int IDS_EXPORT_LP = 62899;
+constexpr int IDS_DELETE_ONE = 62605;
+constexpr int IDS_DELETE_CAPTION = 62606;
+constexpr int IDS_DELETE_MASTER = 62607;
+constexpr int IDS_WARNING = 62608;
+constexpr int IDS_UNKNOWN_TYPE_SCAN = 62609;    // "%s": the type name
+constexpr int IDS_UNKNOWN_TYPE_TAMPER = 62631;  // "%s": the type name
+constexpr int IDS_DELETE_SEVERAL = 62882;
+constexpr int IDS_FIRMWARE_BUSY = 62614;
+constexpr int IDS_SELECT_DEVICE = 62615;
+constexpr int IDS_INVALID_DEVICE = 62616;
+constexpr int IDS_LF_NO_SYNC = 62617;
+constexpr int IDS_SYNCHRONIZING = 62618;
+constexpr int IDS_STILL_SYNCHRONIZING = 62619;
+constexpr int IDS_SYNC_SUCCESS = 62630;
+constexpr int IDS_SYNC_FAILED = 62632;
+constexpr int IDS_SYNCHRONIZE = 62633;
+constexpr int IDS_SYNC_MULTIPLE = 62880;
+constexpr int IDS_INFO_MULTIPLE = 62881;
+constexpr int IDS_DUPLICATE_ID = 62688;  // "%s": the record holding the id
+
+// Network scan.
+constexpr int IDS_SCAN_CAPTION = 265;
+constexpr int IDS_TAMPER_LINE = 266;
+constexpr int IDS_TAMPER_CAPTION = 62662;
+constexpr int IDS_SHOW_ALL = 62663;
+constexpr int IDS_SCAN_OK = 62664;
+constexpr int IDS_SELECT_ALL = 62665;
+constexpr int IDS_SHOW_NEW = 62667;
+constexpr int IDS_DEVICE_COUNTER = 62668;  // "%d": the rows
+constexpr int IDS_SCAN_DEVICE_ID = 62669;
+constexpr int IDS_SCAN_MASTER_IP = 62671;
+constexpr int IDS_SCAN_PROGRAM_ID = 62672;
+constexpr int IDS_SCAN_VERSION = 62673;
+constexpr int IDS_SCAN_MASTER_MAC = 62674;
+constexpr int IDS_SCAN_COMMENT = 62675;
+constexpr int IDS_NO_SELECTION = 62678;
+constexpr int IDS_TAMPER_AGAIN = 62682;
+constexpr int IDS_UNSELECT_ALL = 62684;
+constexpr int IDS_DEFINED = 62685;
+constexpr int IDS_REGISTERED_ELSEWHERE = 62687;  // "%s": the device id
+constexpr int IDS_SLAVE_BOOT = 62689;
+constexpr int IDS_UNKNOWN_MASTER = 62839;
+constexpr int IDS_REGISTERED = 62840;
+constexpr int IDS_OFFLINE = 62841;
+
 }  // namespace Devices
