@@ -80,7 +80,8 @@ bool CDevicePage::OnInitDialog() {
     m_list->SetNotifyParent(true, this);
     m_list->SetRowHeight(30);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    const int w = m_list->viewport()->width() / 4;
+    // A quarter of the list's inner width (the list is not laid out yet).
+    const int w = (kListRect.width() - 2 * m_list->frameWidth()) / 4;
     const int widths[] = {w + 50, w - 30, w - 35, w};
     for (int column = 0; column < 4; ++column) m_list->setColumnWidth(column, widths[column]);
     connect(m_list, &CTransparentListCtrl::TListItemChanged, this, &CDevicePage::OnListItemChanged);

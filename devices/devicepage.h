@@ -104,9 +104,9 @@ private:
     CDeviceListModel* m_model = nullptr;
     CIconButton* m_synchronize = nullptr;
     std::vector<CIconButton*> m_buttons;
-    QTimer m_refreshTimer;   // timer 1
-    QTimer m_syncWaitTimer;  // timer 2
-    QTimer m_syncShowTimer;  // timer 3
+    QTimer m_refreshTimer;             // timer 1
+    QTimer m_syncWaitTimer;            // timer 2
+    QTimer m_syncShowTimer;            // timer 3
     CIPNetworkScan* m_scan = nullptr;  // while Network Scan or Tamper Identify runs
     uint32_t m_operationDevice = 0;
     std::string m_requestId;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "controls/iconbutton.h"
+#include "core/debugout.h"
 #include "devices/ipnetworkscan.h"
 #include "page_fixture.h"
 
@@ -103,13 +104,48 @@ TEST_F(DevicePage, SynchronizeFailsAfterTheWait) {
     const uint32_t slave = Make(Type::RfSlave, {{"Name", "S"}, {"Neuron", "000000A1B2C3"}});
     DevicePageTiming timing = Quick();
     timing.syncWaitMs = 0;
+    timing.syncShowMs = 200;
     Open(timing);
     Select({slave});
     Child<CIconButton>(page.get(), "synchronize")->click();
     QTRY_COMPARE_WITH_TIMEOUT(page->SyncLabel(), QString("Failed"), 30000);
-    EXPECT_EQ(Child<CIconButton>(page.get(), "synchronize")->palette().color(QPalette::ButtonText).isValid(),
-              true);
     Screenshot(page.get(), "devices-page-sync-failed");
+    // The caption is drawn in red.
+    const QImage look = Child<CIconButton>(page.get(), "synchronize")->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < look.height(); ++y) {
+        for (int x = 0; x < look.width(); ++x) {
+            const QColor c = look.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    }
+    EXPECT_GT(red, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(page->SyncLabel(), QString("Synchronize"), 30000);
+}
+
+// A network device starts with the address step, any other with the parameter step.
+TEST_F(DevicePage, SynchronizeStartsWithTheTypesStep) {
+    const uint32_t rduEth = Make(Type::RduEth, {{"Name", "Display"}});
+    const uint32_t slave = Make(Type::RfSlave, {{"Name", "S"}});
+    Open();
+    std::vector<std::string> trace;
+    Ravik2::SetDebugOutputSink([&trace](const std::string& line) { trace.push_back(line); });
+    for (const uint32_t id : {rduEth, slave}) {
+        Select({id});
+        page->OnSynchronize();
+        EXPECT_EQ(page->SyncLabel(), "Synchronizing...");
+        page->OnDeviceReply(GetParamsReply("00:00:00:00:00:00"));  // a zero id never matches
+        Child<CIconButton>(page.get(), "synchronize")->setText("Synchronize");
+    }
+    Ravik2::SetDebugOutputSink({});
+    std::vector<std::string> steps;
+    for (const std::string& line : trace)
+        if (line.find("Sync device step") != std::string::npos)
+            steps.push_back(line.substr(line.find("Sync")));
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].substr(0, 18), "Sync device step 4");
+    EXPECT_EQ(steps[1].substr(0, 18), "Sync device step 5");
+    EXPECT_EQ(Field(rduEth, "SyncAttempt"), "0");
 }
 
 TEST_F(DevicePage, SynchronizeRefusals) {
