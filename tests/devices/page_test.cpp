@@ -56,6 +56,38 @@ TEST_F(DevicePage, FillColumnsAndRefresh) {
     EXPECT_EQ(cell(5, 3), "No Master");
 }
 
+// The refresh runs on its own from the page's timer.
+TEST_F(DevicePage, RefreshTimer) {
+    const uint32_t reader = Make(Type::RfReader, {{"Name", "Gate"}});
+    DevicePageTiming timing = Quick();
+    timing.refreshMs = 10;
+    Open(timing);
+    g_Cache.SetString(reader, "Name", "Gate 2");
+    QTRY_COMPARE_WITH_TIMEOUT(Names(), std::vector<std::string>{"Gate 2"}, 30000);
+}
+
+// Results of synchronisation steps: a good read-back writes "LastSync", a failed one does not;
+// a good address step shows the address now stored.
+TEST_F(DevicePage, OperationResults) {
+    const uint32_t reader = Make(Type::RfReader, {{"Name", "Gate"}, {"IpAdress", "10.0.0.5"}});
+    Open();
+    const auto result = [](uint32_t step, uint32_t ok) {
+        RavikNG::StepResult r;
+        r.step = step;
+        r.result = ok;
+        return r;
+    };
+    page->OnOperationResult(reader, result(6, 0));
+    EXPECT_FALSE(g_Cache.HasField(reader, "LastSync"));
+    page->OnOperationResult(reader, result(6, 1));
+    EXPECT_FALSE(Field(reader, "LastSync").empty());
+    g_Cache.SetString(reader, "IpAdress", "10.0.0.6");
+    page->OnOperationResult(reader, result(4, 0));
+    EXPECT_EQ(page->Model()->index(0, 3).data().toString(), "10.0.0.5");
+    page->OnOperationResult(reader, result(4, 1));
+    EXPECT_EQ(page->Model()->index(0, 3).data().toString(), "10.0.0.6");
+}
+
 // Selecting a row remembers it under a key of the page's own; the operator's switch
 // "SelectLastMaster" stays as it was.
 TEST_F(DevicePage, SelectionIsRememberedApartFromSelectLastMaster) {
