@@ -220,5 +220,32 @@ TEST_F(NetPage, ScanAddsAndSynchronisesTheDevicesFound) {
     });
 }
 
+// Tamper mode sends nothing and lists the scan answer a reader sends when its tamper switch is
+// pressed.
+TEST_F(NetPage, TamperIdentifyListsAnUnaskedAnswer) {
+    nettest::RunInNetns([this](nettest::CNetBench& net) {
+        ASSERT_TRUE(StartSite(net, false));
+        OpenLive();
+        size_t rows = 0;
+        OnNextModal([&](QDialog& d) {
+            auto& scan = static_cast<CIPNetworkScan&>(d);
+            const std::string answer =
+                std::string(R"({"cmd": "send", "device": ")") + kMasterMac +
+                R"(", "pairs": [["Type", "DeviceInfo"], ["Subtype", "DeviceScan"], )"
+                R"(["DeviceId", ")" +
+                kMasterMac +
+                R"("], ["DeviceType", "Ravik RF RDR"], ["DeviceIP", "10.1.0.2"], )"
+                R"(["SoftwareVersion", "4.7"], ["LocalProc", "0"]], "to": "10.1.0.1:7777"})";
+            EXPECT_NE(sim.Command(answer), "");
+            QTRY_COMPARE_WITH_TIMEOUT(scan.Form().Rows().size(), size_t(1), 30000);
+            rows = scan.Form().Rows().size();
+            d.reject();
+        });
+        page->OnTamperIdentify();
+        EXPECT_EQ(rows, 1u);
+        EXPECT_TRUE(ReceivedWith({R"(["Type", "DeviceScan"])"}).empty());
+    });
+}
+
 }  // namespace
 }  // namespace devicetest

@@ -280,7 +280,7 @@ TEST_F(DevicePage, Delete) {
         SCOPED_TRACE(id);
         Select({id});
         prompter.QueueAnswer(Controls::IDYES);
-        page->OnDelete();
+        QTest::keyClick(page->List(), Qt::Key_Delete);  // the Delete key in the list
         EXPECT_EQ(prompter.TakeTexts(),
                   std::vector<std::string>{"You are about to delete one device. Are you sure?"});
         EXPECT_FALSE(g_Cache.Exists(id));
