@@ -1,14 +1,22 @@
 #include "devices/devicelistmodel.h"
 
 #include "controls/qtext.h"
+#include "controls/selectdevicesdlg.h"
 #include "core/records.h"
 #include "devices/devicestext.h"
 
 using namespace Devices;
 
 QVariant CDeviceListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole) return {};
+    if (!index.isValid() || index.row() >= rowCount()) return {};
     const DeviceRow& row = Row(index.row());
+    if (role == Qt::DecorationRole && index.column() == 0) {
+        auto icon = m_icons.find(row.type);
+        if (icon == m_icons.end())
+            icon = m_icons.emplace(row.type, CSelectDevicesDlg::GetDeviceIcon(row.type)).first;
+        return icon->second;
+    }
+    if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
         case 0:
             return ToQ(row.name);

@@ -1,7 +1,9 @@
 #pragma once
 // The device list's rows: one typed row per device, found by record id through a hash, the
-// cell texts computed from the row.
+// cell texts computed from the row, the first column with the type's icon.
 #include <QAbstractTableModel>
+#include <QIcon>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -34,4 +36,5 @@ private:
 
     std::vector<Devices::DeviceRow> m_rows;
     std::unordered_map<uint32_t, int> m_rowOf;
+    mutable std::unordered_map<std::string, QIcon> m_icons;  // by type
 };

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include "comm/message.h"
 #include "comm/readermanager.h"
@@ -30,6 +32,34 @@ constexpr COLORREF kPageRed = MakeColorRef(255, 0, 0);
 constexpr char kLastSelectedDevice[] = "LastSelectedDevice";
 
 const QRect kListRect(14, 14, 772, 404);
+constexpr int kTypeIconSize = 18;
+
+// The first column: the type's icon in front of the list's own drawing of the name.
+class CDeviceIconDelegate : public QStyledItemDelegate {
+public:
+    CDeviceIconDelegate(CTransparentListCtrl* list, QAbstractItemDelegate* text)
+        : QStyledItemDelegate(list), m_list(list), m_text(text) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QRect strip(option.rect.left(), option.rect.top(), kTypeIconSize + 6, option.rect.height());
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(strip, ToQColor(m_list->SelectionColor()));
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        icon.paint(painter, QRect(strip.left() + 3, strip.center().y() - kTypeIconSize / 2, kTypeIconSize,
+                                  kTypeIconSize));
+        QStyleOptionViewItem rest = option;
+        rest.rect.setLeft(strip.right() + 1);
+        m_text->paint(painter, rest, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return m_text->sizeHint(option, index);
+    }
+
+private:
+    CTransparentListCtrl* m_list;
+    QAbstractItemDelegate* m_text;
+};
 
 }  // namespace
 
@@ -80,6 +110,7 @@ bool CDevicePage::OnInitDialog() {
     m_list->SetNotifyParent(true, this);
     m_list->SetRowHeight(30);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setItemDelegateForColumn(0, new CDeviceIconDelegate(m_list, m_list->itemDelegate()));
     // A quarter of the list's inner width (the list is not laid out yet).
     const int w = (kListRect.width() - 2 * m_list->frameWidth()) / 4;
     const int widths[] = {w + 50, w - 30, w - 35, w};

@@ -3,6 +3,7 @@
 // Add New Device.
 #include <gtest/gtest.h>
 
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -44,6 +45,9 @@ TEST_F(DevicePage, FillColumnsAndRefresh) {
     EXPECT_EQ(cell(5, 3), "");
     EXPECT_EQ(cell(6, 3), "10.0.0.7");
     EXPECT_EQ(cell(0, 2), "RF Reader IP");
+    // Each row shows its type's icon.
+    for (int row = 0; row < page->Model()->rowCount(); ++row)
+        EXPECT_FALSE(page->Model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull()) << row;
     Screenshot(page.get(), "devices-page");
 
     // The refresh reads names again, and never lists a device made behind its back.
