@@ -3,6 +3,7 @@
 // Enter, the devices created through the sheet; tamper mode.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -126,6 +127,35 @@ TEST_F(ScanDialog, TamperMode) {
     EXPECT_EQ(prompter.TakeTexts(),
               std::vector<std::string>{"Press the reader tamper again to get device information"});
     EXPECT_EQ(sheet.saves, 0);
+}
+
+// A click on a column header sorts by it, a second click the other way round.
+TEST_F(ScanDialog, HeaderClickSorts) {
+    Open();
+    std::vector<std::string> ascending, descending;
+    OnNextModal([&](QDialog& d) {
+        CIPNetworkScan& scan = Scan(d);
+        page->ForwardScanResult(ScanReply("00:11:22:33:44:01", Type::RfReader, "10.0.0.21"));
+        page->ForwardScanResult(ScanReply("00:11:22:33:44:02", Type::Espa, "10.0.0.22"));
+        page->ForwardScanResult(
+            ScanReply("00:00:00:A1:B2:C3", Type::IoUnit, "10.0.0.30", "00:11:22:33:44:09"));
+        QHeaderView* header = scan.List()->horizontalHeader();
+        const auto programs = [&scan] {
+            std::vector<std::string> texts;
+            for (const auto& row : scan.Form().Rows()) texts.push_back(row.programText);
+            return texts;
+        };
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(2) + 10, header->height() / 2));
+        ascending = programs();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(2) + 10, header->height() / 2));
+        descending = programs();
+        EXPECT_EQ(scan.List()->model()->index(0, 2).data().toString().toStdString(), descending.front());
+    });
+    page->OnNetworkScan();
+    EXPECT_EQ(ascending, (std::vector<std::string>{"ESPA Device", "I/O Unit Bus", "RF Reader IP"}));
+    EXPECT_EQ(descending, (std::vector<std::string>{"RF Reader IP", "I/O Unit Bus", "ESPA Device"}));
 }
 
 TEST_F(ScanDialog, AccessibleNames) {
