@@ -31,8 +31,13 @@ public:
     }
     void BadgeHeard(const RavikNG::BadgeEvent&) override {}
     void ScanResult(const RavikNG::DeviceScanResult& result) override {
-        Post([this, result] { m_page->ForwardScanResult(result); });
+        Post([this, result] {
+            m_page->ForwardScanResult(result);
+            ++scanResults;
+        });
     }
+    // Scan answers passed to the page so far.
+    int scanResults = 0;
     void OperationResult(uint32_t id, const RavikNG::StepResult& result) override {
         Post([this, id, result] { m_page->OnOperationResult(id, result); });
     }
@@ -55,12 +60,13 @@ class NetPage : public PageTest {
 protected:
     // The simulated master and slave behind a veth link; the store's records of them when
     // stored is set. False when the network cannot be set up.
-    bool StartSite(nettest::CNetBench& net, bool stored, const std::string& masterExtra = "") {
+    bool StartSite(nettest::CNetBench& net, bool stored, const std::string& masterExtra = "",
+                   const std::string& moreDevices = "") {
         nettest::CNetns& dev = net.AddNamespace();
         const std::string config = std::string(R"({"devices": [{"id": ")") + kMasterMac +
                                    R"(", "type": "Ravik RF RDR", "ip": "10.1.0.2")" + masterExtra +
                                    R"(, "slaves": [{"id": ")" + kSlaveMac +
-                                   R"(", "type": "Ravik RF Slave"}]}]})";
+                                   R"(", "type": "Ravik RF Slave"}]})" + moreDevices + "]}";
         if (!net.AddVeth({net.Home(), "eth0", "10.1.0.1/24", ""}, {dev, "eth0", "10.1.0.2/24", ""}) ||
             !sim.Start(dev, config))
             return false;
@@ -190,23 +196,28 @@ TEST_F(NetPage, SilentDeviceFails) {
 
 TEST_F(NetPage, ScanAddsAndSynchronisesTheDevicesFound) {
     nettest::RunInNetns([this](nettest::CNetBench& net) {
-        ASSERT_TRUE(StartSite(net, false, R"(, "server_ip": "10.9.9.9")"));
+        ASSERT_TRUE(StartSite(net, false, R"(, "server_ip": "10.9.9.9")",
+                              R"(, {"id": "00:11:22:33:44:77", "type": "Ravik ESPA", "ip": "10.1.0.2"})"));
         OpenLive();
         std::vector<std::string> comments;
         OnNextModal([&](QDialog& d) {
             auto& scan = static_cast<CIPNetworkScan&>(d);
             // Both broadcasts are answered; each device is listed once.
-            QTRY_COMPARE_WITH_TIMEOUT(scan.Form().Rows().size(), size_t(2), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(scan.Form().Rows().size(), size_t(3), 30000);
             for (const auto& row : scan.Form().Rows()) comments.push_back(row.comment);
             prompter.QueueAnswer(Controls::IDYES);  // the master registered elsewhere: go on
             EXPECT_TRUE(scan.CheckRow(0, true));
             EXPECT_TRUE(scan.CheckRow(1, true));
+            // Every device answered both broadcasts; each is listed once.
+            QTRY_COMPARE_WITH_TIMEOUT(sink.scanResults, 6, 30000);
+            EXPECT_EQ(scan.Form().Rows().size(), 3u);
             Child<QPushButton>(&d, "ok")->click();
         });
         page->OnNetworkScan();
-        ASSERT_EQ(comments.size(), 2u);
+        ASSERT_EQ(comments.size(), 3u);
         EXPECT_EQ(comments[0], "Registered\\LC");
         EXPECT_EQ(comments[1], "Unknown Master");
+        EXPECT_EQ(comments[2], "");  // an ESPA interface is never LC
         EXPECT_EQ(ReceivedWith({R"(["Type", "DeviceScan"])"}).size(), 2u);
         const uint32_t newMaster = g_Cache.FindByNeuron(0x001122334455ULL);
         const uint32_t newSlave = g_Cache.FindByNeuron(0xA1B2C3ULL);

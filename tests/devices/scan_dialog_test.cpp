@@ -93,6 +93,23 @@ TEST_F(ScanDialog, ScanChecksAndAddsThroughTheSheet) {
     EXPECT_EQ(page->OpenScanDialog(), nullptr);
 }
 
+// After a network scan the list is read again once the short wait has passed.
+TEST_F(ScanDialog, ListReadAgainAfterAScan) {
+    DevicePageTiming timing = Quick();
+    timing.afterScanMs = 10;
+    Open(timing);
+    OnNextModal([&](QDialog& d) {
+        page->ForwardScanResult(ScanReply("00:11:22:33:44:01", Type::RfReader, "10.0.0.21"));
+        EXPECT_TRUE(Scan(d).CheckRow(0, true));
+        Child<QPushButton>(&d, "ok")->click();
+    });
+    page->OnNetworkScan();
+    const uint32_t reader = g_Cache.FindByNeuron(0x001122334401ULL);
+    ASSERT_NE(reader, 0u);
+    g_Cache.SetString(reader, "Name", "Front");
+    QTRY_COMPARE_WITH_TIMEOUT(Names(), std::vector<std::string>{"Front"}, 30000);
+}
+
 TEST_F(ScanDialog, UnknownTypeInTheSelectionIsReportedOnce) {
     Open();
     page->AddScannedDevices({{"00:11:22:33:44:01", "10.0.0.21", Type::RfReader},
