@@ -109,7 +109,7 @@ void CDevicePage::OnDelete() {
     const int question = selected.size() == 1 ? IDS_DELETE_ONE : IDS_DELETE_SEVERAL;
     if (m_context.prompter.MessageBox(GetResourceString(question), GetResourceString(IDS_DELETE_CAPTION),
                                       Controls::BoxButtons::YesNo,
-                                      Controls::BoxIcon::Warning) != Controls::IDYES)
+                                      Controls::BoxIcon::None) != Controls::IDYES)
         return;
     // Each selected row once, in list order; a row of id 0 is passed over and stays.
     for (const uint32_t id : selected) {

@@ -100,6 +100,15 @@ CIconButton* CDevicePage::MakeButton(int textId, const char* name, const QRect& 
 }
 
 bool CDevicePage::OnInitDialog() {
+    CreateList();
+    CreateButtons();
+    FillDeviceList();
+    m_busy = false;
+    m_refreshTimer.start(m_timing.refreshMs);
+    return true;
+}
+
+void CDevicePage::CreateList() {
     m_model = new CDeviceListModel(this);
     m_list = new CTransparentListCtrl(this);
     m_list->setObjectName(QStringLiteral("deviceList"));
@@ -123,7 +132,9 @@ bool CDevicePage::OnInitDialog() {
         if (index.isValid()) OnDeviceInfo();
     });
     connect(m_list, &QWidget::customContextMenuRequested, this, &CDevicePage::OnContextMenu);
+}
 
+void CDevicePage::CreateButtons() {
     struct Button {
         int textId;
         const char* name;
@@ -148,10 +159,6 @@ bool CDevicePage::OnInitDialog() {
             button->setEnabled(false);  // firmware and image transfers come with their own commands
     }
     m_synchronize = m_buttons[2];
-    FillDeviceList();
-    m_busy = false;
-    m_refreshTimer.start(m_timing.refreshMs);
-    return true;
 }
 
 bool CDevicePage::OnSetActive() {

@@ -88,6 +88,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void CreateList();
+    void CreateButtons();
     CIconButton* MakeButton(int textId, const char* name, const QRect& rect);
     void OnListItemChanged(int row, bool selected);
     void OnContextMenu(const QPoint& position);
