@@ -94,7 +94,7 @@ CIPNetworkScan::CIPNetworkScan(const PageContext& context, QWidget* parent)
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("devices"));
     m_list->setModel(m_model);
-    m_list->setGeometry(10, 40, 700, 300);
+    m_list->setGeometry(10, 40, 860, 300);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->verticalHeader()->hide();
@@ -117,7 +117,7 @@ CIPNetworkScan::CIPNetworkScan(const PageContext& context, QWidget* parent)
     m_newAll->setCheckable(true);
     m_selectAll = button("selectAll", 180);
     m_selectAll->setCheckable(true);
-    m_ok = button("ok", 550);
+    m_ok = button("ok", 710);
     m_ok->setDefault(true);
     m_ok->setText(ResText(IDS_SCAN_OK));
     connect(m_ok, &QPushButton::clicked, this, &CIPNetworkScan::accept);
@@ -136,7 +136,19 @@ CIPNetworkScan::CIPNetworkScan(const PageContext& context, QWidget* parent)
         m_list->horizontalHeader()->setSortIndicator(
             column, m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
     });
-    setFixedSize(720, 390);
+    // Blue texts; the list and the counter in the product's face (a similar one stands in
+    // where it is not installed).
+    QPalette blue = palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    blue.setColor(QPalette::ButtonText, Qt::blue);
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_counter), static_cast<QWidget*>(m_tamperLine),
+          static_cast<QWidget*>(m_newAll), static_cast<QWidget*>(m_selectAll), static_cast<QWidget*>(m_ok)})
+        widget->setPalette(blue);
+    QFont face(QStringLiteral("VivOrav1"), 11);
+    m_list->setFont(face);
+    m_counter->setFont(face);
+    setFixedSize(880, 390);
 }
 
 CIPNetworkScan::~CIPNetworkScan() = default;
