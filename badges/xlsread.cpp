@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
         status = Report("missing", opened);
     else if (opened != FREEXL_OK)
         status = Report("open", opened);
+    else if (handle == nullptr)  // libfreexl 1.0.6 gives this for some damaged files
+        status = Report("open", FREEXL_NULL_HANDLE);
     else
         status = Dump(handle, argv[2]);
     // Closed after a failed open too, as libfreexl asks; a null handle is refused harmlessly.
