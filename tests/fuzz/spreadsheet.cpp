@@ -1,6 +1,7 @@
 // Fuzzes the spreadsheet file's text side: any bytes, read as a delimited text file, are read
 // row by row, column by column and cell by cell without fault, and every read stays within
-// the table.
+// the table. The same bytes as a badge list are imported into an emptied store: no NUL reaches
+// the store and every badge created has a "Neuron" of 12 hexadecimal digits.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "badges/csvimport.h"
 #include "badges/spreadsheetfile.h"
+#include "core/cache.h"
+#include "core/storeread.h"
+#include "tests/support/global_store.h"
 
 namespace {
 
@@ -34,6 +39,25 @@ void ReadAll(CSpreadsheetFile& sheet) {
     }
 }
 
+void Import(const std::string& path) {
+    testsupport::EmptyGlobalStore();
+    Badges::CCsvImport import;
+    if (!import.Open(path)) return;
+    const Badges::ImportCounts counts = import.Run(g_Cache);
+    if (counts.imported + counts.skipped != import.Lines()) std::abort();
+    std::string saved;
+    g_Cache.Serialize(saved);
+    if (saved.find('\0') != std::string::npos) std::abort();
+    CDWordArray badges;
+    g_Cache.GetIdsOfType("RavikBadge", badges);
+    if (badges.size() != static_cast<size_t>(counts.imported)) std::abort();
+    for (const uint32_t id : badges) {
+        const std::string neuron = Ravik2::Neuron(g_Cache, id);
+        if (neuron.size() != 12 || neuron.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+            std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -46,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!sheet.WasRead()) std::abort();
         ReadAll(sheet);
     }
+    Import("/proc/self/fd/" + std::to_string(fd));
     ::close(fd);
     return 0;
 }
