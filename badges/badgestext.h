@@ -9,5 +9,7 @@ namespace Badges {
 constexpr int IDS_IMPORT_UNREADABLE = 64010;
 constexpr int IDS_IMPORT_NUL_BYTES = 64011;
 constexpr int IDS_IMPORT_SKIPPED = 64012;
+// The accessible name of the enrolment dialog's table of candidates.
+constexpr int IDS_CANDIDATES = 64013;
 
 }  // namespace Badges
