@@ -1,5 +1,8 @@
 // The spreadsheet file over a 50,000-line badge list: built on the file and read row by row,
 // and one ReadColumn over it, against the floor of a bare read and line split of the same file.
+// The CSV import of that list into a store of 5,000 badges, against the floor of reading the file
+// through the spreadsheet file alone; and Add All of 1,000 candidate rows of the enrolment dialog
+// (offscreen, the main of bench/support/qt_main.cpp).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,11 +11,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "badges/addbadgedlg.h"
+#include "badges/csvimport.h"
+#include "badges/listctrladdbadges.h"
 #include "badges/spreadsheetfile.h"
+#include "comm/readermanager.h"
+#include "core/cache.h"
+#include "tests/support/scripted_prompter.h"
 
 namespace {
 
@@ -128,6 +138,93 @@ void BM_RowsAndColumnVsFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_RowsAndColumnVsFloor)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+// A store of 5,000 badges (RFIDs 0x10000000 + n, none of the list's).
+void FillStore(CCache& store) {
+    store.CreateRecord("System");
+    char neuron[16];
+    for (int i = 0; i < 5000; ++i) {
+        const uint32_t id = store.CreateRecord("RavikBadge");
+        store.SetString(id, "Name", "Stored " + std::to_string(i));
+        std::snprintf(neuron, sizeof neuron, "%012X", 0x10000000u + static_cast<unsigned>(i));
+        store.SetString(id, "Neuron", neuron);
+    }
+}
 
-BENCHMARK_MAIN();
+// The import's list: names unique but for one in fifty ("Guest"), RFIDs all new.
+const std::string& ImportFile() {
+    static const std::string path = [] {
+        std::string text;
+        char line[96];
+        for (int i = 0; i < kLines; ++i) {
+            if (i % 50 == 0)
+                std::snprintf(line, sizeof line, "Guest,%X\r\n", 0x20000000u + static_cast<unsigned>(i));
+            else
+                std::snprintf(line, sizeof line, "\"Visitor, %d\",%X\r\n", i,
+                              0x20000000u + static_cast<unsigned>(i));
+            text += line;
+        }
+        const std::string file = Folder() + "/import.csv";
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }();
+    return path;
+}
+
+void BM_ImportFloor(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(ReadRows(ImportFile()));
+    state.counters["lines/s"] = benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ImportFloor)->Unit(benchmark::kMillisecond);
+
+// The import (open, then every line into the store), with its ratio to the floor.
+void BM_ImportCsv(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration importTime{}, floorTime{};
+    int imported = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<CCache>();
+        FillStore(*store);
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        Badges::CCsvImport import;
+        import.Open(ImportFile());
+        imported = import.Run(*store).imported;
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(ReadRows(ImportFile()));
+        floorTime += Clock::now() - t1;
+        importTime += t1 - t0;
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    if (imported != kLines) state.SkipWithError("not every line was imported");
+    state.counters["lines/s"] = benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ratio_to_floor"] =
+        static_cast<double>(importTime.count()) / static_cast<double>(floorTime.count());
+}
+BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Add All of 1,000 candidate rows into a store of 5,000 badges (no save: no sheet).
+void BM_AddAll(benchmark::State& state) {
+    testsupport::CScriptedPrompter prompter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CCache store;
+        FillStore(store);
+        PageContext context{store, RavikNG::GetReaderManager(), prompter};
+        auto* dialog = new CAddBadgeDlg(context, nullptr, nullptr);
+        for (int i = 0; i < 1000; ++i)
+            dialog->Table()->AddRow({std::to_string(0x30000000 + i), "Candidate " + std::to_string(i), {}});
+        state.ResumeTiming();
+        dialog->OnAddAll();
+        state.PauseTiming();
+        if (dialog->Table()->GetItemCount() != 0) state.SkipWithError("rows left");
+        delete dialog;
+        state.ResumeTiming();
+    }
+    state.counters["rows/s"] = benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_AddAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
