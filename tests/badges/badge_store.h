@@ -1,7 +1,7 @@
 #pragma once
 // A small installation for the badge tests: the System record, an RF reader master with a
 // slave, a proximity reader, a standalone LF device, badge groups (one named with a comma, the
-// all-badges group), a pager group and a stored badge.
+// all-badges group), a pager group, a device group and a stored badge.
 #include <memory>
 #include <string>
 
@@ -41,6 +41,8 @@ struct BadgeStore {
         store.SetString(south, "MembersPID", "RavikBadge");
         pagers = record("Group", "Pagers");
         store.SetString(pagers, "MembersPID", "Ravik ESPA Pager");
+        const uint32_t doors = record("Group", "Doors");
+        store.SetString(doors, "MembersPID", "Ravik RF RDR");
         stored = record("RavikBadge", "Stored");
         store.SetString(stored, "Neuron", "0000DEADBEEF");
         store.SetInt(stored, "Expiry", 255);
