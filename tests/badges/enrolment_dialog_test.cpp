@@ -162,8 +162,13 @@ TEST_F(EnrolmentDialog, NoDeviceRecordsRefuseListening) {
 TEST_F(EnrolmentDialog, TheGroupListAndTheNameEditor) {
     Listen();
     m_dialog->OnBadgeHeard(Report(0x1));
-    T().SelectAndFocusRow(0);
+    m_dialog->OnBadgeHeard(Report(0x2));
+    // The corner of a row that is not focused selects it; the next press there opens the editor.
     const CCellRect cell = T().GetCellRect(0, Table::kGroups);
+    T().SelectAndFocusRow(1);
+    T().OnCellClick(0, Table::kGroups, cell.right - 2, cell.top + 2, cell);
+    EXPECT_TRUE(T().IsRowFocused(0));
+    EXPECT_EQ(T().GetInPlaceEditor(), nullptr);
     T().OnCellClick(0, Table::kGroups, cell.right - 2, cell.top + 2, cell);
     auto* list = qobject_cast<CCheckComboBox*>(T().GetInPlaceEditor());
     ASSERT_NE(list, nullptr);
