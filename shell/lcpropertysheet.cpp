@@ -1,5 +1,6 @@
 #include "shell/lcpropertysheet.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include "shell/generalsettingsdlg.h"
 #include "shell/navigationdlg.h"
 #include "shell/newdevice.h"
+#include "shell/pagebutton.h"
 #include "shell/shellart.h"
 #include "shell/startpage.h"
 
@@ -75,9 +77,10 @@ CStartPage* CLCPropertySheet::GetStartPage() const {
     return qobject_cast<CStartPage*>(m_pages[kStartPageIndex]);
 }
 
-int CLCPropertySheet::DoModal() {
+int CLCPropertySheet::DoModal(const std::function<void()>& afterLoop) {
     if (!OnInitDialog()) return -1;
     const int result = exec();
+    if (afterLoop) afterLoop();
     OnDestroy();
     return result;
 }
@@ -131,7 +134,26 @@ bool CLCPropertySheet::SetActivePage(int index) {
     }
     m_stack->setCurrentIndex(index);
     m_active = index;
+    if (m_navigation) m_navigation->MarkShownPage(index);
+    FocusActivePage();
     return true;
+}
+
+void CLCPropertySheet::FocusActivePage() {
+    QWidget* page = m_stack->currentWidget();
+    QWidget* focus = QApplication::focusWidget();
+    if (page == nullptr || (focus && (focus == page || page->isAncestorOf(focus)))) return;
+    if (auto* start = qobject_cast<CStartPage*>(page)) return start->FocusLoginForm();
+    // The page's first control that takes Tab, else the page's own button on the panel, so that
+    // no key goes to the panel's close button by chance.
+    for (QWidget* next = page->nextInFocusChain(); next != page && page->isAncestorOf(next);
+         next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisibleTo(page)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    if (m_navigation && m_navigation->PageButton(m_active)) m_navigation->PageButton(m_active)->setFocus();
 }
 
 bool CLCPropertySheet::OnCloseRequest() {

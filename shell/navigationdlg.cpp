@@ -8,9 +8,9 @@
 #include "controls/pageinterfaces.h"
 #include "controls/qtext.h"
 #include "controls/resources.h"
-#include "controls/skinbutton.h"
 #include "shell/keyclick.h"
 #include "shell/lcpropertysheet.h"
+#include "shell/pagebutton.h"
 #include "shell/shellart.h"
 #include "shell/shelltext.h"
 
@@ -38,7 +38,7 @@ constexpr PageButtonText kPageButtons[kPageCount] = {
 };
 
 // A page button is enabled or disabled, and looks it (the skin's fourth face).
-void EnablePageButton(CKbcButton* button, bool enabled) {
+void EnablePageButton(CPageButton* button, bool enabled) {
     button->setEnabled(enabled);
     if (enabled)
         button->SetEnabledLook();
@@ -69,12 +69,11 @@ CNavigationDlg::CNavigationDlg(CLCPropertySheet& sheet, CCache& store, const std
     int left = 12;
     for (int page = 0; page < kPageCount; ++page) {
         const PageButtonText& text = kPageButtons[page];
-        auto* button = new CKbcButton(this);
+        auto* button = new CPageButton(this);
         button->setObjectName(QLatin1String(text.objectName));
         button->SetControlId(text.id);
-        button->LoadBitmaps(kButtonFace, "IMAGE", 0);
+        button->SetFace(kButtonFace, ResText(text.caption));
         button->SetTooltipText(ResText(text.tip));
-        button->SetString(ResText(text.caption));
         button->setAccessibleName(ResText(text.caption));
         button->move(left, (kHeight - button->height()) / 2);
         EnablePageButton(button, false);
@@ -95,6 +94,10 @@ void CNavigationDlg::UpdateButtons(bool loggedIn) {
     for (int page = 0; page < kPageCount; ++page)
         EnablePageButton(m_buttons[static_cast<size_t>(page)], m_form.IsButtonEnabled(page, loggedIn));
     if (loggedIn) OnPageButton(m_form.PageAfterLogin());
+}
+
+void CNavigationDlg::MarkShownPage(int page) {
+    for (int index = 0; index < kPageCount; ++index) m_buttons[static_cast<size_t>(index)]->SetCurrent(index == page);
 }
 
 void CNavigationDlg::OnPageButton(int page) {

@@ -175,9 +175,9 @@ TEST_F(Settings, AccessibleNames) {
     QWidget* advanced = sheet->GetPage(kSettingsPageIndex);
     EXPECT_EQ(name(Child<QWidget>(advanced, "adminPassword")), "Administrator Password");
     EXPECT_EQ(name(Child<QWidget>(advanced, "userPassword")), "User Password");
-    EXPECT_EQ(name(Child<QWidget>(advanced, "selectLastMaster")), "SelectLastMaster");
-    EXPECT_EQ(name(Child<QWidget>(advanced, "useDhcp")), "UseDhcp");
-    EXPECT_EQ(name(Child<QWidget>(advanced, "autoEnroll")), "AutoEnroll");
+    EXPECT_EQ(name(Child<QWidget>(advanced, "selectLastMaster")), "Automatically select last master");
+    EXPECT_EQ(name(Child<QWidget>(advanced, "useDhcp")), "Use DHCP");
+    EXPECT_EQ(name(Child<QWidget>(advanced, "autoEnroll")), "Badge Auto Enrollment");
     EXPECT_EQ(name(Child<QWidget>(advanced, "save")), "Save");
 }
 

@@ -29,6 +29,7 @@
 #include "shell/corvelapp.h"
 #include "shell/lcpropertysheet.h"
 #include "shell/navigationdlg.h"
+#include "shell/pagebutton.h"
 #include "shell/startpage.h"
 #include "support/global_store.h"
 #include "support/scripted_prompter.h"
