@@ -142,8 +142,11 @@ bool CLCPropertySheet::SetActivePage(int index) {
 void CLCPropertySheet::FocusActivePage() {
     QWidget* page = m_stack->currentWidget();
     QWidget* focus = QApplication::focusWidget();
-    if (page == nullptr || (focus && (focus == page || page->isAncestorOf(focus)))) return;
+    if (page == nullptr) return;
     if (auto* start = qobject_cast<CStartPage*>(page)) return start->FocusLoginForm();
+    // The stack hands the focus to a page that takes none (an empty slot) as a last resort.
+    // (isAncestorOf holds for the page itself.)
+    if (focus && page->isAncestorOf(focus) && (focus != page || page->focusPolicy() != Qt::NoFocus)) return;
     // The page's first control that takes Tab, else the page's own button on the panel, so that
     // no key goes to the panel's close button by chance.
     for (QWidget* next = page->nextInFocusChain(); next != page && page->isAncestorOf(next);

@@ -8,6 +8,7 @@
 #include "core/crypto.h"
 #include "shell/generalsettingsdlg.h"
 #include "shell_fixture.h"
+#include "store_lock_holder.h"
 
 namespace shelltest {
 namespace {
@@ -150,6 +151,22 @@ TEST_F(Settings, KeyboardAndTextsOutsideWindows1252) {
     EXPECT_EQ(Ravik2::DecryptPassword(StoredValues()[0]),
               "a\xe9\x80"
               "b");
+}
+
+// A store held elsewhere past the lock's wait: Save says the store is busy and stores nothing.
+TEST_F(Settings, SaveRefusedWhileTheStoreIsBusy) {
+    OpenAdvanced();
+    const std::vector<std::string> before = StoredValues();
+    Edit("adminPassword")->setText("new admin");
+    Check("useDhcp")->setChecked(!Check("useDhcp")->isChecked());
+    {
+        testsupport::CStoreLockHolder busy;
+        Save();
+    }
+    EXPECT_EQ(Boxes(prompter),
+              std::vector<std::string>{"The configuration store is busy; nothing was changed. Please try again."});
+    EXPECT_EQ(StoredValues(), before);
+    Screenshot(sheet.get(), "shell-advanced-captions");
 }
 
 // What a screen reader (or a test robot on the accessibility bus) reads: every control of the
