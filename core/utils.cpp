@@ -379,7 +379,8 @@ bool ReplaceProfileFile(const std::string& fileName, bool exists, const std::str
     bool written = ::fchmod(fd, mode) == 0;
     // Another user's file keeps its owner where we may set it (root); else it becomes ours.
     if (known && ::fchown(fd, info.st_uid, info.st_gid) != 0)
-        Trace("WriteProfileInt -- %s keeps its mode but not its owner (%s)", target.c_str(), std::strerror(errno));
+        Trace("WriteProfileInt -- %s keeps its mode but not its owner (%s)", target.c_str(),
+              std::strerror(errno));
     size_t done = 0;
     while (written && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

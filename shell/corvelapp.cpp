@@ -96,7 +96,8 @@ bool CCorvelApp::PrepareRuntimeDirectory() {
     // The user's own folder, closed to others (as Qt would make it, but without its warning).
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return false;
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
+        return false;
     if ((info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return false;
     return ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1) == 0;
 }

@@ -2,8 +2,8 @@
 
 #include "core/cache.h"
 #include "core/crypto.h"
-#include "core/log.h"
 #include "core/lock.h"
+#include "core/log.h"
 #include "core/records.h"
 #include "core/utils.h"
 #include "shell/shelltext.h"

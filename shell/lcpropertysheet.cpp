@@ -106,6 +106,7 @@ void CLCPropertySheet::OnManagerStarted() {
     m_managerStarted = true;
     m_store.CreateDefaultTimeZone();
     if (CStartPage* start = GetStartPage()) start->EnableLogin(true);
+    Ravik2::Trace("CLCPropertySheet -- device communication started; the login is open");
 }
 
 void CLCPropertySheet::OnDestroy() {

@@ -97,7 +97,8 @@ void CNavigationDlg::UpdateButtons(bool loggedIn) {
 }
 
 void CNavigationDlg::MarkShownPage(int page) {
-    for (int index = 0; index < kPageCount; ++index) m_buttons[static_cast<size_t>(index)]->SetCurrent(index == page);
+    for (int index = 0; index < kPageCount; ++index)
+        m_buttons[static_cast<size_t>(index)]->SetCurrent(index == page);
 }
 
 void CNavigationDlg::OnPageButton(int page) {

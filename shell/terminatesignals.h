@@ -21,7 +21,7 @@ public:
 
 private:
     bool m_installed = false;
-    struct sigaction m_old[std::size(kSignals)] {};
+    struct sigaction m_old[std::size(kSignals)]{};
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 

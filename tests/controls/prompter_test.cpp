@@ -81,8 +81,8 @@ TEST(DesktopPrompterTest, BoxBelongsToTheActiveWindowAndShowsUtf8Paths) {
     Controls::CDesktopPrompter prompter;
     SeenBox seen;
     AnswerNextBox(seen, QMessageBox::Ok);
-    prompter.MessageBoxUtf8("Fail to save /home/\xd0\x94\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5/LPDB.txt", "",
-                            Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+    prompter.MessageBoxUtf8("Fail to save /home/\xd0\x94\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5/LPDB.txt",
+                            "", Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
     EXPECT_EQ(seen.owner, &window);
     EXPECT_EQ(seen.text, QString::fromUtf8("Fail to save /home/Данные/LPDB.txt"));
 

@@ -15,14 +15,13 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "controls/background.h"
 #include "controls/container.h"
+#include "controls/listctrlex.h"
 #include "rules/timemanagementpage.h"
+#include "sheet_fixture.h"
 #include "support/global_store.h"
 #include "support/scripted_prompter.h"
-
-#include "controls/background.h"
-#include "controls/listctrlex.h"
-#include "sheet_fixture.h"
 
 namespace sheettest {
 namespace {
@@ -92,7 +91,8 @@ TEST(RulesPageDisplay, TimeManagementFitsTheScreen) {
         ::setenv("QT_SCALE_FACTOR", "2", 1);
         ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.toStdString()).c_str(), 1);
         execl("/proc/self/exe", "test_rules", "--gtest_also_run_disabled_tests",
-              "--gtest_filter=RulesPageDisplay.DISABLED_TimeManagementOnTheScaledScreen", static_cast<char*>(nullptr));
+              "--gtest_filter=RulesPageDisplay.DISABLED_TimeManagementOnTheScaledScreen",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;

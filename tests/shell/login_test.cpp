@@ -4,8 +4,8 @@
 #include <QLabel>
 
 #include "core/log.h"
-#include "store_lock_holder.h"
 #include "shell_fixture.h"
+#include "store_lock_holder.h"
 
 namespace shelltest {
 namespace {
@@ -152,8 +152,9 @@ TEST_F(Login, RefusedWhileTheStoreIsBusy) {
         LogIn(0, "");
     }
     EXPECT_FALSE(Start().IsLoggedIn());
-    EXPECT_EQ(Boxes(prompter),
-              std::vector<std::string>{"The configuration store is busy; nothing was changed. Please try again."});
+    EXPECT_EQ(
+        Boxes(prompter),
+        std::vector<std::string>{"The configuration store is busy; nothing was changed. Please try again."});
     EXPECT_EQ(CurrentUser(), "User");
 }
 

@@ -163,8 +163,9 @@ TEST_F(Settings, SaveRefusedWhileTheStoreIsBusy) {
         testsupport::CStoreLockHolder busy;
         Save();
     }
-    EXPECT_EQ(Boxes(prompter),
-              std::vector<std::string>{"The configuration store is busy; nothing was changed. Please try again."});
+    EXPECT_EQ(
+        Boxes(prompter),
+        std::vector<std::string>{"The configuration store is busy; nothing was changed. Please try again."});
     EXPECT_EQ(StoredValues(), before);
     Screenshot(sheet.get(), "shell-advanced-captions");
 }

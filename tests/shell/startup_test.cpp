@@ -3,11 +3,10 @@
 // at SIGTERM and SIGHUP.
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-
-#include <pwd.h>
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -225,8 +224,8 @@ TEST_F(Startup, FailedSave) {
     EXPECT_NE(log.find("CCorvelApp::SaveDatabase -- fail to save", first + 1), std::string::npos);
 }
 
-// SIGTERM, SIGHUP, SIGINT (Ctrl+C) and SIGQUIT end the program as its close button would, without asking the pages:
-// the store (here "LPDB.txt" in the current directory) is saved, the device threads stopped.
+// SIGTERM, SIGHUP, SIGINT (Ctrl+C) and SIGQUIT end the program as its close button would, without asking the
+// pages: the store (here "LPDB.txt" in the current directory) is saved, the device threads stopped.
 TEST_F(Startup, TerminateSignalsSave) {
     for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(signal);
@@ -260,10 +259,9 @@ TEST_F(Startup, SignalWithABoxOpen) {
             g_Cache.SetString(1, "CurrentUser", "boxed");
             QTimer::singleShot(0, [signal] { std::raise(signal); });
             // Should the box not close, the test ends it (and fails) rather than wait forever.
-            QTimer::singleShot(20000, [&] {
-                stillOpen = CloseModalDialogs(nullptr) > 0;
-            });
-            desktop.MessageBox("Delete the badge?", "", Controls::BoxButtons::YesNo, Controls::BoxIcon::Question);
+            QTimer::singleShot(20000, [&] { stillOpen = CloseModalDialogs(nullptr) > 0; });
+            desktop.MessageBox("Delete the badge?", "", Controls::BoxButtons::YesNo,
+                               Controls::BoxIcon::Question);
             whenClosed = ReadBytes(scratch / "LPDB.txt");
         });
         EXPECT_EQ(code, 0);

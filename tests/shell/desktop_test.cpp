@@ -1,0 +1,216 @@
+// The real program on a virtual X display (Xvfb) in the test's network namespace, used as a
+// person uses it: keys typed with xdotool into its window, signals sent as a terminal or a
+// session manager sends them, and odd files named on its command line.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <chrono>
+#include <thread>
+
+#include "net/netns.h"
+#include "shell_fixture.h"
+
+namespace shelltest {
+namespace {
+
+const std::string kCorvel = std::string(CORVEL_BINARY_DIR) + "/shell/corvel";
+
+bool Installed(const char* program) {
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Starts a program with the arguments; its standard output and error go to the file (none: kept).
+pid_t Spawn(const std::vector<std::string>& command, const std::string& output = "",
+            const std::vector<std::string>& environment = {}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const std::string& entry : environment) putenv(strdup(entry.c_str()));
+        if (!output.empty()) {
+            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        std::vector<char*> argv;
+        for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Xvfb on a free display number for the object's life.
+class CVirtualDisplay {
+public:
+    CVirtualDisplay() {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(pipeFds[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            const std::string fd = std::to_string(pipeFds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        char text[16] = {};
+        const ssize_t n = read(pipeFds[0], text, sizeof text - 1);  // written once the server is up
+        close(pipeFds[0]);
+        if (n > 0) m_display = ":" + std::string(text, static_cast<size_t>(n - (text[n - 1] == '\n')));
+    }
+    ~CVirtualDisplay() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    const std::string& Name() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+class Desktop : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (!Installed("Xvfb") || !Installed("xdotool"))
+            GTEST_SKIP() << "Xvfb and xdotool come with scripts/deps";
+        ASSERT_TRUE(g_ownNetwork) << "the program opens its ports: run as root (network namespace)";
+        ASSERT_FALSE(display.Name().empty());
+    }
+    void TearDown() override {
+        if (m_corvel > 0) {
+            kill(m_corvel, SIGKILL);
+            waitpid(m_corvel, nullptr, 0);
+        }
+    }
+    // The program in the scratch folder, on the display, without a runtime folder of its own.
+    void StartCorvel(const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> command{kCorvel};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::filesystem::remove(scratch / "LPLogs/LP.log");
+        ::unsetenv("XDG_RUNTIME_DIR");
+        m_corvel = Spawn(command, scratch / "corvel.out",
+                         {"DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb", "TMPDIR=" + scratch.Path()});
+        ::setenv("XDG_RUNTIME_DIR", scratch.Path().c_str(), 1);
+    }
+    // Runs xdotool on the display; its output.
+    std::string Xdotool(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{"xdotool"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const pid_t pid = Spawn(command, scratch / "xdotool.out", {"DISPLAY=" + display.Name()});
+        const int status = nettest::WaitFor(pid, 60000);
+        if (status == -1) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << command[1];
+        return ReadBytes(scratch / "xdotool.out");
+    }
+    // Gives the keyboard to the program's window named so, as a click on it would.
+    void FocusWindow(const std::string& name) {
+        const std::string id = Xdotool({"search", "--sync", "--onlyvisible", "--name", name});
+        ASSERT_FALSE(id.empty());
+        Xdotool({"windowfocus", "--sync", id.substr(0, id.find('\n'))});
+    }
+    void Keys(const std::vector<std::string>& keys) {
+        std::vector<std::string> command{"key", "--delay", "120"};
+        command.insert(command.end(), keys.begin(), keys.end());
+        Xdotool(command);
+    }
+    void Type(const std::string& text) { Xdotool({"type", "--delay", "120", text}); }
+    bool WaitForLog(const std::string& line) {
+        return WaitUntil([&] { return ReadBytes(scratch / "LPLogs/LP.log").find(line) != std::string::npos; },
+                         60000);
+    }
+    bool Running() { return waitpid(m_corvel, nullptr, WNOHANG) == 0; }
+    // The program's exit code after the signal; -1 when it did not end.
+    int EndWith(int signal) {
+        kill(m_corvel, signal);
+        const int status = nettest::WaitFor(m_corvel, 30000);
+        if (status == -1) return -1;
+        m_corvel = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    CVirtualDisplay display;
+    pid_t m_corvel = -1;
+};
+
+constexpr char kLoginOpen[] = "device communication started; the login is open";
+
+// Started, a user chosen, the password typed and Enter pressed: logged in. Space and Enter on
+// the page that opens, and Tab round the window, leave the program running; Ctrl+C's SIGINT
+// ends it with the session's changes saved.
+TEST_F(Desktop, KeyboardLoginAndCtrlC) {
+    StartCorvel();
+    ASSERT_TRUE(WaitForLog(kLoginOpen));
+    FocusWindow("Vava Programmer");
+    Keys({"Down", "Tab"});
+    Type("]`");
+    Keys({"Return"});
+    Keys({"space", "Return", "space", "Escape", "Return"});
+    for (int tab = 0; tab < 12; ++tab) Keys({"Tab"});
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(EndWith(SIGINT), 0);
+    EXPECT_NE(ReadBytes(scratch / "LPDB.txt").find("CurrentUser=Admin"), std::string::npos);
+    EXPECT_EQ(ReadBytes(scratch / "corvel.out").find("XDG_RUNTIME_DIR"), std::string::npos)
+        << ReadBytes(scratch / "corvel.out");
+}
+
+// SIGTERM while the "Wrong password" box waits: the store is written (with the time frame the
+// start made in memory), the box closes and the program ends.
+TEST_F(Desktop, SignalWhileABoxWaits) {
+    WriteBytes(scratch / "LPDB.txt", "[1]\r\nProgramId=System\r\nRXPort=7777\r\nRXBPort=7012\r\n\r\n");
+    StartCorvel();
+    ASSERT_TRUE(WaitForLog(kLoginOpen));
+    FocusWindow("Vava Programmer");
+    Keys({"Down", "Tab"});
+    Type("wrong");
+    Keys({"Return"});
+    FocusWindow("corvel");  // the box, under the program's name
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(EndWith(SIGTERM), 0);
+    EXPECT_NE(ReadBytes(scratch / "LPDB.txt").find("ProgramId=LPTimeZone"), std::string::npos);
+}
+
+// Files that are not stores, named on the command line: the message, Enter closes it, the
+// program ends and each file keeps every byte. An empty file becomes a store.
+TEST_F(Desktop, OddFilesKeepTheirBytes) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(8, 8, QImage::Format_RGB32).save(&buffer, "PNG");
+    const std::pair<const char*, std::string> files[] = {{"notes.txt", "Monday: ladder, cable ties.\n"},
+                                                         {"logo.png", png.toStdString()},
+                                                         {"zeros", std::string(64, '\0')}};
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        WriteBytes(scratch / name, bytes);
+        StartCorvel({scratch / name});
+        FocusWindow("corvel");
+        Keys({"Return"});
+        const int status = nettest::WaitFor(m_corvel, 30000);
+        ASSERT_NE(status, -1);
+        m_corvel = -1;
+        EXPECT_EQ(ReadBytes(scratch / name), bytes);
+        EXPECT_NE(ReadBytes(scratch / "LPLogs/LP.log").find("holds no configuration store records"),
+                  std::string::npos);
+    }
+    WriteBytes(scratch / "new.txt", "");
+    StartCorvel({scratch / "new.txt"});
+    ASSERT_TRUE(WaitForLog(kLoginOpen));
+    EXPECT_EQ(EndWith(SIGTERM), 0);
+    EXPECT_NE(ReadBytes(scratch / "new.txt").find("ProgramId=System"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace shelltest
