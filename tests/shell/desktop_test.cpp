@@ -147,14 +147,17 @@ protected:
 
 constexpr char kLoginOpen[] = "device communication started; the login is open";
 
-// Started, a user chosen, the password typed and Enter pressed: logged in. Space and Enter on
-// the page that opens, and Tab round the window, leave the program running; Ctrl+C's SIGINT
-// ends it with the session's changes saved.
+// Started, a stray Space (it opens the user list, Escape closes it), a user chosen, the
+// password typed and Enter pressed: logged in. Space and Enter on the page that opens, and Tab
+// round the window, leave the program running; Ctrl+C's SIGINT ends it with the session's
+// changes saved.
 TEST_F(Desktop, KeyboardLoginAndCtrlC) {
     StartCorvel();
     ASSERT_TRUE(WaitForLog(kLoginOpen));
     FocusWindow("Vava Programmer");
-    Keys({"Down", "Tab"});
+    Keys({"space"});
+    EXPECT_TRUE(Running());
+    Keys({"Escape", "Down", "Tab"});
     Type("]`");
     Keys({"Return"});
     Keys({"space", "Return", "space", "Escape", "Return"});
