@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QWindow>
 
@@ -52,6 +54,23 @@ CLCPropertySheet::CLCPropertySheet(CCache& store, RavikNG::CReaderManager& manag
     }
     SetPage(kStartPageIndex, new CStartPage(store, prompter));
     SetPage(kSettingsPageIndex, new CGeneralSettingsDlg(store, manager, prompter));
+    FitToScreen();
+}
+
+void CLCPropertySheet::FitToScreen() {
+    const QScreen* shown = screen();
+    if (shown == nullptr) return;
+    const int room = shown->availableGeometry().height();
+    if (height() <= room || room <= CNavigationDlg::kHeight) return;
+    // Taller than the screen: the pages scroll under the panel, so every control stays reachable.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("pageScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setGeometry(0, CNavigationDlg::kHeight, kWidth, room - CNavigationDlg::kHeight);
+    scroll->setWidget(m_stack);
+    m_stack->setAutoFillBackground(false);  // the sheet's picture shows through, as without
+    setFixedSize(kWidth, room);
 }
 
 CLCPropertySheet::~CLCPropertySheet() {

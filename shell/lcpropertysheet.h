@@ -117,6 +117,8 @@ private:
     void OnManagerStarted();
     // The keyboard focus into the page shown (the start page: its login form).
     void FocusActivePage();
+    // A sheet taller than its screen's available area shows its pages in a scroll area.
+    void FitToScreen();
 
     CCache& m_store;
     RavikNG::CReaderManager& m_manager;

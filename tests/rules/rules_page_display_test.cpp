@@ -78,6 +78,20 @@ TEST(RulesPageDisplay, DISABLED_TimeManagementOnTheScaledScreen) {
     ASSERT_NE(scroll, nullptr);
     EXPECT_GT(scroll->verticalScrollBar()->maximum() + scroll->horizontalScrollBar()->maximum(), 0);
     shelltest::Screenshot(&container, "time-management-scaled");
+    container.hide();
+
+    // The main sheet, 600 high, gets the 500 there are: its pages scroll under the panel.
+    RavikNG::CReaderManager manager;
+    CCorvelApp app(g_Cache, manager, prompter, "");
+    CLCPropertySheet sheet(g_Cache, manager, prompter, app);
+    ASSERT_TRUE(sheet.SetActivePage(kStartPageIndex));
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_LE(sheet.height(), room.height());
+    auto* pages = sheet.findChild<QScrollArea*>("pageScroll");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_GE(pages->verticalScrollBar()->maximum(), 600 - room.height());
+    shelltest::Screenshot(&sheet, "sheet-scaled");
     testsupport::EmptyGlobalStore();
 }
 
