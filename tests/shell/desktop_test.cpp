@@ -43,38 +43,80 @@ pid_t Spawn(const std::vector<std::string>& command, const std::string& output =
     return pid;
 }
 
-// Xvfb on a free display number for the object's life.
+// Xvfb on a display number of its own for the object's life. Xvfb's own choice (-displayfd
+// alone) is not safe here: a server in another network namespace does not see ours (its
+// abstract socket is per namespace) and takes the same number. So the number is reserved first
+// with a file of ours, created exclusively, beside the X servers' own lock files.
 class CVirtualDisplay {
 public:
     CVirtualDisplay() {
+        for (int number = 50; number < 1000 && m_pid <= 0; ++number) {
+            const std::string xLock = "/tmp/.X" + std::to_string(number) + "-lock";
+            const std::string reservation = "/tmp/.corvel-test-display-" + std::to_string(number);
+            if (access(xLock.c_str(), F_OK) == 0) continue;
+            const int fd = open(reservation.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0) continue;
+            close(fd);
+            m_reservation = reservation;
+            if (Start(number)) return;
+            unlink(m_reservation.c_str());
+            m_reservation.clear();
+        }
+    }
+    ~CVirtualDisplay() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_pipe >= 0) close(m_pipe);
+        if (!m_reservation.empty()) unlink(m_reservation.c_str());
+    }
+    const std::string& Name() const { return m_display; }
+    // Whether the server still runs, and what it wrote.
+    std::string State() const {
+        const bool running = m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0;
+        return std::string(running ? "running" : "ended") + "; " +
+               ReadBytes("/tmp/.corvel-test-xvfb-" + m_display.substr(1) + ".log");
+    }
+
+private:
+    // Xvfb on the number; true once it reports that it serves (it writes the number).
+    bool Start(int number) {
         int pipeFds[2];
-        if (pipe(pipeFds) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
+        if (pipe(pipeFds) != 0) return false;
+        const std::string display = ":" + std::to_string(number);
+        const pid_t pid = fork();
+        if (pid == 0) {
             close(pipeFds[0]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
+            const int log = open(("/tmp/.corvel-test-xvfb-" + std::to_string(number) + ".log").c_str(),
+                                 O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(log, 2);
             const std::string fd = std::to_string(pipeFds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                   "-noreset", "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(pipeFds[1]);
-        char text[16] = {};
-        const ssize_t n = read(pipeFds[0], text, sizeof text - 1);  // written once the server is up
-        close(pipeFds[0]);
-        if (n > 0) m_display = ":" + std::string(text, static_cast<size_t>(n - (text[n - 1] == '\n')));
+        // The number comes with a line end, perhaps in two writes; the pipe stays open while the
+        // server runs (a write to a closed pipe would end it).
+        std::string text;
+        char byte = 0;
+        while (text.find('\n') == std::string::npos && read(pipeFds[0], &byte, 1) == 1) text += byte;
+        if (text.find('\n') == std::string::npos) {
+            close(pipeFds[0]);
+            waitpid(pid, nullptr, 0);
+            return false;
+        }
+        m_pipe = pipeFds[0];
+        m_pid = pid;
+        m_display = display;
+        return true;
     }
-    ~CVirtualDisplay() {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
-    const std::string& Name() const { return m_display; }
 
-private:
     pid_t m_pid = -1;
+    int m_pipe = -1;
     std::string m_display;
+    std::string m_reservation;
 };
 
 class Desktop : public ShellTest {
@@ -112,8 +154,10 @@ protected:
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << command[1];
-        return ReadBytes(scratch / "xdotool.out");
+        const std::string output = ReadBytes(scratch / "xdotool.out");
+        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << command[1] << " on " << display.Name() << ": " << output << "Xvfb " << display.State();
+        return output;
     }
     // Gives the keyboard to the program's window named so, as a click on it would.
     void FocusWindow(const std::string& name) {
@@ -127,9 +171,15 @@ protected:
         Xdotool(command);
     }
     void Type(const std::string& text) { Xdotool({"type", "--delay", "120", text}); }
-    bool WaitForLog(const std::string& line) {
-        return WaitUntil([&] { return ReadBytes(scratch / "LPLogs/LP.log").find(line) != std::string::npos; },
-                         60000);
+    // Whether the log has the line within a minute (else its own and the program's output are
+    // shown).
+    ::testing::AssertionResult WaitForLog(const std::string& line) {
+        if (WaitUntil([&] { return ReadBytes(scratch / "LPLogs/LP.log").find(line) != std::string::npos; },
+                      60000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "log:\n"
+                                             << ReadBytes(scratch / "LPLogs/LP.log") << "output:\n"
+                                             << ReadBytes(scratch / "corvel.out");
     }
     bool Running() { return waitpid(m_corvel, nullptr, WNOHANG) == 0; }
     // The program's exit code after the signal; -1 when it did not end.
