@@ -141,7 +141,8 @@ protected:
         std::filesystem::remove(scratch / "LPLogs/LP.log");
         ::unsetenv("XDG_RUNTIME_DIR");
         m_corvel = Spawn(command, scratch / "corvel.out",
-                         {"DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb", "TMPDIR=" + scratch.Path()});
+                         {"DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb", "TMPDIR=" + scratch.Path(),
+                          "LSAN_OPTIONS=suppressions=" CORVEL_SOURCE_DIR "/tests/shell/desktop.lsan"});
         ::setenv("XDG_RUNTIME_DIR", scratch.Path().c_str(), 1);
     }
     // Runs xdotool on the display; its output.
