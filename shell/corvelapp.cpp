@@ -137,7 +137,12 @@ void CCorvelApp::InitInstance() {
             if (!loopEnded) CloseModalDialogs(m_sheet.get());
         });
         CTerminateSignals terminateSignals([this, &loopEnded, &closer] {
-            if (!m_sheet || loopEnded) return;
+            if (!m_sheet) return;
+            if (loopEnded) {
+                // The end is under way (a failed save's message waits): it goes on.
+                CloseModalDialogs(m_sheet.get());
+                return;
+            }
             OnTerminateSignal();
             closer.start();
         });
