@@ -69,6 +69,7 @@ public:
             waitpid(m_pid, nullptr, 0);
         }
         if (m_pipe >= 0) close(m_pipe);
+        if (!m_display.empty()) unlink(("/tmp/.corvel-test-xvfb-" + m_display.substr(1) + ".log").c_str());
         if (!m_reservation.empty()) unlink(m_reservation.c_str());
     }
     const std::string& Name() const { return m_display; }
