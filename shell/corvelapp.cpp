@@ -91,14 +91,15 @@ std::string CCorvelApp::LockDirectory() {
 bool CCorvelApp::PrepareRuntimeDirectory() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime) return true;
-    std::error_code error;
     const std::string folder = LockDirectory();
     // The user's own folder, closed to others (as Qt would make it, but without its warning).
+    // A folder already there is taken only as it should be: ours and closed; its mode is never
+    // changed (the name might lead anywhere).
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+        (info.st_mode & 077) != 0)
         return false;
-    if ((info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return false;
     return ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1) == 0;
 }
 

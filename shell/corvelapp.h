@@ -31,8 +31,9 @@ public:
     // The user's runtime folder, where the single-instance lock file "GlobalMutex" lies:
     // $XDG_RUNTIME_DIR, else "runtime-<user>" in the temporary folder (Qt's own fallback).
     static std::string LockDirectory();
-    // Without $XDG_RUNTIME_DIR: makes the fallback folder (mode 700, the user's own) and sets
-    // $XDG_RUNTIME_DIR to it, so Qt takes it without a warning. Called before the QApplication.
+    // Without $XDG_RUNTIME_DIR: makes the fallback folder (mode 700, the user's own; one already
+    // there is taken only when it is the user's and closed to others) and sets $XDG_RUNTIME_DIR
+    // to it, so Qt takes it without a warning. Called before the QApplication.
     static bool PrepareRuntimeDirectory();
 
     // InitInstance and ExitInstance: the program's exit code (0, 1 when the store could not be
