@@ -28,7 +28,7 @@ namespace {
 constexpr int kWidth = CPropertyPage::kPageSize.width();
 constexpr int kPageHeight = CPropertyPage::kPageSize.height();
 constexpr unsigned kWindowIcon = 128;
-constexpr unsigned kBackground = 189;
+constexpr unsigned kSheetPicture = 189;
 
 }  // namespace
 
@@ -106,7 +106,7 @@ int CLCPropertySheet::DoModal(const std::function<void()>& afterLoop) {
 
 bool CLCPropertySheet::OnInitDialog() {
     setWindowIcon(QIcon(ResourcePath("icon", kWindowIcon)));
-    m_background.LoadFromResource(kBackground, "IMAGE");
+    m_background.LoadFromResource(kSheetPicture, "IMAGE");
     AppLog().Open(Ravik2::GetFilePath("LPLogs/LP.log"), 10);
     if (!m_storeFile.LoadDatabase()) return false;
     SetActivePage(kStartPageIndex);

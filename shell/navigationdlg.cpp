@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr unsigned kBackground = 179;
+constexpr unsigned kPanelPicture = 179;
 constexpr unsigned kButtonFace = 10178;
 constexpr unsigned kCloseIcon = 185;
 constexpr unsigned kMinimizeIcon = 188;
@@ -65,7 +65,7 @@ CNavigationDlg::CNavigationDlg(CLCPropertySheet& sheet, CCache& store, const std
     : QWidget(parent), m_sheet(sheet), m_form(store, iniFile) {
     RegisterShellArt();
     setObjectName(QStringLiteral("navigation"));
-    m_background.LoadFromResource(kBackground, "IMAGE");
+    m_background.LoadFromResource(kPanelPicture, "IMAGE");
     int left = 12;
     for (int page = 0; page < kPageCount; ++page) {
         const PageButtonText& text = kPageButtons[page];
