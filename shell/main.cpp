@@ -10,11 +10,14 @@
 #include "shell/corvelapp.h"
 
 // The pages of the sheet's slots that live outside the shell.
+#include "devices/devicepage.h"
 #include "rules/triggerpage.h"
 
 int main(int argc, char** argv) {
     const std::string storePath =
         CCorvelApp::StorePathFromArguments(std::vector<std::string>(argv, argv + argc));
+    // The per-user runtime folder (the instance lock's) is chosen before Qt looks for one.
+    CCorvelApp::PrepareRuntimeDirectory();
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
@@ -22,6 +25,9 @@ int main(int argc, char** argv) {
     Controls::SetApplicationPrompter(&prompter);
     CCorvelApp app(g_Cache, RavikNG::GetReaderManager(), prompter, storePath);
     app.onSheetCreated = [&prompter](CLCPropertySheet& sheet) {
+        // Devices (slot 3).
+        sheet.SetPage(kDevicesPageIndex,
+                      new CDevicePage(PageContext{g_Cache, RavikNG::GetReaderManager(), prompter}));
         // Rules (slot 4).
         sheet.SetPage(kRulesPageIndex,
                       new CTriggerPage(PageContext{g_Cache, RavikNG::GetReaderManager(), prompter}));
