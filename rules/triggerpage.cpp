@@ -103,9 +103,7 @@ CIconButton* CTriggerPage::MakeButton(unsigned icon, const QRect& rect, int id, 
     }
     button->setAccessibleName(what);
     button->SetTooltipText(what);
-    // The icon button takes no keys of its own: Enter and Space on it press it.
-    button->setFocusPolicy(Qt::StrongFocus);
-    button->installEventFilter(this);
+    button->SetClickOnKeys(true);
     return button;
 }
 
@@ -196,18 +194,6 @@ void CTriggerPage::LoadControlTexts() {
     m_masterCaption->setText(ResText(IDS_MASTER_CAPTION));
     m_ruleCaption->setText(ResText(IDS_RULE_TABLE));
     m_actionCaption->setText(ResText(IDS_ACTION_TABLE));
-}
-
-bool CTriggerPage::eventFilter(QObject* watched, QEvent* event) {
-    auto* button = qobject_cast<CIconButton*>(watched);
-    if (button && event->type() == QEvent::KeyPress && button->isEnabled()) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-            button->click();
-            return true;
-        }
-    }
-    return CPropertyPage::eventFilter(watched, event);
 }
 
 // ---- Activation

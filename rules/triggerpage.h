@@ -66,9 +66,6 @@ public slots:
     void OnListLabelEdited(uint32_t id);
     void OnReloadActions();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void LoadControlTexts();
     CIconButton* MakeButton(unsigned icon, const QRect& rect, int id, const char* name, const QString& what);
