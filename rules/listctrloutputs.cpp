@@ -55,10 +55,6 @@ CListCtrlOutputs::CListCtrlOutputs(const PageContext& context, QWidget* parent)
     connect(this, &CListCtrlEx::endLabelEdit, this, &CListCtrlOutputs::OnEndLabelEdit);
 }
 
-int CListCtrlOutputs::Box(const std::string& text, BoxButtons buttons, BoxIcon icon) {
-    return m_prompter.MessageBox(text, {}, buttons, icon);
-}
-
 void CListCtrlOutputs::SetLoginUser(const std::string& name) {
     CListCtrlEx::SetLoginUser(name);
     for (int row = 0; row < GetItemCount(); ++row) UpdateRowButtons(row);
@@ -124,11 +120,9 @@ void CListCtrlOutputs::RefreshDeviceNames(int row) {
 
 bool CListCtrlOutputs::SaveRow(int row, CDWordArray& groups) {
     COutputForm::Refusal refusal;
-    const auto ask = [this](const std::string& question) {
-        return Box(question, BoxButtons::YesNo, BoxIcon::Warning) == Controls::IDYES;
-    };
+    const auto ask = [this](const std::string& question) { return Controls::Confirm(m_prompter, question); };
     if (m_form.Save(GetItemData(row), GetRow(row), groups, ask, refusal)) return true;
-    if (refusal.textId != 0) Box(refusal.text, BoxButtons::Ok, BoxIcon::Error);
+    if (refusal.textId != 0) Controls::Refuse(m_prompter, refusal.text);
     return false;
 }
 
@@ -250,7 +244,7 @@ void CListCtrlOutputs::OpenChooser(int row, int column) {
     if (column == kDevices) {
         const std::vector<DeviceChoice> choices = m_form.DeviceChoices(values.port);
         if (choices.empty()) {
-            Box(GetResourceString(IDS_NO_ITEMS), BoxButtons::Ok, BoxIcon::None);
+            m_prompter.MessageBox(GetResourceString(IDS_NO_ITEMS), {}, BoxButtons::Ok, BoxIcon::None);
             return;
         }
         QStringList names;
@@ -273,7 +267,7 @@ void CListCtrlOutputs::OpenChooser(int row, int column) {
     const std::vector<int> codes =
         column == kPort ? m_form.PortChoices(values.devices) : COutputForm::ActionChoices(values.port);
     if (codes.empty()) {
-        Box(GetResourceString(IDS_NO_ITEMS), BoxButtons::Ok, BoxIcon::None);
+        m_prompter.MessageBox(GetResourceString(IDS_NO_ITEMS), {}, BoxButtons::Ok, BoxIcon::None);
         return;
     }
     QStringList texts;
@@ -317,15 +311,15 @@ void CListCtrlOutputs::EndNameEdit(int row, int column, const QString& typed) {
     if (!FromQ(typed, text)) return;  // the editor takes no such character
     if (column == kDuration) {
         if (!COutputForm::IsValidDuration(text)) {
-            Box(GetResourceString(IDS_INVALID_DURATION), BoxButtons::Ok, BoxIcon::Error);
+            Controls::Refuse(m_prompter, GetResourceString(IDS_INVALID_DURATION));
             return;
         }
         SetCellValue(row, kDuration, text);
         return;
     }
     if (column != kName) return;
-    if (IsNameUsed(row, typed) && Box(FormatResourceString(IDS_DUPLICATE_ACTION, {text}), BoxButtons::YesNo,
-                                      BoxIcon::Warning) != Controls::IDYES)
+    if (IsNameUsed(row, typed) &&
+        !Controls::Confirm(m_prompter, FormatResourceString(IDS_DUPLICATE_ACTION, {text})))
         return;
     SetCellValue(row, kName, text);
     const uint32_t id = GetItemData(row);
@@ -422,7 +416,7 @@ void CListCtrlOutputs::SendOutputCommand(bool activate) {
         std::vector<OutputCommand> commands;
         int refusal = 0;
         if (!m_form.OutputCommands(GetRow(row), activate, commands, refusal)) {
-            Box(GetResourceString(refusal), BoxButtons::Ok, BoxIcon::Error);
+            Controls::Refuse(m_prompter, GetResourceString(refusal));
             return;
         }
         for (const OutputCommand& command : commands)

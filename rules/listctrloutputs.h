@@ -83,7 +83,6 @@ private:
     // The time-management page in a container for the action's time frames: true with the
     // chosen ids on OK.
     bool ChooseTimeFrames(uint32_t record, CDWordArray& chosen);
-    int Box(const std::string& text, Controls::BoxButtons buttons, Controls::BoxIcon icon);
     // The devices a port name is computed for: those being applied, else the row's.
     CDWordArray PortDevices(int row) const;
 

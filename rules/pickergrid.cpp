@@ -1,8 +1,8 @@
 #include "rules/pickergrid.h"
 
 #include "controls/lsedit.h"
+#include "controls/pagecontext.h"
 #include "controls/pickerstrip.h"
-#include "controls/prompter.h"
 #include "controls/qtext.h"
 #include "core/texts.h"
 
@@ -73,5 +73,5 @@ void CPickerGrid::PinNameEditor(int row, int indent, int extraHeight) {
 }
 
 void CPickerGrid::ShowError(int textId) {
-    m_prompter.MessageBox(GetResourceString(textId), {}, Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+    Controls::Refuse(m_prompter, GetResourceString(textId));
 }

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "controls/prompter.h"
+#include "controls/pagecontext.h"
 #include "controls/qtext.h"
 #include "core/cache.h"
 #include "core/records.h"
@@ -22,8 +22,7 @@ using Controls::BoxIcon;
 using Kind = CTriggerForm::Kind;
 
 bool CTriggerPage::Ask(int textId) {
-    return m_prompter.MessageBox(GetResourceString(textId), {}, BoxButtons::YesNo, BoxIcon::Warning) ==
-           Controls::IDYES;
+    return Controls::Confirm(m_prompter, GetResourceString(textId));
 }
 
 // ---- New and deleted rows
@@ -37,8 +36,7 @@ void CTriggerPage::ScrollIntoView(CListCtrlEx& table, int row) {
 
 void CTriggerPage::OnAddRule() {
     if (m_masters->currentIndex() < 0) {
-        m_prompter.MessageBox(GetResourceString(IDS_SELECT_MASTER_ACTION), {}, BoxButtons::Ok,
-                              BoxIcon::Error);
+        Controls::Refuse(m_prompter, GetResourceString(IDS_SELECT_MASTER_ACTION));
         return;
     }
     const Kind kind = m_form.KindOf(m_currentMaster);
@@ -65,7 +63,7 @@ void CTriggerPage::AddRule(bool espa) {
 
 void CTriggerPage::OnAddAction() {
     if (m_masters->currentIndex() < 0) {
-        m_prompter.MessageBox(GetResourceString(IDS_SELECT_MASTER_ADD), {}, BoxButtons::Ok, BoxIcon::Error);
+        Controls::Refuse(m_prompter, GetResourceString(IDS_SELECT_MASTER_ADD));
         return;
     }
     const int row = m_actions->InsertItem(m_actions->GetItemCount(), {});
@@ -157,7 +155,7 @@ void CTriggerPage::OnRuleListClick() {
 bool CTriggerPage::OnRowFlagsChanging(CListCtrlEx& grid, int, uint32_t bits, bool set) {
     if (&grid != m_actions || !(bits & CListCtrlEx::kChecked) || !set) return true;
     if (!m_rules->selectionModel()->selectedRows().isEmpty()) return true;
-    m_prompter.MessageBox(GetResourceString(IDS_NO_RULE_SELECTED), {}, BoxButtons::Ok, BoxIcon::Error);
+    Controls::Refuse(m_prompter, GetResourceString(IDS_NO_RULE_SELECTED));
     return false;
 }
 
@@ -263,6 +261,6 @@ bool CTriggerPage::FinishSave(const CDWordArray& groupsLeft) {
     m_form.DeleteUnusedGroups(groupsLeft);
     m_form.SetLastMaster(m_currentMaster);
     if (!m_form.TooManyGroups(m_currentMaster)) return true;
-    m_prompter.MessageBox(GetResourceString(IDS_SAVE_FAILED), {}, BoxButtons::Ok, BoxIcon::Error);
+    Controls::Refuse(m_prompter, GetResourceString(IDS_SAVE_FAILED));
     return false;
 }
