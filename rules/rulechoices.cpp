@@ -182,8 +182,4 @@ bool TimeFrameButtonEnabled(bool admin) {
     return admin;
 }
 
-bool IsAdmin(const std::string& user) {
-    return strcasecmp(user.c_str(), "Admin") == 0;
-}
-
 }  // namespace Rules

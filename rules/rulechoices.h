@@ -75,7 +75,4 @@ bool TimeFrameCellApplies(int event, int data);
 bool BadgesButtonEnabled(int event, int data, bool admin);
 bool TimeFrameButtonEnabled(bool admin);
 
-// Whether a user name is "Admin", letter case ignored.
-bool IsAdmin(const std::string& user);
-
 }  // namespace Rules

@@ -142,7 +142,7 @@ bool CTimeManagementPage::OnInitDialog() {
     m_holidays->FitHeightToRows(7);
     LayOut();
 
-    const bool admin = IsAdmin(m_store);
+    const bool admin = Controls::IsAdmin(m_store);
     for (CIconButton* button : {m_addTimeFrame, m_deleteTimeFrame, m_addHoliday, m_deleteHoliday})
         button->setEnabled(admin);
     UpdateCounts();

@@ -55,10 +55,6 @@ std::string CTriggerForm::CurrentUser() const {
     return user;
 }
 
-bool CTriggerForm::IsAdmin() const {
-    return strcasecmp(CurrentUser().c_str(), "Admin") == 0;
-}
-
 // ---- New records
 
 uint32_t CTriggerForm::CreateRule(uint32_t master, Kind kind) {

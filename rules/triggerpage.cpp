@@ -203,7 +203,7 @@ bool CTriggerPage::OnSetActive() {
     m_rules->SetLoginUser(user);
     m_actions->SetLoginUser(user);
     m_espas->SetLoginUser(user);
-    const bool admin = m_form.IsAdmin();
+    const bool admin = Controls::IsAdmin(m_store);
     for (CIconButton* button : {m_deleteActions, m_addAction, m_deleteRules, m_addRule})
         button->setEnabled(admin);
     LoadMasters();

@@ -128,7 +128,7 @@ void CTriggerPage::OnDeleteActions() {
 }
 
 void CTriggerPage::OnListKeyDown(CListCtrlEx& table, int key) {
-    if (key != Qt::Key_Delete || !m_form.IsAdmin()) return;
+    if (key != Qt::Key_Delete || !Controls::IsAdmin(m_store)) return;
     if (&table == m_actions)
         OnDeleteActions();
     else
