@@ -421,6 +421,6 @@ void CListCtrlOutputs::SendOutputCommand(bool activate) {
         }
         for (const OutputCommand& command : commands)
             m_manager.ActivateOutput(command.device, command.port, command.state,
-                                     static_cast<int>(command.durationMs), 0);
+                                     static_cast<int>(command.duration), 0);
     }
 }

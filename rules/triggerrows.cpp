@@ -22,8 +22,6 @@ using namespace Ravik2::RecordType;
 namespace Key = Ravik2::Key;
 
 constexpr uint32_t kAnyInput = 32;       // the input number of the "<Any Device>" input entry
-constexpr int kDisplayOutputPort = 254;  // an action that shows the rule's display message
-constexpr int kActivateAction = 255;
 
 bool IsOneOf(int value, std::initializer_list<int> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
@@ -96,7 +94,7 @@ bool CRuleForm::AskQuestions(uint32_t record, const RuleRow& row, const Forms::A
             for (uint32_t action : outputs) {
                 int port = 0;
                 store.GetInt(action, Key::Port, port);
-                if (port == kDisplayOutputPort && Read(store, record, Key::DisplayMsg).empty() &&
+                if (port == OutputPort::kDisplay && Read(store, record, Key::DisplayMsg).empty() &&
                     !ask(GetResourceString(IDS_NO_DISPLAY_MSG)))
                     return false;
             }
@@ -317,7 +315,7 @@ std::vector<OutputCommand> PlanOutputs(CCache& store, const std::vector<uint32_t
         store.GetIdList(action, Key::Devices, listed);
         store.ExpandGroups(listed, devices);
         if (port.empty() || code.empty() || duration.empty() || devices.empty()) continue;
-        const bool activate = Ravik2::AtoI32(code.c_str()) == kActivateAction;
+        const bool activate = Ravik2::AtoI32(code.c_str()) == OutputAction::kActivate;
         OutputCommand command;
         command.port = Ravik2::AtoI32(port.c_str());
         command.state = activate == test ? 1 : 0;

@@ -72,14 +72,6 @@ private:
     uint32_t m_master;
 };
 
-// One output command of a test or reset of the rules' actions.
-struct OutputCommand {
-    uint32_t device = 0;
-    int port = 0;
-    int state = 0;          // 1 close, 0 open
-    uint32_t duration = 0;  // milliseconds
-};
-
 // The commands for the actions of the rules (each action once, in ascending id order, each of
 // its devices with groups expanded). Actions without port, action, duration or devices are
 // skipped, as are durations that are no number of seconds up to 4294967.295 (a log line).
