@@ -21,7 +21,7 @@ namespace {
 using namespace Ravik2::RecordType;
 namespace Key = Ravik2::Key;
 
-constexpr uint32_t kAnyInput = 32;       // the input number of the "<Any Device>" input entry
+constexpr uint32_t kAnyInput = 32;  // the input number of the "<Any Device>" input entry
 
 bool IsOneOf(int value, std::initializer_list<int> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
