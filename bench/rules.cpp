@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "comm/readermanager.h"
+#include "controls/gridsupport.h"
 #include "controls/prompter.h"
 #include "core/cache.h"
 #include "core/records.h"
@@ -86,12 +87,7 @@ struct Page {
     void Load() {
         CDWordArray rules;
         g_Cache.GetTriggers(table->GetMaster(), rules);
-        for (uint32_t rule : rules) {
-            const int row = table->InsertItem(table->GetItemCount(), QString());
-            table->CreateRowControls(row);
-            table->SetItemData(row, rule);
-            table->LoadRow(row);
-        }
+        AppendRecordRows(*table, g_Cache, rules, [this](int row, uint32_t) { table->LoadRow(row); });
         QApplication::processEvents();
     }
 

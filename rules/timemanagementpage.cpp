@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "controls/dialogart.h"
+#include "controls/gridsupport.h"
 #include "controls/iconbutton.h"
 #include "controls/pagecontext.h"
 #include "controls/qcolorref.h"
@@ -171,24 +172,16 @@ void CTimeManagementPage::LayOut() {
 void CTimeManagementPage::LoadTimeFrames() {
     CDWordArray frames;
     m_store.GetIdsOfType(Ravik2::RecordType::TimeZone, frames);
-    m_hiddenFrames = 0;
     m_checkedAtOpen.clear();
-    for (uint32_t frame : frames) {
+    m_hiddenFrames = AppendRecordRows(*m_timeFrames, m_store, frames, [this](int row, uint32_t frame) {
+        m_timeFrames->LoadRow(row);
         std::string name;
         m_store.GetRecordName(name, frame);
-        const int row = m_timeFrames->InsertItem(m_timeFrames->GetItemCount(), ToQ(name));
-        if (row < 0) {
-            ++m_hiddenFrames;
-            continue;
-        }
-        m_timeFrames->CreateRowControls(row);
-        m_timeFrames->SetItemData(row, frame);
-        m_timeFrames->LoadRow(row);
         if (m_preselection.Checks(frame, name)) {
             m_timeFrames->SetCheck(row, true);
             m_checkedAtOpen.push_back(frame);
         }
-    }
+    });
     if (m_timeFrames->GetItemCount() > 0) m_timeFrames->EnsureRowVisible(0);
 }
 
@@ -196,19 +189,8 @@ void CTimeManagementPage::LoadHolidays() {
     m_holidays->DeleteAllItems();
     CDWordArray holidays;
     m_store.GetIdsOfType(Ravik2::RecordType::Holiday, holidays);
-    m_hiddenHolidays = 0;
-    for (uint32_t holiday : holidays) {
-        std::string name;
-        m_store.GetRecordName(name, holiday);
-        const int row = m_holidays->InsertItem(m_holidays->GetItemCount(), ToQ(name));
-        if (row < 0) {
-            ++m_hiddenHolidays;
-            continue;
-        }
-        m_holidays->SetItemData(row, holiday);
-        m_holidays->CreateRowControls(row);
-        m_holidays->LoadRow(row);
-    }
+    m_hiddenHolidays = AppendRecordRows(*m_holidays, m_store, holidays,
+                                        [this](int row, uint32_t) { m_holidays->LoadRow(row); });
 }
 
 void CTimeManagementPage::UpdateCounts() {

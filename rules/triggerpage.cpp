@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include "controls/dialogart.h"
+#include "controls/gridsupport.h"
 #include "controls/iconbutton.h"
 #include "controls/prompter.h"
 #include "controls/qcolorref.h"
@@ -325,16 +326,10 @@ void CTriggerPage::LoadRules(CListCtrlEx& table, const CDWordArray& ids) {
         table.SetEmptyText(ResText(IDS_ADD_RULE_EMPTY));
         table.RedrawRow(-1);
     }
-    for (uint32_t id : ids) {
-        std::string name;
-        m_store.GetStdString(id, Ravik2::Key::Name, name);
-        const int row = table.InsertItem(table.GetItemCount(), ToQ(name));
-        if (row < 0) break;
-        table.CreateRowControls(row);
-        table.SetItemData(row, id);
+    AppendRecordRows(table, m_store, ids, [&table](int row, uint32_t) {
         if (auto* rules = dynamic_cast<CRuleTableBase*>(&table)) rules->LoadRow(row);
         if (auto* actions = dynamic_cast<CListCtrlOutputs*>(&table)) actions->LoadRow(row);
-    }
+    });
     table.setUpdatesEnabled(true);
 }
 
