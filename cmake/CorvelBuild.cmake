@@ -2,7 +2,8 @@
 #  - unity builds: each target's sources are compiled in batches of CORVEL_UNITY_BATCH files
 #    (a file that cannot share a batch sets SKIP_UNITY_BUILD_INCLUSION on itself);
 #  - precompiled headers: corvel_precompile_all() gives each library and program, once all
-#    folders are added, the standard, Qt and GoogleTest headers matching what it links;
+#    folders are added, the standard, Qt and GoogleTest headers matching what it links, one
+#    precompiled header shared by all targets of the same kind;
 #  - the sanitizer and fuzz builds keep line tables only, which is all their stack traces need.
 # Turn them off with -DCORVEL_UNITY=OFF / -DCORVEL_PCH=OFF to check that every file still
 # includes what it uses.
@@ -14,6 +15,11 @@ set(CORVEL_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 if(CORVEL_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${CORVEL_UNITY_BATCH})
+  # GCC takes the files a batch includes for headers and then warns of every test fixture in
+  # an anonymous namespace; alone, each file compiles without that warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
 endif()
 
 # Debug information: line tables give the sanitizers' and libFuzzer's stack traces file and
@@ -79,9 +85,11 @@ function(_corvel_targets_under dir out)
   set(${out} ${_targets} PARENT_SCOPE)
 endfunction()
 
-# Gives every library and program of the project its precompiled headers. Called once at the
-# end of the top-level CMakeLists.txt, so folders added later get them too. A target opts out
-# with the property CORVEL_NO_PCH.
+# Gives every library and program of the project its precompiled headers. Targets that need
+# the same headers share one: the first of them (in the order the folders are added) compiles
+# it, the others reuse it, so there are at most four. Called once at the end of the top-level
+# CMakeLists.txt, so folders added later get them too. A target opts out with the property
+# CORVEL_NO_PCH.
 function(corvel_precompile_all)
   if(NOT CORVEL_PCH)
     return()
@@ -95,17 +103,26 @@ function(corvel_precompile_all)
     endif()
     set(_closure "")
     _corvel_link_closure(${_target} _closure)
+    set(_kind std)
     set(_headers ${CORVEL_PCH_STD})
     if("Qt6::Widgets" IN_LIST _closure)
+      string(APPEND _kind _qt)
       list(APPEND _headers ${CORVEL_PCH_QT})
     endif()
     if("Qt6::Test" IN_LIST _closure)
+      string(APPEND _kind _qttest)
       list(APPEND _headers ${CORVEL_PCH_QTTEST})
     endif()
     if("GTest::gtest" IN_LIST _closure OR "GTest::gmock" IN_LIST _closure)
+      string(APPEND _kind _gtest)
       list(APPEND _headers ${CORVEL_PCH_GTEST})
     endif()
-    target_precompile_headers(${_target} PRIVATE ${_headers})
+    if(DEFINED _donor_${_kind})
+      target_precompile_headers(${_target} REUSE_FROM ${_donor_${_kind}})
+    else()
+      target_precompile_headers(${_target} PRIVATE ${_headers})
+      set(_donor_${_kind} ${_target})
+    endif()
   endforeach()
 endfunction()
 
