@@ -80,8 +80,10 @@ uint32_t FirstId(CCache& cache, uint32_t recordId, const char* key, uint32_t fal
 
 void WriteHolidays(CCache& cache, HolidayBitmap& bitmap, int year) {
     for (uint32_t id : OfType(cache, RecordType::Holiday)) {
-        const CDWordArray date = Ids(cache, id, Key::Date);
+        CDWordArray date = Ids(cache, id, Key::Date);
         if (date.size() != 4) continue;
+        // A range that ends on 29 February ends on the 28th in a common year.
+        if (date[2] == 2 && date[3] == 29 && !IsLeapYear(year)) date[3] = 28;
         if (!IsDate(year, date[0], date[1]) || !IsDate(year, date[2], date[3])) {
             Trace("Holiday %s skipped: %u/%u to %u/%u is not a date range of %d", Name(cache, id).c_str(),
                   date[0], date[1], date[2], date[3], year);

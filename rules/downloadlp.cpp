@@ -1,5 +1,7 @@
 #include "rules/downloadlp.h"
 
+#include <netinet/in.h>
+
 #include <QPointer>
 #include <cstring>
 
@@ -26,6 +28,7 @@ constexpr COLORREF kSuccessBlue = 0x00FE0000;
 constexpr unsigned kPlainFace = 184;
 constexpr unsigned kWideFace = 191;
 constexpr int kWideTextGap = 12;
+constexpr int IDS_NO_ADDRESS = 64092;  // "Download LP Failed: no address is known for master %s, ..."
 
 struct LookStyle {
     int caption;  // string id; 0 for none
@@ -105,24 +108,31 @@ void CDownloadLP::SetLook(Look look) {
     emit lookChanged(look);
 }
 
+void CDownloadLP::Widen() {
+    // The captions need the wide face; a result after the reset finds the button narrow again.
+    if (m_button && m_button->width() == m_plainWidth)
+        m_button->setGeometry(m_button->geometry().adjusted(0, 0, kWidening, 0));
+}
+
 void CDownloadLP::OnDownloadLP() {
     if (m_running) return;
     m_host.EnableMasterList(false);
     const uint32_t master = m_host.CurrentMaster();
-    if (master == 0) {
+    if (master == 0 || !m_store.Exists(master)) {
         m_host.EnableMasterList(true);
         m_prompter.MessageBox(GetResourceString(62832), {}, BoxButtons::Ok, BoxIcon::None);
-        m_host.EnableMasterList(true);
         return;
     }
     m_reset.stop();
     m_guard.stop();
     if (!m_host.SaveMasterRules(1)) {
+        // The last result still goes back to the plain look in its time.
+        if (m_look != Look::Plain) m_reset.start();
         m_host.EnableMasterList(true);
         return;
     }
-    if (m_button && m_button->text().isEmpty())
-        m_button->setGeometry(m_button->geometry().adjusted(0, 0, kWidening, 0));
+    m_master = master;
+    Widen();
     SetLook(Look::Building);
     m_host.RepaintControlArea(0, 0, 0, 0);
 
@@ -135,6 +145,14 @@ void CDownloadLP::OnDownloadLP() {
         if (!errorText.empty()) m_prompter.MessageBox(errorText, {}, BoxButtons::Ok, BoxIcon::Error);
         return;
     }
+    // Without an address the request cannot go out: the download ends now, with the reason.
+    in_addr address{};
+    if (!m_manager.GetDeviceIpAddress(master, address) || address.s_addr == 0) {
+        std::string name;
+        m_store.GetRecordName(name, master);
+        EndWith(false, FormatResourceString(IDS_NO_ADDRESS, {name}));
+        return;
+    }
     m_manager.BeginLPImageDownload(master, RavikNG::NewRequestId(), path);
     SetLook(Look::Downloading);
     m_host.RepaintControlArea(0, 0, 0, 0);
@@ -143,16 +161,21 @@ void CDownloadLP::OnDownloadLP() {
 }
 
 void CDownloadLP::OnDownloadResult(uint32_t deviceId, const RavikNG::StepResult& result) {
-    // A result after the guard fired still counts: the download did end that way.
-    if (deviceId != m_host.CurrentMaster() || result.step != 2 || !m_button) return;
+    // The result of the master that was downloading, whichever master is chosen now; one that
+    // comes after the guard fired still counts: the download did end that way.
+    if (m_master == 0 || deviceId != m_master || result.step != 2 || !m_button) return;
+    EndWith(result.result != 0, std::string(result.text, strnlen(result.text, sizeof result.text)));
+}
+
+void CDownloadLP::EndWith(bool success, const std::string& text) {
     m_guard.stop();
-    if (result.result != 0) {
+    Widen();
+    if (success) {
         SetLook(Look::Successful);
         Ravik2::Trace("Download LP finished Successfully");
     } else {
         SetLook(Look::Failed);
         Ravik2::Trace("Download LP Failed");
-        const std::string text(result.text, strnlen(result.text, sizeof result.text));
         // The box opens after the notice's handler has returned.
         if (!text.empty())
             QTimer::singleShot(

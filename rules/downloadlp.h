@@ -61,6 +61,9 @@ signals:
     void lookChanged(CDownloadLP::Look look);
 
 private:
+    void Widen();
+    // The download's end: its look, log line and, on a failure with a text, the box.
+    void EndWith(bool success, const std::string& text);
     void OnResetTimer();
     void OnGuardTimer();
     void SetLook(Look look);
@@ -72,6 +75,7 @@ private:
     CIconButton* m_button = nullptr;
     int m_plainWidth = 0;
     bool m_running = false;
+    uint32_t m_master = 0;  // the master of the last download started
     Look m_look = Look::Plain;
     std::string m_folder;
     QTimer m_reset;  // the plain look again

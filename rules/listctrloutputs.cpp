@@ -67,6 +67,8 @@ void CListCtrlOutputs::SetLoginUser(const std::string& name) {
 void CListCtrlOutputs::InitList() {
     CListCtrlEx::InitList();
     for (int column = 0; column < kColumnCount; ++column) InsertColumn(column, ResText(kHeadings[column]));
+    // Name and duration are Windows-1252 text: a character it cannot hold is refused as typed.
+    GetLabelEditor().setValidator(new CCp1252Validator(&GetLabelEditor()));
     m_nextChildId = kFirstChildId;
     ResizeColumns();
 }
@@ -127,6 +129,21 @@ bool CListCtrlOutputs::SaveRow(int row, CDWordArray& groups) {
     if (m_form.Save(GetItemData(row), GetRow(row), groups, ask, refusal)) return true;
     if (refusal.textId != 0) Box(refusal.text, BoxButtons::Ok, BoxIcon::Error);
     return false;
+}
+
+bool CListCtrlOutputs::IsRowChanged(int row) const {
+    const uint32_t id = GetItemData(row);
+    if (id == 0) return false;
+    bool hasDevices = false;
+    const ActionRow stored = m_form.Load(id, hasDevices);
+    const ActionRow shown = GetRow(row);
+    // Ids of deleted records (a deleted rule) are not shown: the row stores the list it shows.
+    CDWordArray listed;
+    m_store.GetIdList(id, Ravik2::Key::Devices, listed);
+    for (uint32_t device : listed)
+        if (device != kByLocationId && !m_store.Exists(device)) return true;
+    return shown.name != stored.name || shown.port != stored.port || shown.action != stored.action ||
+           shown.duration != stored.duration || shown.devices != stored.devices;
 }
 
 // ---- Cell model

@@ -40,6 +40,8 @@ public:
     void RefreshDeviceNames(int row);
     // Checks the row and writes it to its record; false after the refusal's message.
     bool SaveRow(int row, CDWordArray& groups);
+    // Whether the row's cells hold other values than its record (an edit not yet stored).
+    bool IsRowChanged(int row) const;
 
     // The cell model. Devices values are record ids ("1001 1002", "255" for By Location).
     void SetCellValue(int row, int column, const std::string& value);

@@ -6,7 +6,10 @@
 #include "controls/lsedit.h"
 #include "controls/qtext.h"
 #include "controls/weekdayspicker.h"
+#include "core/cache.h"
+#include "core/records.h"
 #include "rules/timeform.h"
+#include "rules/timemanagementform.h"
 
 namespace {
 
@@ -102,8 +105,25 @@ bool CListCtrlTZ::OnBeginLabelEdit(int row) {
     return true;
 }
 
+bool CListCtrlTZ::RenamesUsedDefault(int row, const QString& name) {
+    // Rules and actions holding the id 2 reach the "Default" frame by its name: a new name
+    // would leave them without a time frame in the master's image.
+    std::string stored;
+    m_store.GetStdString(GetItemData(row), Ravik2::Key::Name, stored);
+    uint32_t master = 0;
+    if (stored != TimeManagement::kDefaultFrameName || name == ToQ(stored) ||
+        !TimeManagement::IsDefaultFrameUsed(m_store, master))
+        return false;
+    ShowError(TimeManagement::IDS_DEFAULT_NAME_KEPT);
+    return true;
+}
+
 void CListCtrlTZ::OnEndLabelEdit(const CCellEditEnd& edit) {
     const bool nameEdit = edit.editor == &GetLabelEditor() && m_editColumn == kName;
+    if (nameEdit && edit.text && RenamesUsedDefault(edit.row, *edit.text)) {
+        m_editColumn = -1;
+        return;
+    }
     if (edit.text && (nameEdit || (edit.column == kHolidays && edit.editor != &GetLabelEditor()))) {
         SetItemText(edit.row, nameEdit ? kName : kHolidays, *edit.text);
         RedrawRow(-1);
@@ -140,6 +160,7 @@ bool CListCtrlTZ::SaveRow(int row) {
     if (id == 0 || !start || !end || !days) return false;
     TimeForm::TimeFrame frame;
     FromQ(GetItemText(row, kName), frame.name);
+    if (RenamesUsedDefault(row, GetItemText(row, kName))) return false;
     frame.start = Seconds(start->GetTime());
     frame.end = Seconds(end->GetTime());
     frame.days = days->GetDays();

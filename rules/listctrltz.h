@@ -35,6 +35,9 @@ protected:
     bool OnBeginLabelEdit(int row) override;
 
 private:
+    // True, after telling why, when the row is the "Default" frame that rules and actions use
+    // and the name would change.
+    bool RenamesUsedDefault(int row, const QString& name);
     void OnEndLabelEdit(const CCellEditEnd& edit);
     void OnCellTimeChanged(CLSDateTimeCtrl* picker, int row, int column);
     void OnWeekDaysChanged(CWeekDaysPicker* picker, const QPoint& point);

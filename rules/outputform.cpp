@@ -9,10 +9,13 @@
 #include "core/duration.h"
 #include "core/records.h"
 #include "core/texts.h"
+#include "rules/timemanagementform.h"
 
 using namespace Ravik2;
 
 namespace {
+
+constexpr int IDS_ACTION_LINE = 64094;  // "Action: %s"
 
 constexpr int kByLocationOutputs = 7;
 // The save's output limit starts here, as the chooser's does: both stop below the first
@@ -327,12 +330,16 @@ bool COutputForm::Save(uint32_t id, const ActionRow& row, CDWordArray& groups, c
                        Refusal& refusal) {
     using namespace OutputPort;
     refusal = {};
+    if (id == 0) return false;
+    // A refusal names the action on a line of its own (the record's name for an emptied one).
+    std::string action = row.name;
+    if (action.empty()) m_store.GetStdString(id, Key::Name, action);
     auto refuse = [&](int textId, std::initializer_list<std::string_view> values = {}) {
         refusal.textId = textId;
         refusal.text = FormatResourceString(textId, values);
+        if (!action.empty()) refusal.text += "\n" + FormatResourceString(IDS_ACTION_LINE, {action});
         return false;
     };
-    if (id == 0) return false;
     const int port = row.port;
     if (row.name.empty()) return refuse(62728);
     if (port == kNone) return refuse(62729);
@@ -343,9 +350,9 @@ bool COutputForm::Save(uint32_t id, const ActionRow& row, CDWordArray& groups, c
         if (!IsHistoryOrFeedback(port)) return refuse(62732);
     }
     if (port == kDisplay && row.action == OutputAction::kDeactivate) return refuse(62733);
-    CDWordArray timeFrames;
-    m_store.GetIdList(id, Key::TimeZone, timeFrames);
-    if (timeFrames.empty() && !ask(FormatResourceString(62734, {row.name}))) return false;
+    // Ids of deleted time frames count as none.
+    if (!TimeManagement::HasTimeFrame(m_store, id) && !ask(FormatResourceString(62734, {row.name})))
+        return false;
 
     m_store.SetStdString(id, Key::Name, row.name);
     const bool byLocation = IsByLocation(row.devices);

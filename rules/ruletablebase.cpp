@@ -118,7 +118,8 @@ void CRuleTableBase::SetCellValue(int row, int column, const QString& value) {
         column == kEventColumn
             ? EventName(m_kind, code)
             : EventDataName(m_kind, CodeOf(GetCellValue(row, kEventColumn).toStdString()), code);
-    SetItemText(row, column, ToQ(name));
+    // A stored code the vocabulary has no name for (an imported one) shows as it is stored.
+    SetItemText(row, column, name.empty() ? value : ToQ(name));
     SetSubItemDataInt(row, column, code);
 }
 
@@ -190,6 +191,14 @@ int CRuleTableBase::SaveRow(int row, CDWordArray& unusedGroups, int ask) {
                                    unusedGroups, ask != 0);
     if (result) ShowStoredName(row);
     return result;
+}
+
+bool CRuleTableBase::IsRowChanged(int row) const {
+    RuleRow stored;
+    if (!LoadRuleRow(m_store, GetItemData(row), stored)) return false;
+    const RuleRow shown = GetRowValues(row);
+    return shown.name != stored.name || shown.event != stored.event || shown.data != stored.data ||
+           shown.inputs != stored.inputs || shown.devices != stored.devices;
 }
 
 void CRuleTableBase::ShowStoredName(int row) {

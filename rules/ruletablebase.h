@@ -45,6 +45,8 @@ public:
     // Checks and stores the row: 1 stored, 0 refused. ask = 1 runs the checks that talk to
     // the user. A device group the save reuses leaves unusedGroups.
     int SaveRow(int row, CDWordArray& unusedGroups, int ask);
+    // Whether the row's cells hold other values than its record (an edit not yet stored).
+    bool IsRowChanged(int row) const;
     // Sets a cell from a stored value; columns 1 and 2 show the code's name and keep the code.
     void SetCellValue(int row, int column, const QString& value);
     // Columns 1 and 2: the hidden code ("%d"), else the text; any other column its text.

@@ -108,11 +108,12 @@ void CRuleTableBase::OnEndLabelEdit(const CCellEditEnd& edit) {
     if (IsAdminUser() && edit.text && row >= 0 && row < rowCount()) {
         QString value = *edit.text;
         if (edit.column == kEventColumn || edit.column == kDataColumn) {
-            value = edit.itemData >= 0 ? QString::number(edit.itemData) : value;
-            if (edit.column == kEventColumn)
-                OnEventChosen(row, value);
-            else
-                OnDataChosen(row, value);
+            // A list closed without a pick changes nothing: the cell may hold a stored value
+            // that the list does not offer (an imported one).
+            if (edit.itemData >= 0 && edit.column == kEventColumn)
+                OnEventChosen(row, QString::number(edit.itemData));
+            else if (edit.itemData >= 0)
+                OnDataChosen(row, QString::number(edit.itemData));
         } else if (labelEdit && edit.column == kNameColumn) {
             OnNameEdited(row, value);
         } else if (edit.column == kDeviceColumn) {
@@ -151,7 +152,12 @@ void CRuleTableBase::OnEventChosen(int row, const QString& value) {
     Loaded(row).first = value;
     SetCellValue(row, kEventColumn, value);
     SetCellValue(row, kDataColumn, QString());
-    if (const uint32_t record = GetItemData(row)) m_store.SetString(record, Ravik2::Key::DisplayMsg, "");
+    if (const uint32_t record = GetItemData(row)) {
+        m_store.SetString(record, Ravik2::Key::DisplayMsg, "");
+        // Only an Input rule has a hold time; the message dialog shows it only for one.
+        if (CodeOf(value.toStdString()) != kEventInput)
+            m_store.SetULong(record, Ravik2::Key::TimeRequired, 0);
+    }
     const std::vector<int> data = DataChoices(m_kind, CodeOf(value.toStdString()));
     if (data.size() == 1) SetCellValue(row, kDataColumn, QString::number(data.front()));
     // The data value of the new event is what a later choice is compared with.

@@ -173,13 +173,17 @@ bool SaveHoliday(CCache& store, uint32_t id, const Holiday& holiday, std::string
     return saved;
 }
 
-uint32_t CreateHoliday(CCache& store, const std::string& name, std::string& storedName) {
+uint32_t CreateHoliday(CCache& store, const std::string& name, const Date& today, std::string& storedName) {
     CLPSingleLock lock;
     if (!LockStore(lock, "CTimeManagementPage::OnAddHoliday")) return 0;
     const uint32_t id = store.CreateRecord(RecordType::Holiday);
     if (id == 0) return 0;
-    store.SetString(id, Key::Name, name);
-    store.GetStdString(id, Key::Name, storedName);
+    // Complete at once, so that a Cancel leaves a record every later OK accepts.
+    const Holiday holiday{name, true, today, today, 1};
+    if (!SaveHoliday(store, id, holiday, storedName)) {
+        store.RemoveObject(id);
+        return 0;
+    }
     return id;
 }
 

@@ -76,7 +76,8 @@ bool LoadHoliday(CCache& store, uint32_t id, int currentYear, Holiday& holiday);
 int CheckHoliday(const Holiday& holiday);
 // Writes "Name", "Date" ("m d m d") and "Calendar" at once; as SaveTimeFrame.
 bool SaveHoliday(CCache& store, uint32_t id, const Holiday& holiday, std::string& storedName);
-// A new holiday record with this name; 0 when it could not be made.
-uint32_t CreateHoliday(CCache& store, const std::string& name, std::string& storedName);
+// A new holiday record with this name, the one-day range of today and calendar 1, all written
+// at once; 0 when it could not be made.
+uint32_t CreateHoliday(CCache& store, const std::string& name, const Date& today, std::string& storedName);
 
 }  // namespace TimeForm

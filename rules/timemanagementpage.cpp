@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
 
 #include "controls/dialogart.h"
 #include "controls/iconbutton.h"
@@ -42,6 +43,7 @@ const QColor kSelected(0, 255, 0);
 constexpr int kPageWidth = 720;
 constexpr int kMargin = 10;
 constexpr int kButtonSize = 32;
+constexpr int kCountWidth = 190;
 
 int FirstSelectedRow(const CListCtrlEx& grid) {
     for (int row = 0; row < grid.GetItemCount(); ++row) {
@@ -154,7 +156,7 @@ void CTimeManagementPage::LayOut() {
         label->setGeometry(kMargin, top + 4, 120, 26);
         add->move(kMargin + 130, top);
         remove->move(kMargin + 130 + kButtonSize + 6, top);
-        count->setGeometry(kMargin + 130 + 2 * kButtonSize + 20, top + 6, 190, 22);
+        count->setGeometry(kMargin + 130 + 2 * kButtonSize + 20, top + 6, kCountWidth, 22);
         top += kButtonSize + 10;
         grid->move(kMargin, top);
         top += grid->height() + 16;
@@ -169,15 +171,23 @@ void CTimeManagementPage::LayOut() {
 void CTimeManagementPage::LoadTimeFrames() {
     CDWordArray frames;
     m_store.GetIdsOfType(Ravik2::RecordType::TimeZone, frames);
+    m_hiddenFrames = 0;
+    m_checkedAtOpen.clear();
     for (uint32_t frame : frames) {
         std::string name;
         m_store.GetRecordName(name, frame);
         const int row = m_timeFrames->InsertItem(m_timeFrames->GetItemCount(), ToQ(name));
-        if (row < 0) break;
+        if (row < 0) {
+            ++m_hiddenFrames;
+            continue;
+        }
         m_timeFrames->CreateRowControls(row);
         m_timeFrames->SetItemData(row, frame);
         m_timeFrames->LoadRow(row);
-        if (m_preselection.Checks(frame)) m_timeFrames->SetCheck(row, true);
+        if (m_preselection.Checks(frame, name)) {
+            m_timeFrames->SetCheck(row, true);
+            m_checkedAtOpen.push_back(frame);
+        }
     }
     if (m_timeFrames->GetItemCount() > 0) m_timeFrames->EnsureRowVisible(0);
 }
@@ -186,11 +196,15 @@ void CTimeManagementPage::LoadHolidays() {
     m_holidays->DeleteAllItems();
     CDWordArray holidays;
     m_store.GetIdsOfType(Ravik2::RecordType::Holiday, holidays);
+    m_hiddenHolidays = 0;
     for (uint32_t holiday : holidays) {
         std::string name;
         m_store.GetRecordName(name, holiday);
         const int row = m_holidays->InsertItem(m_holidays->GetItemCount(), ToQ(name));
-        if (row < 0) break;
+        if (row < 0) {
+            ++m_hiddenHolidays;
+            continue;
+        }
         m_holidays->SetItemData(row, holiday);
         m_holidays->CreateRowControls(row);
         m_holidays->LoadRow(row);
@@ -198,8 +212,18 @@ void CTimeManagementPage::LoadHolidays() {
 }
 
 void CTimeManagementPage::UpdateCounts() {
-    m_timeFrameCount->setText(ToQ(CountText(IDS_TOTAL_TIMEZONES, m_timeFrames->GetItemCount())));
-    m_holidayCount->setText(ToQ(CountText(IDS_TOTAL_HOLIDAYS, m_holidays->GetItemCount())));
+    // Records an import left beyond what a grid holds are named, so that no one takes the
+    // rows for the whole store.
+    auto text = [](int textId, int shown, int hidden) {
+        QString count = ToQ(CountText(textId, shown));
+        if (hidden > 0)
+            count += QLatin1Char(' ') + ToQ(FormatResourceString(IDS_NOT_SHOWN, {std::to_string(hidden)}));
+        return count;
+    };
+    m_timeFrameCount->setText(text(IDS_TOTAL_TIMEZONES, m_timeFrames->GetItemCount(), m_hiddenFrames));
+    m_holidayCount->setText(text(IDS_TOTAL_HOLIDAYS, m_holidays->GetItemCount(), m_hiddenHolidays));
+    for (QLabel* count : {m_timeFrameCount, m_holidayCount})
+        count->resize(std::max(kCountWidth, count->sizeHint().width()), count->height());
 }
 
 void CTimeManagementPage::Tell(const std::string& text) {
@@ -256,7 +280,9 @@ void CTimeManagementPage::OnAddHoliday() {
     if (row < 0) return;
     std::string text, stored;
     FromQ(name, text);
-    const uint32_t holiday = TimeForm::CreateHoliday(m_store, text, stored);
+    const QDate today = QDate::currentDate();
+    const uint32_t holiday =
+        TimeForm::CreateHoliday(m_store, text, {today.year(), today.month(), today.day()}, stored);
     if (holiday == 0) {
         m_holidays->DeleteItem(row);
         Tell(GetResourceString(IDS_STORE_BUSY));
@@ -264,6 +290,8 @@ void CTimeManagementPage::OnAddHoliday() {
     }
     m_holidays->CreateRowControls(row);
     m_holidays->SetItemData(row, holiday);
+    m_holidays->LoadRow(row);
+    m_holidays->SetItemText(row, CListCtrlHoliday::kName, name);  // OK stores the name the row shows
     m_holidays->EnsureRowVisible(row);
     m_holidays->RedrawRow(row);
     UpdateCounts();
@@ -301,10 +329,14 @@ bool CTimeManagementPage::OnApply() {
 
 bool CTimeManagementPage::SaveAll() {
     if (!SaveRows(*m_timeFrames) || !SaveHolidays()) return false;
-    m_selection.clear();
+    std::vector<ShownFrame> shown;
     for (int row = 0; row < m_timeFrames->GetItemCount(); ++row) {
-        if (m_timeFrames->GetCheck(row)) m_selection.push_back(m_timeFrames->GetItemData(row));
+        const uint32_t frame = m_timeFrames->GetItemData(row);
+        const bool atOpen =
+            std::find(m_checkedAtOpen.begin(), m_checkedAtOpen.end(), frame) != m_checkedAtOpen.end();
+        shown.push_back({frame, atOpen, m_timeFrames->GetCheck(row)});
     }
+    m_selection = SelectionToWrite(m_store, m_preselection, shown);
     m_applied = true;
     return true;
 }

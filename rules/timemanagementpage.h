@@ -72,6 +72,9 @@ private:
     Controls::IShellPrompter& m_prompter;
     CVBFont m_labelFont;
     std::vector<uint32_t> m_selection;
+    std::vector<uint32_t> m_checkedAtOpen;  // the frames the opener's list checked
+    int m_hiddenFrames = 0;                 // records the grids had no room for
+    int m_hiddenHolidays = 0;
     bool m_applied = false;
     uint32_t m_recordId = 0;
     uint32_t m_masterId = 0;

@@ -9,6 +9,7 @@
 #include "core/cache.h"
 #include "core/records.h"
 #include "core/utils.h"
+#include "rules/outputform.h"
 
 using namespace Ravik2;
 
@@ -75,7 +76,12 @@ uint32_t CTriggerForm::CreateAction(uint32_t master) {
     if (id == 0) return 0;
     m_store.SetULong(id, Key::Master, master);
     m_store.SetULong(id, Key::TimeZone, ActionDefault::TimeZone);
-    m_store.SetInt(id, Key::Port, ActionDefault::Port);
+    // Output 1, or where the master has no output the first port its chooser offers, so that
+    // the new action passes its own checks.
+    const std::vector<int> ports = COutputForm(m_store, master).PortChoices({master});
+    int port = ActionDefault::Port;
+    if (!ports.empty() && std::find(ports.begin(), ports.end(), port) == ports.end()) port = ports.front();
+    m_store.SetInt(id, Key::Port, port);
     m_store.SetInt(id, Key::Action, ActionDefault::Action);
     m_store.SetInt(id, Key::Duration, ActionDefault::Duration);
     m_store.SetULong(id, Key::Devices, master);
@@ -96,6 +102,19 @@ std::string CTriggerForm::NameNewRecord(uint32_t master, uint32_t record, const 
 }
 
 // ---- Linking
+
+void CTriggerForm::RemoveRulesFromActions(const CDWordArray& rules, const CDWordArray& shown) {
+    CDWordArray actions;
+    m_store.GetIdsOfType(RecordType::Output, actions);
+    for (uint32_t action : actions) {
+        if (std::find(shown.begin(), shown.end(), action) != shown.end()) continue;
+        CDWordArray devices;
+        if (!m_store.GetIdList(action, Key::Devices, devices)) continue;
+        const size_t before = devices.size();
+        for (uint32_t rule : rules) CCache::RemoveId(devices, rule);
+        if (devices.size() != before) m_store.SetIdList(action, Key::Devices, devices);
+    }
+}
 
 void CTriggerForm::ApplyActionCheck(const CDWordArray& rules, uint32_t action, bool checked) {
     CDWordArray outputs;

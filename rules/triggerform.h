@@ -47,6 +47,10 @@ public:
     // when every selected rule has it is it removed from all of them. A rule whose "Outputs"
     // cannot be read is not written.
     void ApplyActionCheck(const CDWordArray& rules, uint32_t action, bool checked);
+    // Takes deleted rules out of the "Devices" of every action (a Rule-port action names rules
+    // there) but those shown.
+    // The actions in shown are left to the page, whose rows store them.
+    void RemoveRulesFromActions(const CDWordArray& rules, const CDWordArray& shown);
     // The actions every one of the rules starts; with fewer rules than rows no action counts.
     CDWordArray ActionsOfAll(const CDWordArray& rules, size_t selectedRows) const;
 

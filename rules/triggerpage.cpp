@@ -226,7 +226,8 @@ bool CTriggerPage::OnSetActive() {
 
 bool CTriggerPage::OnKillActive() {
     EnableMasterList(true);
-    if (!SaveMasterRules(0)) return false;
+    // Close asks the page to save and, refused, changes the page: one press, one refusal shown.
+    if (m_refusedThisTurn || !SaveMasterRules(0)) return false;
     for (CListCtrlEx* table : {static_cast<CListCtrlEx*>(m_rules), static_cast<CListCtrlEx*>(m_actions),
                                static_cast<CListCtrlEx*>(m_espas)}) {
         const QModelIndexList selected = table->selectionModel()->selectedRows();

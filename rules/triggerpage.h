@@ -91,10 +91,12 @@ private:
     void RefreshCounts();
     void AddRule(bool espa);
     void DeleteSelected(CListCtrlEx& table);
+    void ForgetDeletedRules(const CDWordArray& rules);
+    static void ScrollIntoView(CListCtrlEx& table, int row);
     void OnListKeyDown(CListCtrlEx& table, int key);
     // Saves the rows of a table in order; a refused row is marked and shown. false at the first.
     template <class Table, class Save>
-    bool SaveRows(Table& table, Save save);
+    bool SaveRows(Table& table, Save save, bool everyRow);
     bool SaveRfMasterRules(int ask);
     bool SaveEspaMasterRules(int ask);
     bool FinishSave(const CDWordArray& groupsLeft);
@@ -108,8 +110,9 @@ private:
 
     uint32_t m_currentMaster = 0;
     CDWordArray m_selectedRules;
-    bool m_loading = false;       // rows change by the page's own hand: no linking
-    int m_storedActionRows = -1;  // rows the last action save stored before a refusal; -1 all
+    bool m_loading = false;          // rows change by the page's own hand: no linking
+    int m_storedActionRows = -1;     // rows the last action save stored before a refusal; -1 all
+    bool m_refusedThisTurn = false;  // a save was refused since the event loop last ran
 
     CIconButton* m_downloadButton = nullptr;
     CIconButton* m_deleteActions = nullptr;

@@ -1,6 +1,8 @@
 // The rules page: new and deleted rows, the linking of actions to rules, and the save.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include "controls/prompter.h"
 #include "controls/qtext.h"
@@ -23,6 +25,13 @@ bool CTriggerPage::Ask(int textId) {
 
 // ---- New and deleted rows
 
+void CTriggerPage::ScrollIntoView(CListCtrlEx& table, int row) {
+    // Whole: a row half below the table's bottom is not in view. The scroll range must know
+    // the new row first.
+    table.doItemsLayout();
+    table.scrollTo(table.model()->index(row, 0), QAbstractItemView::EnsureVisible);
+}
+
 void CTriggerPage::OnAddRule() {
     if (m_masters->currentIndex() < 0) {
         m_prompter.MessageBox(GetResourceString(62831), {}, BoxButtons::Ok, BoxIcon::Error);
@@ -40,7 +49,7 @@ void CTriggerPage::AddRule(bool espa) {
     table.SetMaster(m_currentMaster);
     const uint32_t id = m_form.CreateRule(m_currentMaster, espa ? Kind::Espa : Kind::RfReader);
     table.SetItemData(row, id);
-    table.EnsureRowVisible(row);
+    ScrollIntoView(table, row);
     const std::string name =
         m_form.NameNewRecord(m_currentMaster, id, "Rule[%s]",
                              espa ? Ravik2::RecordType::EspaTrigger : Ravik2::RecordType::Trigger);
@@ -64,13 +73,14 @@ void CTriggerPage::OnAddAction() {
     const std::string name =
         m_form.NameNewRecord(m_currentMaster, id, "Action[%s]", Ravik2::RecordType::Output);
     m_actions->SetCellValue(row, CListCtrlOutputs::kName, name);
-    m_actions->EnsureRowVisible(row);
+    ScrollIntoView(*m_actions, row);
     m_actions->RedrawRow(-1);
     RefreshCounts();
 }
 
 void CTriggerPage::DeleteSelected(CListCtrlEx& table) {
     m_loading = true;
+    CDWordArray deleted;
     for (;;) {
         const QModelIndexList selected = table.selectionModel()->selectedRows();
         if (selected.isEmpty()) break;
@@ -79,11 +89,30 @@ void CTriggerPage::DeleteSelected(CListCtrlEx& table) {
         const uint32_t id = table.GetItemData(row);
         table.DeleteItem(row);
         if (id != 0) m_store.DeleteObject(id);
+        if (id != 0) deleted.push_back(id);
         CCache::RemoveId(m_selectedRules, id);
     }
+    if (&table != m_actions && !deleted.empty()) ForgetDeletedRules(deleted);
     m_loading = false;
     table.RedrawRow(-1, 0, true);
     RefreshCounts();
+}
+
+void CTriggerPage::ForgetDeletedRules(const CDWordArray& rules) {
+    // The action rows hold their devices until they are saved: the deleted rules leave the
+    // rows, which then differ from their records and are checked and stored as the page is left
+    // (an action left with no rule is refused there); actions without a row leave them at once.
+    CDWordArray shown;
+    for (int row = 0; row < m_actions->GetItemCount(); ++row) shown.push_back(m_actions->GetItemData(row));
+    m_form.RemoveRulesFromActions(rules, shown);
+    for (int row = 0; row < m_actions->GetItemCount(); ++row) {
+        CDWordArray devices = ParseIdList(m_actions->GetCellValue(row, CListCtrlOutputs::kDevices));
+        const size_t before = devices.size();
+        for (uint32_t rule : rules) CCache::RemoveId(devices, rule);
+        if (devices.size() == before) continue;
+        m_actions->SetCellValue(row, CListCtrlOutputs::kDevices, IdListText(devices));
+        m_actions->RedrawRow(row);
+    }
 }
 
 void CTriggerPage::OnDeleteRules() {
@@ -129,9 +158,13 @@ bool CTriggerPage::OnRowFlagsChanging(CListCtrlEx& grid, int, uint32_t bits, boo
 }
 
 void CTriggerPage::OnListLabelEdited(uint32_t) {
+    // The action rows belong to an RF reader master; an ESPA master's page keeps the rows of
+    // the master shown before hidden, and they are not this master's to save.
+    if (m_form.KindOf(m_currentMaster) != Kind::RfReader) return;
     CDWordArray groups = m_form.DeviceGroups(m_currentMaster);
     m_storedActionRows = -1;
     for (int row = 0; row < m_actions->GetItemCount(); ++row) {
+        if (!m_actions->IsRowChanged(row)) continue;
         if (m_actions->SaveRow(row, groups)) {
             m_actions->SetRowFlags(row, CListCtrlEx::kMarked, false);
             continue;
@@ -144,6 +177,7 @@ void CTriggerPage::OnListLabelEdited(uint32_t) {
 }
 
 void CTriggerPage::OnReloadActions() {
+    if (m_form.KindOf(m_currentMaster) != Kind::RfReader) return;
     // Rows the last save did not store keep their edits; only their device names are read again.
     const int stored = m_storedActionRows;
     m_storedActionRows = -1;
@@ -160,8 +194,11 @@ void CTriggerPage::OnReloadActions() {
 // ---- Saving
 
 template <class Table, class Save>
-bool CTriggerPage::SaveRows(Table& table, Save save) {
+bool CTriggerPage::SaveRows(Table& table, Save save, bool everyRow) {
     for (int row = 0; row < table.GetItemCount(); ++row) {
+        // Rows nobody changed stay as stored: an imported row the checks refuse does not hold
+        // the operator who only looked at it.
+        if (!everyRow && !table.IsRowChanged(row)) continue;
         if (save(row)) {
             table.SetRowFlags(row, CListCtrlEx::kMarked, false);
             continue;
@@ -175,15 +212,22 @@ bool CTriggerPage::SaveRows(Table& table, Save save) {
 
 bool CTriggerPage::SaveMasterRules(int ask) {
     if (m_currentMaster == 0 || !m_form.Exists(m_currentMaster)) return true;
+    bool saved = false;
     switch (m_form.KindOf(m_currentMaster)) {
         case Kind::RfReader:
-            return SaveRfMasterRules(ask);
+            saved = SaveRfMasterRules(ask);
+            break;
         case Kind::Espa:
-            return SaveEspaMasterRules(ask);
+            saved = SaveEspaMasterRules(ask);
+            break;
         case Kind::None:
             break;
     }
-    return false;
+    if (!saved && !m_refusedThisTurn) {
+        m_refusedThisTurn = true;
+        QTimer::singleShot(0, this, [this] { m_refusedThisTurn = false; });
+    }
+    return saved;
 }
 
 bool CTriggerPage::SaveRfMasterRules(int ask) {
@@ -191,15 +235,22 @@ bool CTriggerPage::SaveRfMasterRules(int ask) {
     for (int row = 0; row < m_actions->GetItemCount(); ++row)
         m_form.ApplyActionCheck(m_selectedRules, m_actions->GetItemData(row), m_actions->GetCheck(row));
     CDWordArray groups = m_form.DeviceGroups(m_currentMaster);
-    if (!SaveRows(*m_rules, [&](int row) { return m_rules->SaveRow(row, groups, ask) != 0; })) return false;
-    if (!SaveRows(*m_actions, [&](int row) { return m_actions->SaveRow(row, groups); })) return false;
+    const bool everyRow = ask != 0;  // Download LP builds the image from every row
+    if (!SaveRows(
+            *m_rules, [&](int row) { return m_rules->SaveRow(row, groups, ask) != 0; }, everyRow))
+        return false;
+    if (!SaveRows(
+            *m_actions, [&](int row) { return m_actions->SaveRow(row, groups); }, everyRow))
+        return false;
     return FinishSave(groups);
 }
 
 bool CTriggerPage::SaveEspaMasterRules(int ask) {
     if (ask && m_espas->GetItemCount() == 0 && !Ask(62827)) return false;
     CDWordArray groups = m_form.DeviceGroups(m_currentMaster);
-    if (!SaveRows(*m_espas, [&](int row) { return m_espas->SaveRow(row, groups, ask) != 0; })) return false;
+    if (!SaveRows(
+            *m_espas, [&](int row) { return m_espas->SaveRow(row, groups, ask) != 0; }, ask != 0))
+        return false;
     return FinishSave(groups);
 }
 

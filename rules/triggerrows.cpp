@@ -12,6 +12,7 @@
 #include "core/records.h"
 #include "core/texts.h"
 #include "core/utils.h"
+#include "rules/timemanagementform.h"
 
 namespace Rules {
 
@@ -46,8 +47,13 @@ std::string Read(CCache& store, uint32_t id, const char* key) {
     return value;
 }
 
-void Refuse(Controls::IShellPrompter& prompter, int textId) {
-    prompter.MessageBox(GetResourceString(textId), {}, Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+constexpr int IDS_RULE_LINE = 64093;  // "Rule: %s"
+
+// A refusal about a row names the rule on a line of its own, so that no one hunts for it.
+void Refuse(Controls::IShellPrompter& prompter, int textId, const std::string& rule) {
+    std::string text = GetResourceString(textId);
+    if (!rule.empty()) text += "\n" + FormatResourceString(IDS_RULE_LINE, {rule});
+    prompter.MessageBox(text, {}, Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
 }
 
 bool Confirm(Controls::IShellPrompter& prompter, const std::string& text) {
@@ -77,16 +83,16 @@ bool NamesBadges(CCache& store, uint32_t record) {
 }
 
 // The refusals of an incomplete row, in their order; false when the row is refused.
-bool RefuseBeforeSave(Controls::IShellPrompter& prompter, const RuleRow& row) {
+bool RefuseBeforeSave(Controls::IShellPrompter& prompter, const RuleRow& row, const std::string& rule) {
     const int event = row.Event();
     const int data = row.Data();
-    if (row.name.empty()) return Refuse(prompter, IDS_NAME_EMPTY), false;
-    if (row.event.empty()) return Refuse(prompter, IDS_EVENT_EMPTY), false;
+    if (row.name.empty()) return Refuse(prompter, IDS_NAME_EMPTY, rule), false;
+    if (row.event.empty()) return Refuse(prompter, IDS_EVENT_EMPTY, rule), false;
     if (row.data.empty() && IsOneOf(event, {1, 2, 3, 4, 5, 7, 8, 11}))
-        return Refuse(prompter, IDS_DATA_EMPTY), false;
+        return Refuse(prompter, IDS_DATA_EMPTY, rule), false;
     const bool noDevice = event == kEventInput ? row.inputs.empty() : row.devices.empty();
     if (noDevice && (IsOneOf(event, {1, 2, 3, 4, 5, 6, 7}) || (event == kEventTrouble && data != 8)))
-        return Refuse(prompter, IDS_NO_DEVICE), false;
+        return Refuse(prompter, IDS_NO_DEVICE, rule), false;
     return true;
 }
 
@@ -110,9 +116,9 @@ bool AskQuestions(CCache& store, Controls::IShellPrompter& prompter, TableKind k
             }
         }
     }
-    CDWordArray timeZones;
-    store.GetIdList(record, Key::TimeZone, timeZones);
-    if (timeZones.empty() && !Confirm(prompter, FormatResourceString(IDS_NO_TIME_FRAME, {row.name})))
+    // Ids of deleted time frames count as none.
+    if (!TimeManagement::HasTimeFrame(store, record) &&
+        !Confirm(prompter, FormatResourceString(IDS_NO_TIME_FRAME, {row.name})))
         return false;
     const bool namesBadges =
         IsOneOf(event, {1, 2, 4, 6, 9, 10, 13}) || (event == kEventProximity && (data == 255 || data == 0));
@@ -281,7 +287,9 @@ bool LoadRuleRow(CCache& store, uint32_t record, RuleRow& row) {
 int SaveRuleRow(CCache& store, Controls::IShellPrompter& prompter, TableKind kind, uint32_t master,
                 uint32_t record, const RuleRow& row, CDWordArray& unusedGroups, bool ask) {
     if (record == 0) return 0;
-    if (ask && !RefuseBeforeSave(prompter, row)) return 0;
+    // The row's name, or for a row whose name was emptied the name its record keeps.
+    const std::string rule = row.name.empty() ? Read(store, record, Key::Name) : row.name;
+    if (ask && !RefuseBeforeSave(prompter, row, rule)) return 0;
     if (IsOneOf(row.Event(), {kEventInput, kEventTrouble, 11, 12})) store.SetString(record, Key::Objects, "");
     if (ask && !AskQuestions(store, prompter, kind, record, row)) return 0;
     // The writes of one row go in together; no box opens while the store is held.
@@ -290,7 +298,7 @@ int SaveRuleRow(CCache& store, Controls::IShellPrompter& prompter, TableKind kin
         CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
         if (lock.IsLocked()) result = WriteRow(store, kind, master, record, row, unusedGroups);
     }
-    if (result == WriteResult::OneLfOnly) Refuse(prompter, IDS_ONE_LF_ONLY);
+    if (result == WriteResult::OneLfOnly) Refuse(prompter, IDS_ONE_LF_ONLY, rule);
     if (result == WriteResult::Failed)
         Ravik2::Trace("%s::SaveRow -- rule %u could not be written to the store\n",
                       kind == TableKind::Espa ? "CListCtrlEspas" : "CListCtrlTriggers", record);

@@ -49,7 +49,9 @@ TEST(ActionTableSave, ChecksInTheirOrder) {
         d.table->SetCellValue(row, CListCtrlOutputs::kName, "Typed");
         if (c.fields.front().first == "Name") d.table->SetCellValue(row, CListCtrlOutputs::kName, "");
         EXPECT_FALSE(d.Save(row)) << c.what;
-        EXPECT_EQ(d.Boxes(), std::vector<std::string>{c.message}) << c.what;
+        // The action is named under the refusal: the typed name, or the stored one for none.
+        const std::string who = c.fields.front().first == "Name" ? "Stored" : "Typed";
+        EXPECT_EQ(d.Boxes(), std::vector<std::string>{c.message + "\nAction: " + who}) << c.what;
         EXPECT_EQ(Field(action, "Name"), c.nameWritten ? "Typed" : "Stored") << c.what;
     }
 }
@@ -79,7 +81,8 @@ TEST(ActionTableSave, StoredForms) {
     d.table->SetCellValue(row, CListCtrlOutputs::kDuration, "1");
     d.ChooseDevices(row, {s.master});
     EXPECT_FALSE(d.Save(row));
-    EXPECT_EQ(d.Boxes(), std::vector<std::string>{"Fail to save. Action can't be empty"});
+    EXPECT_EQ(d.Boxes(), std::vector<std::string>{"Fail to save. Action can't be empty\nAction: " +
+                                                  Field(history, "Name")});
 
     const uint32_t rules = MakeAction(s.master, {{"Port", "200"}});
     row = d.Add(rules);

@@ -1,66 +1,10 @@
 // The Download LP button on its own page, without devices: its looks from the press to the plain
 // look again, the results it takes and those it leaves alone, the guard, the builds the builders
 // refuse and the presses that do nothing.
-#include <QTemporaryDir>
-
-#include "trigger_page_fixture.h"
+#include "download_fixture.h"
 
 namespace pagetest {
 namespace {
-
-using Look = CDownloadLP::Look;
-
-class DownloadLP : public RulesPage {
-protected:
-    void SetUp() override {
-        RulesPage::SetUp();
-        Ravik2::SetDebugOutputSink([this](const std::string& line) { log.push_back(line); });
-    }
-    CTriggerPage& OpenForDownload(uint32_t master, int resetMs = 60000, int guardMs = 60000) {
-        Open();
-        page->Download().SetImageFolder(folder.path().toStdString());
-        page->Download().SetTimes(resetMs, guardMs);
-        QObject::connect(&page->Download(), &CDownloadLP::lookChanged,
-                         [this](Look look) { looks.push_back(look); });
-        Choose(master);
-        plainWidth = page->DownloadButton()->width();
-        return *page;
-    }
-    // A rule of an RF reader master that every check passes: a badge, an action, a time frame.
-    static uint32_t ReadyRule(uint32_t master, const std::string& name = "Ready") {
-        const uint32_t badge = Make("RavikBadge", {{"Name", "Badge " + name}, {"Neuron", ""}});
-        const uint32_t action = MakeAction(master, {{"Name", "Action " + name}});
-        return MakeRule(
-            master,
-            {{"Name", name}, {"Objects", std::to_string(badge)}, {"Outputs", std::to_string(action)}});
-    }
-    static uint32_t ReadyEspaRule(uint32_t master, int n, const std::string& timeFrames = "2") {
-        const uint32_t badge = Make("RavikBadge", {{"Name", "Pager badge " + std::to_string(n)}});
-        return MakeRule(master,
-                        {{"Name", "Espa " + std::to_string(n)},
-                         {"Objects", std::to_string(badge)},
-                         {"TimeZone", timeFrames}},
-                        true);
-    }
-    std::string Caption() { return page->DownloadButton()->text().toStdString(); }
-    bool Logged(const std::string& text) {
-        for (const std::string& line : log)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-    void Result(uint32_t device, uint32_t step, uint32_t result, const char* text = "") {
-        RavikNG::StepResult record;
-        record.step = step;
-        record.result = result;
-        std::snprintf(record.text, sizeof record.text, "%s", text);
-        page->OnDownloadResult(device, record);
-    }
-
-    QTemporaryDir folder;
-    std::vector<Look> looks;
-    std::vector<std::string> log;
-    int plainWidth = 0;
-};
 
 TEST_F(DownloadLP, PressResultAndReset) {
     const PageSite s = PageSite::Make();

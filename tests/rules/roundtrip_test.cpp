@@ -66,8 +66,8 @@ TEST_F(TimePage, EditedRowsReachTheStoreFileAndTheMastersImage) {
     Holidays().DatePicker(2, 1)->setDate(QDate(year, 5, 1));
     Holidays().DatePicker(2, 2)->setDate(QDate(year, 5, 3));
     CCalendarPicker& calendars = *Holidays().CalendarPicker(2);
-    for (int slot : {0, 1})
-        QTest::mouseClick(&calendars, Qt::LeftButton, {}, calendars.CellRect(slot).center());
+    EXPECT_EQ(calendars.GetMask(), 1);  // a new holiday comes with calendar 1
+    QTest::mouseClick(&calendars, Qt::LeftButton, {}, calendars.CellRect(1).center());
     EXPECT_EQ(calendars.GetMask(), 3);
     Holidays().SetItemText(2, 0, "May");
     ASSERT_TRUE(PressOk());

@@ -23,6 +23,13 @@ struct SaveCase {
     int result0;                      // with ask = 0
 };
 
+// A refusal names its rule on a line of its own; the questions name it in their text.
+std::vector<std::string> NamingTheRule(std::vector<std::string> boxes, const std::string& rule) {
+    for (std::string& box : boxes)
+        if (box.rfind("Fail to save", 0) == 0 && !rule.empty()) box += "\nRule: " + rule;
+    return boxes;
+}
+
 // Runs each case on a fresh rule of the table's master, once with ask = 1 and once with ask = 0.
 // A stored row writes its master; a refused one leaves the record's "Master" as it was.
 template <class D>
@@ -38,7 +45,7 @@ void RunSaveCases(D& d, uint32_t master, const std::vector<SaveCase>& cases, boo
                 for (int answer : c.answers) d.prompter.QueueAnswer(answer);
             const int result = d.Save(row, ask);
             EXPECT_EQ(result, ask ? c.result : c.result0);
-            EXPECT_EQ(d.Boxes(), ask ? c.boxes : c.boxes0);
+            EXPECT_EQ(d.Boxes(), NamingTheRule(ask ? c.boxes : c.boxes0, Field(rule, "Name")));
             EXPECT_EQ(Field(rule, "Master"), result ? std::to_string(master) : "0");
             d.table->DeleteItem(row);
         }
@@ -203,7 +210,7 @@ TEST_F(RuleTableSave, TheLfCheckRunsAlsoWithoutQuestionsAfterTheFirstFields) {
     d.EndEdit(row, kDeviceColumn, "LF One,LF Two", -1, {s.lf1, s.lf2});
     for (bool ask : {true, false}) {
         EXPECT_EQ(d.Save(row, ask), 0);
-        EXPECT_EQ(d.Boxes(), (std::vector<std::string>{"Fail to save. Choose one LF only"}));
+        EXPECT_EQ(d.Boxes(), (std::vector<std::string>{"Fail to save. Choose one LF only\nRule: Door"}));
     }
     EXPECT_EQ(Field(rule, "Event"), "3");
     EXPECT_EQ(Field(rule, "EventData"), "0");

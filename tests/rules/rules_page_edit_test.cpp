@@ -91,7 +91,7 @@ TEST_F(RulesPage, ARenamedRuleKeepsTheEditsOfUnsavedActionRows) {
     g_Cache.SetString(s.ioA2, "Name", "IO Renamed");
 
     emit Rules().listLabelEdited(rule);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Fail to save. Port can't be empty"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Fail to save. Port can't be empty\nAction: Bad"});
     emit Rules().reloadActions();
     EXPECT_EQ(Field(good, "Duration"), "7");
     EXPECT_EQ(Actions().GetCellValue(0, CListCtrlOutputs::kDuration), "7");

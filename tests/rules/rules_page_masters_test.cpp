@@ -118,10 +118,12 @@ TEST_F(RulesPage, ARefusedRowKeepsTheMaster) {
     g_Cache.SetString(s.ioA1, "OutputCount", "2");
     Open();
     Choose(s.a);
+    Actions().SetCellValue(1, CListCtrlOutputs::kDuration, "6");  // a change makes the row checked
     Choose(s.b);
     EXPECT_EQ(SelectedMaster(), s.a);
     EXPECT_EQ(page->CurrentMaster(), s.a);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Fail to save.One of the devices doesn't have port 3"});
+    EXPECT_EQ(Boxes(),
+              std::vector<std::string>{"Fail to save.One of the devices doesn't have port 3\nAction: Bad"});
     EXPECT_TRUE(Actions().TestRowFlags(1, CListCtrlEx::kMarked));
     EXPECT_FALSE(Actions().TestRowFlags(0, CListCtrlEx::kMarked));
     EXPECT_TRUE(Actions().IsRowSelected(1));

@@ -33,11 +33,16 @@ TEST(RulesPageScreens, LayoutsAndTheDownloadButton) {
             pagetest::Make("Ravik ESPA", {{"Name", "Pager Hub"}, {"Neuron", "0000000000E0"}});
         pagetest::MakeRule(hub, {{"Name", "Call nurse"}, {"Objects", std::to_string(badge)}}, true);
         pagetest::MakeRule(hub, {{"Name", "Call porter"}, {"Objects", std::to_string(badge)}}, true);
-        ASSERT_TRUE(site.Open(300, 1500));
+        // No timer of the button runs while the master may still answer: the reset and the
+        // guard wait far longer than any test, until the silent master below.
+        constexpr int kNever = 3600000;
+        ASSERT_TRUE(site.Open(kNever, kNever));
         CTriggerPage& page = *site.page;
         page.MasterList()->setCurrentIndex(0);
 
-        // A refused row, marked, and the rules selected: Lamp checked for both, Door not.
+        // A refused row (changed in this visit), marked, and the rules selected: Lamp checked
+        // for both, Door not.
+        page.ActionTable()->SetCellValue(2, CListCtrlOutputs::kDuration, "3");
         EXPECT_FALSE(page.SaveMasterRules(0));
         pagetest::RulesPage::Select(*page.RuleTable(), {0, 1});
         EXPECT_TRUE(page.ActionTable()->TestRowFlags(2, CListCtrlEx::kMarked));
@@ -55,12 +60,17 @@ TEST(RulesPageScreens, LayoutsAndTheDownloadButton) {
         page.DownloadButton()->click();
         ASSERT_EQ(page.Download().GetLook(), Look::Downloading);
         shelltest::Screenshot(site.sheet.get(), "rules-download-downloading");
-        ASSERT_TRUE(site.WaitForLook(Look::Successful));
+        ASSERT_TRUE(site.WaitForLook(Look::Successful, 120000));
+        EXPECT_EQ(site.Caption(), "Successful");
         shelltest::Screenshot(site.sheet.get(), "rules-download-successful");
-        ASSERT_TRUE(site.WaitForLook(Look::Plain));
+
+        // A master that answers nothing: only the guard can end the download, so its short
+        // time races with no reply.
         site.sim.Command(R"({"cmd": "mode", "device": "*", "mode": "silent"})");
+        page.Download().SetTimes(kNever, 50);
         page.DownloadButton()->click();
-        ASSERT_TRUE(site.WaitForLook(Look::TimedOut));
+        ASSERT_TRUE(site.WaitForLook(Look::TimedOut, 120000));
+        EXPECT_EQ(site.Caption(), "Failed");
         shelltest::Screenshot(site.sheet.get(), "rules-download-failed");
     });
 }

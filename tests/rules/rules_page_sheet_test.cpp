@@ -18,11 +18,20 @@ TEST(RulesPageSheet, ARefusedRowKeepsTheProgramOpen) {
         site.ReadyRules(false);
         const uint32_t bad = pagetest::MakeAction(site.master, {{"Name", "Bad"}, {"Port", ""}});
         ASSERT_TRUE(site.Open());
+        // Only looked at, the stored row the checks refuse holds nothing.
+        EXPECT_TRUE(site.sheet->OnCloseRequest());
+        EXPECT_EQ(site.Boxes(), std::vector<std::string>{});
+        // Changed in this visit, it is refused: once for the press that asks to close and then
+        // turns to another page, once more for the next press.
+        site.page->ActionTable()->SetCellValue(1, CListCtrlOutputs::kDuration, "6");
         EXPECT_FALSE(site.sheet->OnCloseRequest());
-        EXPECT_EQ(site.sheet->GetActiveIndex(), kRulesPageIndex);
-        EXPECT_EQ(site.Boxes(), std::vector<std::string>{"Fail to save. Port can't be empty"});
         EXPECT_FALSE(site.sheet->SetActivePage(kSettingsPageIndex));
-        site.Boxes();
+        EXPECT_EQ(site.sheet->GetActiveIndex(), kRulesPageIndex);
+        const std::string refusal = "Fail to save. Port can't be empty\nAction: Bad";
+        EXPECT_EQ(site.Boxes(), std::vector<std::string>{refusal});
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(site.sheet->SetActivePage(kSettingsPageIndex));
+        EXPECT_EQ(site.Boxes(), std::vector<std::string>{refusal});
         site.page->ActionTable()->SetCellValue(1, CListCtrlOutputs::kPort, "2");
         EXPECT_TRUE(site.sheet->OnCloseRequest());
         EXPECT_EQ(pagetest::Field(bad, "Port"), "2");

@@ -131,6 +131,11 @@ TEST(TimeFrameRemoval, ARuleOrActionWhoseOnlyFrameItIsBlocksIt) {
         {"a second frame", RecordType::Trigger, reader, f + " " + g, 0},
         {"another frame", RecordType::Output, reader, g, 0},
         {"the default marker", RecordType::Output, reader, "2", 0},
+        // Ids of deleted frames are no frame; on an RF master 2 is "Default", of which there
+        // is none here; on an ESPA master it is the built-in all-day zone.
+        {"a deleted frame beside it", RecordType::Trigger, reader, f + " 999999", reader},
+        {"2 beside it, no Default frame", RecordType::Output, reader, f + " 2", reader},
+        {"2 beside it on an ESPA rule", RecordType::EspaTrigger, espa, f + " 2", 0},
         {"master deleted", RecordType::EspaTrigger, 999999, f, 0},
         {"no master", RecordType::Trigger, 0, f, 0},
     };
@@ -147,29 +152,69 @@ TEST(TimeFrameRemoval, ARuleOrActionWhoseOnlyFrameItIsBlocksIt) {
               "At least on Time frame is mandatory in Reader [Paging B].\nDelete Time frame fail.");
 }
 
-TEST(Preselection, TheDefaultMarkerAloneChecksEveryFrame) {
+TEST(TimeFrameRemoval, TheDefaultFrameStaysWhileAnyRuleHoldsTwo) {
     FreshStore();
+    const uint32_t reader = Make(RecordType::RfReader, {{Key::Name, "Reader A"}});
+    const uint32_t espa = Make(RecordType::Espa, {{Key::Name, "Paging B"}});
+    const uint32_t byDefault = Make(RecordType::TimeZone, {{Key::Name, "Default"}});
+    const uint32_t office = Make(RecordType::TimeZone, {{Key::Name, "Office"}});
+    uint32_t master = 0;
+    EXPECT_TRUE(TimeManagement::IsTimeFrameRemovable(g_Cache, byDefault, master));
+    for (const auto& [type, owner] :
+         {std::pair{RecordType::Trigger, reader}, std::pair{RecordType::EspaTrigger, espa},
+          std::pair{RecordType::Output, reader}}) {
+        SCOPED_TRACE(type);
+        const uint32_t record = Make(
+            type, {{Key::Master, std::to_string(owner)}, {Key::TimeZone, std::to_string(office) + " 2"}});
+        EXPECT_FALSE(TimeManagement::IsTimeFrameRemovable(g_Cache, byDefault, master));
+        EXPECT_EQ(master, owner);
+        EXPECT_TRUE(TimeManagement::IsDefaultFrameUsed(g_Cache, master));
+        // Office may go: 2 stays beside it.
+        EXPECT_TRUE(TimeManagement::IsTimeFrameRemovable(g_Cache, office, master));
+        g_Cache.RemoveObject(record);
+    }
+    EXPECT_FALSE(TimeManagement::IsDefaultFrameUsed(g_Cache, master));
+}
+
+TEST(Preselection, TheDefaultMarkerChecksTheDefaultFrameAndComesBackUnchanged) {
+    FreshStore();
+    const uint32_t night = Make(RecordType::TimeZone, {{Key::Name, "Night"}});
+    const uint32_t byDefault = Make(RecordType::TimeZone, {{Key::Name, "Default"}});
+    const uint32_t office = Make(RecordType::TimeZone, {{Key::Name, "Office"}});
+    const uint32_t hidden = Make(RecordType::TimeZone, {{Key::Name, "Hidden"}});
+    const std::string n = std::to_string(night), o = std::to_string(office), h = std::to_string(hidden);
+    using Ids = std::vector<uint32_t>;
     const struct {
-        const char* zones;
-        bool all;
-        std::vector<uint32_t> checked;  // of frames 1001 .. 1003
+        std::string zones;
+        Ids checked;  // of the shown frames Night, Default, Office
+        Ids afterTogglingOffice;
     } cases[] = {
-        {"2", true, {1001, 1002, 1003}},
-        {"1001 1003", false, {1001, 1003}},
-        {"2 1002", false, {1002}},
-        {"", false, {}},
+        {"2", {byDefault}, {byDefault, office}},
+        {n + " " + o, {night, office}, {night}},
+        {"2 " + o, {office}, Ids{}},
+        {"", {}, {office}},
+        // A frame the page could not show stays; a deleted one goes with the first change.
+        {o + " " + h + " 999999", {office}, {hidden}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zones);
         const uint32_t action = Make(RecordType::Output, {{Key::TimeZone, c.zones}});
         const TimeManagement::Preselection pre = TimeManagement::ReadPreselection(g_Cache, action);
         EXPECT_TRUE(pre.read);
-        EXPECT_EQ(pre.all, c.all);
-        std::vector<uint32_t> checked;
-        for (uint32_t frame : {1001u, 1002u, 1003u}) {
-            if (pre.Checks(frame)) checked.push_back(frame);
+        std::vector<TimeManagement::ShownFrame> shown;
+        Ids checked;
+        for (uint32_t frame : {night, byDefault, office}) {
+            const bool check = pre.Checks(frame, Field(frame, Key::Name));
+            if (check) checked.push_back(frame);
+            shown.push_back({frame, check, check});
         }
         EXPECT_EQ(checked, c.checked);
+        // OK with the checks as they opened writes the list back as it was.
+        CDWordArray stored;
+        g_Cache.GetIdList(action, Key::TimeZone, stored);
+        EXPECT_EQ(TimeManagement::SelectionToWrite(g_Cache, pre, shown), stored);
+        shown[2].checked = !shown[2].checked;
+        EXPECT_EQ(TimeManagement::SelectionToWrite(g_Cache, pre, shown), c.afterTogglingOffice);
     }
 }
 

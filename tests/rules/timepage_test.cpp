@@ -202,7 +202,7 @@ TEST_F(TimePage, TheOpenersListChecksRowsAndOkHandsBackTheCheckedInRowOrder) {
         std::string zones;
         std::vector<bool> checked;
     } cases[] = {
-        {"2", {true, true, true}},
+        {"2", {false, false, false}},  // 2 stands for the "Default" frame, of which there is none
         {std::to_string(c) + " " + std::to_string(a), {true, false, true}},
         {"", {false, false, false}},
     };

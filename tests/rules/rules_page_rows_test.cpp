@@ -1,0 +1,192 @@
+// Rows of the rules page that must keep what the operator did not change, or lose what no longer
+// exists: an Event Data list closed without a pick, a deleted rule named by Rule-port actions, an
+// Input rule's hold time after a change of event, an ESPA rename beside hidden action rows, the
+// action editors' characters, and the defaults and place of a new action.
+#include <QAbstractItemView>
+
+#include "controls/inplacelist.h"
+#include "controls/lsedit.h"
+#include "image_reader.h"
+#include "store_reader.h"
+#include "trigger_page_fixture.h"
+
+namespace pagetest {
+namespace {
+
+// Opens the in-place list of a rule cell as a person does: the row focused, a press in the
+// cell's marker square.
+QComboBox* OpenList(CListCtrlEx& table, int row, int column) {
+    table.SelectAndFocusRow(row);
+    const CCellRect cell = table.GetCellRect(row, column);
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(cell.right - 5, cell.top + 5));
+    return qobject_cast<QComboBox*>(table.GetInPlaceEditor());
+}
+
+TEST_F(RulesPage, AnEventDataListClosedWithoutAPickKeepsAStoredValueItDoesNotOffer) {
+    const PageSite s = PageSite::Make();
+    const uint32_t rule = MakeRule(s.a, {{"Name", "Imported"}, {"Event", "5"}, {"EventData", "3"}});
+    Open();
+    Choose(s.a);
+    const QString shown = Rules().GetItemText(0, Rules::kDataColumn);
+    EXPECT_FALSE(shown.isEmpty());
+    QComboBox* list = OpenList(Rules(), 0, Rules::kDataColumn);
+    ASSERT_NE(list, nullptr);
+    QTest::keyClick(list->view(), Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(Rules().GetCellValue(0, Rules::kDataColumn).toStdString(), "3");
+    EXPECT_EQ(Rules().GetItemText(0, Rules::kDataColumn), shown);
+    Leave();
+    EXPECT_EQ(ruletest::ReadSavedStore().at(std::to_string(rule)).at("EventData"), "3");
+}
+
+TEST_F(RulesPage, AnInputRulesHoldTimeGoesWithItsEvent) {
+    const PageSite s = PageSite::Make();
+    const uint32_t rule = MakeRule(s.a, {{"Name", "Door contact"},
+                                         {"Event", "7"},
+                                         {"EventData", "0"},
+                                         {"TimeRequired", "30"},
+                                         {"Devices", ""}});
+    Open();
+    Choose(s.a);
+    QComboBox* list = OpenList(Rules(), 0, Rules::kEventColumn);
+    ASSERT_NE(list, nullptr);
+    const int entry = list->findData(1);
+    ASSERT_GE(entry, 0);
+    QAbstractItemView* view = list->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(entry, 0)).center());
+    Settle();
+    EXPECT_EQ(Rules().GetCellValue(0, Rules::kEventColumn).toStdString(), "1");
+    Leave();
+    EXPECT_EQ(ruletest::ReadSavedStore().at(std::to_string(rule)).at("TimeRequired"), "0");
+    const ruletest::ImageSummary image = ruletest::BuildSavedImage(s.a);
+    ASSERT_EQ(image.triggers.size(), 1u);
+    EXPECT_EQ(image.triggers[0][5], 0u);  // the hold time
+}
+
+TEST_F(RulesPage, DeletedRulesLeaveTheRulePortActionsThatNameThem) {
+    const PageSite s = PageSite::Make();
+    const uint32_t one = MakeRule(s.a, {{"Name", "One"}});
+    const uint32_t two = MakeRule(s.a, {{"Name", "Two"}});
+    const uint32_t both = MakeAction(s.a, {{"Name", "Chain"}, {"Port", "200"}, {"Devices", Ids({one, two})}});
+    const uint32_t first =
+        MakeAction(s.a, {{"Name", "Chain one"}, {"Port", "200"}, {"Devices", std::to_string(one)}});
+    Open();
+    Choose(s.a);
+    Select(Rules(), {0});
+    page->OnDeleteRules();
+    EXPECT_EQ(Actions().GetItemText(0, CListCtrlOutputs::kDevices).toStdString(), "Two");
+    EXPECT_EQ(Actions().GetItemText(1, CListCtrlOutputs::kDevices).toStdString(), "");
+    // The action left with no rule is refused and marked, as any such action.
+    EXPECT_FALSE(page->SaveMasterRules(0));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{GetResourceString(62848) + "\nAction: Chain one"});
+    EXPECT_TRUE(Actions().TestRowFlags(1, CListCtrlEx::kMarked));
+    Select(Actions(), {1});
+    page->OnDeleteActions();
+    Settle();  // the next press
+    Leave();
+    const ruletest::StoreFile saved = ruletest::ReadSavedStore();
+    EXPECT_EQ(saved.at(std::to_string(both)).at("Devices"), std::to_string(two));
+    EXPECT_EQ(saved.count(std::to_string(first)), 0u);
+    // The remaining rule is the image's rule slot 0: the action's rule mask is its bit.
+    const ruletest::ImageSummary image = ruletest::BuildSavedImage(s.a);
+    ASSERT_EQ(image.actions.size(), 1u);
+    EXPECT_EQ(image.actions[0][0], 0x1u);
+    EXPECT_EQ(image.actions[0][1], 200u);
+}
+
+TEST_F(RulesPage, RenamingAnEspaRuleLeavesTheHiddenActionRowsAlone) {
+    const PageSite s = PageSite::Make();
+    const uint32_t action = MakeAction(s.a, {{"Name", "Door"}, {"TimeZone", ""}});
+    const uint32_t espaRule = MakeRule(s.espa, {{"Name", "Call"}}, true);
+    Open();
+    Choose(s.a);
+    prompter.QueueAnswer(Controls::IDYES);  // the action's time-frame question as the master is left
+    Choose(s.espa);
+    ASSERT_EQ(SelectedMaster(), s.espa);
+    Boxes();
+    Actions().SetCellValue(0, CListCtrlOutputs::kDuration, "9");
+    emit Espas().listLabelEdited(espaRule);
+    emit Espas().reloadActions();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(Field(action, "Duration"), "5");
+}
+
+TEST_F(RulesPage, TheActionEditorsTakeOnlyWindows1252Characters) {
+    const PageSite s = PageSite::Make();
+    MakeAction(s.a, {{"Name", "Door"}});
+    Open();
+    Choose(s.a);
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    for (int column : {CListCtrlOutputs::kName, CListCtrlOutputs::kDuration}) {
+        SCOPED_TRACE(column);
+        Actions().SelectAndFocusRow(0);
+        const CCellRect cell = Actions().GetCellRect(0, column);
+        QTest::mouseClick(Actions().viewport(), Qt::LeftButton, {}, QPoint(cell.right - 5, cell.top + 5));
+        CLSEdit* edit = Actions().findChild<CLSEdit*>("labelEdit");
+        ASSERT_TRUE(edit && edit->IsEditing());
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_7);
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(QChar(0x03A9)), Qt::NoModifier);
+        EXPECT_EQ(edit->text(), "7");
+        QTest::keyClick(edit, Qt::Key_Escape);
+        Settle();
+    }
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+}
+
+TEST_F(RulesPage, ANewActionPassesItsOwnChecksAndComesIntoView) {
+    const PageSite s = PageSite::Make();
+    g_Cache.SetString(s.b, "OutputCount", "0");
+    const uint32_t badge = Make("RavikBadge", {{"Name", "Guard"}});
+    for (int n = 0; n < 12; ++n)
+        MakeAction(
+            s.b,
+            {{"Name", "Action " + std::to_string(n)}, {"Devices", std::to_string(s.b)}, {"Port", "250"}});
+    MakeRule(s.b, {{"Name", "Entry"}, {"Objects", std::to_string(badge)}});
+    Open();
+    Choose(s.b);
+    page->OnAddAction();
+    const int row = Actions().GetItemCount() - 1;
+    const uint32_t id = Actions().GetItemData(row);
+    const std::vector<int> offered = Actions().Form().PortChoices({s.b});
+    EXPECT_NE(std::find(offered.begin(), offered.end(), std::stoi(Field(id, "Port"))), offered.end());
+    const int bottom = Actions().rowViewportPosition(row) + Actions().rowHeight(row);
+    EXPECT_GE(Actions().rowViewportPosition(row), 0);
+    EXPECT_LE(bottom, Actions().viewport()->height());
+    EXPECT_TRUE(page->SaveMasterRules(0));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace pagetest
+
+namespace pagetest {
+namespace {
+
+// Rows stored as an import left them hold no one who only looks at them; Download LP, which
+// builds the image from every row, still checks them.
+TEST_F(RulesPage, RowsNobodyChangedAreLeftAsStored) {
+    const PageSite s = PageSite::Make();
+    const uint32_t bad = MakeAction(s.a, {{"Name", "Imported"}, {"Port", ""}});
+    const uint32_t espaRule = MakeRule(s.espa, {{"Name", "Imported call"}, {"Event", ""}}, true);
+    Open();
+    Choose(s.a);
+    Choose(s.espa);
+    EXPECT_EQ(SelectedMaster(), s.espa);
+    Leave();
+    Return();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(Field(bad, "Port"), "");
+    EXPECT_FALSE(page->SaveMasterRules(1));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Fail to save. Event can't be empty\nRule: Imported call"});
+    Choose(s.a);
+    prompter.QueueAnswer(Controls::IDYES);  // the master has no rules yet
+    EXPECT_FALSE(page->SaveMasterRules(1));
+    EXPECT_EQ(Boxes().back(), "Fail to save. Port can't be empty\nAction: Imported");
+    (void)espaRule;
+}
+
+}  // namespace
+}  // namespace pagetest
