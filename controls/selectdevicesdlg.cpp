@@ -56,6 +56,11 @@ int CSelectDevicesDlg::GetDeviceImage(const std::string& type) {
     return -1;
 }
 
+QIcon CSelectDevicesDlg::GetDeviceIcon(const std::string& type) {
+    const int image = std::max(GetDeviceImage(type), 0);
+    return QIcon(DialogArtPath(kTypeImages[image].icon));
+}
+
 void CSelectDevicesDlg::showEvent(QShowEvent* event) {
     if (!m_initialised) {
         m_initialised = true;

@@ -10,6 +10,7 @@
 #include "shell/corvelapp.h"
 
 // The pages of the sheet's slots that live outside the shell.
+#include "devices/devicepage.h"
 #include "rules/triggerpage.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
     Controls::SetApplicationPrompter(&prompter);
     CCorvelApp app(g_Cache, RavikNG::GetReaderManager(), prompter, storePath);
     app.onSheetCreated = [&prompter](CLCPropertySheet& sheet) {
+        // Devices (slot 3).
+        sheet.SetPage(kDevicesPageIndex,
+                      new CDevicePage(PageContext{g_Cache, RavikNG::GetReaderManager(), prompter}));
         // Rules (slot 4).
         sheet.SetPage(kRulesPageIndex, new CTriggerPage(g_Cache, RavikNG::GetReaderManager(), prompter));
     };

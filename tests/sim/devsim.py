@@ -15,7 +15,7 @@ namespace the simulator runs in:
                                            # requester's address, port 7777
      "devices": [
        {"id": "00:11:22:33:44:55", "type": "Ravik RF RDR", "ip": "10.1.0.2",
-        "software": "2.1.0", "local_proc": 1, "voltage": "12.5",
+        "software": "2.1.0", "local_proc": 1, "voltage": "12.5", "server_ip": "10.9.9.9",
         "slaves": [{"id": "00:11:22:33:44:66", "type": "Ravik RF Slave", "software": "1.0"}]},
        {"id": "00:11:22:33:44:77", "type": "Ravik ESPA", "ip": "10.1.0.3"}]}
 
@@ -32,7 +32,8 @@ broadcast. Answers by "Type" ("RequestId" is echoed when the request had one):
                      "update_result") when the request carries FileLength, else no Result
     Command          Type Command, Subtype as asked, DeviceId (Test adds Voltage)
     DeviceScan       (to ReplyIP:ReplyPort) Type DeviceInfo, Subtype DeviceScan, DeviceId,
-                     DeviceType, DeviceIP, HostMAC, SoftwareVersion, LocalProc, ServerIP
+                     DeviceType, DeviceIP, HostMAC, SoftwareVersion, LocalProc, ServerIP (the
+                     server a SetParams told it, else the device's "server_ip", else empty)
 Slaves' answers carry HostMAC = their master's id. Other types get no answer.
 
 Control: one JSON object per line on standard input, one JSON answer per line on standard output
@@ -155,6 +156,7 @@ class Device:
         self.voltage = str(conf.get("voltage", "12.0"))
         self.update_result = conf.get("update_result", "Success")
         self.server = None  # (ip, port) once told by SetParams
+        self.server_ip = conf.get("server_ip", "")  # what scan answers report before that
         self.params = dict(conf.get("params", {}))
         self.mode = "normal"
         self.delay_ms = 0
@@ -229,7 +231,7 @@ class Device:
             for k, v in (("DeviceId", self.id), ("DeviceType", self.type), ("DeviceIP", self.ip),
                          ("HostMAC", self.host_mac()), ("SoftwareVersion", self.software),
                          ("LocalProc", self.local_proc),
-                         ("ServerIP", self.server[0] if self.server else "")):
+                         ("ServerIP", self.server[0] if self.server else self.server_ip)):
                 r.set(k, v)
             return r, True
         return None

@@ -1,0 +1,272 @@
+// The devices page's commands: scan and tamper identify, delete, device info, synchronise,
+// add a standalone LF device, and the context menu's beep, outputs, reset and new devices.
+#include <QCursor>
+#include <QMenu>
+#include <QTimer>
+#include <cstring>
+
+#include "comm/message.h"
+#include "comm/readermanager.h"
+#include "controls/iconbutton.h"
+#include "controls/qtext.h"
+#include "core/cache.h"
+#include "core/nocase.h"
+#include "core/records.h"
+#include "core/texts.h"
+#include "core/utils.h"
+#include "devices/devicelistform.h"
+#include "devices/devicelistmodel.h"
+#include "devices/devicepage.h"
+#include "devices/deviceparamdlg.h"
+#include "devices/devicestext.h"
+#include "devices/ipnetworkscan.h"
+#include "devices/lfsetupdlg.h"
+
+using namespace Devices;
+namespace Type = Ravik2::RecordType;
+
+namespace {
+
+bool IsStandaloneLFType(CCache& store, uint32_t id) {
+    std::string type;
+    store.GetProgramId(type, id);
+    return Ravik2::store::EqualNoCase(type, Type::Lf);
+}
+
+template <size_t N>
+void CopyField(char (&field)[N], const std::string& text) {
+    std::strncpy(field, text.c_str(), N - 1);
+}
+
+}  // namespace
+
+// ---- Network Scan and Tamper Identify
+
+void CDevicePage::OnNetworkScan() {
+    RunScan(false);
+}
+
+void CDevicePage::OnTamperIdentify() {
+    RunScan(true);
+}
+
+void CDevicePage::RunScan(bool tamper) {
+    CIPNetworkScan dialog(m_context, this);
+    dialog.SetTamperMode(tamper ? 1 : 0);
+    dialog.SetScanGap(m_timing.scanGapMs);
+    m_scan = &dialog;
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    m_scan = nullptr;
+    if (chosen) {
+        window()->update();
+        AddScannedDevices(dialog.GetSelection(), tamper);
+    }
+    if (!tamper) m_refreshTimer.start(m_timing.afterScanMs);
+}
+
+void CDevicePage::AddScannedDevices(const std::vector<ScanSelection>& selection, bool tamper) {
+    for (const ScanSelection& entry : selection) {
+        if (!entry.type.empty() && !m_context.store.IsDeviceType(entry.type)) {
+            Box(FormatResourceString(tamper ? IDS_UNKNOWN_TYPE_TAMPER : IDS_UNKNOWN_TYPE_SCAN, {entry.type}));
+            continue;
+        }
+        NewDeviceRecord record;
+        CopyField(record.deviceNeuron, entry.deviceId);
+        if (entry.type == Type::RfReader || entry.type == Type::Espa)
+            CopyField(record.ipAddress, entry.address);
+        else
+            CopyField(record.masterNeuron, entry.address);
+        CopyField(record.deviceType, entry.type);
+        // The sheet creates the records and objects and lists the device before it returns.
+        if (GetSheet()) GetSheet()->OnAddNewDevice(record);
+    }
+    if (GetSheet()) GetSheet()->SaveDatabase();
+}
+
+// ---- Delete
+
+bool CDevicePage::DeleteRecord(uint32_t id) {
+    std::string type;
+    m_context.store.GetProgramId(type, id);
+    if (Ravik2::store::EqualNoCase(type, Type::Lf)) {
+        m_context.store.RemoveObject(id);
+        return true;
+    }
+    CDWordArray slaves;
+    if (Ravik2::store::EqualNoCase(type, Type::RfReader) && m_context.store.GetSlaves(id, slaves) &&
+        !slaves.empty() &&
+        m_context.prompter.MessageBox(GetResourceString(IDS_DELETE_MASTER), GetResourceString(IDS_WARNING),
+                                      Controls::BoxButtons::YesNo,
+                                      Controls::BoxIcon::Warning) != Controls::IDYES)
+        return false;
+    m_context.manager.RemoveDevice(id);
+    return true;
+}
+
+void CDevicePage::OnDelete() {
+    std::vector<uint32_t> selected = SelectedIds();
+    if (selected.empty()) return;
+    const int question = selected.size() == 1 ? IDS_DELETE_ONE : IDS_DELETE_SEVERAL;
+    if (m_context.prompter.MessageBox(GetResourceString(question), GetResourceString(IDS_DELETE_CAPTION),
+                                      Controls::BoxButtons::YesNo,
+                                      Controls::BoxIcon::None) != Controls::IDYES)
+        return;
+    // Each selected row once, in list order; a row of id 0 is passed over and stays.
+    for (const uint32_t id : selected) {
+        if (id == 0) continue;
+        if (!DeleteRecord(id)) return;  // No to a master's slaves ends the whole command
+        m_model->RemoveRow(m_model->FindDeviceRow(id));
+    }
+    m_list->viewport()->update();
+}
+
+// ---- Device Info
+
+void CDevicePage::WriteDeviceResults(uint32_t id,
+                                     const std::vector<std::pair<std::string, std::string>>& fields) {
+    for (const auto& [key, value] : fields) m_context.store.SetString(id, key, value);
+}
+
+void CDevicePage::OnDeviceInfo() {
+    const std::vector<uint32_t> selected = SelectedIds();
+    if (selected.empty()) return;
+    if (const Forms::Refusal refusal = CheckDeviceInfo(selected)) return Box(refusal.text);
+    const uint32_t id = selected.front();
+    if (id == 0) return;
+    if (IsStandaloneLFType(m_context.store, id)) {
+        std::string name, neuron;
+        m_context.store.GetStdString(id, Ravik2::Key::Name, name);
+        m_context.store.GetStdString(id, Ravik2::Key::Neuron, neuron);
+        const size_t first = neuron.find_first_not_of('0');
+        CLFSetupDlg dialog(m_context, this);
+        dialog.SetName(name);
+        dialog.SetId(first == std::string::npos ? std::string() : neuron.substr(first));
+        if (dialog.exec() != QDialog::Accepted) return;
+        m_context.store.SetString(id, Ravik2::Key::Name, dialog.GetName());
+        // An id another record holds (a pager number, a badge) is refused; the old id stays.
+        if (const Forms::Refusal refusal = CheckLFNeuron(m_context.store, id, dialog.GetId()))
+            Box(refusal.text, Controls::BoxIcon::Error);
+        else
+            m_context.store.SetString(id, Ravik2::Key::Neuron, dialog.GetId());
+        AddDeviceRow(id);
+        return;
+    }
+    CDeviceParamDlg dialog(m_context, id, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    WriteDeviceResults(id, ResultFields(dialog.GetResults()));
+    std::string type;
+    m_context.store.GetProgramId(type, id);
+    m_context.manager.ReloadDevice(id);
+    m_context.store.SetInt(id, "SyncAttempt", 0);
+    m_context.manager.SyncDevice(id, FirstSyncStep(type));
+    AddDeviceRow(id);
+}
+
+// ---- Synchronize
+
+void CDevicePage::OnSynchronize() {
+    const std::vector<uint32_t> selected = SelectedIds();
+    const bool synchronizing = SyncLabel().compare(ResText(IDS_SYNCHRONIZING), Qt::CaseInsensitive) == 0;
+    const Forms::Refusal refusal = CheckSynchronize(m_context.store, m_busy, selected, synchronizing);
+    if (selected.size() == 1) m_operationDevice = selected.front();
+    if (refusal) {
+        const bool warn = refusal.textId == IDS_FIRMWARE_BUSY, error = refusal.textId == IDS_LF_NO_SYNC;
+        return Box(refusal.text, warn    ? Controls::BoxIcon::Warning
+                                 : error ? Controls::BoxIcon::Error
+                                         : Controls::BoxIcon::None);
+    }
+    std::string type;
+    m_context.store.GetProgramId(type, m_operationDevice);
+    m_context.store.SetInt(m_operationDevice, "SyncAttempt", 0);
+    m_context.manager.SyncDevice(m_operationDevice, FirstSyncStep(type));
+    ShowSyncLabel(IDS_SYNCHRONIZING, false);
+    m_syncShowTimer.stop();
+    m_syncWaitTimer.start(m_timing.syncWaitMs);
+}
+
+// ---- Add Standalone LF
+
+void CDevicePage::OnAddStandaloneLF() {
+    CLFSetupDlg dialog(m_context, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    // An id another record holds (a pager number, a badge) would build into rules for LF id 0.
+    if (const Forms::Refusal refusal = CheckLFNeuron(m_context.store, 0, dialog.GetId()))
+        return Box(refusal.text, Controls::BoxIcon::Error);
+    const uint32_t id = m_context.store.CreateRecord(Type::Lf);
+    m_context.store.SetString(id, Ravik2::Key::Name, dialog.GetName());
+    m_context.store.SetString(id, Ravik2::Key::Neuron, dialog.GetId());
+    AddDeviceRow(id);
+}
+
+// ---- Context menu
+
+QMenu* CDevicePage::BuildContextMenu(bool onRow) {
+    const MenuState state = ContextMenuState(m_context.store, SelectedIds(), onRow);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("devicesMenu"));
+    QMenu* command = menu->addMenu(QStringLiteral("Command"));
+    command->setEnabled(state.command);
+    command->addAction(QStringLiteral("Beep"), this, &CDevicePage::OnBeep);
+    for (int n = 1; n <= 7; ++n)
+        command->addAction(QStringLiteral("Output%1").arg(n), this, [this, n] { OnOutput(n); })
+            ->setEnabled(state.outputs[n - 1]);
+    menu->addAction(QStringLiteral("Reset"), this, &CDevicePage::OnReset)->setEnabled(state.reset);
+    QMenu* add = menu->addMenu(QStringLiteral("Add New Device"));
+    add->setEnabled(state.addNewDevice);
+    for (const NewDeviceItem& item : NewDeviceItems()) {
+        const QString text =
+            state.typeTexts && item.textId ? ResText(item.textId) : QString::fromLatin1(item.label);
+        const std::string type = item.type;
+        add->addAction(text, this, [this, type] { OnAddNewDevice(type); });
+    }
+    return menu;
+}
+
+void CDevicePage::OnContextMenu(const QPoint& position) {
+    const bool onRow = m_list->indexAt(position).isValid();
+    QMenu* menu = BuildContextMenu(onRow);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_list->viewport()->mapToGlobal(position));
+}
+
+void CDevicePage::OnBeep() {
+    for (const uint32_t id : SelectedIds()) {
+        if (id == 0) continue;
+        m_requestId = RavikNG::NewRequestId();
+        m_context.manager.PulseDeviceOutput(id);
+    }
+}
+
+void CDevicePage::OnOutput(int n) {
+    for (const uint32_t id : SelectedIds()) {
+        if (id == 0) continue;
+        m_requestId = RavikNG::NewRequestId();
+        m_context.manager.ActivateOutput(id, n - 1, 1, 5000, 0);
+    }
+}
+
+void CDevicePage::ResetDevices(const std::vector<uint32_t>& ids) {
+    for (const uint32_t id : ids) {
+        m_requestId = RavikNG::NewRequestId();
+        m_context.manager.ResetDevice(id, false, m_requestId);
+    }
+}
+
+void CDevicePage::OnReset() {
+    std::vector<uint32_t> busUnits, others;
+    ResetGroups(m_context.store, SelectedIds(), busUnits, others);
+    ResetDevices(busUnits);
+    if (busUnits.empty()) return ResetDevices(others);
+    // The other devices follow after the pause; the page takes no input meanwhile.
+    setEnabled(false);
+    QTimer::singleShot(m_timing.resetPauseMs, this, [this, others] {
+        ResetDevices(others);
+        setEnabled(true);
+    });
+}
+
+void CDevicePage::OnAddNewDevice(const std::string& type) {
+    NewDeviceRecord record;
+    CopyField(record.deviceType, type);
+    if (GetSheet()) GetSheet()->OnAddNewDevice(record);
+}

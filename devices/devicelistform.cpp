@@ -1,0 +1,158 @@
+#include "devices/devicelistform.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "core/cache.h"
+#include "core/nocase.h"
+#include "core/records.h"
+#include "core/texts.h"
+#include "core/utils.h"
+#include "devices/devicestext.h"
+
+namespace Devices {
+namespace {
+
+namespace Type = Ravik2::RecordType;
+
+std::string StoredText(CCache& store, uint32_t id, const char* key) {
+    std::string value;
+    store.GetStdString(id, key, value);
+    return value;
+}
+
+bool IsMasterType(const std::string& type) {
+    return type == Type::RfReader || type == Type::Espa;
+}
+
+bool IsStandaloneLF(const std::string& type) {
+    return Ravik2::store::EqualNoCase(type, Type::Lf);
+}
+
+}  // namespace
+
+std::string DeviceIdColumn(const std::string& type, const std::string& neuron) {
+    if (IsMasterType(type)) return Ravik2::UInt64ToMac(Ravik2::HexToUInt64(neuron));
+    const size_t first = neuron.find_first_not_of('0');
+    std::string text = first == std::string::npos ? std::string() : neuron.substr(first);
+    if (text.size() < 6) text.insert(text.begin(), 6 - text.size(), '0');
+    return text;
+}
+
+DeviceRow ReadDeviceRow(CCache& store, uint32_t id) {
+    DeviceRow row;
+    row.id = id;
+    row.name = StoredText(store, id, Ravik2::Key::Name);
+    row.type = StoredText(store, id, Ravik2::Key::ProgramId);
+    row.deviceId = DeviceIdColumn(row.type, StoredText(store, id, Ravik2::Key::Neuron));
+    row.typeText = Ravik2::GetDeviceTypeText(row.type);
+    store.GetULong(id, Ravik2::Key::MasterId, row.masterId);
+    if (IsMasterType(row.type))
+        row.masterIp = StoredText(store, id, Ravik2::Key::IpAdress);
+    else if (row.type == Type::Lf)
+        row.masterIp.clear();
+    else if (row.masterId == 0)
+        row.masterIp = GetResourceString(IDS_NO_MASTER);
+    else if (store.Exists(row.masterId))
+        row.masterIp = StoredText(store, row.masterId, Ravik2::Key::IpAdress);
+    return row;
+}
+
+std::vector<uint32_t> FillOrder(CCache& store) {
+    std::vector<uint32_t> order;
+    CDWordArray masters;
+    store.GetIdsOfType(Type::RfReader, masters);
+    for (const uint32_t master : masters) {
+        order.push_back(master);
+        CDWordArray slaves;
+        store.GetSlaves(master, slaves);
+        order.insert(order.end(), slaves.rbegin(), slaves.rend());
+    }
+    CDWordArray lf;
+    store.GetIdsOfType(Type::Lf, lf);
+    order.insert(order.end(), lf.begin(), lf.end());
+    // A device already listed (a standalone LF device has no master either) keeps its place.
+    std::unordered_set<uint32_t> listed(order.begin(), order.end());
+    std::vector<uint32_t> orphans;
+    Ravik2::GetOrphanSlaves(store, orphans);
+    for (const uint32_t id : orphans)
+        if (listed.insert(id).second) order.push_back(id);
+    return order;
+}
+
+bool IsNetworkDevice(const std::string& type) {
+    return type == Type::RfReader || type == Type::IoUnitEth || type == Type::RduEth || type == Type::Espa;
+}
+
+int FirstSyncStep(const std::string& type) {
+    return IsNetworkDevice(type) ? 4 : 5;
+}
+
+Forms::Refusal CheckSynchronize(CCache& store, bool busy, const std::vector<uint32_t>& selected,
+                                bool synchronizing) {
+    const auto refuse = [](int id) { return Forms::Refusal{id, GetResourceString(id), -1}; };
+    if (busy) return refuse(IDS_FIRMWARE_BUSY);
+    if (selected.empty()) return refuse(IDS_SELECT_DEVICE);
+    if (selected.size() > 1) return refuse(IDS_SYNC_MULTIPLE);
+    if (selected.front() == 0) return refuse(IDS_INVALID_DEVICE);
+    if (IsStandaloneLF(StoredText(store, selected.front(), Ravik2::Key::ProgramId)))
+        return refuse(IDS_LF_NO_SYNC);
+    if (synchronizing) return refuse(IDS_STILL_SYNCHRONIZING);
+    return {};
+}
+
+Forms::Refusal CheckDeviceInfo(const std::vector<uint32_t>& selected) {
+    if (selected.size() > 1) return {IDS_INFO_MULTIPLE, GetResourceString(IDS_INFO_MULTIPLE), -1};
+    return {};
+}
+
+Forms::Refusal CheckLFNeuron(CCache& store, uint32_t self, const std::string& lfId) {
+    const uint32_t other = store.FindByNeuron(Ravik2::HexToUInt64(lfId));
+    if (other == 0 || other == self) return {};
+    return {IDS_DUPLICATE_ID,
+            FormatResourceString(IDS_DUPLICATE_ID, {StoredText(store, other, Ravik2::Key::Name)}), -1};
+}
+
+MenuState ContextMenuState(CCache& store, const std::vector<uint32_t>& selected, bool onRow) {
+    MenuState state;
+    if (!onRow) {
+        state.command = state.reset = false;
+        state.typeTexts = true;
+        return state;
+    }
+    state.addNewDevice = false;
+    int fewest = -1;
+    for (const uint32_t id : selected) {
+        if (id == 0) continue;
+        if (IsStandaloneLF(StoredText(store, id, Ravik2::Key::ProgramId))) {
+            state.command = state.reset = false;
+            return state;
+        }
+        int outputs = 0;
+        store.GetInt(id, Ravik2::Key::OutputCount, outputs);
+        fewest = fewest < 0 ? outputs : std::min(fewest, outputs);
+    }
+    if (fewest < 0) return state;
+    for (int i = 1; i <= 7; ++i) state.outputs[i - 1] = fewest >= i;
+    return state;
+}
+
+const std::vector<NewDeviceItem>& NewDeviceItems() {
+    static const std::vector<NewDeviceItem> items = {
+        {"RF Reader IP", Type::RfReader, 10154},    {"RF Reader Bus", Type::RfSlave, 10155},
+        {"IR Reader Bus", Type::IrReader, 10157},   {"LF Primary Bus", Type::LfMaster, 159},
+        {"LF Secondary Bus", Type::LfSlave, 10158}, {"LF Prox Reader", Type::Proximity, 62857},
+        {"RDU Unit Bus", Type::Rdu, 160},           {"I/O Unit Bus", Type::IoUnit, 10156},
+        {"ESPA Device", Type::Espa, 62896},         {"Wiegand IF", Type::WiegandIf, 0}};
+    return items;
+}
+
+void ResetGroups(CCache& store, const std::vector<uint32_t>& selected, std::vector<uint32_t>& busUnits,
+                 std::vector<uint32_t>& others) {
+    for (const uint32_t id : selected) {
+        if (id == 0 || IsStandaloneLF(StoredText(store, id, Ravik2::Key::ProgramId))) continue;
+        (store.IsReaderType(id) ? busUnits : others).push_back(id);
+    }
+}
+
+}  // namespace Devices

@@ -1,0 +1,72 @@
+#pragma once
+// The devices page without Qt: the texts of a device's row, the order a fill lists the devices
+// in, the checks of the page's commands and what the context menu offers.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/form.h"
+
+class CCache;
+
+namespace Devices {
+
+// The texts of one row of the device list.
+struct DeviceRow {
+    uint32_t id = 0;
+    std::string name;
+    std::string deviceId;  // masters: six ':'-joined pairs; others: at least six digits
+    std::string typeText;  // the display text of the type
+    std::string masterIp;
+    std::string type;       // "ProgramId"
+    uint32_t masterId = 0;  // "MasterId" (0: none)
+};
+
+// The "Device Id" column: a master's id as a MAC (nothing when wider than 48 bits), any other
+// device's id without leading zeros, padded with '0' to six characters.
+std::string DeviceIdColumn(const std::string& type, const std::string& neuron);
+DeviceRow ReadDeviceRow(CCache& store, uint32_t id);
+
+// The ids a fill lists, in list order: every RF reader master with its slaves below it (the
+// slave stored last first, as each is put directly below its master), the standalone LF
+// devices, then the devices whose master is no stored record.
+std::vector<uint32_t> FillOrder(CCache& store);
+
+// Types that have an address of their own: their synchronisation starts with the address step.
+bool IsNetworkDevice(const std::string& type);
+// The synchronisation step a device starts with: 4 (address) or 5 (parameters).
+int FirstSyncStep(const std::string& type);
+
+// Why Synchronize refuses to start (textId 0: it starts). selected: the selected ids.
+Forms::Refusal CheckSynchronize(CCache& store, bool busy, const std::vector<uint32_t>& selected,
+                                bool synchronizing);
+// Why Device Info does nothing or refuses (textId 0 and selected.size() == 1: it opens).
+Forms::Refusal CheckDeviceInfo(const std::vector<uint32_t>& selected);
+// The LF id of a standalone LF device may not be another record's "Neuron" (a pager number, a
+// badge): 62688 naming that record. self: the device's own record (0 for a new one).
+Forms::Refusal CheckLFNeuron(CCache& store, uint32_t self, const std::string& lfId);
+
+// Which items of the list's context menu are enabled.
+struct MenuState {
+    bool command = true;  // the "Command" popup (Beep, outputs)
+    bool outputs[7] = {true, true, true, true, true, true, true};
+    bool reset = true;
+    bool addNewDevice = true;
+    bool typeTexts = false;  // the Add New Device items show their types' display texts
+};
+MenuState ContextMenuState(CCache& store, const std::vector<uint32_t>& selected, bool onRow);
+
+// The Add New Device items, in menu order: resource label, type name, display text id (0: the
+// label stays).
+struct NewDeviceItem {
+    const char* label;
+    const char* type;
+    int textId;
+};
+const std::vector<NewDeviceItem>& NewDeviceItems();
+
+// Reset's order: bus units first, then the others; standalone LF devices and id 0 are left out.
+void ResetGroups(CCache& store, const std::vector<uint32_t>& selected, std::vector<uint32_t>& busUnits,
+                 std::vector<uint32_t>& others);
+
+}  // namespace Devices

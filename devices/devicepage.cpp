@@ -1,0 +1,272 @@
+#include "devices/devicepage.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "comm/message.h"
+#include "comm/readermanager.h"
+#include "controls/iconbutton.h"
+#include "controls/qcolorref.h"
+#include "controls/qtext.h"
+#include "core/cache.h"
+#include "core/records.h"
+#include "core/utils.h"
+#include "devices/devicelistform.h"
+#include "devices/devicelistmodel.h"
+#include "devices/devicestext.h"
+#include "devices/ipnetworkscan.h"
+
+using namespace Devices;
+
+namespace {
+
+constexpr COLORREF kPageBlue = MakeColorRef(0, 0, 255);
+constexpr COLORREF kPageRed = MakeColorRef(255, 0, 0);
+// The key of the "System" record that remembers the device last selected in the list.
+constexpr char kLastSelectedDevice[] = "LastSelectedDevice";
+
+const QRect kListRect(14, 14, 772, 404);
+constexpr int kTypeIconSize = 18;
+
+// The first column: the type's icon in front of the list's own drawing of the name.
+class CDeviceIconDelegate : public QStyledItemDelegate {
+public:
+    CDeviceIconDelegate(CTransparentListCtrl* list, QAbstractItemDelegate* text)
+        : QStyledItemDelegate(list), m_list(list), m_text(text) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QRect strip(option.rect.left(), option.rect.top(), kTypeIconSize + 6, option.rect.height());
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(strip, ToQColor(m_list->SelectionColor()));
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        icon.paint(painter, QRect(strip.left() + 3, strip.center().y() - kTypeIconSize / 2, kTypeIconSize,
+                                  kTypeIconSize));
+        QStyleOptionViewItem rest = option;
+        rest.rect.setLeft(strip.right() + 1);
+        m_text->paint(painter, rest, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return m_text->sizeHint(option, index);
+    }
+
+private:
+    CTransparentListCtrl* m_list;
+    QAbstractItemDelegate* m_text;
+};
+
+}  // namespace
+
+CDevicePage::CDevicePage(const PageContext& context, QWidget* parent)
+    : CPropertyPage(parent), m_context(context) {
+    setObjectName(QStringLiteral("devicesPage"));
+    setAccessibleName(ResText(IDS_DEVICES_PAGE));
+    for (QTimer* timer : {&m_refreshTimer, &m_syncWaitTimer, &m_syncShowTimer}) timer->setSingleShot(true);
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
+        RefreshRows();
+        m_refreshTimer.start(m_timing.refreshMs);
+    });
+    connect(&m_syncWaitTimer, &QTimer::timeout, this, [this] {
+        ShowSyncLabel(IDS_SYNC_FAILED, true);
+        m_syncShowTimer.start(m_timing.syncShowMs);
+    });
+    connect(&m_syncShowTimer, &QTimer::timeout, this, [this] { ShowSyncLabel(IDS_SYNCHRONIZE, false); });
+}
+
+CDevicePage::~CDevicePage() = default;
+
+CIconButton* CDevicePage::MakeButton(int textId, const char* name, const QRect& rect) {
+    auto* button = new CIconButton(this);
+    button->setObjectName(QLatin1String(name));
+    button->m_textOnly = 1;
+    button->SetTextColor(kPageBlue);
+    button->SetSecondFaceColor(kPageBlue);
+    button->SetFaceColors(ToColorRef(QApplication::palette().color(QPalette::Button)), kPageRed, kPageRed);
+    button->setText(ResText(textId));
+    button->setAccessibleName(button->text());
+    button->setGeometry(rect);
+    // The icon button takes no keys of its own: Enter and Space on it press it.
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->installEventFilter(this);
+    button->show();
+    m_buttons.push_back(button);
+    return button;
+}
+
+bool CDevicePage::OnInitDialog() {
+    CreateList();
+    CreateButtons();
+    FillDeviceList();
+    m_busy = false;
+    m_refreshTimer.start(m_timing.refreshMs);
+    return true;
+}
+
+void CDevicePage::CreateList() {
+    m_model = new CDeviceListModel(this);
+    m_list = new CTransparentListCtrl(this);
+    m_list->setObjectName(QStringLiteral("deviceList"));
+    m_list->setAccessibleName(ResText(IDS_DEVICES_PAGE));
+    m_list->setModel(m_model);
+    m_list->setGeometry(kListRect);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->SetNotifyParent(true, this);
+    m_list->SetRowHeight(30);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setItemDelegateForColumn(0, new CDeviceIconDelegate(m_list, m_list->itemDelegate()));
+    // A quarter of the list's inner width (the list is not laid out yet).
+    const int w = (kListRect.width() - 2 * m_list->frameWidth()) / 4;
+    const int widths[] = {w + 50, w - 30, w - 35, w};
+    for (int column = 0; column < 4; ++column) m_list->setColumnWidth(column, widths[column]);
+    connect(m_list, &CTransparentListCtrl::TListItemChanged, this, &CDevicePage::OnListItemChanged);
+    connect(m_list, &CTransparentListCtrl::ListKeyDown, this, [this](int key) {
+        if (key == Qt::Key_Delete) OnDelete();
+    });
+    connect(m_list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) OnDeviceInfo();
+    });
+    connect(m_list, &QWidget::customContextMenuRequested, this, &CDevicePage::OnContextMenu);
+}
+
+void CDevicePage::CreateButtons() {
+    struct Button {
+        int textId;
+        const char* name;
+        void (CDevicePage::*command)();
+    };
+    const Button buttons[] = {{IDS_NETWORK_SCAN, "networkScan", &CDevicePage::OnNetworkScan},
+                              {IDS_DELETE, "delete", &CDevicePage::OnDelete},
+                              {IDS_SYNCHRONIZE_BUTTON, "synchronize", &CDevicePage::OnSynchronize},
+                              {IDS_DEVICE_INFO, "deviceInfo", &CDevicePage::OnDeviceInfo},
+                              {IDS_ADD_STANDALONE_LF, "addStandaloneLF", &CDevicePage::OnAddStandaloneLF},
+                              {IDS_TAMPER_IDENTIFY, "tamperIdentify", &CDevicePage::OnTamperIdentify},
+                              {IDS_UPGRADE, "upgrade", nullptr},
+                              {IDS_UPLOAD_LP, "uploadLP", nullptr},
+                              {IDS_IMPORT_LP, "importLP", nullptr},
+                              {IDS_EXPORT_LP, "exportLP", nullptr}};
+    for (int i = 0; i < 10; ++i) {
+        const QRect rect(14 + (i % 5) * 156, 428 + (i / 5) * 52, 148, 44);
+        CIconButton* button = MakeButton(buttons[i].textId, buttons[i].name, rect);
+        if (buttons[i].command)
+            connect(button, &CIconButton::clicked, this, buttons[i].command);
+        else
+            button->setEnabled(false);  // firmware and image transfers come with their own commands
+    }
+    m_synchronize = m_buttons[2];
+}
+
+bool CDevicePage::OnSetActive() {
+    update();
+    return true;
+}
+
+bool CDevicePage::eventFilter(QObject* watched, QEvent* event) {
+    auto* button = qobject_cast<CIconButton*>(watched);
+    if (button && event->type() == QEvent::KeyPress && button->isEnabled()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            button->click();
+            return true;
+        }
+    }
+    return CPropertyPage::eventFilter(watched, event);
+}
+
+// ---- The list
+
+void CDevicePage::FillDeviceList() {
+    std::vector<DeviceRow> rows;
+    for (const uint32_t id : FillOrder(m_context.store)) rows.push_back(ReadDeviceRow(m_context.store, id));
+    m_model->SetRows(std::move(rows));
+}
+
+void CDevicePage::AddDeviceRow(uint32_t id) {
+    m_model->AddOrUpdate(ReadDeviceRow(m_context.store, id));
+}
+
+void CDevicePage::RefreshRows() {
+    for (int row = 0; row < m_model->rowCount(); ++row) AddDeviceRow(m_model->Row(row).id);
+}
+
+std::vector<uint32_t> CDevicePage::SelectedIds() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_list->selectionModel()->selectedRows()) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    std::vector<uint32_t> ids;
+    for (const int row : rows) ids.push_back(m_model->Row(row).id);
+    return ids;
+}
+
+void CDevicePage::OnListItemChanged(int row, bool selected) {
+    if (!selected || row < 0 || row >= m_model->rowCount()) return;
+    m_context.store.SetULong(Ravik2::kSystemRecordId, kLastSelectedDevice, m_model->Row(row).id);
+}
+
+QString CDevicePage::SyncLabel() const {
+    return m_synchronize ? m_synchronize->text() : QString();
+}
+
+void CDevicePage::ShowSyncLabel(int textId, bool failed) {
+    m_synchronize->setText(ResText(textId));
+    m_synchronize->setAccessibleName(m_synchronize->text());
+    m_synchronize->SetTextColor(failed ? kPageRed : kPageBlue);
+    m_synchronize->update();
+}
+
+// ---- Notices
+
+void CDevicePage::OnDeviceListChanged(uint32_t deviceId, uint32_t change) {
+    if (change != RavikNG::kDeviceAdded || !m_model) return;
+    std::string type;
+    m_context.store.GetProgramId(type, deviceId);
+    if (!m_context.store.IsDeviceType(type)) return;
+    AddDeviceRow(deviceId);
+    m_context.manager.CreateDevice(deviceId, 1);
+    m_list->viewport()->update();
+}
+
+void CDevicePage::ForwardScanResult(const RavikNG::DeviceScanResult& result) {
+    if (m_scan) m_scan->OnDeviceReport(result);
+}
+
+void CDevicePage::OnDeviceReply(const std::string& text) {
+    RavikNG::CKeyValueMessage reply;
+    if (!reply.FromText(text)) return;
+    const std::string device = reply.GetString("DeviceId");
+    if (device.empty()) return;
+    const std::string type = reply.GetString("Type");
+    std::string neuron;
+    m_context.store.GetNeuron(neuron, m_operationDevice);
+    const uint64_t own = Ravik2::HexToUInt64(neuron);
+    if (type != "GetParams" || own == 0 || Ravik2::MacToUInt64(device) != own) return;
+    m_syncWaitTimer.stop();
+    ShowSyncLabel(IDS_SYNC_SUCCESS, false);
+    m_syncShowTimer.start(m_timing.syncShowMs);
+}
+
+void CDevicePage::OnOperationResult(uint32_t deviceId, const RavikNG::StepResult& result) {
+    if (!m_model) return;
+    // Firmware (3) and image upload (1) results come with their commands.
+    const int row = m_model->FindDeviceRow(deviceId);
+    if (row >= 0 && result.result == 0) return;
+    if (result.step == 4 && result.result == 1) {
+        if (row >= 0) AddDeviceRow(deviceId);
+        return;
+    }
+    if (result.step == 6 && result.result == 1 && row >= 0) {
+        const QString now = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+        std::string text;
+        FromQ(now, text);
+        m_context.store.SetString(deviceId, "LastSync", text);
+    }
+}
+
+void CDevicePage::Box(const std::string& text, Controls::BoxIcon icon) {
+    m_context.prompter.MessageBox(text, {}, Controls::BoxButtons::Ok, icon);
+}

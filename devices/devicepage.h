@@ -1,0 +1,116 @@
+#pragma once
+// The devices page: every configured device in one list (RF masters followed by their slaves,
+// standalone LF devices, devices without a master), kept current by a refresh and by the
+// device manager's notices, and the commands that find, add, delete, configure, synchronise
+// and drive devices. The Synchronize button paints the synchronisation's state:
+//
+//   "Synchronize" --command--> "Synchronizing..." --GetParams reply--> "Succesfull" --+
+//                                      |                                              |
+//                                      +--sync wait ends--> "Failed" (red) -----------+
+//                                                                                     |
+//   "Synchronize" <------------------------- show time ends --------------------------+
+#include <QTimer>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "controls/pagecontext.h"
+#include "controls/pageinterfaces.h"
+#include "controls/propertypage.h"
+#include "controls/transparentlist.h"
+#include "devices/scanform.h"
+
+class CDeviceListModel;
+class CIconButton;
+class CIPNetworkScan;
+class QMenu;
+
+// The waits of the page; the defaults are the product's.
+struct DevicePageTiming {
+    int refreshMs = 10000;    // the list is re-read in place
+    int afterScanMs = 3000;   // the first refresh after a network scan
+    int syncWaitMs = 5000;    // a synchronisation without a GetParams reply has failed
+    int syncShowMs = 5000;    // the result stays on the Synchronize button
+    int resetPauseMs = 3000;  // between resetting bus units and the other devices
+    int scanGapMs = 100;      // between the two broadcasts of a scan
+};
+
+class CDevicePage : public CPropertyPage,
+                    public IDevicesPage,
+                    public IDeviceListPage,
+                    public ITransparentListParent {
+    Q_OBJECT
+public:
+    explicit CDevicePage(const PageContext& context, QWidget* parent = nullptr);
+    ~CDevicePage() override;
+
+    void SetTiming(const DevicePageTiming& timing) { m_timing = timing; }
+
+    bool OnInitDialog() override;
+    bool OnSetActive() override;
+
+    // ---- notices from the sheet
+    void OnDeviceReply(const std::string& text) override;
+    void ForwardScanResult(const RavikNG::DeviceScanResult& result) override;
+    void OnOperationResult(uint32_t deviceId, const RavikNG::StepResult& result) override;
+    void OnDeviceListChanged(uint32_t deviceId, uint32_t change) override;
+    int OnTListItemChanging(CTransparentListCtrl*, int, int) override { return 0; }
+
+    // ---- the list
+    void FillDeviceList();
+    void AddDeviceRow(uint32_t id);
+    // Every row read again in place (the refresh).
+    void RefreshRows();
+    std::vector<uint32_t> SelectedIds() const;
+    CTransparentListCtrl* List() const { return m_list; }
+    CDeviceListModel* Model() const { return m_model; }
+    QString SyncLabel() const;
+    // The scan dialog while Network Scan or Tamper Identify runs.
+    CIPNetworkScan* OpenScanDialog() const { return m_scan; }
+
+    // ---- commands (devicecommands.cpp)
+    void OnNetworkScan();
+    void OnTamperIdentify();
+    void OnDelete();
+    void OnDeviceInfo();
+    void OnSynchronize();
+    void OnAddStandaloneLF();
+    void OnBeep();
+    void OnOutput(int n);
+    void OnReset();
+    void OnAddNewDevice(const std::string& type);
+    // Has the sheet create each chosen device (an unregistered type is reported), then saves.
+    void AddScannedDevices(const std::vector<Devices::ScanSelection>& selection, bool tamper);
+    // The context menu for a click on a row (or on empty space); the caller owns it.
+    QMenu* BuildContextMenu(bool onRow);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateList();
+    void CreateButtons();
+    CIconButton* MakeButton(int textId, const char* name, const QRect& rect);
+    void OnListItemChanged(int row, bool selected);
+    void OnContextMenu(const QPoint& position);
+    void ShowSyncLabel(int textId, bool failed);
+    void RunScan(bool tamper);
+    bool DeleteRecord(uint32_t id);
+    void ResetDevices(const std::vector<uint32_t>& ids);
+    void WriteDeviceResults(uint32_t id, const std::vector<std::pair<std::string, std::string>>& fields);
+    void Box(const std::string& text, Controls::BoxIcon icon = Controls::BoxIcon::None);
+
+    PageContext m_context;
+    DevicePageTiming m_timing;
+    CTransparentListCtrl* m_list = nullptr;
+    CDeviceListModel* m_model = nullptr;
+    CIconButton* m_synchronize = nullptr;
+    std::vector<CIconButton*> m_buttons;
+    QTimer m_refreshTimer;             // timer 1
+    QTimer m_syncWaitTimer;            // timer 2
+    QTimer m_syncShowTimer;            // timer 3
+    CIPNetworkScan* m_scan = nullptr;  // while Network Scan or Tamper Identify runs
+    uint32_t m_operationDevice = 0;
+    std::string m_requestId;
+    bool m_busy = false;  // a firmware transfer runs (set by the upgrade command)
+};

@@ -1,0 +1,218 @@
+#include "devices/deviceparamdlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "controls/maskedit.h"
+#include "controls/qtext.h"
+#include "core/cache.h"
+#include "core/records.h"
+#include "devices/devicestext.h"
+#include "devices/extlfpropdlg.h"
+#include "devices/extrdupropdlg.h"
+#include "devices/ipaddressctrl.h"
+#include "devices/lfparamsform.h"
+#include "devices/manageinputs.h"
+#include "devices/rdumessageform.h"
+
+using namespace Devices;
+
+namespace {
+
+std::string FieldText(const QLineEdit* field) {
+    std::string text;
+    FromQ(field->text(), text);
+    return text;
+}
+
+void ShowAll(const std::vector<QWidget*>& widgets, bool shown) {
+    for (QWidget* widget : widgets) widget->setVisible(shown);
+}
+
+}  // namespace
+
+CDeviceParamDlg::CDeviceParamDlg(const PageContext& context, uint32_t recordId, QWidget* parent)
+    : QDialog(parent), m_context(context), m_id(recordId), m_form(context.store) {
+    setObjectName(QStringLiteral("deviceParamDlg"));
+    CreateControls();
+    connect(m_dhcp, &QCheckBox::clicked, this, &CDeviceParamDlg::OnDhcpClicked);
+    connect(m_editGateway, &QCheckBox::clicked, this, &CDeviceParamDlg::OnEditGatewayClicked);
+    connect(m_enableInputs, &QCheckBox::clicked, this, &CDeviceParamDlg::OnEnableInputsClicked);
+    connect(m_enableLongRead, &QCheckBox::clicked, this, &CDeviceParamDlg::OnEnableLongReadClicked);
+    connect(m_setInputs, &QPushButton::clicked, this, &CDeviceParamDlg::OnSetInputsName);
+    connect(m_setDefaultMessage, &QPushButton::clicked, this, &CDeviceParamDlg::OnSetDefaultMessage);
+    connect(m_ok, &QPushButton::clicked, this, &CDeviceParamDlg::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &CDeviceParamDlg::reject);
+}
+
+void CDeviceParamDlg::showEvent(QShowEvent* event) {
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
+void CDeviceParamDlg::OnInitDialog() {
+    LoadTexts();
+    for (int i = 0; i < kBuzzerItems; ++i) m_buzzer->addItem(ResText(IDS_BUZZER_MUTE + i));
+    for (int i = 0; i < kSensitivityItems; ++i) m_sensitivity->addItem(ResText(IDS_SENSITIVITY_HIGH + i));
+    m_deviceId->setFont(m_name->font());
+    m_row = m_form.Load(m_id);
+    ApplyView(m_row.view);
+    PutRow(m_row);
+    m_name->setFocus(Qt::OtherFocusReason);
+}
+
+void CDeviceParamDlg::ApplyView(const DeviceView& view) {
+    ShowAll(m_ipControls, view.ipGroup);
+    ShowAll(m_eventControls, view.eventServerGroup);
+    ShowAll(m_slaveControls, view.masterList);
+    m_rssi->setVisible(view.rssi);
+    m_rssiLabel->setVisible(view.rssi);
+    m_buzzer->setVisible(view.buzzer);
+    m_buzzerLabel->setVisible(view.buzzer);
+    m_sensitivity->setVisible(view.sensitivity);
+    m_sensitivityLabel->setVisible(view.sensitivity);
+    m_readerGroup->setVisible(view.readerGroup);
+    m_setDefaultMessage->setVisible(view.defaultMessage);
+    if (view.defaultMessage) m_setDefaultMessage->setText(ResText(view.defaultMessageText));
+    m_enableLongRead->setVisible(view.longRead);
+    m_longRead->setVisible(view.longRead);
+    m_longReadLabel->setVisible(view.longRead);
+    m_enableInputs->setEnabled(view.inputEnableEnabled);
+    m_eventServerIp->setEnabled(view.eventServerIpEnabled);
+    if (view.longRead)
+        for (const char* item : kLongReadItems) m_longRead->addItem(QString::fromLatin1(item));
+}
+
+void CDeviceParamDlg::PutRow(const DeviceParamRow& row) {
+    m_name->setText(ToQ(row.name));
+    m_deviceId->SetMask(ToQ(row.idMask), false);
+    m_deviceId->SetMaskedText(ToQ(row.deviceId));
+    m_voltage->setText(ToQ(row.voltage));
+    m_software->setText(ToQ(row.softwareVersion));
+    m_rssi->setText(ToQ(row.rssi));
+    m_port->setText(ToQ(row.port));
+    m_buzzer->setCurrentIndex(row.buzzerStyle);
+    m_sensitivity->setCurrentIndex(row.sensitivity);
+    m_dhcp->setChecked(row.useDhcp);
+    m_ip->setText(ToQ(row.ip));
+    m_ip->setEnabled(!row.useDhcp);
+    m_subnet->setText(ToQ(row.subnet));
+    m_subnet->setEnabled(!row.useDhcp);
+    m_gateway->setText(ToQ(row.gateway));
+    m_editGateway->setChecked(row.manualGateway);
+    m_gateway->setEnabled(row.manualGateway);
+    m_eventServer->setChecked(row.eventServer);
+    m_eventServerIp->setText(ToQ(row.eventServerIp));
+    for (const MasterChoice& master : row.masters) m_masterList->addItem(ToQ(master.name), master.id);
+    m_masterList->setCurrentIndex(row.masterIndex);
+    m_masterList->setEnabled(row.masterListEnabled);
+    m_noAnswer->setText(ToQ(row.noAnswer));
+    m_crcErrors->setText(ToQ(row.crcErrors));
+    m_longRead->setCurrentIndex(row.longRead);
+    m_enableLongRead->setChecked(row.enableLongRead);
+    m_longRead->setEnabled(row.enableLongRead);
+    m_enableInputs->setChecked(row.inputEnable);
+    m_setInputs->setEnabled(row.inputEnable);
+}
+
+DeviceParamRow CDeviceParamDlg::TakeRow() const {
+    DeviceParamRow row = m_row;
+    row.name = FieldText(m_name);
+    row.deviceId = m_deviceId->text().toStdString();
+    row.rssi = FieldText(m_rssi);
+    row.port = FieldText(m_port);
+    row.buzzerStyle = m_buzzer->currentIndex();
+    row.sensitivity = m_sensitivity->currentIndex();
+    row.useDhcp = m_dhcp->isChecked();
+    row.ip = FieldText(m_ip);
+    row.subnet = FieldText(m_subnet);
+    row.gateway = FieldText(m_gateway);
+    row.manualGateway = m_editGateway->isChecked();
+    row.eventServer = m_eventServer->isChecked();
+    row.eventServerIp = FieldText(m_eventServerIp);
+    row.masterIndex = m_masterList->currentIndex();
+    row.masterListEnabled = m_masterList->isEnabled();
+    row.longRead = m_longRead->currentIndex();
+    row.enableLongRead = m_enableLongRead->isChecked();
+    row.inputEnable = m_enableInputs->isChecked();
+    return row;
+}
+
+void CDeviceParamDlg::OnDhcpClicked() {
+    const bool dhcp = m_dhcp->isChecked();
+    m_ip->setEnabled(!dhcp);
+    m_subnet->setEnabled(!dhcp);
+    m_editGateway->setChecked(!dhcp);
+    m_gateway->setEnabled(!dhcp);
+}
+
+void CDeviceParamDlg::OnEditGatewayClicked() {
+    const bool manual = m_editGateway->isChecked();
+    m_gateway->setEnabled(manual);
+    if (!m_dhcp->isChecked() && !manual) m_gateway->clear();
+}
+
+void CDeviceParamDlg::OnEnableInputsClicked() {
+    m_setInputs->setEnabled(m_enableInputs->isChecked());
+}
+
+void CDeviceParamDlg::OnEnableLongReadClicked() {
+    m_longRead->setEnabled(m_enableLongRead->isChecked());
+}
+
+void CDeviceParamDlg::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (m_row.view.masterList && m_masterList->geometry().contains(event->position().toPoint()))
+        m_masterList->setEnabled(true);
+    QDialog::mouseDoubleClickEvent(event);
+}
+
+void CDeviceParamDlg::OnSetInputsName() {
+    CManageInputs inputs(m_context, m_id, this);
+    inputs.exec();
+}
+
+void CDeviceParamDlg::OnSetDefaultMessage() {
+    std::string type;
+    m_context.store.GetProgramId(type, m_id);
+    Forms::Refusal refusal;
+    if (type == Ravik2::RecordType::Rdu) {
+        const CExtRDUPropForm form(m_context.store);
+        CExtRDUPropDlg message(m_context, this);
+        message.SetLines(form.Load(m_id));
+        if (message.exec() == QDialog::Accepted) form.Save(m_id, message.GetLines(), {}, refusal);
+    } else if (type == Ravik2::RecordType::LfMaster) {
+        CExtLFPropDlg parameters(m_context, m_id, this);
+        if (parameters.exec() == QDialog::Accepted)
+            CExtLFPropForm(m_context.store).Save(m_id, parameters.GetRow(), {}, refusal);
+    }
+}
+
+void CDeviceParamDlg::Refuse(const Forms::Refusal& refusal) {
+    if (refusal.textId != kSilentRefusal) Controls::Refuse(m_context.prompter, refusal.text);
+    QWidget* field = refusal.column == kFieldName   ? static_cast<QWidget*>(m_name)
+                     : refusal.column == kFieldRssi ? static_cast<QWidget*>(m_rssi)
+                                                    : static_cast<QWidget*>(m_port);
+    if (refusal.textId != kSilentRefusal) field->setFocus(Qt::OtherFocusReason);
+}
+
+void CDeviceParamDlg::accept() {
+    const DeviceParamRow row = TakeRow();
+    if (const Forms::Refusal refusal = m_form.CheckEntries(row)) return Refuse(refusal);
+    const std::string notice = m_form.DuplicateNotice(m_id, row);
+    if (!notice.empty())
+        m_context.prompter.MessageBox(notice, {}, Controls::BoxButtons::Ok, Controls::BoxIcon::None);
+    if (const Forms::Refusal refusal = m_form.CheckNumbers(row)) return Refuse(refusal);
+    Forms::Refusal refusal;
+    if (!m_form.Save(m_id, row, {}, refusal)) return Refuse(refusal);
+    m_row = row;
+    m_results = m_form.Results(row);
+    QDialog::accept();
+}

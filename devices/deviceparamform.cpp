@@ -1,0 +1,293 @@
+#include "devices/deviceparamform.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/cache.h"
+#include "core/nocase.h"
+#include "core/records.h"
+#include "core/texts.h"
+#include "core/utils.h"
+#include "devices/devicestext.h"
+#include "devices/netaddress.h"
+
+namespace Devices {
+namespace {
+
+namespace Type = Ravik2::RecordType;
+
+std::string WithoutLeadingZeros(const std::string& text) {
+    const size_t first = text.find_first_not_of('0');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+// Reads a field as the OK check does: leading blanks, an optional sign, the digits up to the
+// first other character; nothing readable is 0.
+long long LeadingNumber(const std::string& text) {
+    size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos) return 0;
+    bool negative = false;
+    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        if (value < 100000000000LL) value = value * 10 + (text[i] - '0');
+    return negative ? -value : value;
+}
+
+bool OnlyZeros(const std::string& text) {
+    return text.find_first_not_of('0') == std::string::npos;
+}
+
+// The field as an unsigned 32-bit number: blanks, then at least one digit; false when it
+// holds no number or one that does not fit.
+bool ReadUnsigned(const std::string& text, uint32_t& value) {
+    size_t i = text.find_first_not_of(" \t");
+    if (i != std::string::npos && text[i] == '+') ++i;
+    if (i == std::string::npos || i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+    unsigned long long number = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        number = number * 10 + (text[i] - '0');
+        if (number > 0xFFFFFFFFULL) return false;
+    }
+    value = static_cast<uint32_t>(number);
+    return true;
+}
+
+std::string ReadText(CCache& store, uint32_t id, const char* key) {
+    std::string value;
+    store.GetStdString(id, key, value);
+    return value;
+}
+
+int ReadInt(CCache& store, uint32_t id, const char* key) {
+    int value = 0;
+    store.GetInt(id, key, value);
+    return value;
+}
+
+uint32_t ReadULong(CCache& store, uint32_t id, const char* key) {
+    uint32_t value = 0;
+    store.GetULong(id, key, value);
+    return value;
+}
+
+std::string VoltageText(const std::string& stored) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", static_cast<float>(std::strtod(stored.c_str(), nullptr)));
+    return text;
+}
+
+// An index shown by a list of count items: the index, or -1 (no selection) outside the list.
+int ListIndex(int index, int count) {
+    return index >= 0 && index < count ? index : -1;
+}
+
+std::string WithoutZeroAddress(const std::string& address) {
+    return address == "0.0.0.0" ? std::string() : address;
+}
+
+}  // namespace
+
+DeviceView ViewOfType(const std::string& type, int isReader) {
+    DeviceView view;
+    view.espa = type == Type::Espa;
+    view.master = view.espa || type == Type::RfReader;
+    view.ipGroup = view.eventServerGroup = view.master;
+    view.masterList = !view.master;
+    if (view.espa) {
+        view.eventServerIpEnabled = false;
+        view.rssi = false;
+        view.inputEnableEnabled = false;
+    }
+    if (!view.master && isReader == 0) view.rssi = view.buzzer = view.readerGroup = false;
+    view.sensitivity = type == Type::IrReader;
+    if (type == Type::Rdu || type == Type::LfMaster) {
+        view.readerGroup = false;
+        view.buzzer = true;
+        view.defaultMessage = true;
+        view.defaultMessageText = type == Type::LfMaster ? IDS_SET_LF_PARAMETERS : IDS_SET_DEFAULT_MESSAGE;
+    }
+    view.longRead = type == Type::Proximity;
+    return view;
+}
+
+void DeviceIdField(const std::string& neuron, bool master, std::string& mask, std::string& text) {
+    const std::string significant = WithoutLeadingZeros(neuron);
+    if (master && significant.size() <= 12) {
+        const std::string mac = Ravik2::UInt64ToMac(Ravik2::HexToUInt64(neuron));
+        if (!mac.empty()) {
+            mask = "HH:HH:HH:HH:HH:HH";
+            text = mac;
+            return;
+        }
+    }
+    if (!master && significant.size() <= 6) {
+        mask = "HHHHHH";
+        text.assign(6 - significant.size(), '0');
+        text += significant;
+        return;
+    }
+    mask = std::string(significant.size(), 'H');
+    text = significant;
+}
+
+std::vector<std::pair<std::string, std::string>> ResultFields(const DeviceParamResults& r) {
+    const auto number = [](long long value) { return std::to_string(value); };
+    return {{"Neuron", r.neuron},
+            {"Name", r.name},
+            {"RSSIThreshold", number(r.rssi)},
+            {"BuzzerStyle", number(r.buzzerStyle)},
+            {"Sensitivity", number(r.sensitivity)},
+            {"UseDhcp", number(r.useDhcp)},
+            {"IpAdress", r.ip},
+            {"Subnet", r.subnet},
+            {"Gateway", r.gateway},
+            {"ManualGateway", number(r.manualGateway)},
+            {"InputEnable", number(r.inputEnable)},
+            {"EventServer", number(r.eventServer)},
+            {"EventServerIP", r.eventServerIp},
+            {"EventServerPort", number(r.port)},
+            {"LongRead", r.longRead},
+            {"EnableLongRead", number(r.enableLongRead)}};
+}
+
+DeviceParamRow CDeviceParamForm::Load(uint32_t id) const {
+    DeviceParamRow row;
+    row.name = ReadText(m_store, id, Ravik2::Key::Name);
+    row.voltage = VoltageText(ReadText(m_store, id, Ravik2::Key::Voltage));
+    row.softwareVersion = ReadText(m_store, id, Ravik2::Key::SoftwareVersion);
+    row.rssi = std::to_string(ReadULong(m_store, id, Ravik2::Key::RSSIThreshold));
+    row.buzzerStyle = ListIndex(ReadInt(m_store, id, Ravik2::Key::BuzzerStyle), kBuzzerItems);
+    row.sensitivity = ListIndex(ReadInt(m_store, id, Ravik2::Key::Sensitivity), kSensitivityItems);
+    row.type = ReadText(m_store, id, Ravik2::Key::ProgramId);
+    row.view = ViewOfType(row.type, ReadInt(m_store, id, Ravik2::Key::IsReader));
+    row.port = "0";
+    if (row.view.master)
+        LoadMaster(id, row);
+    else
+        LoadSlave(id, row);
+    LoadTypeRules(id, row);
+    row.inputEnable = ReadInt(m_store, id, Ravik2::Key::InputEnable) != 0;
+    return row;
+}
+
+void CDeviceParamForm::LoadMaster(uint32_t id, DeviceParamRow& row) const {
+    DeviceIdField(ReadText(m_store, id, Ravik2::Key::Neuron), true, row.idMask, row.deviceId);
+    row.useDhcp = ReadInt(m_store, id, Ravik2::Key::UseDhcp) != 0;
+    row.ip = ShownAddress(ReadText(m_store, id, Ravik2::Key::IpAdress));
+    row.subnet = ShownAddress(ReadText(m_store, id, Ravik2::Key::Subnet));
+    row.manualGateway = ReadInt(m_store, id, Ravik2::Key::ManualGateway) != 0;
+    row.gateway = ShownAddress(ReadText(m_store, id, Ravik2::Key::Gateway));
+    if (row.view.espa) {
+        row.eventServer = true;
+        row.eventServerIp = ShownAddress(ReadText(m_store, id, Ravik2::Key::IpAdress));
+    } else {
+        row.eventServer = ReadInt(m_store, id, "EventServer") != 0;
+        row.eventServerIp = ShownAddress(ReadText(m_store, id, "EventServerIP"));
+    }
+    row.port = std::to_string(ReadULong(m_store, id, "EventServerPort"));
+}
+
+void CDeviceParamForm::LoadSlave(uint32_t id, DeviceParamRow& row) const {
+    CDWordArray readers;
+    m_store.GetIdsOfType(Type::RfReader, readers);
+    const uint32_t stored = ReadULong(m_store, id, Ravik2::Key::MasterId);
+    for (const uint32_t reader : readers) {
+        std::string name = ReadText(m_store, reader, Ravik2::Key::Name);
+        if (name.empty()) continue;
+        if (reader == stored) {
+            row.masterIndex = static_cast<int>(row.masters.size());
+            row.masterListEnabled = false;
+        }
+        row.masters.push_back({reader, std::move(name)});
+    }
+    row.crcErrors = ReadText(m_store, id, Ravik2::Key::CRCErrors);
+    row.noAnswer = ReadText(m_store, id, Ravik2::Key::NoAnswer);
+    DeviceIdField(ReadText(m_store, id, Ravik2::Key::Neuron), false, row.idMask, row.deviceId);
+}
+
+void CDeviceParamForm::LoadTypeRules(uint32_t id, DeviceParamRow& row) const {
+    if (!row.view.longRead) return;
+    const std::string stored = ReadText(m_store, id, "LongRead");
+    row.longRead = 1;
+    for (int i = 0; i < 3; ++i) {
+        const std::string item = kLongReadItems[i];
+        if (!stored.empty() && stored.size() <= item.size() &&
+            Ravik2::store::EqualNoCase(std::string_view(item).substr(0, stored.size()), stored)) {
+            row.longRead = i;
+            break;
+        }
+    }
+    row.enableLongRead = ReadInt(m_store, id, "EnableLongRead") != 0;
+}
+
+Forms::Refusal CDeviceParamForm::CheckEntries(const DeviceParamRow& row) const {
+    for (const auto& [text, field] : {std::pair{&row.rssi, kFieldRssi}, std::pair{&row.port, kFieldPort}}) {
+        const long long value = LeadingNumber(*text);
+        if (value < 0 || (value == 0 && !OnlyZeros(*text))) return {kSilentRefusal, {}, field};
+    }
+    if (row.name.empty()) return {IDS_NAME_EMPTY, GetResourceString(IDS_NAME_EMPTY), kFieldName};
+    if (row.name.find_first_of(",:") != std::string::npos)
+        return {IDS_NAME_INVALID, GetResourceString(IDS_NAME_INVALID), kFieldName};
+    return {};
+}
+
+Forms::Refusal CDeviceParamForm::CheckNumbers(const DeviceParamRow& row) const {
+    uint32_t value = 0;
+    if (!ReadUnsigned(row.rssi, value))
+        return {IDS_NUMBER_UNREADABLE, GetResourceString(IDS_NUMBER_UNREADABLE), kFieldRssi};
+    if (!ReadUnsigned(row.port, value))
+        return {IDS_NUMBER_UNREADABLE, GetResourceString(IDS_NUMBER_UNREADABLE), kFieldPort};
+    return {};
+}
+
+Forms::Refusal CDeviceParamForm::Check(const DeviceParamRow& row) const {
+    Forms::Refusal refusal = CheckEntries(row);
+    return refusal ? refusal : CheckNumbers(row);
+}
+
+std::string CDeviceParamForm::DuplicateNotice(uint32_t id, const DeviceParamRow& row) const {
+    const std::string neuron = Results(row).neuron;
+    const uint32_t other = m_store.FindByNeuron(Ravik2::HexToUInt64(neuron));
+    if (other == 0 || other == id) return {};
+    return FormatResourceString(IDS_DUPLICATE_NEURON, {ReadText(m_store, other, Ravik2::Key::Name)});
+}
+
+DeviceParamResults CDeviceParamForm::Results(const DeviceParamRow& row) const {
+    DeviceParamResults r;
+    for (const char c : row.deviceId)
+        if (c != '_' && c != ':') r.neuron += c;
+    r.name = row.name;
+    ReadUnsigned(row.rssi, r.rssi);
+    ReadUnsigned(row.port, r.port);
+    r.buzzerStyle = row.view.buzzer ? row.buzzerStyle : 0;
+    r.sensitivity = row.view.sensitivity ? row.sensitivity : 0;
+    r.useDhcp = row.useDhcp;
+    if (row.view.master) {
+        r.ip = FieldAddress(row.ip);
+        r.subnet = WithoutZeroAddress(FieldAddress(row.subnet));
+        r.gateway = WithoutZeroAddress(FieldAddress(row.gateway));
+        r.eventServerIp = WithoutZeroAddress(FieldAddress(row.eventServerIp));
+    }
+    r.manualGateway = row.manualGateway;
+    r.inputEnable = row.inputEnable;
+    r.eventServer = row.eventServer;
+    if (row.longRead >= 0 && row.longRead < 3) r.longRead = kLongReadItems[row.longRead];
+    r.enableLongRead = row.enableLongRead;
+    return r;
+}
+
+bool CDeviceParamForm::Save(uint32_t id, const DeviceParamRow& row, const Forms::Ask&,
+                            Forms::Refusal& refusal) const {
+    refusal = Check(row);
+    if (refusal) return false;
+    if (!row.view.masterList || !row.masterListEnabled || row.masterIndex < 0 ||
+        row.masterIndex >= static_cast<int>(row.masters.size()))
+        return true;
+    const uint32_t master = row.masters[row.masterIndex].id;
+    if (master != 0 && m_store.IsProgramId(master, Type::RfReader))
+        m_store.SetULong(id, Ravik2::Key::MasterId, master);
+    return true;
+}
+
+}  // namespace Devices

@@ -1,0 +1,125 @@
+#pragma once
+// The device properties dialog without Qt: what a device's type shows, what the dialog reads
+// from the record when it opens, the checks of OK in their order, the sixteen results the
+// devices page writes, and the one key the dialog writes itself ("MasterId").
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/form.h"
+
+class CCache;
+
+namespace Devices {
+
+// Which controls a device type shows or enables.
+struct DeviceView {
+    bool master = false;            // "Ravik RF RDR" or "Ravik ESPA"
+    bool espa = false;              // "Ravik ESPA"
+    bool ipGroup = false;           // IP Configuration: DHCP, addresses, Edit Gateway (masters)
+    bool eventServerGroup = false;  // Set Event Server, its address and port (masters)
+    bool masterList = false;        // Master, No Answer, CRC Errors (slaves)
+    bool rssi = true;               // RSSI Filter and its label
+    bool buzzer = true;             // Buzzer Style and its label
+    bool sensitivity = false;       // Sensitivity and its label (IR readers)
+    bool readerGroup = true;        // the Reader Configuration frame
+    bool defaultMessage = false;    // Set Default Message / Set LF Parameters
+    int defaultMessageText = 0;     // its text id
+    bool longRead = false;          // Enable Long Read, Long Read Duration (proximity readers)
+    bool inputEnableEnabled = true;
+    bool eventServerIpEnabled = true;
+};
+DeviceView ViewOfType(const std::string& type, int isReader);
+
+// The items of the Long Read Duration list, in order.
+inline constexpr const char* kLongReadItems[] = {"3", "6", "9"};
+inline constexpr int kBuzzerItems = 4;
+inline constexpr int kSensitivityItems = 2;
+
+struct MasterChoice {
+    uint32_t id = 0;
+    std::string name;
+};
+
+// The dialog's fields as the controls show them. Texts are Windows-1252.
+struct DeviceParamRow {
+    std::string type;
+    DeviceView view;
+    std::string idMask;    // the device id field's mask
+    std::string deviceId;  // as shown in that mask
+    std::string name;
+    std::string voltage;
+    std::string softwareVersion;
+    std::string rssi;      // the field's text
+    std::string port;      // the event server port field's text
+    int buzzerStyle = 0;   // selection index, -1 none
+    int sensitivity = -1;  // selection index, -1 none
+    bool useDhcp = false;
+    bool manualGateway = false;
+    bool inputEnable = false;
+    bool eventServer = false;
+    bool enableLongRead = false;
+    // Address fields as typed ("" blank).
+    std::string ip, subnet, gateway, eventServerIp;
+    std::vector<MasterChoice> masters;
+    int masterIndex = -1;  // selection of the master list, -1 none
+    bool masterListEnabled = true;
+    std::string noAnswer, crcErrors;
+    int longRead = -1;  // selection of the long read list, -1 none (an empty list)
+};
+
+// The results of OK, in the order the devices page writes them.
+struct DeviceParamResults {
+    std::string neuron, name;
+    uint32_t rssi = 0;
+    int buzzerStyle = 0, sensitivity = 0, useDhcp = 0;
+    std::string ip, subnet, gateway;
+    int manualGateway = 0, inputEnable = 0, eventServer = 0;
+    std::string eventServerIp;
+    uint32_t port = 0;
+    std::string longRead;
+    int enableLongRead = 0;
+};
+// The sixteen store keys with their values as decimal or plain text, in writing order.
+std::vector<std::pair<std::string, std::string>> ResultFields(const DeviceParamResults& results);
+
+// Where a refusal puts the focus.
+enum DeviceParamField { kFieldName = 1, kFieldRssi = 2, kFieldPort = 3 };
+// The textId of a refusal that ends OK without a message (a field holding a negative number,
+// or text that reads as 0 without being zeros).
+inline constexpr int kSilentRefusal = -1;
+
+// The device id field for a stored "Neuron": its mask and text. A slave id of more than six
+// significant digits, or a master id wider than 48 bits, is shown whole under a plain mask of
+// its width, so OK hands back what is stored.
+void DeviceIdField(const std::string& neuron, bool master, std::string& mask, std::string& text);
+
+class CDeviceParamForm {
+public:
+    explicit CDeviceParamForm(CCache& store) : m_store(store) {}
+
+    DeviceParamRow Load(uint32_t id) const;
+    // Steps that refuse OK, in order: the number fields read as a negative number or as 0
+    // without being zeros (silent), the name, then a number field that is empty or too large.
+    Forms::Refusal Check(const DeviceParamRow& row) const;
+    // The first two of those checks alone, and the last: the duplicate id notice comes between.
+    Forms::Refusal CheckEntries(const DeviceParamRow& row) const;
+    Forms::Refusal CheckNumbers(const DeviceParamRow& row) const;
+    // The text to show when another record holds the device id ("" when none). OK goes on.
+    std::string DuplicateNotice(uint32_t id, const DeviceParamRow& row) const;
+    // What OK hands back; only meaningful for a row that passes Check.
+    DeviceParamResults Results(const DeviceParamRow& row) const;
+    // Checks the row and, when it passes, stores the master chosen in an enabled master list
+    // as "MasterId". A refused row writes nothing.
+    bool Save(uint32_t id, const DeviceParamRow& row, const Forms::Ask& ask, Forms::Refusal& refusal) const;
+
+private:
+    void LoadMaster(uint32_t id, DeviceParamRow& row) const;
+    void LoadSlave(uint32_t id, DeviceParamRow& row) const;
+    void LoadTypeRules(uint32_t id, DeviceParamRow& row) const;
+
+    CCache& m_store;
+};
+
+}  // namespace Devices

@@ -1,0 +1,34 @@
+#pragma once
+// The modal dialog that edits the four lines an RDU shows by default. The caller sets the
+// lines, runs it and, after OK, reads them back; OK refuses a line of more than 20 characters.
+#include <QDialog>
+#include <array>
+
+#include "controls/pagecontext.h"
+#include "devices/rdumessageform.h"
+
+class QLineEdit;
+class QPushButton;
+
+class CExtRDUPropDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CExtRDUPropDlg(const PageContext& context, QWidget* parent = nullptr);
+
+    void SetLines(const Devices::RduLines& lines) { m_lines = lines; }
+    const Devices::RduLines& GetLines() const { return m_lines; }
+    QLineEdit* LineEdit(int line) const { return m_edits[line]; }
+
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    PageContext m_context;
+    Devices::RduLines m_lines;
+    std::array<QLineEdit*, 4> m_edits{};
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    bool m_initialised = false;
+};

@@ -1,0 +1,256 @@
+#include "devices/ipnetworkscan.h"
+
+#include <QAbstractTableModel>
+#include <QCollator>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include "comm/readermanager.h"
+#include "controls/qcolorref.h"
+#include "controls/qtext.h"
+#include "core/texts.h"
+#include "devices/devicestext.h"
+
+using namespace Devices;
+
+// The rows of the scan form as a checkable table; a check goes through the form's checks.
+class CScanModel : public QAbstractTableModel {
+public:
+    CScanModel(CScanForm& form, std::function<bool(int, bool)> check, QObject* parent)
+        : QAbstractTableModel(parent), m_form(form), m_check(std::move(check)) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_form.Rows().size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 6; }
+
+    static QString Text(const ScanRow& row, int column) {
+        const std::string* texts[] = {&row.deviceId, &row.address,   &row.programText,
+                                      &row.version,  &row.masterMac, &row.comment};
+        return ToQ(*texts[column]);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount()) return {};
+        const ScanRow& row = m_form.Rows()[static_cast<size_t>(index.row())];
+        const ScanColours colours = CScanForm::Colours(row);
+        switch (role) {
+            case Qt::DisplayRole:
+                return Text(row, index.column());
+            case Qt::CheckStateRole:
+                return index.column() == 0 ? QVariant(row.checked ? Qt::Checked : Qt::Unchecked) : QVariant();
+            case Qt::ForegroundRole:
+                return ToQColor(colours.text);
+            case Qt::BackgroundRole:
+                return ToQColor(colours.background);
+            default:
+                return {};
+        }
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::CheckStateRole || index.column() != 0) return false;
+        return m_check(index.row(), value.toInt() == Qt::Checked);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (index.column() == 0) flags |= Qt::ItemIsUserCheckable;
+        return flags;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        static const int kHeaders[] = {IDS_SCAN_DEVICE_ID, IDS_SCAN_MASTER_IP,  IDS_SCAN_PROGRAM_ID,
+                                       IDS_SCAN_VERSION,   IDS_SCAN_MASTER_MAC, IDS_SCAN_COMMENT};
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= 6)
+            return {};
+        return ResText(kHeaders[section]);
+    }
+
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+    void Appended() {
+        const int row = rowCount() - 1;
+        beginInsertRows({}, row, row);
+        endInsertRows();
+    }
+    void RowChanged(int row) { emit dataChanged(index(row, 0), index(row, 5)); }
+
+private:
+    CScanForm& m_form;
+    std::function<bool(int, bool)> m_check;
+};
+
+CIPNetworkScan::CIPNetworkScan(const PageContext& context, QWidget* parent)
+    : QDialog(parent), m_context(context), m_form(context.store) {
+    setObjectName(QStringLiteral("networkScanDlg"));
+    m_model = new CScanModel(
+        m_form, [this](int row, bool checked) { return CheckRow(row, checked); }, this);
+    m_list = new QTableView(this);
+    m_list->setObjectName(QStringLiteral("devices"));
+    m_list->setModel(m_model);
+    m_list->setGeometry(10, 40, 860, 300);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->verticalHeader()->hide();
+    m_list->horizontalHeader()->setSectionsMovable(true);
+    m_list->setAccessibleName(ResText(IDS_SCAN_CAPTION));
+    m_counter = new QLabel(this);
+    m_counter->setObjectName(QStringLiteral("counter"));
+    m_counter->setGeometry(10, 10, 200, 24);
+    m_tamperLine = new QLabel(ResText(IDS_TAMPER_LINE), this);
+    m_tamperLine->setObjectName(QStringLiteral("tamperLine"));
+    m_tamperLine->setGeometry(220, 10, 480, 24);
+    const auto button = [this](const char* name, int x) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(x, 350, 160, 30);
+        b->setAutoDefault(false);
+        return b;
+    };
+    m_newAll = button("newAll", 10);
+    m_newAll->setCheckable(true);
+    m_selectAll = button("selectAll", 180);
+    m_selectAll->setCheckable(true);
+    m_ok = button("ok", 710);
+    m_ok->setDefault(true);
+    m_ok->setText(ResText(IDS_SCAN_OK));
+    connect(m_ok, &QPushButton::clicked, this, &CIPNetworkScan::accept);
+    connect(m_newAll, &QPushButton::clicked, this, &CIPNetworkScan::OnNewAll);
+    connect(m_selectAll, &QPushButton::clicked, this, &CIPNetworkScan::OnSelectAll);
+    connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        m_sortAscending = column == m_sortColumn ? !m_sortAscending : true;
+        m_sortColumn = column;
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseSensitive);
+        m_form.SortRows([&](const ScanRow& a, const ScanRow& b) {
+            const int order = collator.compare(CScanModel::Text(a, column), CScanModel::Text(b, column));
+            return m_sortAscending ? order < 0 : order > 0;
+        });
+        m_model->Reset();
+        m_list->horizontalHeader()->setSortIndicator(
+            column, m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    });
+    // Blue texts; the list and the counter in the product's face (a similar one stands in
+    // where it is not installed).
+    QPalette blue = palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    blue.setColor(QPalette::ButtonText, Qt::blue);
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_counter), static_cast<QWidget*>(m_tamperLine),
+          static_cast<QWidget*>(m_newAll), static_cast<QWidget*>(m_selectAll), static_cast<QWidget*>(m_ok)})
+        widget->setPalette(blue);
+    QFont face(QStringLiteral("VivOrav1"), 11);
+    m_list->setFont(face);
+    m_counter->setFont(face);
+    setFixedSize(880, 390);
+}
+
+CIPNetworkScan::~CIPNetworkScan() = default;
+
+void CIPNetworkScan::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_initialised) return;
+    m_initialised = true;
+    OnInitDialog();
+}
+
+void CIPNetworkScan::OnInitDialog() {
+    setWindowTitle(ResText(m_tamper ? IDS_TAMPER_CAPTION : IDS_SCAN_CAPTION));
+    m_tamperLine->setVisible(m_tamper);
+    m_list->horizontalHeader()->setSortIndicatorShown(true);
+    m_list->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    const int w = m_list->viewport()->width() / 6;
+    const int widths[] = {w + 30, w, w, w - 50, w + 24, w};
+    for (int column = 0; column < 6; ++column) m_list->setColumnWidth(column, widths[column]);
+    // Tamper mode lists every device that reports itself.
+    m_newAll->setChecked(m_tamper);
+    m_form.SetShowAll(m_tamper);
+    m_newAll->setText(ResText(m_tamper ? IDS_SHOW_NEW : IDS_SHOW_ALL));
+    ResetSelectAll();
+    UpdateCounter();
+    if (!m_tamper) StartScan();
+    m_list->setFocus(Qt::OtherFocusReason);
+}
+
+void CIPNetworkScan::StartScan() {
+    m_form.Clear();
+    m_model->Reset();
+    UpdateCounter();
+    m_context.manager.DeviceScan();
+    // The second broadcast follows after the gap; the window keeps painting meanwhile.
+    QTimer::singleShot(m_scanGapMs, this, [this] { m_context.manager.DeviceScan(); });
+}
+
+int CIPNetworkScan::OnDeviceReport(const RavikNG::DeviceScanResult& reply) {
+    if (m_form.Report(reply)) {
+        m_model->Appended();
+        UpdateCounter();
+    }
+    return 1;
+}
+
+bool CIPNetworkScan::CheckRow(int row, bool checked) {
+    if (row < 0 || row >= static_cast<int>(m_form.Rows().size())) return false;
+    if (checked && !m_form.Rows()[static_cast<size_t>(row)].checked) {
+        Forms::Refusal refusal;
+        const Forms::Ask ask = [this](const std::string& question) {
+            return m_context.prompter.MessageBox(question, {}, Controls::BoxButtons::YesNo,
+                                                 Controls::BoxIcon::Warning) == Controls::IDYES;
+        };
+        if (!m_form.MayCheck(m_form.Rows()[static_cast<size_t>(row)], ask, refusal)) {
+            if (refusal)
+                m_context.prompter.MessageBox(refusal.text, {}, Controls::BoxButtons::Ok,
+                                              Controls::BoxIcon::None);
+            return false;
+        }
+    }
+    m_form.SetChecked(static_cast<size_t>(row), checked);
+    m_model->RowChanged(row);
+    return true;
+}
+
+void CIPNetworkScan::OnNewAll() {
+    const bool all = m_newAll->isChecked();
+    m_newAll->setText(ResText(all ? IDS_SHOW_NEW : IDS_SHOW_ALL));
+    m_form.SetShowAll(all);
+    if (!m_tamper) return StartScan();
+    m_form.Clear();
+    m_model->Reset();
+    UpdateCounter();
+    ResetSelectAll();
+    m_context.prompter.MessageBox(GetResourceString(IDS_TAMPER_AGAIN), {}, Controls::BoxButtons::Ok,
+                                  Controls::BoxIcon::Information);
+}
+
+void CIPNetworkScan::OnSelectAll() {
+    const bool all = m_selectAll->isChecked();
+    m_selectAll->setText(ResText(all ? IDS_UNSELECT_ALL : IDS_SELECT_ALL));
+    for (int row = 0; row < m_model->rowCount(); ++row) CheckRow(row, all);
+}
+
+void CIPNetworkScan::ResetSelectAll() {
+    m_selectAll->setChecked(false);
+    m_selectAll->setText(ResText(IDS_SELECT_ALL));
+}
+
+void CIPNetworkScan::UpdateCounter() {
+    m_counter->setText(ToQ(FormatResourceString(IDS_DEVICE_COUNTER, {std::to_string(m_form.Rows().size())})));
+}
+
+void CIPNetworkScan::accept() {
+    std::vector<ScanSelection> selection = m_form.Selection();
+    m_model->Reset();
+    if (selection.empty()) {
+        m_context.prompter.MessageBox(GetResourceString(IDS_NO_SELECTION), {}, Controls::BoxButtons::Ok,
+                                      Controls::BoxIcon::None);
+        return;
+    }
+    m_selection = std::move(selection);
+    QDialog::accept();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The modal dialog that edits a standalone LF device's name and two-digit LF id, with the
+// eight DIP switches the id stands for. The caller sets the texts, runs it and reads them back
+// after OK; the dialog touches no record.
+#include <QDialog>
+#include <string>
+
+#include "controls/pagecontext.h"
+#include "devices/lfsetupform.h"
+
+class CMaskEditCtrl;
+class QLineEdit;
+class QPushButton;
+
+class CLFSetupDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CLFSetupDlg(const PageContext& context, QWidget* parent = nullptr);
+
+    void SetName(const std::string& name) { m_row.name = name; }
+    void SetId(const std::string& id) { m_row.id = id; }
+    const std::string& GetName() const { return m_row.name; }
+    // One or two hexadecimal digits after OK.
+    const std::string& GetId() const { return m_row.id; }
+
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void OnIdChanged();
+
+    PageContext m_context;
+    Devices::LFSetupRow m_row;
+    QLineEdit* m_name = nullptr;
+    CMaskEditCtrl* m_id = nullptr;
+    QLineEdit* m_dipSwitch = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    bool m_initialised = false;
+};

@@ -1,0 +1,38 @@
+#include "devices/lfsetupform.h"
+
+#include "core/texts.h"
+#include "core/utils.h"
+#include "devices/devicestext.h"
+#include "image/import.h"
+
+namespace Devices {
+
+std::string LFSetupFieldText(const std::string& callerId) {
+    return callerId.size() == 1 ? "0" + callerId : callerId;
+}
+
+std::string CleanLFId(const std::string& field) {
+    std::string id = field;
+    if (id.size() >= 2 && id[0] == '_' && id[1] != '_') id[0] = '0';
+    std::erase(id, '_');
+    return id;
+}
+
+std::string LFSetupDipSwitch(const std::string& field) {
+    const uint64_t value = Ravik2::HexToUInt64(CleanLFId(field));
+    std::string text;
+    for (int bit = 7; bit >= 0; --bit) text += (value >> bit) & 1 ? '1' : '0';
+    return text;
+}
+
+Forms::Refusal CLFSetupForm::Check(const LFSetupRow& row) const {
+    if (row.name.empty()) return {IDS_LF_NAME_EMPTY, GetResourceString(IDS_LF_NAME_EMPTY), kLFSetupName};
+    const std::string id = CleanLFId(row.id);
+    if (id.empty()) return {IDS_LF_ID_EMPTY, GetResourceString(IDS_LF_ID_EMPTY), kLFSetupId};
+    const uint64_t value = Ravik2::HexToUInt64(id);
+    if (value > 255 || Ravik2::IsReservedLFId(static_cast<uint32_t>(value)))
+        return {IDS_LF_ID_INVALID, GetResourceString(IDS_LF_ID_INVALID), kLFSetupId};
+    return {};
+}
+
+}  // namespace Devices

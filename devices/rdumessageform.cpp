@@ -1,0 +1,48 @@
+#include "devices/rdumessageform.h"
+
+#include "core/cache.h"
+#include "core/texts.h"
+#include "devices/devicestext.h"
+
+namespace Devices {
+
+RduLines SplitStartupText(const std::string& text) {
+    RduLines lines;
+    size_t start = 0;
+    for (size_t line = 0; line < 3 && start <= text.size(); ++line) {
+        const size_t feed = text.find('\n', start);
+        if (feed == std::string::npos) {
+            lines[line] = text.substr(start);
+            return lines;
+        }
+        lines[line] = text.substr(start, feed - start);
+        start = feed + 1;
+    }
+    lines[3] = text.substr(start);
+    return lines;
+}
+
+std::string JoinStartupText(const RduLines& lines) {
+    return lines[0] + '\n' + lines[1] + '\n' + lines[2] + '\n' + lines[3];
+}
+
+RduLines CExtRDUPropForm::Load(uint32_t id) const {
+    std::string text;
+    m_store.GetStdString(id, "StartupText", text);
+    return SplitStartupText(text);
+}
+
+Forms::Refusal CExtRDUPropForm::Check(const RduLines& lines) const {
+    for (size_t line = 0; line < lines.size(); ++line)
+        if (lines[line].size() > kMaxRduLine)
+            return {IDS_LINE_TOO_LONG, GetResourceString(IDS_LINE_TOO_LONG), static_cast<int>(line)};
+    return {};
+}
+
+bool CExtRDUPropForm::Save(uint32_t id, const RduLines& lines, const Forms::Ask&,
+                           Forms::Refusal& refusal) const {
+    refusal = Check(lines);
+    return !refusal && m_store.SetStdString(id, "StartupText", JoinStartupText(lines));
+}
+
+}  // namespace Devices

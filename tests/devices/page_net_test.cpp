@@ -1,0 +1,262 @@
+// The devices page against the device simulator, in network namespaces of its own: a master at
+// 10.1.0.2 with a slave, the manager started with short waits, its notices passed to the page
+// on the window's thread as the sheet passes them. Beep, outputs and Reset reach the devices;
+// Synchronize shows the reply; the network scan lists, adds and synchronises the devices found.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include "comm/manager_fixture.h"
+#include "devices/ipnetworkscan.h"
+#include "net/netns.h"
+#include "net/simulator.h"
+#include "page_fixture.h"
+
+namespace devicetest {
+namespace {
+
+const char kMasterMac[] = "00:11:22:33:44:55";
+const char kSlaveMac[] = "00:00:00:A1:B2:C3";
+
+// Passes each notice to the page on the window's thread, copied, as the sheet does.
+class CPageSink : public RavikNG::INoticeSink {
+public:
+    explicit CPageSink(CDevicePage*& page) : m_page(page) {}
+    void DeviceListChanged(uint32_t id, uint32_t change) override {
+        Post([this, id, change] { m_page->OnDeviceListChanged(id, change); });
+    }
+    void DeviceReply(const std::string& text) override {
+        Post([this, text] { m_page->OnDeviceReply(text); });
+    }
+    void BadgeHeard(const RavikNG::BadgeEvent&) override {}
+    void ScanResult(const RavikNG::DeviceScanResult& result) override {
+        Post([this, result] {
+            m_page->ForwardScanResult(result);
+            ++scanResults;
+        });
+    }
+    // Scan answers passed to the page so far.
+    int scanResults = 0;
+    void OperationResult(uint32_t id, const RavikNG::StepResult& result) override {
+        Post([this, id, result] { m_page->OnOperationResult(id, result); });
+    }
+    void StatusText(const std::string&) override {}
+
+private:
+    template <class F>
+    void Post(F f) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, f] {
+                if (m_page) f();
+            },
+            Qt::QueuedConnection);
+    }
+    CDevicePage*& m_page;
+};
+
+class NetPage : public PageTest {
+protected:
+    // The simulated master and slave behind a veth link; the store's records of them when
+    // stored is set. False when the network cannot be set up.
+    bool StartSite(nettest::CNetBench& net, bool stored, const std::string& masterExtra = "",
+                   const std::string& moreDevices = "") {
+        nettest::CNetns& dev = net.AddNamespace();
+        const std::string config = std::string(R"({"devices": [{"id": ")") + kMasterMac +
+                                   R"(", "type": "Ravik RF RDR", "ip": "10.1.0.2")" + masterExtra +
+                                   R"(, "slaves": [{"id": ")" + kSlaveMac +
+                                   R"(", "type": "Ravik RF Slave"}]})" + moreDevices + "]}";
+        if (!net.AddVeth({net.Home(), "eth0", "10.1.0.1/24", ""}, {dev, "eth0", "10.1.0.2/24", ""}) ||
+            !sim.Start(dev, config))
+            return false;
+        g_Cache.SetInt(1, "RXPort", 7777);
+        g_Cache.SetInt(1, "RXBPort", 7012);
+        if (stored) {
+            master = Make(Type::RfReader, {{"Name", "Master"},
+                                           {"Neuron", "001122334455"},
+                                           {"IpAdress", "10.1.0.2"},
+                                           {"UseDhcp", "0"},
+                                           {"OutputCount", "7"}});
+            slave = Make(Type::RfSlave, {{"Name", "Door"},
+                                         {"Neuron", "000000A1B2C3"},
+                                         {"MasterId", std::to_string(master)},
+                                         {"OutputCount", "7"}});
+        }
+        manager.SetTiming(managertest::FastTiming());
+        manager.Start(&sink);
+        return true;
+    }
+    void TearDown() override {
+        livePage = nullptr;
+        manager.StopThreads();
+        QCoreApplication::processEvents();
+        PageTest::TearDown();
+    }
+    void OpenLive(const DevicePageTiming& timing = Quick()) {
+        Open(timing);
+        livePage = page.get();
+    }
+    // The received datagrams whose text holds every one of the parts.
+    std::vector<std::string> ReceivedWith(std::initializer_list<std::string> parts) const {
+        std::vector<std::string> lines;
+        for (const std::string& line : sim.Received()) {
+            bool all = true;
+            for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
+            if (all) lines.push_back(line);
+        }
+        return lines;
+    }
+
+    nettest::CSimulator sim;
+    CDevicePage* livePage = nullptr;
+    CPageSink sink{livePage};
+    uint32_t master = 0, slave = 0;
+};
+
+TEST_F(NetPage, CommandsReachTheDevices) {
+    nettest::RunInNetns([this](nettest::CNetBench& net) {
+        ASSERT_TRUE(StartSite(net, true));
+        OpenLive();
+        Select({slave});
+        page->OnBeep();
+        QTRY_VERIFY_WITH_TIMEOUT(!ReceivedWith({R"(["Port", "250"])"}).empty(), 30000);
+        const std::string beep = ReceivedWith({R"(["Port", "250"])"}).front();
+        EXPECT_NE(beep.find(R"(["State", "Close"])"), std::string::npos) << beep;
+        EXPECT_NE(beep.find(R"(["Duration", "3000"])"), std::string::npos) << beep;
+        for (int n = 1; n <= 7; ++n) page->OnOutput(n);
+        for (int n = 1; n <= 7; ++n) {
+            const std::string port = R"(["Port", ")" + std::to_string(n - 1) + R"("])";
+            QTRY_VERIFY_WITH_TIMEOUT(!ReceivedWith({port, R"(["Duration", "5000"])"}).empty(), 30000);
+        }
+        // Reset of the master and its slave: the slave first, the master after the pause.
+        Select({master, slave});
+        page->OnReset();
+        QTRY_COMPARE_WITH_TIMEOUT(ReceivedWith({R"(["Subtype", "Reset"])"}).size(), size_t(2), 30000);
+        const auto resets = ReceivedWith({R"(["Subtype", "Reset"])"});
+        EXPECT_NE(resets[0].find(R"(["SlaveId")"), std::string::npos) << resets[0];
+        EXPECT_EQ(resets[1].find(R"(["SlaveId")"), std::string::npos) << resets[1];
+        for (const auto& line : resets) EXPECT_NE(line.find(R"(["Param", "All"])"), std::string::npos);
+    });
+}
+
+TEST_F(NetPage, SynchronizeShowsTheDevicesReply) {
+    nettest::RunInNetns([this](nettest::CNetBench& net) {
+        ASSERT_TRUE(StartSite(net, true));
+        DevicePageTiming timing = Quick();
+        OpenLive(timing);
+        // Wait for the start's own synchronisation, so its reply is not taken for ours.
+        QTRY_VERIFY_WITH_TIMEOUT(!Field(slave, "LastSync").empty(), 30000);
+        g_Cache.DeleteField(slave, "LastSync");
+        const size_t before = ReceivedWith({R"(["Type", "GetParams"])", kSlaveMac}).size();
+        Select({slave});
+        page->OnSynchronize();
+        EXPECT_EQ(page->SyncLabel(), "Synchronizing...");
+        QTRY_COMPARE_WITH_TIMEOUT(page->SyncLabel(), QString("Succesfull"), 30000);
+        EXPECT_GT(ReceivedWith({R"(["Type", "GetParams"])", kSlaveMac}).size(), before);
+        // The good read-back step writes the time of the synchronisation.
+        QTRY_VERIFY_WITH_TIMEOUT(!Field(slave, "LastSync").empty(), 30000);
+    });
+}
+
+// Device Info on a display: its start-up lines reach it when the page synchronises it, each cut
+// to 20 characters, an empty one as four blanks.
+TEST_F(NetPage, DeviceInfoSendsTheDisplaysLines) {
+    nettest::RunInNetns([this](nettest::CNetBench& net) {
+        ASSERT_TRUE(StartSite(net, true));
+        const uint32_t rdu =
+            Make(Type::Rdu,
+                 {{"Name", "Display"}, {"Neuron", "000000A1B2C9"}, {"MasterId", std::to_string(master)}});
+        g_Cache.SetStdString(rdu, "StartupText", "Welcome to the front door\n\nLine 3\n");
+        manager.CreateDevice(rdu, 0);  // its object, as the manager's start makes it
+        OpenLive();
+        Select({rdu});
+        OnNextModal([](QDialog& d) { Child<QPushButton>(&d, "ok")->click(); });
+        page->OnDeviceInfo();
+        QTRY_VERIFY_WITH_TIMEOUT(!ReceivedWith({"RduLine1"}).empty(), 30000);
+        const std::string line = ReceivedWith({"RduLine1"}).back();
+        EXPECT_NE(line.find(R"(["RduLine1", "Welcome to the front"])"), std::string::npos) << line;
+        EXPECT_NE(line.find(R"(["RduLine3", "Line 3"])"), std::string::npos) << line;
+        EXPECT_NE(line.find(R"(["RduLine4", "    "])"), std::string::npos) << line;
+    });
+}
+
+TEST_F(NetPage, SilentDeviceFails) {
+    nettest::RunInNetns([this](nettest::CNetBench& net) {
+        ASSERT_TRUE(StartSite(net, true));
+        EXPECT_NE(sim.Command(R"({"cmd": "mode", "device": "*", "mode": "silent"})"), "");
+        DevicePageTiming timing = Quick();
+        timing.syncWaitMs = 300;
+        OpenLive(timing);
+        Select({slave});
+        page->OnSynchronize();
+        QTRY_COMPARE_WITH_TIMEOUT(page->SyncLabel(), QString("Failed"), 30000);
+    });
+}
+
+TEST_F(NetPage, ScanAddsAndSynchronisesTheDevicesFound) {
+    nettest::RunInNetns([this](nettest::CNetBench& net) {
+        ASSERT_TRUE(StartSite(net, false, R"(, "server_ip": "10.9.9.9")",
+                              R"(, {"id": "00:11:22:33:44:77", "type": "Ravik ESPA", "ip": "10.1.0.2"})"));
+        OpenLive();
+        std::vector<std::string> comments;
+        OnNextModal([&](QDialog& d) {
+            auto& scan = static_cast<CIPNetworkScan&>(d);
+            // Both broadcasts are answered; each device is listed once.
+            QTRY_COMPARE_WITH_TIMEOUT(scan.Form().Rows().size(), size_t(3), 30000);
+            for (const auto& row : scan.Form().Rows()) comments.push_back(row.comment);
+            prompter.QueueAnswer(Controls::IDYES);  // the master registered elsewhere: go on
+            EXPECT_TRUE(scan.CheckRow(0, true));
+            EXPECT_TRUE(scan.CheckRow(1, true));
+            // Every device answered both broadcasts; each is listed once.
+            QTRY_COMPARE_WITH_TIMEOUT(sink.scanResults, 6, 30000);
+            EXPECT_EQ(scan.Form().Rows().size(), 3u);
+            Child<QPushButton>(&d, "ok")->click();
+        });
+        page->OnNetworkScan();
+        ASSERT_EQ(comments.size(), 3u);
+        EXPECT_EQ(comments[0], "Registered\\LC");
+        EXPECT_EQ(comments[1], "Unknown Master");
+        EXPECT_EQ(comments[2], "");  // an ESPA interface is never LC
+        EXPECT_EQ(ReceivedWith({R"(["Type", "DeviceScan"])"}).size(), 2u);
+        const uint32_t newMaster = g_Cache.FindByNeuron(0x001122334455ULL);
+        const uint32_t newSlave = g_Cache.FindByNeuron(0xA1B2C3ULL);
+        ASSERT_NE(newMaster, 0u);
+        ASSERT_NE(newSlave, 0u);
+        EXPECT_EQ(Field(newSlave, "MasterId"), std::to_string(newMaster));
+        EXPECT_EQ(sheet.saves, 1);
+        EXPECT_EQ(RowOf(newSlave), RowOf(newMaster) + 1);
+        // Both are synchronised: the slave gets its parameters.
+        QTRY_VERIFY_WITH_TIMEOUT(!ReceivedWith({R"(["Type", "SetParams"])", kSlaveMac}).empty(), 30000);
+    });
+}
+
+// Tamper mode sends nothing and lists the scan answer a reader sends when its tamper switch is
+// pressed.
+TEST_F(NetPage, TamperIdentifyListsAnUnaskedAnswer) {
+    nettest::RunInNetns([this](nettest::CNetBench& net) {
+        ASSERT_TRUE(StartSite(net, false));
+        OpenLive();
+        size_t rows = 0;
+        OnNextModal([&](QDialog& d) {
+            auto& scan = static_cast<CIPNetworkScan&>(d);
+            const std::string answer =
+                std::string(R"({"cmd": "send", "device": ")") + kMasterMac +
+                R"(", "pairs": [["Type", "DeviceInfo"], ["Subtype", "DeviceScan"], )"
+                R"(["DeviceId", ")" +
+                kMasterMac +
+                R"("], ["DeviceType", "Ravik RF RDR"], ["DeviceIP", "10.1.0.2"], )"
+                R"(["SoftwareVersion", "4.7"], ["LocalProc", "0"]], "to": "10.1.0.1:7777"})";
+            EXPECT_NE(sim.Command(answer), "");
+            QTRY_COMPARE_WITH_TIMEOUT(scan.Form().Rows().size(), size_t(1), 30000);
+            rows = scan.Form().Rows().size();
+            d.reject();
+        });
+        page->OnTamperIdentify();
+        EXPECT_EQ(rows, 1u);
+        EXPECT_TRUE(ReceivedWith({R"(["Type", "DeviceScan"])"}).empty());
+    });
+}
+
+}  // namespace
+}  // namespace devicetest

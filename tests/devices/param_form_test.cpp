@@ -1,0 +1,151 @@
+// The device properties form without widgets: what each type shows, what a record shows and
+// hands back, the checks of OK in their order, and "MasterId" written only by a passing OK.
+#include <gtest/gtest.h>
+
+#include "devices/deviceparamform.h"
+#include "devices/devicestext.h"
+#include "param_cases.h"
+
+namespace devicetest {
+namespace {
+
+using namespace Devices;
+
+class ParamForm : public DeviceTest {};
+
+TEST_F(ParamForm, EachTypeShowsItsControls) {
+    for (const ViewCase& c : ViewCases()) {
+        SCOPED_TRACE(c.name);
+        const uint32_t id = Make(c.type, {{"Name", "D"}, {"IsReader", c.isReader}});
+        const DeviceView v = CDeviceParamForm(g_Cache).Load(id).view;
+        EXPECT_EQ(v.rssi, c.rssi);
+        EXPECT_EQ(v.buzzer, c.buzzer);
+        EXPECT_EQ(v.sensitivity, c.sensitivity);
+        EXPECT_EQ(v.readerGroup, c.readerGroup);
+        EXPECT_EQ(v.longRead, c.longRead);
+        EXPECT_EQ(v.ipGroup, c.ipGroup);
+        EXPECT_EQ(v.eventServerGroup, c.eventServerGroup);
+        EXPECT_EQ(v.masterList, c.masterList);
+        EXPECT_EQ(v.inputEnableEnabled, c.inputEnableEnabled);
+        EXPECT_EQ(v.eventServerIpEnabled, c.eventServerIpEnabled);
+        EXPECT_EQ(v.defaultMessage, c.defaultMessage != nullptr);
+        if (c.defaultMessage) {
+            EXPECT_EQ(GetResourceString(v.defaultMessageText), c.defaultMessage);
+        }
+    }
+}
+
+TEST_F(ParamForm, OpeningAndResults) {
+    const CDeviceParamForm form(g_Cache);
+    for (const OpenCase& c : OpenCases()) {
+        SCOPED_TRACE(c.name);
+        const uint32_t id = MakeCase(c);
+        const DeviceParamRow row = form.Load(id);
+        EXPECT_EQ(row.deviceId, c.shownId);
+        EXPECT_EQ(row.idMask.size(), c.shownId.size());
+        EXPECT_FALSE(form.Check(row));
+        const auto results = ResultFields(form.Results(row));
+        ASSERT_EQ(results.size(), 16u);
+        std::map<std::string, std::string> handed(results.begin(), results.end());
+        for (const auto& [key, value] : c.results) EXPECT_EQ(handed[key], value) << key;
+        if (c.results.size() == 16) {
+            // The order the devices page writes them in.
+            const char* const order[] = {
+                "Neuron",        "Name",        "RSSIThreshold", "BuzzerStyle",     "Sensitivity",
+                "UseDhcp",       "IpAdress",    "Subnet",        "Gateway",         "ManualGateway",
+                "InputEnable",   "EventServer", "EventServerIP", "EventServerPort", "LongRead",
+                "EnableLongRead"};
+            for (size_t i = 0; i < 16; ++i) EXPECT_EQ(results[i].first, order[i]);
+        }
+    }
+}
+
+TEST_F(ParamForm, OkChecksInOrder) {
+    struct Case {
+        const char* name;
+        std::string typedName, rssi, port;
+        int textId;
+        int field;
+    };
+    const Case cases[] = {
+        {"plain name", "Door 1", "0", "0", 0, -1},
+        {"comma", "Door,1", "0", "0", IDS_NAME_INVALID, kFieldName},
+        {"colon", "Door:1", "0", "0", IDS_NAME_INVALID, kFieldName},
+        {"erased name", "", "0", "0", IDS_NAME_EMPTY, kFieldName},
+        {"zeros", "Door", "000", "7012", 0, -1},
+        {"pasted x5", "Door", "x5", "0", kSilentRefusal, kFieldRssi},
+        {"pasted -3", "Door", "-3", "0", kSilentRefusal, kFieldRssi},
+        {"silent before the name", "", "-3", "0", kSilentRefusal, kFieldRssi},
+        {"empty rssi", "Door", "", "0", IDS_NUMBER_UNREADABLE, kFieldRssi},
+        {"empty port", "Door", "5", "", IDS_NUMBER_UNREADABLE, kFieldPort},
+        {"name before an empty field", "", "", "0", IDS_NAME_EMPTY, kFieldName},
+        {"too large", "Door", "4294967296", "0", IDS_NUMBER_UNREADABLE, kFieldRssi},
+        {"largest", "Door", "4294967295", "65535", 0, -1},
+    };
+    const CDeviceParamForm form(g_Cache);
+    const uint32_t id = Make(Type::RfReader, {{"Name", "Gate"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceParamRow row = form.Load(id);
+        row.name = c.typedName;
+        row.rssi = c.rssi;
+        row.port = c.port;
+        const Forms::Refusal refusal = form.Check(row);
+        EXPECT_EQ(refusal.textId, c.textId);
+        EXPECT_EQ(refusal.column, c.field);
+        if (c.textId > 0) {
+            EXPECT_EQ(refusal.text, GetResourceString(c.textId));
+        }
+    }
+}
+
+TEST_F(ParamForm, DuplicateIdIsNamedAndOkGoesOn) {
+    const CDeviceParamForm form(g_Cache);
+    Make(Type::RfSlave, {{"Name", "Other"}, {"Neuron", "000000A1B2C3"}});
+    const uint32_t id = Make(Type::RfSlave, {{"Name", "Mine"}, {"Neuron", "000000000001"}});
+    DeviceParamRow row = form.Load(id);
+    EXPECT_EQ(form.DuplicateNotice(id, row), "");
+    row.deviceId = "A1B2C3";
+    EXPECT_EQ(form.DuplicateNotice(id, row),
+              "Duplicate neuron id, badge Other already uses this neuron.\n\nItem was deleted");
+    Forms::Refusal refusal;
+    EXPECT_TRUE(form.Save(id, row, {}, refusal));
+}
+
+// "MasterId" is written only by an OK that passes every check, and only from an enabled list.
+TEST_F(ParamForm, MasterIdWrittenOnlyByAPassingOk) {
+    const CDeviceParamForm form(g_Cache);
+    const uint32_t first = Make(Type::RfReader, {{"Name", "First"}});
+    Make(Type::RfReader);  // no name: not listed
+    const uint32_t second = Make(Type::RfReader, {{"Name", "Second"}});
+    const uint32_t slave =
+        Make(Type::RfSlave, {{"Name", "S"}, {"IsReader", "1"}, {"MasterId", std::to_string(first)}});
+    DeviceParamRow row = form.Load(slave);
+    ASSERT_EQ(row.masters.size(), 2u);
+    EXPECT_EQ(row.masterIndex, 0);
+    EXPECT_FALSE(row.masterListEnabled);
+    Forms::Refusal refusal;
+    row.masterIndex = 1;  // a disabled list writes nothing
+    EXPECT_TRUE(form.Save(slave, row, {}, refusal));
+    EXPECT_EQ(Field(slave, "MasterId"), std::to_string(first));
+    row.masterListEnabled = true;
+    row.rssi = "";  // refused at the last check
+    EXPECT_FALSE(form.Save(slave, row, {}, refusal));
+    EXPECT_EQ(refusal.textId, IDS_NUMBER_UNREADABLE);
+    EXPECT_EQ(Field(slave, "MasterId"), std::to_string(first));
+    row.rssi = "0";
+    EXPECT_TRUE(form.Save(slave, row, {}, refusal));
+    EXPECT_EQ(Field(slave, "MasterId"), std::to_string(second));
+
+    // A master that is no stored RF reader: the list is enabled with nothing chosen, and OK
+    // without a choice leaves "MasterId" alone.
+    const uint32_t orphan = Make(Type::RfSlave, {{"Name", "O"}, {"MasterId", "99999"}});
+    row = form.Load(orphan);
+    EXPECT_TRUE(row.masterListEnabled);
+    EXPECT_EQ(row.masterIndex, -1);
+    EXPECT_TRUE(form.Save(orphan, row, {}, refusal));
+    EXPECT_EQ(Field(orphan, "MasterId"), "99999");
+}
+
+}  // namespace
+}  // namespace devicetest

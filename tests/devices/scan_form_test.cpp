@@ -1,0 +1,163 @@
+// The network scan's form without widgets: each reply listed once, the new-only and all modes,
+// comments and colours, the checks before a row is checked, and the selection's order.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "devices/devicestext.h"
+#include "devices/scanform.h"
+#include "devices_fixture.h"
+
+namespace devicetest {
+namespace {
+
+using namespace Devices;
+
+class ScanForm : public DeviceTest {};
+
+RavikNG::DeviceScanResult Reply(const char* id, const char* type, const char* ip = "10.0.0.20",
+                                const char* host = "", const char* version = "4.7", uint32_t local = 0,
+                                uint32_t foreign = 0) {
+    RavikNG::DeviceScanResult reply;
+    std::strncpy(reply.DeviceId, id, 31);
+    std::strncpy(reply.DeviceType, type, 31);
+    std::strncpy(reply.DeviceIP, ip, 31);
+    std::strncpy(reply.HostMAC, host, 31);
+    std::strncpy(reply.SoftwareVersion, version, 31);
+    reply.LocalProc = local;
+    reply.ForeignServer = foreign;
+    return reply;
+}
+
+TEST_F(ScanForm, CommentsAndColours) {
+    Make(Type::RfReader, {{"Name", "Known"}, {"Neuron", "00A1B2C3D4E5"}, {"IpAdress", "10.0.0.5"}});
+    const uint32_t white = 0xFFFFFF, red = 0x0000FF, green = 0x76A077, brown = 0x5A6EBE, blue = 0xFF0000;
+    const struct {
+        const char* name;
+        RavikNG::DeviceScanResult reply;
+        const char* deviceId;
+        const char* address;
+        const char* comment;
+        ScanColours colours;
+    } cases[] = {
+        {"loader",
+         Reply("00:11:22:33:44:01", Type::RfReader, "10.0.0.21", "", "IAP 1.0"),
+         "00:11:22:33:44:01",
+         "10.0.0.21",
+         "Offline",
+         {white, red}},
+        {"foreign server",
+         Reply("00:11:22:33:44:02", Type::Espa, "10.0.0.22", "", "4.7", 1, 1),
+         "00:11:22:33:44:02",
+         "10.0.0.22",
+         "Registered",
+         {white, brown}},
+        {"stored",
+         Reply("00:A1:B2:C3:D4:E5", Type::RfReader, "10.0.0.5"),
+         "00:A1:B2:C3:D4:E5",
+         "10.0.0.5",
+         "Defined",
+         {white, brown}},
+        {"local processing",
+         Reply("00:11:22:33:44:03", Type::RfReader, "10.0.0.23", "", "4.7", 1),
+         "00:11:22:33:44:03",
+         "10.0.0.23",
+         "LC",
+         {blue, white}},
+        {"ESPA never LC",
+         Reply("00:11:22:33:44:04", Type::Espa, "10.0.0.24", "", "4.7", 1),
+         "00:11:22:33:44:04",
+         "10.0.0.24",
+         "",
+         {blue, white}},
+        {"slave of a stored master",
+         Reply("00:00:00:A1:B2:C3", Type::RfSlave, "10.0.0.30", "00:A1:B2:C3:D4:E5"),
+         "A1B2C3",
+         "10.0.0.5",
+         "",
+         {blue, white}},
+        {"slave of an unknown master",
+         Reply("00:00:00:A1:B2:C4", Type::RfSlave, "10.0.0.31", "00:99:99:99:99:99"),
+         "A1B2C4",
+         "10.0.0.31",
+         "Unknown Master",
+         {white, green}},
+    };
+    CScanForm form(g_Cache);
+    form.SetShowAll(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(form.Report(c.reply));
+        const ScanRow& row = form.Rows().back();
+        EXPECT_EQ(row.deviceId, c.deviceId);
+        EXPECT_EQ(row.address, c.address);
+        EXPECT_EQ(row.comment, c.comment);
+        EXPECT_EQ(CScanForm::Colours(row).text, c.colours.text);
+        EXPECT_EQ(CScanForm::Colours(row).background, c.colours.background);
+    }
+    // A stored reader with local processing.
+    form.Clear();
+    ASSERT_TRUE(form.Report(Reply("00:A1:B2:C3:D4:E5", Type::RfReader, "10.0.0.5", "", "4.7", 1)));
+    EXPECT_EQ(form.Rows().back().comment, "Defined\\LC");
+}
+
+TEST_F(ScanForm, ListedOnceAndNewOnly) {
+    Make(Type::RfReader, {{"Name", "Known"}, {"Neuron", "00A1B2C3D4E5"}});
+    CScanForm form(g_Cache);
+    // Only new devices: the stored reader is left out unless it runs its loader.
+    EXPECT_FALSE(form.Report(Reply("00:A1:B2:C3:D4:E5", Type::RfReader)));
+    EXPECT_TRUE(form.Report(Reply("00:11:22:33:44:01", Type::RfReader)));
+    EXPECT_FALSE(form.Report(Reply("00:11:22:33:44:01", Type::RfReader)));  // the second broadcast
+    EXPECT_TRUE(form.Report(Reply("00:00:00:A1:B2:C3", Type::RfSlave)));
+    EXPECT_FALSE(form.Report(Reply("A1B2C3", Type::RfSlave)));  // the same slave, written otherwise
+    EXPECT_FALSE(form.Report(Reply("00:11:22:33:44:09", "Toaster")));
+    EXPECT_TRUE(form.Report(Reply("00:A1:B2:C3:D4:E5", Type::RfReader, "10.0.0.5", "", "IAP")));
+    EXPECT_EQ(form.Rows().size(), 3u);
+}
+
+TEST_F(ScanForm, ChecksBeforeARowIsChecked) {
+    Make(Type::RfReader, {{"Name", "Known"}, {"Neuron", "00A1B2C3D4E5"}});
+    CScanForm form(g_Cache);
+    form.SetShowAll(true);
+    form.Report(Reply("00:11:22:33:44:02", Type::Espa, "10.0.0.22", "", "4.7", 0, 1));
+    form.Report(Reply("00:A1:B2:C3:D4:E5", Type::RfReader));
+    form.Report(Reply("00:11:22:33:44:03", Type::RfReader));
+    std::vector<std::string> asked;
+    Forms::Refusal refusal;
+    const auto answer = [&asked](bool yes) {
+        return [&asked, yes](const std::string& question) {
+            asked.push_back(question);
+            return yes;
+        };
+    };
+    EXPECT_FALSE(form.MayCheck(form.Rows()[0], answer(false), refusal));
+    EXPECT_FALSE(refusal);
+    EXPECT_TRUE(form.MayCheck(form.Rows()[0], answer(true), refusal));
+    EXPECT_EQ(asked.back(),
+              "00:11:22:33:44:02 is already registered by another ravik2 software. Are you sure you "
+              "want to proceed?");
+    EXPECT_FALSE(form.MayCheck(form.Rows()[1], answer(true), refusal));
+    EXPECT_EQ(refusal.text, "Duplicate id, Device Known already uses this id.");
+    EXPECT_TRUE(form.MayCheck(form.Rows()[2], answer(true), refusal));
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST_F(ScanForm, SelectionPutsReadersFirst) {
+    CScanForm form(g_Cache);
+    form.Report(Reply("00:00:00:A1:B2:C3", Type::RfSlave, "10.0.0.30", "00:11:22:33:44:01"));
+    form.Report(Reply("00:00:00:A1:B2:C4", Type::IoUnit, "10.0.0.31", "00:11:22:33:44:01"));
+    form.Report(Reply("00:11:22:33:44:02", Type::Espa, "10.0.0.22"));
+    form.Report(Reply("00:11:22:33:44:01", Type::RfReader, "10.0.0.21"));
+    for (size_t row = 0; row < 4; ++row) form.SetChecked(row, row != 1);
+    const std::vector<ScanSelection> selection = form.Selection();
+    ASSERT_EQ(selection.size(), 3u);
+    EXPECT_EQ(selection[0].type, Type::RfReader);
+    EXPECT_EQ(selection[0].address, "10.0.0.21");
+    EXPECT_EQ(selection[1].type, Type::RfSlave);
+    EXPECT_EQ(selection[1].deviceId, "A1B2C3");
+    EXPECT_EQ(selection[1].address, "00:11:22:33:44:01");
+    EXPECT_EQ(selection[2].type, Type::Espa);
+}
+
+}  // namespace
+}  // namespace devicetest

@@ -1,0 +1,204 @@
+// The forms of the smaller device dialogs without widgets: the RDU's start-up lines, the LF
+// parameters, input names, the LF set-up id and the device names.
+#include <gtest/gtest.h>
+
+#include "devices/devicegroupform.h"
+#include "devices/devicestext.h"
+#include "devices/inputnamesform.h"
+#include "devices/lfparamsform.h"
+#include "devices/lfsetupform.h"
+#include "devices/rdumessageform.h"
+#include "devices_fixture.h"
+
+namespace devicetest {
+namespace {
+
+using namespace Devices;
+
+class SubForms : public DeviceTest {};
+
+TEST_F(SubForms, StartupTextSplitAndJoined) {
+    struct Case {
+        const char* name;
+        std::string stored;
+        RduLines lines;
+    };
+    const Case cases[] = {
+        {"three lines", "a\nb\nc", {"a", "b", "c", ""}},
+        {"five parts keep the last two together", "a\nb\nc\nd\ne", {"a", "b", "c", "d\ne"}},
+        {"nothing stored", "", {"", "", "", ""}},
+        {"one line", "only", {"only", "", "", ""}},
+        {"empty lines", "\n\n\n", {"", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SplitStartupText(c.stored), c.lines);
+    }
+    EXPECT_EQ(JoinStartupText({"", "", "", ""}), "\n\n\n");
+    EXPECT_EQ(JoinStartupText(SplitStartupText("a\nb\nc\nd\ne")), "a\nb\nc\nd\ne");
+}
+
+TEST_F(SubForms, RduLinesOfTwentyCharacters) {
+    const CExtRDUPropForm form(g_Cache);
+    const std::string twenty(20, 'x'), longer(21, 'x');
+    EXPECT_FALSE(form.Check({twenty, twenty, twenty, twenty}));
+    // A Windows-1252 letter counts one.
+    EXPECT_FALSE(form.Check({std::string(19, 'x') + "\xe9", "", "", ""}));
+    const Forms::Refusal refusal = form.Check({twenty, longer, "", longer});
+    EXPECT_EQ(refusal.textId, IDS_LINE_TOO_LONG);
+    EXPECT_EQ(refusal.column, 1);
+    // A line feed kept in line 4 counts as a character.
+    EXPECT_TRUE(form.Check({"", "", "", std::string(10, 'x') + "\n" + std::string(10, 'x')}));
+    const uint32_t id = Make(Type::Rdu);
+    Forms::Refusal saved;
+    EXPECT_FALSE(form.Save(id, {longer, "", "", ""}, {}, saved));
+    EXPECT_FALSE(g_Cache.HasField(id, "StartupText"));
+}
+
+// A display created as a new device gets the class's start-up text.
+TEST_F(SubForms, NewRduShowsTheDefaultLines) {
+    const uint32_t id = Make(Type::Rdu, {{"Name", "Display"}});
+    manager.CreateDevice(id, 1);
+    const RduLines lines = CExtRDUPropForm(g_Cache).Load(id);
+    EXPECT_EQ(lines[0], "Dazizud Technologies");
+    EXPECT_EQ(lines[1], "RDU for Ravik2 4.7");
+    EXPECT_EQ(lines[2], "Ready");
+    EXPECT_EQ(lines[3], "");
+}
+
+TEST_F(SubForms, LFParametersOnOpening) {
+    struct Case {
+        const char* name;
+        std::string lfId, sensitivity;
+        std::string shownId, dip;
+        int notice, range;
+    };
+    const Case cases[] = {
+        {"5", "5", "3", "005", "0000000101", 0, 169},
+        {"3FF", "3FF", "1", "3FF", "1111111111", 0, 167},
+        {"400", "400", "0", "400", "", IDS_ILLEGAL_LF_ID, IDS_RANGE_NA},
+        {"too long for the field", "1234", "5", "", "", IDS_ILLEGAL_LF_ID, IDS_RANGE_NA},
+        {"none", "", "4", "", "0000000000", 0, 170},
+    };
+    const CExtLFPropForm form(g_Cache);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t id = Make(Type::LfMaster, {{"LFId", c.lfId}, {"Sensitivity", c.sensitivity}});
+        const LFParamsRow row = form.Load(id);
+        EXPECT_EQ(row.lfId, c.shownId);
+        EXPECT_EQ(row.dipSwitch, c.dip);
+        EXPECT_EQ(row.openingNotice, c.notice);
+        EXPECT_EQ(row.rangeText, c.range);
+        EXPECT_FALSE(row.wiegand);
+    }
+}
+
+TEST_F(SubForms, LFWiegandResults) {
+    const CExtLFPropForm form(g_Cache);
+    Forms::Refusal refusal;
+    // Off and untouched: 0, -1, "0".
+    const uint32_t off = Make(Type::LfMaster, {{"FacilityCode", "7"}});
+    EXPECT_TRUE(form.Save(off, form.Load(off), {}, refusal));
+    EXPECT_EQ(Field(off, "Wiegand"), "0");
+    EXPECT_EQ(Field(off, "WigandBitLength"), "-1");
+    EXPECT_EQ(Field(off, "FacilityCode"), "0");
+    // On: a one-digit code shows with a '0' in front and comes back so.
+    const uint32_t on =
+        Make(Type::LfMaster, {{"Wiegand", "1"}, {"WigandBitLength", "0"}, {"FacilityCode", "7"}});
+    LFParamsRow row = form.Load(on);
+    EXPECT_EQ(row.facilityCode, "07");
+    EXPECT_EQ(row.bitLength, 0);
+    EXPECT_TRUE(form.Save(on, row, {}, refusal));
+    EXPECT_EQ(Field(on, "FacilityCode"), "07");
+    // Ticking selects "26 bit" and "00"; a half-filled code loses its blank.
+    row = form.Load(off);
+    CExtLFPropForm::TickWiegand(row);
+    EXPECT_EQ(row.bitLength, 0);
+    EXPECT_EQ(row.facilityCode, "00");
+    EXPECT_EQ(FacilityCodeResult("A_"), "A");
+    EXPECT_EQ(FacilityCodeResult("__"), "0");
+}
+
+TEST_F(SubForms, InputNamesStayUnique) {
+    const uint32_t other =
+        Make(Type::IoUnit,
+             {{"InputEnable", "1"}, {"Inputs", "2"}, {"InputName_1", "Door"}, {"InputName_2", "Door*"}});
+    Make(Type::IoUnit, {{"InputEnable", "0"}, {"Inputs", "1"}, {"InputName_1", "Gate"}});
+    const uint32_t id = Make(Type::IoUnit, {{"InputEnable", "1"},
+                                            {"Inputs", "3"},
+                                            {"InputName_1", "Hall"},
+                                            {"InputName_2", "Yard"},
+                                            {"InputName_3", "Roof"}});
+    const CManageInputsForm form(g_Cache);
+    InputRows rows = form.Load(id);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].number, 3);
+    struct Case {
+        const char* name;
+        size_t row;
+        std::string typed, result;
+    };
+    const Case cases[] = {
+        {"another row's name", 1, "hall", "hall*"},
+        {"another device's name, twice", 1, "DOOR", "DOOR**"},
+        {"a device without enabled inputs does not count", 1, "Gate", "Gate"},
+        {"back to the own stored name", 1, "Yard2", "Yard2"},
+        {"unchanged", 0, "Hall", "Hall"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(form.Rename(rows, c.row, c.typed), c.result);
+    }
+    rows[1].name = "Other";
+    EXPECT_EQ(form.Rename(rows, 1, "Yard"), "Yard*");
+    Forms::Refusal refusal;
+    EXPECT_TRUE(form.Save(id, rows, {}, refusal));
+    EXPECT_EQ(Field(id, "InputName_1"), "Hall");
+    EXPECT_EQ(Field(id, "InputName_2"), "Other");
+    EXPECT_EQ(Field(other, "InputName_1"), "Door");
+    // No inputs, or no "Inputs" at all: an empty list.
+    EXPECT_TRUE(form.Load(Make(Type::IoUnit, {{"Inputs", "0"}})).empty());
+    EXPECT_TRUE(form.Load(Make(Type::IoUnit)).empty());
+}
+
+TEST_F(SubForms, LFSetupIds) {
+    struct Case {
+        const char* name;
+        std::string typedName, field;
+        int textId;
+        std::string id, dip;
+    };
+    const Case cases[] = {
+        {"blank then 5", "LF", "_5", 0, "05", "00000101"},
+        {"5 then blank", "LF", "5_", 0, "5", "00000101"},
+        {"13 reserved", "LF", "13", IDS_LF_ID_INVALID, "13", "00010011"},
+        {"14", "LF", "14", 0, "14", "00010100"},
+        {"00 reserved", "LF", "00", IDS_LF_ID_INVALID, "00", "00000000"},
+        {"7F reserved", "LF", "7F", IDS_LF_ID_INVALID, "7F", "01111111"},
+        {"FE reserved", "LF", "FE", IDS_LF_ID_INVALID, "FE", "11111110"},
+        {"FF reserved", "LF", "FF", IDS_LF_ID_INVALID, "FF", "11111111"},
+        {"A3", "LF", "A3", 0, "A3", "10100011"},
+        {"empty id", "LF", "__", IDS_LF_ID_EMPTY, "", "00000000"},
+        {"empty name first", "", "__", IDS_LF_NAME_EMPTY, "", "00000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CLFSetupForm().Check({c.typedName, c.field}).textId, c.textId);
+        EXPECT_EQ(CleanLFId(c.field), c.id);
+        EXPECT_EQ(LFSetupDipSwitch(c.field), c.dip);
+    }
+    EXPECT_EQ(LFSetupFieldText("7"), "07");
+    EXPECT_EQ(LFSetupFieldText("A3"), "A3");
+}
+
+TEST_F(SubForms, DeviceNamesInStoreOrder) {
+    EXPECT_TRUE(DeviceNames(g_Cache).empty());
+    Make(Type::RfReader, {{"Name", "Door"}});
+    Make(Type::Badge, {{"Name", "Badge"}});
+    Make(Type::Rdu, {{"Name", "Door"}});
+    Make(Type::IoUnit);
+    EXPECT_EQ(DeviceNames(g_Cache), (std::vector<std::string>{"Door", "Door", ""}));
+}
+
+}  // namespace
+}  // namespace devicetest
