@@ -1,6 +1,7 @@
 # Build-speed settings every target of the project gets without asking for them:
 #  - unity builds: each target's sources are compiled in batches of CORVEL_UNITY_BATCH files
-#    (a file that cannot share a batch sets SKIP_UNITY_BUILD_INCLUSION on itself);
+#    (a file whose file-local names clash with another file's of its target is named in its
+#    folder's corvel_unity_skip() and compiled on its own);
 #  - precompiled headers: corvel_precompile_all() gives each library and program, once all
 #    folders are added, the standard, Qt and GoogleTest headers matching what it links, one
 #    precompiled header shared by all targets of the same kind;
