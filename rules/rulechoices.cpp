@@ -20,10 +20,6 @@ namespace {
 
 using namespace Ravik2::RecordType;
 
-bool IsOneOf(int value, std::initializer_list<int> values) {
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
-
 // What the Device column offers for one RF-reader master: the master itself and its slaves of
 // the listed types (every slave when allSlaves).
 struct MasterCandidates {

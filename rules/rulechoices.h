@@ -3,6 +3,7 @@
 // each table, the choices of the Event, Event Data and Device columns, the cells that do not
 // apply to an event (greyed, kept empty), and which row buttons a user may press.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,13 @@ enum : int {
     kEventInput = 7,
     kEventTrouble = 8,
 };
+
+// Whether the value is one of the values.
+inline bool IsOneOf(int value, std::initializer_list<int> values) {
+    for (int one : values)
+        if (one == value) return true;
+    return false;
+}
 
 // The number of a decimal cell value; kEventNone for an empty text.
 int CodeOf(const std::string& text);

@@ -23,10 +23,6 @@ namespace Key = Ravik2::Key;
 
 constexpr uint32_t kAnyInput = 32;  // the input number of the "<Any Device>" input entry
 
-bool IsOneOf(int value, std::initializer_list<int> values) {
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
-
 std::string Read(CCache& store, uint32_t id, const char* key) {
     std::string value;
     store.GetStdString(id, key, value);
