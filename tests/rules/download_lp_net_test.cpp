@@ -28,7 +28,7 @@ void ExpectWrittenImage(SheetSite& site, const std::string& written, const char*
 }
 
 TEST(DownloadLPNet, RawFramesToTheMaster) {
-    RunInNetns([](nettest::CNetBench& net) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
         SheetSite site(net);
         ASSERT_TRUE(site.Start("Ravik RF RDR", "", {"--capture", "eth0"}));
         site.ReadyRules(false);
@@ -60,7 +60,7 @@ TEST(DownloadLPNet, RawFramesToTheMaster) {
 }
 
 TEST(DownloadLPNet, SocketsToTftpdAndAnEspaMaster) {
-    RunInNetns([](nettest::CNetBench& net) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
         SheetSite site(net);
         ASSERT_TRUE(site.Start("Ravik ESPA", "", {}, true));
         site.ReadyRules(true);
@@ -81,7 +81,7 @@ TEST(DownloadLPNet, SocketsToTftpdAndAnEspaMaster) {
 
 // A silent master ends in the guard; once it answers, a new press succeeds.
 TEST(DownloadLPNet, ASilentMasterEndsInTheGuard) {
-    RunInNetns([](nettest::CNetBench& net) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
         SheetSite site(net);
         ASSERT_TRUE(site.Start("Ravik RF RDR"));
         site.ReadyRules(false);
@@ -115,7 +115,7 @@ TEST(DownloadLPNet, TheDeviceRefuses) {
          "Local proc is not enabled for [Master] master device"},
     };
     for (const Case& c : cases) {
-        RunInNetns([&c](nettest::CNetBench& net) {
+        nettest::RunInNetns([&c](nettest::CNetBench& net) {
             SheetSite site(net);
             ASSERT_TRUE(site.Start("Ravik RF RDR", c.simExtra, c.responder));
             site.ReadyRules(false);

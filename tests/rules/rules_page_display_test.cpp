@@ -27,7 +27,7 @@ namespace sheettest {
 namespace {
 
 TEST(RulesPageDisplay, GridsLineUpWithTheSheetPicture) {
-    RunInNetns([](nettest::CNetBench& net) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
         SheetSite site(net);
         ASSERT_TRUE(site.Start("Ravik RF RDR"));
         ASSERT_TRUE(site.Open());

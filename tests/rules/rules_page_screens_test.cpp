@@ -9,7 +9,7 @@ namespace sheettest {
 namespace {
 
 TEST(RulesPageScreens, LayoutsAndTheDownloadButton) {
-    RunInNetns([](nettest::CNetBench& net) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
         SheetSite site(net);
         ASSERT_TRUE(site.Start("Ravik RF RDR"));
         const uint32_t m = site.master;

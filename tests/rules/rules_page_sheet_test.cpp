@@ -12,7 +12,7 @@ namespace sheettest {
 namespace {
 
 TEST(RulesPageSheet, ARefusedRowKeepsTheProgramOpen) {
-    RunInNetns([](nettest::CNetBench& net) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
         SheetSite site(net);
         ASSERT_TRUE(site.Start("Ravik RF RDR"));
         site.ReadyRules(false);
@@ -39,7 +39,7 @@ TEST(RulesPageSheet, ARefusedRowKeepsTheProgramOpen) {
 }
 
 TEST(RulesPageSheet, AHeardBadgeReachesTheOpenBadgeChooser) {
-    RunInNetns([](nettest::CNetBench& net) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
         SheetSite site(net);
         ASSERT_TRUE(site.Start("Ravik RF RDR"));
         site.ReadyRules(false);
@@ -63,7 +63,7 @@ TEST(RulesPageSheet, AHeardBadgeReachesTheOpenBadgeChooser) {
 }
 
 TEST(RulesPageSheet, AMasterMadeByTheSheetJoinsTheList) {
-    RunInNetns([](nettest::CNetBench& net) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
         SheetSite site(net);
         ASSERT_TRUE(site.Start("Ravik RF RDR"));
         ASSERT_TRUE(site.Open());

@@ -5,8 +5,6 @@
 // the global store, a scratch folder as the current directory, and the page's Download LP looks
 // and log lines recorded.
 #include <QTemporaryDir>
-#include <QThreadPool>
-#include <functional>
 #include <mutex>
 
 #include "comm/tftp_test_util.h"
@@ -18,14 +16,6 @@
 #include "trigger_page_fixture.h"
 
 namespace sheettest {
-
-// Runs the body in a forked network namespace. The child paints the sheet, and Qt scales large
-// pictures on its global thread pool: a pool whose threads the parent still had at the fork
-// waits in the child for threads that do not exist there, so the parent's pool is emptied first.
-inline void RunInNetns(const std::function<void(nettest::CNetBench&)>& body) {
-    QThreadPool::globalInstance()->waitForDone();
-    nettest::RunInNetns(body);
-}
 
 using Look = CDownloadLP::State;
 constexpr const char* kMasterMac = "00:11:22:33:44:55";
