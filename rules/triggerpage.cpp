@@ -44,9 +44,7 @@ static void RegisterTriggerPageArt() {
 namespace {
 
 constexpr unsigned kAddIcon = 10165, kDeleteIcon = 10136, kDownloadIcon = 190;
-constexpr unsigned kPlainFace = 184, kPressedFace = 195, kWideFace = 191;
-constexpr int kWideTextGap = 12;
-constexpr COLORREF kSuccessBlue = 0x00FE0000;
+constexpr unsigned kPlainFace = 184, kPressedFace = 195;
 constexpr COLORREF kBlue = MakeColorRef(0, 0, 255);
 constexpr COLORREF kRed = MakeColorRef(255, 0, 0);
 constexpr COLORREF kCaptionColour = 0x0075D2FA;
@@ -232,14 +230,6 @@ void CTriggerPage::EnableMasterList(bool enable) {
     if (m_masters) m_masters->setEnabled(enable);
 }
 
-void CTriggerPage::RepaintControlArea(int left, int top, int right, int bottom) {
-    if (!m_downloadButton) return;
-    QWidget* sheet = window();
-    const QRect area = QRect(m_downloadButton->mapTo(sheet, QPoint(0, 0)), m_downloadButton->size())
-                           .adjusted(left, top, right, bottom);
-    sheet->update(area);
-}
-
 // ---- Masters
 
 void CTriggerPage::OnMasterDropDown() {
@@ -392,80 +382,6 @@ void CTriggerPage::OnDeviceListChanged(uint32_t deviceId, uint32_t change) {
 void CTriggerPage::UpdateListItem(const RavikNG::BadgeEvent& event) {
     if (m_rules && m_rules->GetItemCount() > 0) m_rules->NotifyOpenSelector(event);
     if (m_espas && m_espas->GetItemCount() > 0) m_espas->NotifyOpenSelector(event);
-}
-
-void CTriggerPage::OnDownloadLP() {
-    if (m_download->IsRunning()) return;
-    EnableMasterList(false);
-    const uint32_t master = m_currentMaster;
-    if (master == 0 || !m_store.Exists(master)) {
-        EnableMasterList(true);
-        m_prompter.MessageBox(GetResourceString(IDS_SELECT_MASTER_DOWNLOAD), {}, BoxButtons::Ok,
-                              BoxIcon::None);
-        return;
-    }
-    m_download->Hold();
-    if (!SaveMasterRules(1)) {
-        m_download->Resume();
-        EnableMasterList(true);
-        return;
-    }
-    m_download->Start(master);
-}
-
-namespace {
-
-struct DownloadLook {
-    int caption;  // string id; 0 for none
-    COLORREF text;
-};
-
-DownloadLook LookOf(CDownloadLP::State state) {
-    using State = CDownloadLP::State;
-    switch (state) {
-        case State::Building:
-            return {IDS_LP_BUILDING, kBlue};
-        case State::Downloading:
-            return {IDS_LP_DOWNLOADING, kBlue};
-        case State::BuildFailed:
-            return {IDS_LP_BUILD_FAILED, kRed};
-        case State::Successful:
-            return {IDS_LP_SUCCESSFUL, kSuccessBlue};
-        case State::Failed:
-            return {IDS_LP_FAILED, kRed};
-        case State::TimedOut:
-            return {IDS_LP_TIMED_OUT, kRed};
-        case State::Plain:
-            break;
-    }
-    return {0, kBlue};
-}
-
-}  // namespace
-
-void CTriggerPage::PaintDownloadState(CDownloadLP::State state) {
-    using State = CDownloadLP::State;
-    const bool busy = state == State::Building || state == State::Downloading;
-    if (CIconButton* button = m_downloadButton) {
-        QRect area = button->geometry();
-        if (state == State::Plain)
-            area.setWidth(m_downloadPlainWidth);
-        else if (area.width() == m_downloadPlainWidth)  // the captions need the wide face
-            area.adjust(0, 0, kDownloadWidening, 0);
-        button->setGeometry(area);
-        const DownloadLook look = LookOf(state);
-        const QString caption = look.caption != 0 ? ResText(look.caption) : QString();
-        button->setText(caption);
-        button->SetTextColor(look.text);
-        button->m_faceBitmap = state == State::Plain ? kPlainFace : kWideFace;
-        if (state != State::Plain) button->m_textGap = kWideTextGap;
-        // A screen reader announces what the button shows.
-        button->setAccessibleName(caption.isEmpty() ? QStringLiteral("Download LP") : caption.trimmed());
-        button->repaint();
-        if (busy || state == State::Plain)
-            RepaintControlArea(0, 0, state == State::Plain ? kDownloadWidening : 0, 0);
-    }
-    EnableMasterList(!busy);
 }
 
 void CTriggerPage::OnDownloadResult(uint32_t deviceId, const RavikNG::StepResult& result) {
