@@ -87,6 +87,7 @@ void CGroupedListPage::CreateLists() {
         if (!m_choosing) l.list->SetBackgroundColor(kNoFillColor);
     }
     m_groupList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_groupList->SetNotifyParent(true, this);
     m_groupList->setColumnWidth(0, kGroupRect.width() - 2 * m_groupList->frameWidth());
     m_groupList->viewport()->setAcceptDrops(true);
     m_groupList->viewport()->installEventFilter(this);
