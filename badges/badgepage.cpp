@@ -87,8 +87,7 @@ void CBadgePage::AddHeardBadge(const RavikNG::BadgeEvent& event) {
 }
 
 void CBadgePage::ClearBadges() {
-    Form().Entries().RemoveAll();
-    if (RecordList()) EntriesChanged();
+    ClearLists();
 }
 
 void CBadgePage::OnAddRecords() {

@@ -80,6 +80,9 @@ public:
     // Selected rows of the record list, ascending.
     std::vector<int> SelectedRecordRows() const;
 
+    // Empties both lists (the program is closing).
+    void ClearLists();
+
     // ---- groups
     void LoadGroups();
     void SelectGroupRow(int row);
@@ -128,6 +131,7 @@ private:
     friend class CRecordListModel;
     friend class CGroupListModel;
     void CreateLists();
+    void ConnectLists();
     void CreateButtons();
     void CreateFind();
     void FillGroupRows(uint32_t select);

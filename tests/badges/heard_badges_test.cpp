@@ -119,6 +119,9 @@ TEST_F(HeardBadges, LastSeenRedrawnWithinFiveThousandSeconds) {
     EXPECT_EQ(page->OnTick(), 2);
     EXPECT_EQ(redrawn, 2);
     EXPECT_EQ(Cell(1, 3), "06:35:13");
+    page->ClearBadges();  // the program is closing
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(page->GroupList()->model()->rowCount(), 0);
 }
 
 }  // namespace
