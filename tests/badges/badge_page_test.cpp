@@ -1,5 +1,7 @@
 // The badges page offscreen: the groups and the badge cells, the sort by header, the find, and
 // the accessible names of its controls.
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -172,7 +174,7 @@ TEST_F(BadgePageTest, TranslatedFindFieldStillSearchesRfid) {
             page->FindEdit()->setText("0FFF");
             page->OnFind();
             const bool message = prompter.TakeTexts() == std::vector<std::string>{"Fail to find RFID"};
-            std::exit(ok && message ? 0 : 1);
+            ::_exit(ok && message ? 0 : 1);  // no exit handlers: the fonts stay loaded
         },
         ::testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);

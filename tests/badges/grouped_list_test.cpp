@@ -190,6 +190,7 @@ TEST_F(GroupedList, RemovingRowsActsOnEachOnceAndKeepsTheRest) {
 }
 
 TEST_F(GroupedList, BadgeCells) {
+    const std::string zone = std::getenv("TZ") ? std::getenv("TZ") : "";
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     const uint32_t badge = Add("Ann", "1234");
@@ -218,6 +219,8 @@ TEST_F(GroupedList, BadgeCells) {
     store.SetULong(badge, "LastSeen", 10000);
     EXPECT_TRUE(BadgeList::HeardRecently(store, badge, 14999));
     EXPECT_FALSE(BadgeList::HeardRecently(store, badge, 15000));
+    ::setenv("TZ", zone.c_str(), 1);
+    ::tzset();
 }
 
 TEST_F(GroupedList, HeardBadgesEnrolOnceWithZeroWidenedIds) {

@@ -3,7 +3,9 @@
 // with the scripted prompter, the clock pinned and timer 1 stopped (tests tick it).
 #include <QHeaderView>
 #include <QMenu>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "badges/badgepage.h"
@@ -22,7 +24,17 @@ namespace badgetest {
 class BadgePageTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        const char* zone = std::getenv("TZ");
+        m_zone = zone ? std::optional<std::string>(zone) : std::nullopt;
         ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+    void TearDown() override {
+        page.reset();
+        if (m_zone)
+            ::setenv("TZ", m_zone->c_str(), 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
     }
     void Open(int count = 600) {
@@ -94,6 +106,9 @@ protected:
     PageContext context{store, RavikNG::GetReaderManager(), prompter};
     std::time_t now = 1765267112;
     std::unique_ptr<CBadgePage> page;
+
+private:
+    std::optional<std::string> m_zone;
 };
 
 }  // namespace badgetest
