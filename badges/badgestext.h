@@ -12,4 +12,13 @@ constexpr int IDS_IMPORT_SKIPPED = 64012;
 // The accessible name of the enrolment dialog's table of candidates.
 constexpr int IDS_CANDIDATES = 64013;
 
+// The tool tips (and accessible names) of the page's icon buttons.
+constexpr int IDS_NEW_GROUP = 64030;
+constexpr int IDS_DELETE_GROUP = 64031;
+constexpr int IDS_ADD_BADGES = 64032;
+constexpr int IDS_DELETE_BADGES = 64033;
+// The accessible names of the badges page's group list and badge list.
+constexpr int IDS_BADGE_GROUPS = 64034;
+constexpr int IDS_BADGE_LIST = 64035;
+
 }  // namespace Badges

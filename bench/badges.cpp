@@ -2,11 +2,16 @@
 // and one ReadColumn over it, against the floor of a bare read and line split of the same file.
 // The CSV import of that list into a store of 5,000 badges, against the floor of reading the file
 // through the spreadsheet file alone; and Add All of 1,000 candidate rows of the enrolment dialog
-// (offscreen, the main of bench/support/qt_main.cpp).
+// (offscreen, the main of bench/support/qt_main.cpp). The badges page: loading and sorting the
+// all-badges group by name and by RFID against the floor of std::stable_sort over the same keys
+// in memory, and Ctrl+A and Delete of every badge.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +22,10 @@
 #include <vector>
 
 #include "badges/addbadgedlg.h"
+#include "badges/badgelist.h"
+#include "badges/badgepage.h"
 #include "badges/csvimport.h"
+#include "badges/groupedlistform.h"
 #include "badges/listctrladdbadges.h"
 #include "badges/spreadsheetfile.h"
 #include "comm/readermanager.h"
@@ -226,5 +234,94 @@ void BM_AddAll(benchmark::State& state) {
     state.counters["rows/s"] = benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_AddAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A store of n badges with names and RFIDs in shuffled order (n / 3 also in a group).
+void FillBadges(CCache& store, int n) {
+    store.CreateRecord("System");
+    const uint32_t all = store.CreateRecord("Group");
+    store.SetString(all, "MembersPID", "RavikBadge");
+    store.SetInt(all, "IsAll", 1);
+    const uint32_t group = store.CreateRecord("Group");
+    store.SetString(group, "MembersPID", "RavikBadge");
+    char neuron[16];
+    for (int i = 0; i < n; ++i) {
+        const unsigned k = (static_cast<unsigned>(i) * 7919u) % static_cast<unsigned>(n);
+        const uint32_t id = store.CreateRecord("RavikBadge");
+        store.SetString(id, "Name", "Badge " + std::to_string(k));
+        std::snprintf(neuron, sizeof neuron, "%012X", 0x40000000u + (k * 2654435761u) % 0x10000000u);
+        store.SetString(id, "Neuron", neuron);
+        if (i % 3 == 0) store.AddToGroup(group, id);
+    }
+}
+
+// Loading the all-badges group and sorting it (column 0 name, 1 RFID), with the ratio to the
+// floor: std::stable_sort of the same keys already in memory.
+void BM_LoadAndSort(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int column = static_cast<int>(state.range(1));
+    CCache store;
+    FillBadges(store, n);
+    Badges::Lists::SortState sort;
+    Badges::Lists::CGroupedListForm form(store, Badges::BadgeList::Kind(), sort);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration sortTime{}, floorTime{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        form.LoadMembers(store.GetAllBadgesGroup());
+        sort.column = column;
+        sort.direction = Badges::Lists::kAscending;
+        form.SortEntries();
+        const auto t1 = Clock::now();
+        state.PauseTiming();
+        std::vector<std::string> keys;
+        for (const auto& entry : form.Entries().Items()) {
+            std::string key;
+            store.GetString(entry.record, column == 0 ? "Name" : "Neuron", key);
+            keys.push_back(key);
+        }
+        std::reverse(keys.begin(), keys.end());
+        const auto t2 = Clock::now();
+        std::stable_sort(keys.begin(), keys.end());
+        floorTime += Clock::now() - t2;
+        state.ResumeTiming();
+        sortTime += t1 - t0;
+    }
+    state.counters["ratio_to_floor"] =
+        static_cast<double>(sortTime.count()) / static_cast<double>(floorTime.count());
+}
+BENCHMARK(BM_LoadAndSort)->ArgsProduct({{5000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// Ctrl+A and Delete of every badge on the page; the time per badge must not grow with n.
+void BM_SelectAllAndDelete(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    testsupport::CScriptedPrompter prompter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CCache store;
+        FillBadges(store, n);
+        auto page = std::make_unique<CBadgePage>(PageContext{store, RavikNG::GetReaderManager(), prompter});
+        page->resize(CPropertyPage::kPageSize);
+        page->CreatePageWindow();
+        page->OnSetActive();
+        state.ResumeTiming();
+        for (const auto& [key, modifiers] :
+             {std::pair{Qt::Key_A, Qt::ControlModifier}, std::pair{Qt::Key_Delete, Qt::NoModifier}}) {
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QCoreApplication::sendEvent(page->RecordList(), &press);
+        }
+        state.PauseTiming();
+        if (page->Form().Entries().Size() != 0) state.SkipWithError("badges left");
+        page.reset();
+        state.ResumeTiming();
+    }
+    state.counters["time_per_badge"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SelectAllAndDelete)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace

@@ -14,12 +14,9 @@
 
 #include "core/debugout.h"
 #include "core/lpstring.h"
+#include "core/utils.h"
 
 namespace {
-
-const char* const kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::string Trim(const std::string& text) {
     size_t first = text.find_first_not_of(' ');
@@ -248,14 +245,7 @@ std::string CAppLog::GetTimeFormat() {
 }
 
 std::string CAppLog::FormatTime(std::time_t t) {
-    if (t == 0) t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.3s %.3s %02d %02d:%02d:%02d %d", kDayNames[tm.tm_wday % 7],
-                  kMonthNames[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                  tm.tm_year + 1900);
-    return buffer;
+    return Ravik2::AsctimeText(t == 0 ? std::time(nullptr) : t);
 }
 
 bool CAppLog::SetTag(const std::string& tag) {

@@ -121,6 +121,7 @@ void StoreState::TypeAppend(std::string_view type, CCacheRecord& record) {
         if (it == types.end()) it = types.emplace(std::string(type), TypeEntry()).first;
         slot = lastType = &*it;
     }
+    slot->second.Ids();
     slot->second.ids.push_back(record.id);
     record.AddType(slot);
     if (!loading) NameAdd(slot->second, PeekName(record), record.id);
@@ -275,7 +276,10 @@ bool StoreState::IsDeviceType(std::string_view name) const {
 
 void StoreState::AppendType(std::string_view type, CDWordArray& out) const {
     const auto it = types.find(type);
-    if (it != types.end()) out.insert(out.end(), it->second.ids.begin(), it->second.ids.end());
+    if (it != types.end()) {
+        const CDWordArray& ids = it->second.Ids();
+        out.insert(out.end(), ids.begin(), ids.end());
+    }
 }
 
 void StoreState::IdsOfType(const std::string& type, CDWordArray& out) const {
@@ -377,7 +381,7 @@ uint32_t StoreState::FindInType(std::string_view type, std::string_view name) {
     const auto it = entry.names.find(Folded(name));
     if (it == entry.names.end() || it->second.empty()) return 0;
     if (it->second.size() == 1) return it->second.front();
-    for (uint32_t id : entry.ids)
+    for (uint32_t id : entry.Ids())
         if (Contains(it->second, id)) return id;
     return 0;
 }
@@ -406,7 +410,7 @@ bool StoreState::RemoveRecord(std::string_view idText) {
     if (!neuron.empty()) neurons.Drop(neuron, id);
     const std::string name = PeekName(record);
     record.ForEachType([&](TypeSlot& type) {
-        RemoveAll(type.second.ids, id);
+        type.second.removed.insert(id);
         NameRemove(type.second, name, id, true);
     });
     badgeNames.Drop(name, id);

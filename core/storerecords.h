@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/flattable.h"
@@ -173,7 +174,20 @@ struct Field {
 
 // One list of the type index, with the names of its records for the unique-name rule.
 struct TypeEntry {
-    CDWordArray ids;
+    // The list in store order; read it through Ids().
+    mutable CDWordArray ids;
+    // Ids of removed records still in ids: they leave it in one pass at the next read, so
+    // removing many records stays linear.
+    mutable std::unordered_set<uint32_t> removed;
+    const CDWordArray& Ids() const {
+        if (!removed.empty()) {
+            ids.erase(std::remove_if(ids.begin(), ids.end(),
+                                     [this](uint32_t id) { return removed.count(id) != 0; }),
+                      ids.end());
+            removed.clear();
+        }
+        return ids;
+    }
     // Folded "Name" value -> ids of this list's records bearing it (records without a name
     // stand under "").
     std::unordered_map<std::string, CDWordArray> names;

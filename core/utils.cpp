@@ -606,4 +606,20 @@ unsigned RandomPort() {
     return 49152 + r * 16384 / 32768;
 }
 
+namespace {
+const char* const kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+}  // namespace
+
+std::string AsctimeText(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3s %.3s %02d %02d:%02d:%02d %d", kDayNames[tm.tm_wday % 7],
+                  kMonthNames[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  tm.tm_year + 1900);
+    return buffer;
+}
+
 }  // namespace Ravik2

@@ -117,6 +117,9 @@ std::time_t TickToTime(uint32_t tick);
 // a - b modulo 2^32.
 uint32_t TickDiff(uint32_t a, uint32_t b);
 std::string ToString(unsigned long value);
+// The asctime form of the local time t without its newline: "Wed Dec 09 07:58:32 2026"; 0 is
+// the first second of 1970 in UTC.
+std::string AsctimeText(std::time_t t);
 // A port from 49152 to 65535.
 unsigned RandomPort();
 

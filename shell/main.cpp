@@ -8,10 +8,7 @@
 #include "controls/prompter.h"
 #include "core/cache.h"
 #include "shell/corvelapp.h"
-
-// The pages of the sheet's slots that live outside the shell.
-#include "devices/devicepage.h"
-#include "rules/triggerpage.h"
+#include "shell/pageslots.h"
 
 int main(int argc, char** argv) {
     const std::string storePath =
@@ -25,12 +22,7 @@ int main(int argc, char** argv) {
     Controls::SetApplicationPrompter(&prompter);
     CCorvelApp app(g_Cache, RavikNG::GetReaderManager(), prompter, storePath);
     app.onSheetCreated = [&prompter](CLCPropertySheet& sheet) {
-        // Devices (slot 3).
-        sheet.SetPage(kDevicesPageIndex,
-                      new CDevicePage(PageContext{g_Cache, RavikNG::GetReaderManager(), prompter}));
-        // Rules (slot 4).
-        sheet.SetPage(kRulesPageIndex,
-                      new CTriggerPage(PageContext{g_Cache, RavikNG::GetReaderManager(), prompter}));
+        FillSheetSlots(sheet, PageContext{g_Cache, RavikNG::GetReaderManager(), prompter});
     };
     const int code = app.Run();
     Controls::SetApplicationPrompter(nullptr);

@@ -50,19 +50,7 @@ protected:
 
 using testsupport::RunModal;
 
-// Acts on the modal dialog the next exec opens (from inside that exec's loop), then closes it
-// when the action left it open.
-inline void OnNextModal(std::function<void(QDialog&)> act) {
-    QTimer::singleShot(0, [act = std::move(act)] {
-        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!modal) {
-            ADD_FAILURE() << "no modal dialog runs";
-            return;
-        }
-        act(*modal);
-        if (modal->isVisible()) modal->reject();
-    });
-}
+using testsupport::OnNextModal;
 
 template <typename Widget>
 Widget* Child(QWidget* parent, const char* name) {

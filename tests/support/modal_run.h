@@ -25,4 +25,19 @@ inline int RunModal(QDialog& dialog, const std::function<void(QDialog&)>& act) {
     return dialog.exec();
 }
 
+// Acts on the modal dialog that the code under test opens next (from a single-shot timer, once
+// it runs); whatever the action leaves open is closed afterwards. Without a modal dialog the
+// test fails.
+inline void OnNextModal(std::function<void(QDialog&)> act) {
+    QTimer::singleShot(0, [act = std::move(act)] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal) {
+            ADD_FAILURE() << "no modal dialog runs";
+            return;
+        }
+        act(*modal);
+        if (modal->isVisible()) modal->reject();
+    });
+}
+
 }  // namespace testsupport

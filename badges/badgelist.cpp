@@ -1,0 +1,80 @@
+#include "badges/badgelist.h"
+
+#include "badges/enrolment.h"
+#include "core/cache.h"
+#include "core/records.h"
+#include "core/storeread.h"
+#include "core/texts.h"
+#include "core/utils.h"
+
+namespace Badges::BadgeList {
+
+namespace {
+
+constexpr int IDS_NO_EXPIRATION_DATE = 62579;
+constexpr std::time_t kRecentSeconds = 5000;
+
+uint32_t AllBadges(CCache& store) {
+    return store.GetAllBadgesGroup();
+}
+
+std::string LastSeenText(CCache& store, uint32_t badge) {
+    int seen = 0;
+    if (!store.GetInt(badge, Ravik2::Key::LastSeen, seen) || seen == 0) return {};
+    const std::time_t t = seen;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buffer[16];
+    std::strftime(buffer, sizeof buffer, "%H:%M:%S", &tm);
+    return buffer;
+}
+
+}  // namespace
+
+Lists::ListKind Kind() {
+    return Lists::ListKind{Ravik2::RecordType::Badge, &AllBadges, {Ravik2::Key::Name, Ravik2::Key::Neuron}};
+}
+
+std::string CellText(CCache& store, uint32_t badge, int column) {
+    switch (column) {
+        case kName:
+            return Ravik2::Text(store, badge, Ravik2::Key::Name);
+        case kRfid: {
+            const std::string neuron = Ravik2::Text(store, badge, Ravik2::Key::Neuron);
+            return neuron.size() >= 6 ? neuron : std::string(6 - neuron.size(), '0') + neuron;
+        }
+        case kExpiration: {
+            uint32_t expiry = 0;
+            if (!store.GetULong(badge, Ravik2::Key::Expiry, expiry)) expiry = 0;
+            return expiry == Ravik2::kNoExpiry ? GetResourceString(IDS_NO_EXPIRATION_DATE)
+                                               : Ravik2::AsctimeText(static_cast<std::time_t>(expiry));
+        }
+        case kLastSeen:
+            return LastSeenText(store, badge);
+        default:
+            return {};
+    }
+}
+
+bool HeardRecently(CCache& store, uint32_t badge, std::time_t now) {
+    int seen = 0;
+    return store.GetInt(badge, Ravik2::Key::LastSeen, seen) && seen != 0 &&
+           static_cast<std::time_t>(seen) > now - kRecentSeconds;
+}
+
+Enrolled OnHeard(CCache& store, const RavikNG::BadgeEvent& event) {
+    int autoEnroll = 0;
+    store.GetInt(Ravik2::kSystemRecordId, Ravik2::Key::AutoEnroll, autoEnroll);
+    if (autoEnroll == 0 || event.badgeRecord != 0) return {};
+    // The report was queued: the badge may have been stored since it was made.
+    if (const uint32_t known = store.FindByNeuron(event.badgeId); known != 0) return {known, false};
+    const uint32_t badge = store.CreateRecord(Ravik2::RecordType::Badge);
+    if (badge == 0) return {};
+    store.SetString(badge, Ravik2::Key::Neuron, Ravik2::UInt64ToHex12(event.badgeId));
+    const std::string digits = Enrolment::PadRfid(Enrolment::BadgeIdDigits(event.badgeId));
+    store.SetString(badge, Ravik2::Key::Name, "Badge[" + digits + "]");
+    store.SetInt(badge, Ravik2::Key::Expiry, static_cast<int>(Ravik2::kNoExpiry));
+    return {badge, true};
+}
+
+}  // namespace Badges::BadgeList

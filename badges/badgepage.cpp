@@ -1,0 +1,115 @@
+#include "badges/badgepage.h"
+
+#include "badges/addbadgedlg.h"
+#include "badges/badgelist.h"
+#include "badges/badgepropdlg.h"
+#include "badges/badgestext.h"
+#include "controls/qtext.h"
+#include "core/cache.h"
+
+using namespace Badges;
+
+namespace {
+
+// The sort state every badges page shares.
+Lists::SortState& BadgeSort() {
+    static Lists::SortState sort;
+    return sort;
+}
+
+const Lists::PageTexts kBadgeTexts = {
+    {62568, 62569, 62570, 62571},
+    62567,
+    {62572, 62573},
+    {62583, 62582},
+    62578,
+    62577,
+    62575,
+    62564,
+    {IDS_NEW_GROUP, IDS_DELETE_GROUP, IDS_ADD_BADGES, IDS_DELETE_BADGES},
+    10171,
+    10136,
+    "Badge Parameters",
+    IDS_BADGE_GROUPS,
+    IDS_BADGE_LIST,
+};
+
+}  // namespace
+
+CBadgePage::CBadgePage(const PageContext& context, QWidget* parent)
+    : CGroupedListPage(context, BadgeList::Kind(), BadgeSort(), kBadgeTexts, parent),
+      m_clock([] { return std::time(nullptr); }) {
+    setObjectName(QStringLiteral("badgesPage"));
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        OnTick();
+        m_timer.start(kTickMs);
+    });
+}
+
+CBadgePage::~CBadgePage() = default;
+
+bool CBadgePage::OnInitDialog() {
+    if (!CGroupedListPage::OnInitDialog()) return false;
+    m_countChanged = false;
+    m_timer.start(kTickMs);
+    return true;
+}
+
+QString CBadgePage::CellText(uint32_t record, int column) const {
+    return ToQ(BadgeList::CellText(m_context.store, record, column));
+}
+
+int CBadgePage::OnTick() {
+    if (!RecordList()) return 0;
+    const std::time_t now = m_clock();
+    int redrawn = 0;
+    const auto& entries = Form().Entries().Items();
+    for (size_t row = 0; row < entries.size(); ++row)
+        if (BadgeList::HeardRecently(m_context.store, entries[row].record, now)) {
+            RowsChanged(static_cast<int>(row), static_cast<int>(row));
+            ++redrawn;
+        }
+    if (std::exchange(m_countChanged, false)) ShowCount(m_texts.countChanged);
+    return redrawn;
+}
+
+void CBadgePage::AddHeardBadge(const RavikNG::BadgeEvent& event) {
+    if (m_enrolment && m_enrolment->isVisible()) m_enrolment->OnBadgeHeard(event);
+    const BadgeList::Enrolled enrolled = BadgeList::OnHeard(m_context.store, event);
+    if (enrolled.record == 0 || CurrentGroup() != Form().AllGroup() || !RecordList()) return;
+    // A badge another page created since the report was made is listed once.
+    if (!enrolled.created && Form().Entries().Find(enrolled.record) >= 0) return;
+    const int row = Form().Entries().Add(enrolled.record);
+    if (!Groups().empty()) Form().Entries().SetFlag(row, Groups().front().flag);
+    EntriesChanged();
+    m_countChanged = true;
+}
+
+void CBadgePage::ClearBadges() {
+    ClearLists();
+}
+
+void CBadgePage::OnAddRecords() {
+    if (m_enrolment) return;
+    m_enrolment = new CAddBadgeDlg(m_context, this, GetSheet());
+    connect(m_enrolment, &CAddBadgeDlg::refreshBadges, this, &CBadgePage::OnRefreshBadges,
+            Qt::QueuedConnection);
+    m_enrolment->show();
+}
+
+void CBadgePage::OnRefreshBadges() {
+    update();
+    LoadRecords();
+    m_enrolment = nullptr;
+}
+
+void CBadgePage::OnRecordParameters() {
+    if (m_contextRow < 0) return;
+    const uint32_t badge = Form().Entries().GetRecord(m_contextRow);
+    if (badge == 0 || !m_context.store.Exists(badge)) return;
+    CBadgePropDlg dialog(m_context, badge, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    SortRecords(false);
+    RecordList()->RedrawItem(-1);
+}

@@ -1,0 +1,300 @@
+#include "badges/groupedlistpage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDrag>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRubberBand>
+#include <cstring>
+
+#include "badges/groupedlistmodels.h"
+#include "controls/dialogart.h"
+#include "controls/iconbutton.h"
+#include "controls/qcolorref.h"
+#include "controls/qtext.h"
+#include "controls/resources.h"
+#include "controls/setparamsdlg.h"
+#include "controls/transparentctrls.h"
+#include "core/texts.h"
+
+using namespace Badges::Lists;
+
+namespace {
+
+constexpr COLORREF kCountColor = 0x75D2FA;
+constexpr int IDS_ADD_GROUP_NAME = 62574;
+constexpr int IDS_EDIT_GROUP_NAME = 62585;
+constexpr int IDS_NAME_PROMPT = 152;
+constexpr int IDS_SEARCH_ITEM = 62565;
+constexpr int IDS_SEARCH = 62566;
+constexpr int IDS_FIND_ITEM = 62523;
+const QRect kGroupRect(14, 14, 210, 404);
+const QRect kRecordRect(234, 14, 552, 404);
+
+}  // namespace
+
+CGroupedListPage::CGroupedListPage(const PageContext& context, ListKind kind, SortState& sort,
+                                   const PageTexts& texts, QWidget* parent)
+    : CPropertyPage(parent),
+      m_context(context),
+      m_texts(texts),
+      m_form(context.store, std::move(kind), sort) {
+    sort.groupSign = 1;
+}
+
+CGroupedListPage::~CGroupedListPage() = default;
+
+bool CGroupedListPage::OnInitDialog() {
+    CreateLists();
+    CreateButtons();
+    CreateFind();
+    m_contextRow = -1;
+    LoadGroups();
+    return true;
+}
+
+void CGroupedListPage::CreateLists() {
+    m_groupModel = new CGroupListModel(*this, QStringList{ResText(m_texts.groupHeader)});
+    QStringList headers;
+    for (const int id : m_texts.recordHeaders) headers << ResText(id);
+    m_recordModel = new CRecordListModel(*this, headers);
+    m_groupList = new CTransparentListCtrl(this);
+    m_recordList = new CTransparentListCtrl(this);
+    const struct {
+        CTransparentListCtrl* list;
+        QAbstractItemModel* model;
+        const char* name;
+        int textId;
+        QRect rect;
+        int rowHeight;
+    } lists[] = {{m_groupList, m_groupModel, "groupList", m_texts.groupListName, kGroupRect, 40},
+                 {m_recordList, m_recordModel, "recordList", m_texts.recordListName, kRecordRect, 20}};
+    for (const auto& l : lists) {
+        l.list->setObjectName(QLatin1String(l.name));
+        l.list->setAccessibleName(ResText(l.textId));
+        l.list->setModel(l.model);
+        l.list->setGeometry(l.rect);
+        l.list->SetRowHeight(l.rowHeight);
+        l.list->SetCheckBoxes(m_choosing);
+        l.list->SetTransparent(!m_choosing);
+        if (!m_choosing) l.list->SetBackgroundColor(kNoFillColor);
+    }
+    m_groupList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_groupList->SetNotifyParent(true, this);
+    m_groupList->setColumnWidth(0, kGroupRect.width() - 2 * m_groupList->frameWidth());
+    m_groupList->viewport()->setAcceptDrops(true);
+    m_groupList->viewport()->installEventFilter(this);
+    m_recordList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_recordList->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_recordList->viewport()->installEventFilter(this);
+    const int w = (kRecordRect.width() - 2 * m_recordList->frameWidth()) / 4;
+    const int widths[] = {w - 10, w - 30, w + 40, w};
+    for (int column = 0; column < 4; ++column) m_recordList->setColumnWidth(column, widths[column]);
+    m_recordList->horizontalHeader()->setSortIndicatorShown(true);
+    m_dropMark = new QRubberBand(QRubberBand::Rectangle, m_groupList->viewport());
+    ConnectLists();
+}
+
+void CGroupedListPage::ConnectLists() {
+    connect(m_groupList, &CTransparentListCtrl::TListItemChanged, this,
+            &CGroupedListPage::OnGroupItemChanged);
+    connect(m_groupList->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &CGroupedListPage::OnGroupColumnClick);
+    connect(m_recordList->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &CGroupedListPage::OnRecordColumnClick);
+    connect(m_groupList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && index.column() == 0) OnRenameGroup(index.row());
+    });
+    connect(m_recordList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (!index.isValid()) return;
+        m_contextRow = index.row();
+        OnRecordParameters();
+    });
+    connect(m_groupList, &CTransparentListCtrl::ListKeyDown, this, [this](int key) {
+        if (key == Qt::Key_Delete) OnDeleteGroup();
+    });
+    connect(m_recordList, &CTransparentListCtrl::ListKeyDown, this, [this](int key) {
+        if (key == Qt::Key_Delete) OnDeleteRecords();
+    });
+    connect(m_recordList, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        const int row = m_recordList->HitTestCell(point, nullptr);
+        if (row < 0) return;
+        QMenu* menu = BuildContextMenu(row);
+        menu->exec(m_recordList->viewport()->mapToGlobal(point));
+        delete menu;
+    });
+}
+
+void CGroupedListPage::CreateButtons() {
+    const QString icons[] = {DialogArtPath(10165), DialogArtPath(10136),
+                             ResourcePath("icon", m_texts.addRecordsIcon),
+                             ResourcePath("icon", m_texts.deleteRecordsIcon)};
+    void (CGroupedListPage::*commands[])() = {&CGroupedListPage::OnNewGroup, &CGroupedListPage::OnDeleteGroup,
+                                              &CGroupedListPage::OnAddRecords,
+                                              &CGroupedListPage::OnDeleteRecords};
+    const char* names[] = {"newGroup", "deleteGroup", "addRecords", "deleteRecords"};
+    const int lefts[] = {14, 70, 234, 290};
+    for (int i = 0; i < 4; ++i) {
+        auto* button = new CIconButton(this);
+        button->setObjectName(QLatin1String(names[i]));
+        button->Create(QImage(icons[i]), QRect(lefts[i], 428, 48, 48), this, 0);
+        button->SetIconSize(QSize(32, 32));
+        button->SetTextColor(0xFF0000);
+        button->SetSecondFaceColor(0xFF0000);
+        button->SetTooltipText(m_texts.buttonTips[i]);
+        // The icon button takes no keys of its own: Enter and Space on it press it.
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->installEventFilter(this);
+        connect(button, &CIconButton::clicked, this, commands[i]);
+        m_buttons.push_back(button);
+    }
+    m_count = new CTranparentStatic(QString(), this);
+    m_count->setObjectName(QStringLiteral("count"));
+    m_count->SetTextColor(kCountColor);
+    m_count->setGeometry(14, 490, 330, 24);
+}
+
+void CGroupedListPage::CreateFind() {
+    auto* frame = new CTGroupBox(ResText(IDS_FIND_ITEM), this);
+    frame->setGeometry(400, 424, 386, 96);
+    m_findEdit = new QLineEdit(frame);
+    m_findEdit->setObjectName(QStringLiteral("findText"));
+    m_findEdit->setAccessibleName(ResText(IDS_FIND_ITEM));
+    m_findEdit->setValidator(new CCp1252Validator(m_findEdit));
+    m_findEdit->setGeometry(12, 26, 200, 26);
+    m_findEdit->installEventFilter(this);
+    m_findField = new QComboBox(frame);
+    m_findField->setObjectName(QStringLiteral("findField"));
+    for (const int id : m_texts.findFields) m_findField->addItem(ResText(id));
+    m_findField->setAccessibleName(m_findField->itemText(0) + " / " + m_findField->itemText(1));
+    m_findField->setGeometry(12, 58, 200, 26);
+    m_findButton = new QPushButton(ResText(IDS_SEARCH), frame);
+    m_findButton->setObjectName(QStringLiteral("find"));
+    m_findButton->setToolTip(ResText(IDS_SEARCH_ITEM));
+    m_findButton->setAccessibleName(ResText(IDS_SEARCH));
+    m_findButton->setAutoDefault(false);
+    m_findButton->setGeometry(226, 26, 140, 58);
+    connect(m_findButton, &QPushButton::clicked, this, &CGroupedListPage::OnFind);
+}
+
+bool CGroupedListPage::OnSetActive() {
+    if (!m_choosing) FillGroupRows(m_current);
+    LoadRecords();
+    return true;
+}
+
+void CGroupedListPage::ClearLists() {
+    m_form.Entries().RemoveAll();
+    if (!m_groupList) return;
+    const bool reporting = std::exchange(m_reporting, false);
+    m_groups.clear();
+    m_groupModel->SetItemCount(0);
+    EntriesChanged();
+    m_reporting = reporting;
+}
+
+// ---- groups
+
+void CGroupedListPage::LoadGroups() {
+    FillGroupRows(0);
+    SelectGroupRow(0);
+    m_form.Sort().direction = kAscending;
+    m_reporting = true;
+}
+
+void CGroupedListPage::FillGroupRows(uint32_t select) {
+    const bool reporting = std::exchange(m_reporting, false);
+    m_groupList->clearSelection();
+    m_groups = m_form.ReadGroups();
+    m_groupModel->SetItemCount(0);
+    m_groupModel->SetItemCount(static_cast<int>(m_groups.size()));
+    SortGroupRows(0, false);
+    for (size_t row = 0; row < m_groups.size(); ++row)
+        if (select != 0 && m_groups[row].group == select) {
+            m_groupList->setCurrentIndex(m_groupModel->index(static_cast<int>(row), 0));
+            break;
+        }
+    m_reporting = reporting;
+}
+
+void CGroupedListPage::SelectGroupRow(int row) {
+    if (row < 0 || row >= static_cast<int>(m_groups.size())) return;
+    const bool reporting = std::exchange(m_reporting, false);
+    m_groupList->setCurrentIndex(m_groupModel->index(row, 0));
+    m_current = m_groups[static_cast<size_t>(row)].group;
+    m_reporting = reporting;
+}
+
+void CGroupedListPage::SortGroupRows(int column, bool toggle) {
+    const int selected = m_groupList->SelectedRow();
+    const uint32_t keep = selected >= 0 && selected < static_cast<int>(m_groups.size())
+                              ? m_groups[static_cast<size_t>(selected)].group
+                              : 0;
+    m_form.SortGroups(m_groups, column, toggle);
+    m_groupModel->RowsChanged(0, static_cast<int>(m_groups.size()) - 1);
+    for (size_t row = 0; keep != 0 && row < m_groups.size(); ++row)
+        if (m_groups[row].group == keep) {
+            const bool reporting = std::exchange(m_reporting, false);
+            m_groupList->setCurrentIndex(m_groupModel->index(static_cast<int>(row), 0));
+            m_reporting = reporting;
+        }
+}
+
+void CGroupedListPage::OnGroupColumnClick(int column) {
+    SortGroupRows(column, true);
+}
+
+void CGroupedListPage::OnGroupItemChanged(int row, bool selected) {
+    if (!m_reporting || !selected || row < 0 || row >= static_cast<int>(m_groups.size())) return;
+    m_current = m_groups[static_cast<size_t>(row)].group;
+    if (m_form.IsListedGroup(m_current)) LoadRecords();
+}
+
+void CGroupedListPage::OnNewGroup() {
+    CSetParamsDlg dialog(m_context.prompter, this);
+    dialog.SetCaption(ResText(IDS_ADD_GROUP_NAME));
+    dialog.SetPrompt(ResText(IDS_NAME_PROMPT));
+    std::string name, stored;
+    if (dialog.exec() != QDialog::Accepted || !FromQ(dialog.GetValue(), name)) return;
+    const uint32_t group = m_form.NewGroup(name, stored);
+    if (group == 0) return;
+    m_groups.push_back(GroupRow{group, stored});
+    m_groupModel->SetItemCount(static_cast<int>(m_groups.size()));
+    SortRecords(false);
+    SortGroupRows(0, false);
+}
+
+void CGroupedListPage::OnRenameGroup(int row) {
+    if (row <= 0 || row >= static_cast<int>(m_groups.size())) return;
+    GroupRow& group = m_groups[static_cast<size_t>(row)];
+    CSetParamsDlg dialog(m_context.prompter, this);
+    dialog.SetCaption(ResText(IDS_EDIT_GROUP_NAME));
+    dialog.SetPrompt(ResText(IDS_NAME_PROMPT));
+    dialog.SetValue(ToQ(group.name));
+    std::string name;
+    if (dialog.exec() != QDialog::Accepted || !FromQ(dialog.GetValue(), name)) return;
+    const std::string stored = m_form.RenameGroup(group.group, name);
+    if (stored.empty()) return;
+    group.name = stored;
+    m_groupModel->RowsChanged(row, row);
+}
+
+void CGroupedListPage::OnDeleteGroup() {
+    const int row = m_groupList->SelectedRow();
+    if (row < 0 || row >= static_cast<int>(m_groups.size())) return;
+    if (!m_form.DeleteGroup(m_groups[static_cast<size_t>(row)].group)) return;
+    const bool reporting = std::exchange(m_reporting, false);
+    m_groups.erase(m_groups.begin() + row);
+    m_groupModel->SetItemCount(0);
+    m_groupModel->SetItemCount(static_cast<int>(m_groups.size()));
+    m_reporting = reporting;
+    SelectGroupRow(0);
+    m_form.Sort().direction = kAscending;
+    LoadRecords();
+    SortGroupRows(0, false);
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The widgets of a page of groups and their records (badges, pagers): the group list on the
+// left (its all-group first), the records of the chosen group on the right as an item model
+// over record ids, the four group and record buttons, the find controls and the count text;
+// the context menu, dragging records onto a group, and the Delete and Ctrl+A keys. The form of
+// badges_core holds the logic; a derived page gives the cell texts and its own commands.
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "badges/groupedlistform.h"
+#include "controls/pagecontext.h"
+#include "controls/propertypage.h"
+#include "controls/transparentlist.h"
+
+class CGroupListModel;
+class CIconButton;
+class CRecordListModel;
+class CTranparentStatic;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRubberBand;
+
+namespace Badges::Lists {
+
+// The texts and icons a derived page gives the shared widgets (string ids).
+struct PageTexts {
+    int recordHeaders[4];
+    int groupHeader;
+    int findFields[2];  // the find field's entries (name, RFID or ID)
+    int failFind[2];    // not found by field 0 and by field 1
+    int countLoaded;    // after loading a group
+    int countSorted;    // after a sort of more than 500 entries
+    int countDeleted;   // after deleting records
+    int countChanged;   // after removing from a group, and at a tick after a heard record
+    int buttonTips[4];  // new group, delete group, add records, delete records
+    unsigned addRecordsIcon;
+    unsigned deleteRecordsIcon;
+    const char* parametersItem;  // the context menu's last entry ("Badge Parameters")
+    int groupListName;           // accessible names
+    int recordListName;
+};
+
+}  // namespace Badges::Lists
+
+class CGroupedListPage : public CPropertyPage, public ITransparentListParent {
+    Q_OBJECT
+public:
+    // The MIME type of dragged records: their ids, 4 bytes each in host order.
+    static constexpr char kRecordsMime[] = "application/x-corvel-record-ids";
+
+    CGroupedListPage(const PageContext& context, Badges::Lists::ListKind kind, Badges::Lists::SortState& sort,
+                     const Badges::Lists::PageTexts& texts, QWidget* parent = nullptr);
+    ~CGroupedListPage() override;
+
+    bool OnInitDialog() override;
+    bool OnSetActive() override;
+    int OnTListItemChanging(CTransparentListCtrl*, int, int) override { return 0; }
+
+    // Selection mode (set before the window is made).
+    void SetSelectionMode(bool on) { m_choosing = on; }
+    bool InSelectionMode() const { return m_choosing; }
+
+    Badges::Lists::CGroupedListForm& Form() { return m_form; }
+    const Badges::Lists::CGroupedListForm& Form() const { return m_form; }
+    uint32_t CurrentGroup() const { return m_current; }
+    const std::vector<Badges::Lists::GroupRow>& Groups() const { return m_groups; }
+    CTransparentListCtrl* GroupList() const { return m_groupList; }
+    CTransparentListCtrl* RecordList() const { return m_recordList; }
+    CIconButton* Button(int i) const { return m_buttons[static_cast<size_t>(i)]; }
+    QLineEdit* FindEdit() const { return m_findEdit; }
+    QComboBox* FindField() const { return m_findField; }
+    QPushButton* FindButton() const { return m_findButton; }
+    CTranparentStatic* CountText() const { return m_count; }
+    // The group row carrying the drop highlight (-1: none).
+    int DropRow() const { return m_dropRow; }
+    // Selected rows of the record list, ascending.
+    std::vector<int> SelectedRecordRows() const;
+
+    // Empties both lists (the program is closing).
+    void ClearLists();
+
+    // ---- groups
+    void LoadGroups();
+    void SelectGroupRow(int row);
+    void OnGroupColumnClick(int column);
+    void OnNewGroup();
+    void OnRenameGroup(int row);
+    void OnDeleteGroup();
+
+    // ---- records
+    void LoadRecords();
+    void OnRecordColumnClick(int column);
+    void OnFind();
+    void OnDeleteRecords();
+    void OnRemoveFromGroup();
+    void OnAddToGroup(uint32_t group);
+    void SelectAllRecords();
+    // The context menu of a record row (the row becomes the context row); the caller owns it.
+    QMenu* BuildContextMenu(int row);
+    int ContextRow() const { return m_contextRow; }
+    // Dragging: the highlight follows the group row under a point of the group list's
+    // viewport; the drop adds the records to that row's group.
+    void DragOver(QPoint viewportPoint);
+    void DropRecords(QPoint viewportPoint, const std::vector<uint32_t>& records);
+    void EndDrag();
+
+protected:
+    // What a derived page adds.
+    virtual QString CellText(uint32_t record, int column) const = 0;
+    virtual void OnAddRecords() = 0;
+    virtual void OnRecordParameters() = 0;
+    // The record list changed its entries (rows added, removed or moved): the model is told.
+    void EntriesChanged();
+    // The rows' cells are read again when drawn.
+    void RowsChanged(int first, int last);
+    void ShowCount(int textId);
+    // Sorts the entries in the current column and direction (with the wait text above 500).
+    void SortRecords(bool withWait);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    PageContext m_context;
+    Badges::Lists::PageTexts m_texts;
+    CRecordListModel* m_recordModel = nullptr;
+    int m_contextRow = -1;
+
+private:
+    friend class CRecordListModel;
+    friend class CGroupListModel;
+    void CreateLists();
+    void ConnectLists();
+    void CreateButtons();
+    void CreateFind();
+    void FillGroupRows(uint32_t select);
+    void SortGroupRows(int column, bool toggle);
+    void UpdateSortHeader();
+    void OnGroupItemChanged(int row, bool selected);
+    bool StartDrag();
+    bool FilterRecordViewport(QEvent* event);
+    bool FilterGroupViewport(QEvent* event);
+
+    Badges::Lists::CGroupedListForm m_form;
+    std::vector<Badges::Lists::GroupRow> m_groups;
+    bool m_choosing = false;
+    uint32_t m_current = 0;
+    bool m_reporting = false;  // the group list reports selection changes
+    CTransparentListCtrl* m_groupList = nullptr;
+    CTransparentListCtrl* m_recordList = nullptr;
+    CGroupListModel* m_groupModel = nullptr;
+    std::vector<CIconButton*> m_buttons;
+    QLineEdit* m_findEdit = nullptr;
+    QComboBox* m_findField = nullptr;
+    QPushButton* m_findButton = nullptr;
+    CTranparentStatic* m_count = nullptr;
+    QRubberBand* m_dropMark = nullptr;
+    int m_dropRow = -1;
+    QPoint m_pressPoint;
+    bool m_pressed = false;
+};

@@ -1,0 +1,108 @@
+// The badges page in slot 1 of the main sheet, as the program fills its slots, against the
+// device simulator: an unknown badge a reader reports is enrolled (automatic enrolment on),
+// its next report updates "Last Seen", and with enrolment off the listening enrolment dialog
+// gets it as a candidate row.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "badges/addbadgedlg.h"
+#include "badges/badgepage.h"
+#include "badges/listctrladdbadges.h"
+#include "core/crypto.h"
+#include "net/netns.h"
+#include "net/simulator.h"
+#include "shell/corvelapp.h"
+#include "shell/device_network.h"
+#include "shell/lcpropertysheet.h"
+#include "shell/pageslots.h"
+#include "shell/shell_fixture.h"
+#include "support/global_store.h"
+#include "support/scripted_prompter.h"
+
+namespace badgetest {
+namespace {
+
+using shelltest::kMasterMac;
+using shelltest::kSlaveMac;
+
+void Report(nettest::CSimulator& sim, const char* badge) {
+    const std::string answer = sim.Command(std::string(R"({"cmd": "badge", "device": ")") + kSlaveMac +
+                                           R"(", "badge": ")" + badge + R"(", "buttons": 1})");
+    ASSERT_NE(answer.find("true"), std::string::npos) << answer;
+}
+
+TEST(BadgesInSheet, ReportedBadgesAreEnrolledAndSeen) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        nettest::CNetns& dev = net.AddNamespace();
+        nettest::CSimulator sim;
+        ASSERT_TRUE(net.AddVeth({net.Home(), "eth0", "10.1.0.1/24", ""}, {dev, "eth0", "10.1.0.2/24", ""}));
+        ASSERT_TRUE(sim.Start(dev, std::string(R"({"server": "10.1.0.1:7777", "devices": [{"id": ")") +
+                                       kMasterMac + R"(", "type": "Ravik RF RDR", "ip": "10.1.0.2", )" +
+                                       R"("slaves": [{"id": ")" + kSlaveMac +
+                                       R"(", "type": "Ravik RF Slave"}]}]})"));
+        shelltest::CScratch scratch;
+        testsupport::EmptyGlobalStore();
+        testsupport::CScriptedPrompter prompter;
+        RavikNG::CReaderManager manager;
+        manager.SetTiming(shelltest::ShortTiming());
+        uint32_t master = 0;
+        shelltest::CDeviceNetwork::MakeInstallation(master);
+        CCorvelApp app(g_Cache, manager, prompter, "");
+        CLCPropertySheet sheet(g_Cache, manager, prompter, app);
+        FillSheetSlots(sheet, PageContext{g_Cache, manager, prompter});
+        ASSERT_TRUE(sheet.OnInitDialog());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.IsDeviceManagerStarted(); }, 30000));
+        g_Cache.SetString(1, "CurrentUser", "Admin");
+        g_Cache.SetInt(1, "AutoEnroll", 1);
+        sheet.show();
+        ASSERT_TRUE(sheet.SetActivePage(kBadgesPageIndex));
+        auto* page = sheet.findChild<CBadgePage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->HasWindow());
+        page->Timer().stop();
+
+        Report(sim, "80001234");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g_Cache.FindByNeuron(0x80001234) != 0; }, 30000));
+        const uint32_t badge = g_Cache.FindByNeuron(0x80001234);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->Form().Entries().Find(badge) >= 0; }, 30000));
+        std::string neuron, name;
+        g_Cache.GetString(badge, "Neuron", neuron);
+        g_Cache.GetString(badge, "Name", name);
+        EXPECT_EQ(neuron, "000080001234");
+        EXPECT_EQ(name, "Badge[80001234]");
+
+        // The next report is the device layer's: "LastSeen" is stored and the tick redraws the row.
+        Report(sim, "80001234");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                int seen = 0;
+                return g_Cache.GetInt(badge, "LastSeen", seen) && seen != 0;
+            },
+            30000));
+        EXPECT_EQ(page->OnTick(), 1);
+        EXPECT_FALSE(page->RecordList()
+                         ->model()
+                         ->index(page->Form().Entries().Find(badge), 3)
+                         .data()
+                         .toString()
+                         .isEmpty());
+        EXPECT_EQ(page->Form().Entries().Size(), 1);
+
+        // With enrolment off the listening enrolment dialog gets the report as a candidate.
+        g_Cache.SetInt(1, "AutoEnroll", 0);
+        page->OnAddRecords();
+        CAddBadgeDlg* dialog = page->EnrolmentDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->OnListen();
+        ASSERT_TRUE(dialog->IsListening());
+        Report(sim, "00C0FFEE");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->Table()->model()->rowCount() == 1; }, 30000));
+        EXPECT_EQ(g_Cache.FindByNeuron(0xC0FFEE), 0u);
+        dialog->OnClose();
+        sheet.OnDestroy();
+    });
+}
+
+}  // namespace
+}  // namespace badgetest
