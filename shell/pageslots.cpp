@@ -8,5 +8,5 @@
 void FillSheetSlots(CLCPropertySheet& sheet, const PageContext& context) {
     sheet.SetPage(kBadgesPageIndex, new CBadgePage(context));
     sheet.SetPage(kDevicesPageIndex, new CDevicePage(context));
-    sheet.SetPage(kRulesPageIndex, new CTriggerPage(context.store, context.manager, context.prompter));
+    sheet.SetPage(kRulesPageIndex, new CTriggerPage(context));
 }
