@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "comm/tftp_test_util.h"
+#include "controls/iconbutton.h"
 #include "core/storeread.h"
 #include "core/utils.h"
 #include "image/espalocalprocdb.h"
@@ -49,8 +50,8 @@ inline std::string BadgeNeuron(int n) {
     return Ravik2::UInt64ToHex12(0xB000 + n);
 }
 
-// A store with an RF reader master, its slave "Door", badges "Badge n", the "Default" time frame
-// and "Office", an action on the buzzer and a rule on the slave's first button. Its master id.
+// A store with an RF reader master, its slave "Door", badges "Badge n" in the group "Staff", the "Default"
+// time frame and "Office", an action on the buzzer and a rule on the slave's first button. Its master id.
 inline uint32_t MakeRfSite(CCache& store, int badges) {
     namespace K = Ravik2::Key;
     MakeIn(store, Type::System, {});
@@ -64,8 +65,12 @@ inline uint32_t MakeRfSite(CCache& store, int badges) {
     const uint32_t office =
         MakeIn(store, Type::TimeZone,
                {{K::Name, "Office"}, {K::TimeStart, "28800"}, {K::TimeEnd, "61200"}, {K::Days, "62"}});
+    // The image holds the badges its rules name: all of them, through a group.
+    const uint32_t staff = MakeIn(store, Type::Group, {{K::MembersPID, Type::Badge}, {K::Name, "Staff"}});
     for (int n = 0; n < badges; ++n)
-        MakeIn(store, Type::Badge, {{K::Neuron, BadgeNeuron(n)}, {K::Name, "Badge " + std::to_string(n)}});
+        store.AddToGroup(staff,
+                         MakeIn(store, Type::Badge,
+                                {{K::Neuron, BadgeNeuron(n)}, {K::Name, "Badge " + std::to_string(n)}}));
     const uint32_t buzzer = MakeIn(store, Type::Output,
                                    {{K::Master, std::to_string(master)},
                                     {K::Port, "250"},
@@ -79,6 +84,7 @@ inline uint32_t MakeRfSite(CCache& store, int badges) {
             {K::EventData, "1"},
             {K::Devices, std::to_string(door)},
             {K::Outputs, std::to_string(buzzer)},
+            {K::Objects, std::to_string(staff)},
             {K::DisplayMsg, "Door pressed"}});
     return master;
 }
