@@ -202,6 +202,11 @@ int RunManager(const testkit::Args& args) {
     }
 
     if (command == "upgrade" || command == "upload") {
+        // The start's synchronisation of the device ends first, so its requests and answers do
+        // not cross the transfer's.
+        const auto synced = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (sink.Lines(resultPrefix + "step=6 ").empty() && std::chrono::steady_clock::now() < synced)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const int code = RunTransfer(manager, sink, args, device);
         manager.StopThreads();
         manager.SetNotifyWindow(nullptr);
