@@ -20,6 +20,7 @@
 #include "devices/devicelistform.h"
 #include "devices/devicelistmodel.h"
 #include "devices/devicestext.h"
+#include "devices/iconbuttons.h"
 #include "devices/ipnetworkscan.h"
 
 using namespace Devices;
@@ -178,15 +179,7 @@ bool CDevicePage::OnSetActive() {
 }
 
 bool CDevicePage::eventFilter(QObject* watched, QEvent* event) {
-    auto* button = qobject_cast<CIconButton*>(watched);
-    if (button && event->type() == QEvent::KeyPress && button->isEnabled()) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-            button->click();
-            return true;
-        }
-    }
-    return CPropertyPage::eventFilter(watched, event);
+    return PressIconButtonOnKey(watched, event) || CPropertyPage::eventFilter(watched, event);
 }
 
 // ---- The list
@@ -224,10 +217,8 @@ QString CDevicePage::SyncLabel() const {
 }
 
 void CDevicePage::ShowSyncLabel(int textId, bool failed) {
-    m_synchronize->setText(ResText(textId));
-    m_synchronize->setAccessibleName(m_synchronize->text());
     m_synchronize->SetTextColor(failed ? kPageRed : kPageBlue);
-    m_synchronize->update();
+    SetIconButtonText(m_synchronize, ResText(textId));
 }
 
 // ---- Notices

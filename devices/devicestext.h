@@ -151,6 +151,10 @@ constexpr int IDS_SLAVE_BOOT = 62689;
 constexpr int IDS_UNKNOWN_MASTER = 62839;
 constexpr int IDS_REGISTERED = 62840;
 constexpr int IDS_OFFLINE = 62841;
+constexpr int IDS_FILTER_BY_TYPE = 274;
+constexpr int IDS_SHOW_SLAVES = 62666;
+constexpr int IDS_SCAN_IP = 62670;              // the reader-filter layout's address column
+constexpr int IDS_SCAN_READER_COMMENT = 62676;  // the reader-filter layout's comment column
 
 // Firmware upgrade and image transfers.
 constexpr int IDS_FIRMWARE_FAILED = 62610;

@@ -6,6 +6,7 @@
 #include "core/cache.h"
 #include "devices/devicepage.h"
 #include "devices/devicestext.h"
+#include "devices/iconbuttons.h"
 #include "devices/importwizard.h"
 #include "devices/transferform.h"
 
@@ -34,9 +35,7 @@ void CDevicePage::ConnectTransfers() {
 }
 
 void CDevicePage::PaintButton(CIconButton* button, int textId) {
-    button->setText(ResText(textId));
-    button->setAccessibleName(button->text());
-    button->update();
+    SetIconButtonText(button, ResText(textId));
 }
 
 bool CDevicePage::Synchronizing() const {

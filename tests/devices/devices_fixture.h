@@ -117,6 +117,9 @@ inline QString AccessibleName(QWidget* widget) {
     return accessible->text(QAccessible::Name);
 }
 
+// Qt paints a grab on a pool of threads; a test that forks (the network tests) soon after could
+// copy a lock one of them holds into its child. The files of the forking tests therefore sort
+// before the first file that takes screenshots (net_*, page_net, page_sheet), so they run first.
 inline void Screenshot(QWidget* widget, const char* name) {
     const QString folder = QStringLiteral(CORVEL_BINARY_DIR) + "/test-output";
     QDir().mkpath(folder);

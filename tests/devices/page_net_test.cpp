@@ -135,7 +135,7 @@ TEST_F(NetPage, DeviceInfoSendsTheDisplaysLines) {
         manager.CreateDevice(rdu, 0);  // its object, as the manager's start makes it
         OpenLive();
         Select({rdu});
-        OnNextModal([](QDialog& d) { Child<QPushButton>(&d, "ok")->click(); });
+        OnNextModal([](QDialog& d) { Child<QAbstractButton>(&d, "ok")->click(); });
         page->OnDeviceInfo();
         QTRY_VERIFY_WITH_TIMEOUT(!ReceivedWith({"RduLine1"}).empty(), 30000);
         const std::string line = ReceivedWith({"RduLine1"}).back();
@@ -175,7 +175,7 @@ TEST_F(NetPage, ScanAddsAndSynchronisesTheDevicesFound) {
             // Every device answered both broadcasts; each is listed once.
             QTRY_COMPARE_WITH_TIMEOUT(sink.scanResults, 6, 30000);
             EXPECT_EQ(scan.Form().Rows().size(), 3u);
-            Child<QPushButton>(&d, "ok")->click();
+            Child<QAbstractButton>(&d, "ok")->click();
         });
         page->OnNetworkScan();
         ASSERT_EQ(comments.size(), 3u);

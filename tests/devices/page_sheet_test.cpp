@@ -57,7 +57,7 @@ TEST_F(DevicesInSheet, WholePageThroughTheMainSheet) {
             auto& scan = static_cast<CIPNetworkScan&>(d);
             QTRY_COMPARE_WITH_TIMEOUT(scan.Form().Rows().size(), size_t(2), 30000);
             for (int row = 0; row < 2; ++row) EXPECT_TRUE(scan.CheckRow(row, true));
-            Child<QPushButton>(&d, "ok")->click();
+            Child<QAbstractButton>(&d, "ok")->click();
         });
         page->OnNetworkScan();
         const uint32_t master = g_Cache.FindByNeuron(0x001122334455ULL);
