@@ -31,6 +31,7 @@ QPixmap ComposePageBackground(QSize size, QPoint origin, QRect blendRect) {
 QPoint BackgroundOrigin(const QWidget* widget) {
     const QWidget* parent = widget->parentWidget();
     if (parent == nullptr) return {};
-    const QWidget* sheet = parent->parentWidget() != nullptr ? parent->parentWidget() : parent;
-    return {widget->x(), widget->mapTo(sheet, QPoint(0, 0)).y()};
+    // The sheet is the window the control lies in (pages sit in a stack under the navigation
+    // panel, so the grandparent is not the sheet).
+    return {widget->x(), widget->mapTo(widget->window(), QPoint(0, 0)).y()};
 }

@@ -15,5 +15,5 @@ class QWidget;
 QPixmap ComposePageBackground(QSize size, QPoint origin, QRect blendRect);
 
 // Where a control lies over the window picture: its left edge in its parent's coordinates and
-// its top edge in its grandparent's (the sheet's) client area.
+// its top edge in its window's (the sheet's) client area.
 QPoint BackgroundOrigin(const QWidget* widget);

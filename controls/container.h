@@ -2,7 +2,8 @@
 // A modal dialog that hosts one existing page without tabs, so a page written for the main
 // sheet serves as a chooser (the time-frame, badges or pagers page). OK asks the page to be
 // left and to take its values and stays open while it refuses; Cancel closes. The caller
-// makes and destroys the page and reads its choice after the dialog.
+// makes and destroys the page and reads its choice after the dialog. A dialog larger than its
+// screen's available area shows the page in a scroll area, so its buttons stay reachable.
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -12,6 +13,7 @@
 
 class CPropertyPage;
 class QPushButton;
+class QScrollArea;
 
 class CContainer : public QDialog {
     Q_OBJECT
@@ -35,8 +37,11 @@ protected:
 
 private:
     void LayOut();
+    // The most the dialog may take of its screen.
+    QSize AvailableRoom() const;
 
     QPointer<CPropertyPage> m_page;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
+    QScrollArea* m_scroll = nullptr;
 };

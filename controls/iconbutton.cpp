@@ -21,6 +21,18 @@ COLORREF WithLuminancePower(COLORREF face, float power) {
 
 }  // namespace
 
+void DrawFocusMark(QPainter& painter, const QRect& rect) {
+    const QRect frame = rect.adjusted(2, 2, -3, -3);
+    if (frame.width() < 2 || frame.height() < 2) return;
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRect(frame);
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(frame);
+    painter.restore();
+}
+
 CIconButton::CIconButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_Hover);
@@ -207,6 +219,7 @@ void CIconButton::paintEvent(QPaintEvent*) {
         painter.drawText(textRect, flags | Qt::AlignTop, text());
     }
     if (!m_transparent) DrawBorder(painter);
+    if (hasFocus()) DrawFocusMark(painter, rect());
 }
 
 void CIconButton::mousePressEvent(QMouseEvent* event) {

@@ -2,13 +2,20 @@
 // A self-drawn push button with an icon, an optional caption, an optional pair of face
 // bitmaps, hover and pressed looks, a latched (checked) look, an icon recoloured in the face
 // colour while disabled, and a tool tip. A click reaches the parent (clicked()) only when the
-// left button is released inside after a press inside; keys never click it.
+// left button is released inside after a press inside; keys never click it. While it holds the
+// keyboard focus it draws a focus mark.
 #include <QAbstractButton>
 #include <QImage>
 #include <QMap>
 #include <QPixmap>
 
 #include "controls/color.h"
+
+class QPainter;
+
+// The keyboard focus mark of the self-drawn buttons: a dotted frame of black and white pixels
+// inside the rectangle, seen on any face.
+void DrawFocusMark(QPainter& painter, const QRect& rect);
 
 class CIconButton : public QAbstractButton {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "controls/qtext.h"
+#include "core/cp1252.h"
 
 namespace Controls {
 
@@ -57,10 +58,32 @@ void IShellPrompter::ShowMessage(const std::string& text, Ravik2::PromptIcon ico
     MessageBox(text, std::string(), BoxButtons::Ok, boxIcon);
 }
 
+int IShellPrompter::MessageBoxUtf8(const std::string& text, const std::string& caption, BoxButtons buttons,
+                                   BoxIcon icon) {
+    std::string narrow;
+    return MessageBox(Ravik2::Utf8ToCp1252(text, narrow) ? narrow : text, caption, buttons, icon);
+}
+
+QWidget* CDesktopPrompter::Owner() const {
+    if (m_window) return m_window;
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
 int CDesktopPrompter::MessageBox(const std::string& text, const std::string& caption, BoxButtons buttons,
                                  BoxIcon icon) {
-    QMessageBox box(ToQt(icon), caption.empty() ? QApplication::applicationName() : ToQ(caption), ToQ(text),
-                    QMessageBox::NoButton, m_window);
+    return ShowBox(ToQ(text), caption, buttons, icon);
+}
+
+int CDesktopPrompter::MessageBoxUtf8(const std::string& text, const std::string& caption, BoxButtons buttons,
+                                     BoxIcon icon) {
+    return ShowBox(QString::fromUtf8(text), caption, buttons, icon);
+}
+
+int CDesktopPrompter::ShowBox(const QString& text, const std::string& caption, BoxButtons buttons,
+                              BoxIcon icon) {
+    QMessageBox box(ToQt(icon), caption.empty() ? QApplication::applicationName() : ToQ(caption), text,
+                    QMessageBox::NoButton, Owner());
     switch (buttons) {
         case BoxButtons::Ok:
             box.setStandardButtons(QMessageBox::Ok);
@@ -90,12 +113,12 @@ int CDesktopPrompter::MessageBox(const std::string& text, const std::string& cap
 
 bool CDesktopPrompter::ChooseOpenFile(const std::string& filter, const std::string& defaultExtension,
                                       std::string& path) {
-    return RunFileDialog(m_window, QFileDialog::AcceptOpen, filter, defaultExtension, {}, path);
+    return RunFileDialog(Owner(), QFileDialog::AcceptOpen, filter, defaultExtension, {}, path);
 }
 
 bool CDesktopPrompter::ChooseSaveFile(const std::string& filter, const std::string& defaultExtension,
                                       const std::string& defaultName, std::string& path) {
-    return RunFileDialog(m_window, QFileDialog::AcceptSave, filter, defaultExtension, defaultName, path);
+    return RunFileDialog(Owner(), QFileDialog::AcceptSave, filter, defaultExtension, defaultName, path);
 }
 
 bool CDesktopPrompter::OpenUrl(const std::string& url) {

@@ -7,6 +7,7 @@
 
 #include "image/importui.h"
 
+class QString;
 class QWidget;
 
 namespace Controls {
@@ -31,13 +32,19 @@ public:
                                 const std::string& defaultName, std::string& path) = 0;
     // Opens a web address in the desktop's browser; false when it could not be handed over.
     virtual bool OpenUrl(const std::string& url) = 0;
+    // A box whose text is UTF-8, for texts that name files (a path is the file system's bytes
+    // and may hold what Windows-1252 cannot). By default the text goes to MessageBox, in
+    // Windows-1252 where it fits, else unchanged.
+    virtual int MessageBoxUtf8(const std::string& text, const std::string& caption, BoxButtons buttons,
+                               BoxIcon icon);
 
     // The import's boxes: OK only, under the program's name.
     void ShowMessage(const std::string& text, Ravik2::PromptIcon icon) override;
 };
 
 // Message boxes (QMessageBox), file dialogs (QFileDialog) and the browser (QDesktopServices),
-// modal to the given window.
+// modal to the given window; without one, to the program's active window (so a box opens on
+// the screen the user works on).
 class CDesktopPrompter final : public IShellPrompter {
 public:
     explicit CDesktopPrompter(QWidget* window = nullptr) : m_window(window) {}
@@ -49,8 +56,13 @@ public:
     bool ChooseSaveFile(const std::string& filter, const std::string& defaultExtension,
                         const std::string& defaultName, std::string& path) override;
     bool OpenUrl(const std::string& url) override;
+    int MessageBoxUtf8(const std::string& text, const std::string& caption, BoxButtons buttons,
+                       BoxIcon icon) override;
 
 private:
+    int ShowBox(const QString& text, const std::string& caption, BoxButtons buttons, BoxIcon icon);
+    QWidget* Owner() const;
+
     QWidget* m_window;
 };
 

@@ -2,6 +2,7 @@
 
 #include <netdb.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -248,9 +249,16 @@ uint64_t GetFileSize(const std::string& fileName) {
 }
 
 std::string GetFilePath(const std::string& fileName) {
-    char directory[256] = {};
-    if (!getcwd(directory, sizeof directory)) directory[0] = '\0';
-    return std::string(directory) + "/" + fileName;
+    // getcwd with no buffer allocates one of the path's own length (no limit of ours).
+    char* directory = getcwd(nullptr, 0);
+    if (!directory) {
+        Trace("GetFilePath -- no current directory (%s); %s taken as relative", std::strerror(errno),
+              fileName.c_str());
+        return fileName;
+    }
+    std::string path = std::string(directory) + "/" + fileName;
+    std::free(directory);
+    return path;
 }
 
 namespace {
@@ -339,6 +347,56 @@ bool FindSection(const std::vector<ProfileLine>& lines, const std::string& secti
     return false;
 }
 
+// The file a write goes to: a symlink's target (the link stays a link), else the name itself.
+std::string ProfileTarget(const std::string& fileName) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(fileName, error)) return fileName;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(fileName, error);
+    return error ? fileName : target.string();
+}
+
+// Writes the whole file anew: a temporary file beside the target with the target's mode (and
+// owner, where allowed), renamed over it. A file that exists but may not be written (no write
+// permission for us, or its owner's write bit cleared: read-only) stays as it is.
+bool ReplaceProfileFile(const std::string& fileName, bool exists, const std::string& bytes) {
+    const std::string target = ProfileTarget(fileName);
+    mode_t mode = 0644;
+    struct stat info {};
+    const bool known = exists && ::stat(target.c_str(), &info) == 0;
+    if (known) {
+        if ((info.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0) {
+            Trace("WriteProfileInt -- %s is read-only; nothing written", target.c_str());
+            return false;
+        }
+        mode = info.st_mode & 07777;
+    }
+    std::string temporary = target + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        Trace("WriteProfileInt -- cannot write beside %s (%s)", target.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool written = ::fchmod(fd, mode) == 0;
+    // Another user's file keeps its owner where we may set it (root); else it becomes ours.
+    if (known && ::fchown(fd, info.st_uid, info.st_gid) != 0)
+        Trace("WriteProfileInt -- %s keeps its mode but not its owner (%s)", target.c_str(),
+              std::strerror(errno));
+    size_t done = 0;
+    while (written && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) written = false;
+    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        Trace("WriteProfileInt -- cannot write %s (%s)", target.c_str(), std::strerror(errno));
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool WriteProfileInt(const std::string& section, const std::string& key, int value,
@@ -386,19 +444,7 @@ bool WriteProfileInt(const std::string& section, const std::string& key, int val
 
     std::string bytes;
     for (const ProfileLine& line : lines) bytes += line.text + line.end;
-    const std::string temporary = fileName + ".tmp";
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) != 0 || !written) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), fileName.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceProfileFile(fileName, exists, bytes);
 }
 
 int GetProfileInt(const std::string& section, const std::string& key, int defaultValue,

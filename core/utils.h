@@ -55,12 +55,13 @@ uint32_t CheckSum(const std::string& fileName, uint32_t& size, uint32_t start);
 bool IsImageFile(const std::string& fileName, const std::string& expectedId);
 // The file's size in bytes; 0 when it cannot be opened.
 uint64_t GetFileSize(const std::string& fileName);
-// The file in the current directory.
+// The file in the current directory, however long its path.
 std::string GetFilePath(const std::string& fileName);
 // Writes "key=value" into the section of an ini file (section and key compared without regard
 // to case), creating either when missing: only that key's line changes (or is added) and every
-// other byte of the file stays as it was. False, with nothing written, when the file exists but
-// cannot be read, or when it cannot be written.
+// other byte of the file stays as it was. The file keeps its mode, and a symlink stays a link
+// (its target is written). False, with nothing written (logged), when the file exists but
+// cannot be read, is read-only or may not be written, or when it cannot be written.
 bool WriteProfileInt(const std::string& section, const std::string& key, int value,
                      const std::string& fileName);
 // The key's value in the section of an ini file read as a signed decimal number (atoi: no

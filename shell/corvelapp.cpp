@@ -1,23 +1,25 @@
 #include "shell/corvelapp.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
-#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QSocketNotifier>
+#include <QFile>
+#include <QTimer>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "controls/prompter.h"
+#include "controls/qtext.h"
 #include "core/cache.h"
-#include "core/cp1252.h"
 #include "core/log.h"
 #include "core/texts.h"
 #include "shell/shelltext.h"
+#include "shell/terminatesignals.h"
 
 namespace {
 
@@ -25,66 +27,39 @@ constexpr char kDefaultStore[] = "LPDB.txt";
 constexpr char kLockName[] = "GlobalMutex";
 constexpr char kInstanceCaption[] = "Ravik Local Processing";
 
-// A path (the file system's bytes, UTF-8) in a Windows-1252 message, as far as it can be.
-std::string PathText(const std::string& path) {
+// A string-table text with its "%s" filled in order, as UTF-8: a path is the file system's
+// bytes and is decoded as Qt decodes file names; any other value is Windows-1252.
+struct MessageValue {
     std::string text;
-    return Ravik2::Utf8ToCp1252(path, text) ? text : path;
+    bool path = false;
+};
+std::string PathMessage(int textId, std::initializer_list<MessageValue> values) {
+    QString text = ToQ(GetResourceString(textId));
+    qsizetype at = 0;
+    for (const MessageValue& value : values) {
+        at = text.indexOf(QLatin1String("%s"), at);
+        if (at < 0) break;
+        const QString filled =
+            value.path ? QFile::decodeName(QByteArray::fromStdString(value.text)) : ToQ(value.text);
+        text.replace(at, 2, filled);
+        at += filled.size();
+    }
+    return text.toStdString();
 }
 
-// SIGTERM and SIGHUP while the sheet runs: the handler only writes a byte into a socket pair,
-// whose reading end the user-interface thread watches.
-int g_signalPair[2] = {-1, -1};
+// The folder of a store path ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
 
-void OnTerminateSignal(int) {
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(g_signalPair[1], &byte, 1);
-    errno = saved;
+// The user's name for the runtime folder, as Qt forms its own fallback.
+std::string UserName() {
+    const passwd* entry = getpwuid(geteuid());
+    return entry && entry->pw_name ? entry->pw_name : std::to_string(geteuid());
 }
 
 }  // namespace
-
-// Installs the handlers for its lifetime and calls back on the user-interface thread.
-class CTerminateSignals {
-public:
-    explicit CTerminateSignals(std::function<void()> onSignal) {
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPair) != 0) {
-            Ravik2::Trace("CCorvelApp -- no signal pair: %s", std::strerror(errno));
-            return;
-        }
-        m_notifier = std::make_unique<QSocketNotifier>(g_signalPair[0], QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [onSignal = std::move(onSignal)] {
-            char bytes[16];
-            while (read(g_signalPair[0], bytes, sizeof bytes) > 0) {
-            }
-            onSignal();
-        });
-        struct sigaction action {};
-        action.sa_handler = OnTerminateSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &action, &m_oldTerm);
-        sigaction(SIGHUP, &action, &m_oldHup);
-        m_installed = true;
-    }
-    ~CTerminateSignals() {
-        if (!m_installed) return;
-        sigaction(SIGTERM, &m_oldTerm, nullptr);
-        sigaction(SIGHUP, &m_oldHup, nullptr);
-        m_notifier.reset();
-        close(g_signalPair[0]);
-        close(g_signalPair[1]);
-        g_signalPair[0] = g_signalPair[1] = -1;
-    }
-    CTerminateSignals(const CTerminateSignals&) = delete;
-    CTerminateSignals& operator=(const CTerminateSignals&) = delete;
-
-private:
-    bool m_installed = false;
-    struct sigaction m_oldTerm {};
-    struct sigaction m_oldHup {};
-    std::unique_ptr<QSocketNotifier> m_notifier;
-};
 
 CCorvelApp::CCorvelApp(CCache& store, RavikNG::CReaderManager& manager, Controls::IShellPrompter& prompter,
                        std::string storePath)
@@ -109,7 +84,23 @@ std::string CCorvelApp::StorePathFromArguments(const std::vector<std::string>& a
 
 std::string CCorvelApp::LockDirectory() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime && *runtime ? runtime : "/tmp";
+    if (runtime && *runtime) return runtime;
+    return (std::filesystem::temp_directory_path() / ("runtime-" + UserName())).string();
+}
+
+bool CCorvelApp::PrepareRuntimeDirectory() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) return true;
+    const std::string folder = LockDirectory();
+    // The user's own folder, closed to others (as Qt would make it, but without its warning).
+    // A folder already there is taken only as it should be: ours and closed; its mode is never
+    // changed (the name might lead anywhere).
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+        (info.st_mode & 077) != 0)
+        return false;
+    return ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1) == 0;
 }
 
 std::string CCorvelApp::GetStorePath() const {
@@ -131,44 +122,100 @@ void CCorvelApp::InitInstance() {
             m_sheet.reset();
             return;
         case LockResult::Failed:
+            m_lockFailed = true;
             m_sheet.reset();
             return;
         case LockResult::Owned:
             break;
     }
     {
-        // The desktop logging out (or a kill) ends the sheet as its close button would, but
-        // without asking the pages.
-        CTerminateSignals terminateSignals([this] {
-            if (m_sheet) m_sheet->EndDialog(0);
+        // A termination signal ends the sheet as its close button would, but without asking
+        // the pages. Boxes still open are closed for it (until the sheet's loop has ended).
+        bool loopEnded = false;
+        QTimer closer;
+        closer.setInterval(50);
+        QObject::connect(&closer, &QTimer::timeout, [this, &loopEnded] {
+            if (!loopEnded) CloseModalDialogs(m_sheet.get());
         });
-        m_sheet->DoModal();
+        CTerminateSignals terminateSignals([this, &loopEnded, &closer] {
+            if (!m_sheet) return;
+            if (loopEnded) {
+                // The end is under way (a failed save's message waits): it goes on.
+                CloseModalDialogs(m_sheet.get());
+                return;
+            }
+            OnTerminateSignal();
+            closer.start();
+        });
+        m_sheet->DoModal([&loopEnded] { loopEnded = true; });
         m_sheet.reset();
     }
 }
 
+void CCorvelApp::OnTerminateSignal() {
+    Ravik2::Trace("CCorvelApp -- termination signal: the program ends");
+    // Saved at once: a box may wait for an answer that never comes, and a session manager kills
+    // a program that does not end. Then the boxes close and the sheet ends (saving again).
+    if (m_loaded) Save(false);
+    CloseModalDialogs(m_sheet.get());
+    m_sheet->EndDialog(0);
+}
+
 int CCorvelApp::ExitInstance() {
     // Saved before the lock goes, so a new instance never loads the file before this last save.
-    const bool saved = !m_loaded || SaveDatabase();
+    // A failure the sheet's own last save already showed is not shown twice for one close.
+    const bool saved = !m_loaded || Save(!m_saveFailed);
     ReleaseInstanceLock();
+    if (m_lockFailed) return 2;
     return saved ? 0 : 1;
 }
 
 bool CCorvelApp::LoadDatabase() {
     const std::string path = GetStorePath();
+    std::string reason;
     if (m_store.Load(path)) {
-        m_loaded = true;
-        return true;
+        if (!HoldsRecordsOrNothing()) {
+            // Not a store: whatever the file is, it is not written over.
+            reason = GetResourceString(IDS_NOT_A_STORE);
+        } else {
+            m_loaded = true;
+            CheckStoreFolder();
+            return true;
+        }
+    } else {
+        reason = m_store.GetLastError();
     }
     const std::string shown = m_store.GetPath().empty() ? path : m_store.GetPath();
-    const std::string reason = m_store.GetLastError();
     Ravik2::Trace("CCorvelApp::LoadDatabase -- fail to load %s: %s", shown.c_str(), reason.c_str());
-    m_prompter.MessageBox(FormatResourceString(IDS_STORE_NOT_READ, {PathText(shown), reason}), "",
-                          Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+    m_prompter.MessageBoxUtf8(PathMessage(IDS_STORE_NOT_READ, {{shown, true}, {reason}}), "",
+                              Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
     return false;
 }
 
+bool CCorvelApp::HoldsRecordsOrNothing() {
+    std::error_code error;
+    const std::string path = m_store.GetPath().empty() ? GetStorePath() : m_store.GetPath();
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size == 0) return true;  // a missing or empty file: a new store
+    std::string records;
+    return m_store.Serialize(records) && !records.empty();
+}
+
+void CCorvelApp::CheckStoreFolder() {
+    const std::string path = m_store.GetPath().empty() ? GetStorePath() : m_store.GetPath();
+    const std::string folder = FolderOf(path);
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) return;
+    const std::string reason = std::strerror(errno);
+    Ravik2::Trace("CCorvelApp::LoadDatabase -- %s cannot be written: %s", folder.c_str(), reason.c_str());
+    m_prompter.MessageBoxUtf8(PathMessage(IDS_FOLDER_NOT_WRITABLE, {{folder, true}, {reason}}), "",
+                              Controls::BoxButtons::Ok, Controls::BoxIcon::Warning);
+}
+
 bool CCorvelApp::SaveDatabase() {
+    return Save(true);
+}
+
+bool CCorvelApp::Save(bool report) {
     if (!m_loaded) return false;
     if (m_store.Save(GetStorePath())) {
         m_saveFailed = false;
@@ -177,11 +224,10 @@ bool CCorvelApp::SaveDatabase() {
     const std::string shown = m_store.GetPath().empty() ? GetStorePath() : m_store.GetPath();
     const std::string reason = m_store.GetLastError();
     Ravik2::Trace("CCorvelApp::SaveDatabase -- fail to save %s: %s", shown.c_str(), reason.c_str());
-    // One message for a failure that repeats (the sheet and the exit both save).
-    if (!m_saveFailed)
-        m_prompter.MessageBox(FormatResourceString(IDS_STORE_NOT_SAVED, {PathText(shown), reason}), "",
-                              Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
-    m_saveFailed = true;
+    m_saveFailed = report;
+    if (report)
+        m_prompter.MessageBoxUtf8(PathMessage(IDS_STORE_NOT_SAVED, {{shown, true}, {reason}}), "",
+                                  Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
     return false;
 }
 
@@ -189,8 +235,7 @@ CCorvelApp::LockResult CCorvelApp::TakeInstanceLock() {
     const std::string path = LockDirectory() + "/" + kLockName;
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        std::fprintf(stderr, "corvel: cannot open the instance lock %s: %s\n", path.c_str(),
-                     std::strerror(errno));
+        ReportLockFailure(path, errno);
         return LockResult::Failed;
     }
     int result;
@@ -201,12 +246,18 @@ CCorvelApp::LockResult CCorvelApp::TakeInstanceLock() {
         const int error = errno;
         close(fd);
         if (error == EWOULDBLOCK) return LockResult::Held;
-        std::fprintf(stderr, "corvel: cannot lock the instance lock %s: %s\n", path.c_str(),
-                     std::strerror(error));
+        ReportLockFailure(path, error);
         return LockResult::Failed;
     }
     m_lockFd = fd;
     return LockResult::Owned;
+}
+
+void CCorvelApp::ReportLockFailure(const std::string& path, int error) {
+    const std::string reason = std::strerror(error);
+    Ravik2::Trace("CCorvelApp -- cannot use the instance lock %s: %s", path.c_str(), reason.c_str());
+    m_prompter.MessageBoxUtf8(PathMessage(IDS_LOCK_FAILED, {{path, true}, {reason}}), kInstanceCaption,
+                              Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
 }
 
 void CCorvelApp::ReleaseInstanceLock() {

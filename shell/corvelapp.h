@@ -1,8 +1,8 @@
 #pragma once
 // The program's application object: the store path from the command line, one instance at a
 // time (a lock file), the main sheet run modally, and the loads and saves of the store. The
-// program ends when the sheet closes, or at SIGTERM or SIGHUP (the desktop logging out), which
-// run the same end without the close request.
+// program ends when the sheet closes, or at SIGTERM, SIGHUP, SIGINT or SIGQUIT, which save the
+// store at once, close any open box and run the same end without the close request.
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,21 +28,31 @@ public:
     // The arguments after the program name joined by one blank, with every blank that stands
     // directly before a '"' removed; "" without arguments.
     static std::string StorePathFromArguments(const std::vector<std::string>& arguments);
-    // Where the single-instance lock file "GlobalMutex" lies: $XDG_RUNTIME_DIR, else /tmp.
+    // The user's runtime folder, where the single-instance lock file "GlobalMutex" lies:
+    // $XDG_RUNTIME_DIR, else "runtime-<user>" in the temporary folder (Qt's own fallback).
     static std::string LockDirectory();
+    // Without $XDG_RUNTIME_DIR: makes the fallback folder (mode 700, the user's own; one already
+    // there is taken only when it is the user's and closed to others) and sets $XDG_RUNTIME_DIR
+    // to it, so Qt takes it without a warning. Called before the QApplication.
+    static bool PrepareRuntimeDirectory();
 
-    // InitInstance and ExitInstance: the program's exit code (0, or 1 when the store could not
-    // be saved at the end).
+    // InitInstance and ExitInstance: the program's exit code (0, 1 when the store could not be
+    // saved at the end, 2 when the instance lock could not be used).
     int Run();
     // Takes the instance lock and runs the sheet to its end. A second instance shows its
-    // message and runs nothing; any other lock failure is reported on standard error.
+    // message and runs nothing; a lock file that cannot be used is shown with its path and
+    // the reason.
     void InitInstance();
     // Releases the lock; saves the store when this instance loaded it. The exit code.
     int ExitInstance();
 
     // The store path, or "LPDB.txt" when none was given.
     std::string GetStorePath() const;
+    // A file that is not empty but holds no record is not a store: refused as unreadable (it
+    // is never written over). A folder of the store that cannot be written is told at once;
+    // the session goes on.
     bool LoadDatabase() override;
+    // Every failed save shows its message.
     bool SaveDatabase() override;
 
     // Called with the sheet before it runs (the program and tests fill its page slots).
@@ -53,7 +63,14 @@ public:
 private:
     enum class LockResult { Owned, Held, Failed };
     LockResult TakeInstanceLock();
+    void ReportLockFailure(const std::string& path, int error);
     void ReleaseInstanceLock();
+    void OnTerminateSignal();
+    // A save; report: a failure shows its message.
+    bool Save(bool report);
+    // Whether the file loaded was missing, empty, or gave records.
+    bool HoldsRecordsOrNothing();
+    void CheckStoreFolder();
 
     CCache& m_store;
     RavikNG::CReaderManager& m_manager;
@@ -62,5 +79,6 @@ private:
     std::unique_ptr<CLCPropertySheet> m_sheet;
     int m_lockFd = -1;
     bool m_loaded = false;      // this instance loaded the store
-    bool m_saveFailed = false;  // the last save failed (its message was shown)
+    bool m_saveFailed = false;  // the last save failed and its message was shown
+    bool m_lockFailed = false;  // the instance lock could not be used
 };

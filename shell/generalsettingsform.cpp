@@ -2,8 +2,10 @@
 
 #include "core/cache.h"
 #include "core/crypto.h"
+#include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/utils.h"
 #include "shell/shelltext.h"
 
 using Ravik2::kSystemRecordId;
@@ -34,6 +36,8 @@ GeneralSettings CGeneralSettingsForm::Load() const {
 CGeneralSettingsForm::Refusal CGeneralSettingsForm::Save(const GeneralSettings& settings) {
     if (settings.adminPassword.empty()) return {IDS_ADMIN_PASSWORD_EMPTY, Field::AdminPassword};
     if (settings.userPassword.empty()) return {IDS_USER_PASSWORD_EMPTY, Field::UserPassword};
+    CLPSingleLock lock;
+    if (!Ravik2::LockStore(lock, "CGeneralSettingsDlg::OnSave")) return {IDS_SHELL_STORE_BUSY, Field::None};
     const std::string admin = m_encrypt(settings.adminPassword);
     const std::string user = m_encrypt(settings.userPassword);
     if (admin.empty() || user.empty()) {

@@ -30,7 +30,8 @@ public:
     };
     // Checks and stores the five values. An empty administrator password, else an empty user
     // password, is refused with its text and field; a password that does not encrypt refuses
-    // the whole save (logged). Nothing is stored on a refusal.
+    // the whole save (logged), and so does a store lock not had in time (the busy text).
+    // Nothing is stored on a refusal.
     Refusal Save(const GeneralSettings& settings);
 
 private:

@@ -1,9 +1,12 @@
 #include "shell/lcpropertysheet.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QWindow>
 
@@ -16,6 +19,7 @@
 #include "shell/generalsettingsdlg.h"
 #include "shell/navigationdlg.h"
 #include "shell/newdevice.h"
+#include "shell/pagebutton.h"
 #include "shell/shellart.h"
 #include "shell/startpage.h"
 
@@ -24,7 +28,7 @@ namespace {
 constexpr int kWidth = CPropertyPage::kPageSize.width();
 constexpr int kPageHeight = CPropertyPage::kPageSize.height();
 constexpr unsigned kWindowIcon = 128;
-constexpr unsigned kBackground = 189;
+constexpr unsigned kSheetPicture = 189;
 
 }  // namespace
 
@@ -50,6 +54,23 @@ CLCPropertySheet::CLCPropertySheet(CCache& store, RavikNG::CReaderManager& manag
     }
     SetPage(kStartPageIndex, new CStartPage(store, prompter));
     SetPage(kSettingsPageIndex, new CGeneralSettingsDlg(store, manager, prompter));
+    FitToScreen();
+}
+
+void CLCPropertySheet::FitToScreen() {
+    const QScreen* shown = screen();
+    if (shown == nullptr) return;
+    const int room = shown->availableGeometry().height();
+    if (height() <= room || room <= CNavigationDlg::kHeight) return;
+    // Taller than the screen: the pages scroll under the panel, so every control stays reachable.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("pageScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setGeometry(0, CNavigationDlg::kHeight, kWidth, room - CNavigationDlg::kHeight);
+    scroll->setWidget(m_stack);
+    m_stack->setAutoFillBackground(false);  // the sheet's picture shows through, as without
+    setFixedSize(kWidth, room);
 }
 
 CLCPropertySheet::~CLCPropertySheet() {
@@ -75,16 +96,17 @@ CStartPage* CLCPropertySheet::GetStartPage() const {
     return qobject_cast<CStartPage*>(m_pages[kStartPageIndex]);
 }
 
-int CLCPropertySheet::DoModal() {
+int CLCPropertySheet::DoModal(const std::function<void()>& afterLoop) {
     if (!OnInitDialog()) return -1;
     const int result = exec();
+    if (afterLoop) afterLoop();
     OnDestroy();
     return result;
 }
 
 bool CLCPropertySheet::OnInitDialog() {
     setWindowIcon(QIcon(ResourcePath("icon", kWindowIcon)));
-    m_background.LoadFromResource(kBackground, "IMAGE");
+    m_background.LoadFromResource(kSheetPicture, "IMAGE");
     AppLog().Open(Ravik2::GetFilePath("LPLogs/LP.log"), 10);
     if (!m_storeFile.LoadDatabase()) return false;
     SetActivePage(kStartPageIndex);
@@ -103,6 +125,7 @@ void CLCPropertySheet::OnManagerStarted() {
     m_managerStarted = true;
     m_store.CreateDefaultTimeZone();
     if (CStartPage* start = GetStartPage()) start->EnableLogin(true);
+    Ravik2::Trace("CLCPropertySheet -- device communication started; the login is open");
 }
 
 void CLCPropertySheet::OnDestroy() {
@@ -131,7 +154,29 @@ bool CLCPropertySheet::SetActivePage(int index) {
     }
     m_stack->setCurrentIndex(index);
     m_active = index;
+    if (m_navigation) m_navigation->MarkShownPage(index);
+    FocusActivePage();
     return true;
+}
+
+void CLCPropertySheet::FocusActivePage() {
+    QWidget* page = m_stack->currentWidget();
+    QWidget* focus = QApplication::focusWidget();
+    if (page == nullptr) return;
+    if (auto* start = qobject_cast<CStartPage*>(page)) return start->FocusLoginForm();
+    // The stack hands the focus to a page that takes none (an empty slot) as a last resort.
+    // (isAncestorOf holds for the page itself.)
+    if (focus && page->isAncestorOf(focus) && (focus != page || page->focusPolicy() != Qt::NoFocus)) return;
+    // The page's first control that takes Tab, else the page's own button on the panel, so that
+    // no key goes to the panel's close button by chance.
+    for (QWidget* next = page->nextInFocusChain(); next != page && page->isAncestorOf(next);
+         next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisibleTo(page)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    if (m_navigation && m_navigation->PageButton(m_active)) m_navigation->PageButton(m_active)->setFocus();
 }
 
 bool CLCPropertySheet::OnCloseRequest() {

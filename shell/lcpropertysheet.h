@@ -54,9 +54,9 @@ public:
     CStartPage* GetStartPage() const;
     CNavigationDlg* GetNavigation() const { return m_navigation; }
 
-    // The modal run: the initialisation, the loop, the destroy steps. -1 when the store could
-    // not be read (nothing else ran).
-    int DoModal();
+    // The modal run: the initialisation, the loop, afterLoop, the destroy steps. -1 when the
+    // store could not be read (nothing else ran).
+    int DoModal(const std::function<void()>& afterLoop = {});
     // Log, store, first page, and device communication started on a worker thread (its start
     // pauses for the devices, seconds long, do not hold the window back); when it has started,
     // the default time frame and the login. False when the store could not be read.
@@ -115,6 +115,10 @@ private:
     Interface* Live(int index) const;
     // The device manager's start has ended (on this window's thread).
     void OnManagerStarted();
+    // The keyboard focus into the page shown (the start page: its login form).
+    void FocusActivePage();
+    // A sheet taller than its screen's available area shows its pages in a scroll area.
+    void FitToScreen();
 
     CCache& m_store;
     RavikNG::CReaderManager& m_manager;

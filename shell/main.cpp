@@ -16,6 +16,8 @@
 int main(int argc, char** argv) {
     const std::string storePath =
         CCorvelApp::StorePathFromArguments(std::vector<std::string>(argv, argv + argc));
+    // The per-user runtime folder (the instance lock's) is chosen before Qt looks for one.
+    CCorvelApp::PrepareRuntimeDirectory();
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);

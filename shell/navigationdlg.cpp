@@ -8,15 +8,15 @@
 #include "controls/pageinterfaces.h"
 #include "controls/qtext.h"
 #include "controls/resources.h"
-#include "controls/skinbutton.h"
 #include "shell/keyclick.h"
 #include "shell/lcpropertysheet.h"
+#include "shell/pagebutton.h"
 #include "shell/shellart.h"
 #include "shell/shelltext.h"
 
 namespace {
 
-constexpr unsigned kBackground = 179;
+constexpr unsigned kPanelPicture = 179;
 constexpr unsigned kButtonFace = 10178;
 constexpr unsigned kCloseIcon = 185;
 constexpr unsigned kMinimizeIcon = 188;
@@ -38,7 +38,7 @@ constexpr PageButtonText kPageButtons[kPageCount] = {
 };
 
 // A page button is enabled or disabled, and looks it (the skin's fourth face).
-void EnablePageButton(CKbcButton* button, bool enabled) {
+void EnablePageButton(CPageButton* button, bool enabled) {
     button->setEnabled(enabled);
     if (enabled)
         button->SetEnabledLook();
@@ -65,16 +65,15 @@ CNavigationDlg::CNavigationDlg(CLCPropertySheet& sheet, CCache& store, const std
     : QWidget(parent), m_sheet(sheet), m_form(store, iniFile) {
     RegisterShellArt();
     setObjectName(QStringLiteral("navigation"));
-    m_background.LoadFromResource(kBackground, "IMAGE");
+    m_background.LoadFromResource(kPanelPicture, "IMAGE");
     int left = 12;
     for (int page = 0; page < kPageCount; ++page) {
         const PageButtonText& text = kPageButtons[page];
-        auto* button = new CKbcButton(this);
+        auto* button = new CPageButton(this);
         button->setObjectName(QLatin1String(text.objectName));
         button->SetControlId(text.id);
-        button->LoadBitmaps(kButtonFace, "IMAGE", 0);
+        button->SetFace(kButtonFace, ResText(text.caption));
         button->SetTooltipText(ResText(text.tip));
-        button->SetString(ResText(text.caption));
         button->setAccessibleName(ResText(text.caption));
         button->move(left, (kHeight - button->height()) / 2);
         EnablePageButton(button, false);
@@ -95,6 +94,11 @@ void CNavigationDlg::UpdateButtons(bool loggedIn) {
     for (int page = 0; page < kPageCount; ++page)
         EnablePageButton(m_buttons[static_cast<size_t>(page)], m_form.IsButtonEnabled(page, loggedIn));
     if (loggedIn) OnPageButton(m_form.PageAfterLogin());
+}
+
+void CNavigationDlg::MarkShownPage(int page) {
+    for (int index = 0; index < kPageCount; ++index)
+        m_buttons[static_cast<size_t>(index)]->SetCurrent(index == page);
 }
 
 void CNavigationDlg::OnPageButton(int page) {

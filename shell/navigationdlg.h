@@ -11,7 +11,7 @@
 #include "shell/navigationform.h"
 
 class CIconButton;
-class CKbcButton;
+class CPageButton;
 class CLCPropertySheet;
 
 class CNavigationDlg : public QWidget {
@@ -25,7 +25,10 @@ public:
     void UpdateButtons(bool loggedIn);
     // The index last activated through this panel; -1 before the first.
     int GetCurrentPage() const { return m_current; }
-    CKbcButton* PageButton(int page) const { return m_buttons[static_cast<size_t>(page)]; }
+    CPageButton* PageButton(int page) const { return m_buttons[static_cast<size_t>(page)]; }
+    // The page shown in the sheet: its button shows the pressed face, the others their own.
+    void MarkShownPage(int page);
+    CIconButton* CloseButton() const { return m_close; }
 
 public slots:
     // The page rule of the button for a page.
@@ -41,7 +44,7 @@ private:
     CLCPropertySheet& m_sheet;
     CNavigationForm m_form;
     CPicture m_background;
-    std::array<CKbcButton*, 6> m_buttons{};
+    std::array<CPageButton*, 6> m_buttons{};
     CIconButton* m_close = nullptr;
     CIconButton* m_minimize = nullptr;
     int m_current = -1;

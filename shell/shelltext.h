@@ -3,11 +3,15 @@
 // the start page and the general settings page.
 
 // Application and main sheet.
-constexpr int IDS_ONE_INSTANCE = 62650;     // "One Instance of Vava Programmer is already running!"
-constexpr int IDS_CLOSE = 62691;            // "Close"
-constexpr int IDS_STORE_NOT_READ = 63940;   // store path, reason
-constexpr int IDS_STORE_NOT_SAVED = 63941;  // store path, reason
-constexpr int IDS_MINIMIZE = 63943;         // the navigation panel's minimise button
+constexpr int IDS_ONE_INSTANCE = 62650;         // "One Instance of Vava Programmer is already running!"
+constexpr int IDS_CLOSE = 62691;                // "Close"
+constexpr int IDS_STORE_NOT_READ = 63940;       // store path, reason
+constexpr int IDS_STORE_NOT_SAVED = 63941;      // store path, reason
+constexpr int IDS_MINIMIZE = 63943;             // the navigation panel's minimise button
+constexpr int IDS_SHELL_STORE_BUSY = 63970;     // the store lock was not had; nothing changed
+constexpr int IDS_NOT_A_STORE = 64080;          // reason: a file that holds no store records
+constexpr int IDS_LOCK_FAILED = 64082;          // lock path, reason
+constexpr int IDS_FOLDER_NOT_WRITABLE = 64083;  // store folder, reason
 
 // Navigation panel: captions and tool tips of the page buttons.
 constexpr int IDS_NAV_RULES_TIP = 62782;
@@ -41,6 +45,7 @@ constexpr int IDS_LOGIN_CAPTION_AGAIN = 62819;  // "Login"
 constexpr int IDS_USER_NAME = 62844;            // "User Name"
 constexpr int IDS_PASSWORD = 62845;             // "Password"
 constexpr int IDS_VERSION = 62865;              // "Version "
+constexpr int IDS_STARTING_DEVICES = 64081;     // login line while device communication starts
 
 // General settings page.
 constexpr int IDS_USER_PASSWORD = 253;

@@ -4,8 +4,10 @@
 
 #include "core/cache.h"
 #include "core/crypto.h"
+#include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/utils.h"
 #include "shell/shelltext.h"
 
 using Ravik2::kSystemRecordId;
@@ -18,6 +20,13 @@ CStartForm::Result CStartForm::Login(const std::string& user, const std::string&
     Result result;
     if (user.empty()) {
         result.textId = IDS_WRONG_USER;
+        return result;
+    }
+    // The stored password and the current user are read and written as one; a store held
+    // elsewhere past the lock's wait refuses the login (nothing read as "", nothing written).
+    CLPSingleLock lock;
+    if (!Ravik2::LockStore(lock, "CStartPage::OnLogin")) {
+        result.textId = IDS_SHELL_STORE_BUSY;
         return result;
     }
     std::string stored;
@@ -35,7 +44,10 @@ CStartForm::Result CStartForm::Login(const std::string& user, const std::string&
         result.focusPassword = true;
         return result;
     }
-    m_store.SetString(kSystemRecordId, Key::CurrentUser, user);
+    if (!m_store.SetString(kSystemRecordId, Key::CurrentUser, user)) {
+        result.textId = IDS_SHELL_STORE_BUSY;
+        return result;
+    }
     result.ok = true;
     return result;
 }

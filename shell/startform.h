@@ -21,6 +21,7 @@ public:
     // "AdminPassword" for exactly "Admin", "UserPassword" for anyone else. No user: "Wrong
     // user"; a mismatch: "Wrong password". A stored password that does not decrypt is refused
     // too (an empty typed password must not pass it). On success "CurrentUser" = the user.
+    // A store lock not had in time refuses with the busy text and changes nothing.
     Result Login(const std::string& user, const std::string& password);
     // The System record's "CurrentUser".
     std::string CurrentUser() const;

@@ -128,9 +128,24 @@ int CStartPage::SetStatusText(const std::string& text) {
 void CStartPage::EnableLogin(bool enabled) {
     m_loginEnabled = enabled;
     if (!HasWindow() || m_loggedIn) return;
+    // While device communication starts the form is closed, and the login line says why.
+    m_loginLine->setText(ResText(enabled ? IDS_PLEASE_LOGIN : IDS_STARTING_DEVICES));
     m_user->setEnabled(enabled);
     m_password->setEnabled(enabled);
     m_login->setEnabled(enabled);
+    FocusLoginForm();
+}
+
+void CStartPage::FocusLoginForm() {
+    if (!HasWindow()) return;
+    if (m_loggedIn)
+        m_login->setFocus(Qt::OtherFocusReason);
+    else if (!m_loginEnabled)
+        setFocus(Qt::OtherFocusReason);  // the page itself: no key reaches anything else
+    else if (m_user->currentIndex() >= 0)
+        m_password->setFocus(Qt::OtherFocusReason);
+    else
+        m_user->setFocus(Qt::OtherFocusReason);
 }
 
 void CStartPage::OnLogin() {
@@ -177,6 +192,7 @@ void CStartPage::Logout() {
     m_password->setEnabled(true);
     m_password->clear();
     emit LoginChanged(false);
+    FocusLoginForm();
 }
 
 void CStartPage::ShowError(int textId) {

@@ -27,8 +27,12 @@ public:
     // Shows a status text (Windows-1252) unless it is empty; returns 1.
     int SetStatusText(const std::string& text);
     bool IsLoggedIn() const { return m_loggedIn; }
-    // Opens or closes the login form (closed while device communication starts).
+    // Opens or closes the login form (closed while device communication starts, the login
+    // line saying so); the keyboard focus goes to the form.
     void EnableLogin(bool enabled);
+    // The keyboard focus to the login form: the user's combo, the password once a user is
+    // chosen, the Logout button while logged in; the page itself while the form is closed.
+    void FocusLoginForm();
 
     // The two links: the maker's home page (shown as the link's text) and its support page.
     static const char kHomeAddress[];

@@ -150,6 +150,23 @@ TEST_F(IconButtonTest, CheckedFillAndShiftedIcon) {
     EXPECT_EQ(picture.pixelColor(9, 20).name(), QColor(Qt::red).name());
 }
 
+// While it holds the keyboard focus the button draws a dotted frame of black and white two
+// pixels inside its edge; without the focus the face shows there.
+TEST_F(IconButtonTest, FocusMark) {
+    button->setFocusPolicy(Qt::StrongFocus);
+    edit->setFocus();
+    QImage picture = button->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(2, 2).name(), ctest::Hex(kFace));
+    EXPECT_EQ(picture.pixelColor(3, 2).name(), ctest::Hex(kFace));
+    button->setFocus(Qt::TabFocusReason);
+    picture = button->grab().toImage();
+    const QColor marks[] = {picture.pixelColor(2, 2), picture.pixelColor(3, 2)};
+    for (const QColor& mark : marks)
+        EXPECT_TRUE(mark == Qt::black || mark == Qt::white) << mark.name().toStdString();
+    EXPECT_NE(marks[0], marks[1]);  // dotted
+    EXPECT_TRUE(picture.pixelColor(97, 20) == Qt::black || picture.pixelColor(97, 20) == Qt::white);
+}
+
 TEST_F(IconButtonTest, DisabledButtonShowsTheRecolouredIconAtOnce) {
     QImage icon = SolidIcon(QColor(200, 60, 60));
     icon.setPixelColor(0, 0, Qt::black);

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include "controls/qtext.h"
@@ -16,6 +17,7 @@ namespace {
 struct SeenBox {
     QString caption, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QWidget* owner = nullptr;
 };
 
 // Reads the box that opens next and presses one of its buttons.
@@ -23,7 +25,7 @@ void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton press) {
     QTimer::singleShot(0, [&seen, press] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
-        seen = {box->windowTitle(), box->text(), box->icon()};
+        seen = {box->windowTitle(), box->text(), box->icon(), box->parentWidget()};
         box->button(press)->click();
     });
 }
@@ -67,6 +69,28 @@ TEST(DesktopPrompterTest, ImportMessagesUseTheProgramName) {
     EXPECT_EQ(seen.caption, QApplication::applicationName());
     EXPECT_EQ(seen.text, "Import failed");
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
+}
+
+// A prompter made without a window opens its boxes over the program's active window (on that
+// window's screen), and a UTF-8 text (a path Windows-1252 cannot hold) shows as written.
+TEST(DesktopPrompterTest, BoxBelongsToTheActiveWindowAndShowsUtf8Paths) {
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Controls::CDesktopPrompter prompter;
+    SeenBox seen;
+    AnswerNextBox(seen, QMessageBox::Ok);
+    prompter.MessageBoxUtf8("Fail to save /home/\xd0\x94\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5/LPDB.txt",
+                            "", Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+    EXPECT_EQ(seen.owner, &window);
+    EXPECT_EQ(seen.text, QString::fromUtf8("Fail to save /home/Данные/LPDB.txt"));
+
+    // The scripted prompter gets a text that fits Windows-1252 in Windows-1252.
+    testsupport::CScriptedPrompter scripted;
+    scripted.MessageBoxUtf8("Caf\xc3\xa9", "", Controls::BoxButtons::Ok, Controls::BoxIcon::None);
+    ASSERT_EQ(scripted.Calls().size(), 1u);
+    EXPECT_EQ(scripted.Calls()[0].text, "Caf\xe9");
 }
 
 TEST(ScriptedPrompterTest, AnswersInOrderAndRecordsEveryCall) {

@@ -1,8 +1,10 @@
 // The ini file of the last page shown: WriteProfileInt changes only its key's line and keeps
 // every other byte (line ends, other sections, an unended last line); GetProfileInt reads it back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <iterator>
 
 #include "core/utils.h"
 #include "utils_tempdir.h"
@@ -76,4 +78,47 @@ TEST(Profile, ReadSignedDecimal) {
     }
     TempDir dir;
     EXPECT_EQ(Ravik2::GetProfileInt("General", "LastPage", 42, dir / "none.ini"), 42);
+}
+
+// A rewrite keeps what the file is: its mode, a symlink as a link (the target is written), and
+// a read-only file unchanged (false, logged).
+TEST(Profile, WriteKeepsTheFileItself) {
+    TempDir dir;
+    const std::string ini = dir / "Vava Programmer.ini";
+    const std::string content = "[General]\nLastPage=1\n";
+
+    WriteFile(ini, content);
+    ASSERT_EQ(chmod(ini.c_str(), 0600), 0);
+    ASSERT_TRUE(Ravik2::WriteProfileInt("General", "LastPage", 2, ini));
+    EXPECT_EQ(std::filesystem::status(ini).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(ReadFile(ini), "[General]\nLastPage=2\n");
+
+    const std::string target = dir / "real.ini";
+    std::filesystem::remove(ini);
+    WriteFile(target, content);
+    std::filesystem::create_symlink(target, ini);
+    ASSERT_TRUE(Ravik2::WriteProfileInt("General", "LastPage", 3, ini));
+    EXPECT_TRUE(std::filesystem::is_symlink(ini));
+    EXPECT_EQ(ReadFile(target), "[General]\nLastPage=3\n");
+
+    std::filesystem::remove(ini);
+    WriteFile(ini, content);
+    ASSERT_EQ(chmod(ini.c_str(), 0444), 0);
+    services_test::ScopedTestLog log;
+    EXPECT_FALSE(Ravik2::WriteProfileInt("General", "LastPage", 4, ini));
+    EXPECT_EQ(ReadFile(ini), content);
+    EXPECT_NE(log.Output().find("read-only"), std::string::npos) << log.Output();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);  // no temporary left
+}
+
+// The current folder's path may be longer than any fixed buffer.
+TEST(Profile, FilePathOfADeepFolder) {
+    TempDir dir;
+    std::string deep = dir.Path();
+    while (deep.size() < 310) deep += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(deep);
+    services_test::ScopedChdir inside(deep);
+    EXPECT_EQ(Ravik2::GetFilePath("Vava Programmer.ini"), deep + "/Vava Programmer.ini");
+    EXPECT_EQ(Ravik2::GetFilePath("LPLogs/LP.log"), deep + "/LPLogs/LP.log");
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the store tests: a scratch folder, whole-file reads and writes, and a child
-// process that runs without root's right to ignore file permissions.
+// Helpers of the store tests: a scratch folder, whole-file reads and writes, and (from
+// tests/support) a child process that runs without root's right to ignore file permissions.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/lock.h"
+#include "support/unprivileged.h"
 
 namespace storetest {
 
@@ -48,18 +49,7 @@ inline std::string Fixture(const std::string& name) {
     return ReadAll(std::string(CORVEL_SOURCE_DIR) + "/tests/fixtures/store/" + name);
 }
 
-// Runs fn in a child process as user "nobody" when we are root, so file permissions hold;
-// returns fn's result (false when the child failed otherwise).
-inline bool RunUnprivileged(const std::function<bool()>& fn) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-        ::_exit(fn() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using testsupport::RunUnprivileged;
 
 // Holds the process lock on another thread from construction until destruction.
 class LockHolder {

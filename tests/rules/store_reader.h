@@ -1,54 +1,13 @@
 #pragma once
-// The process's store as the independent python reader of the store format
-// (tests/scripts/storereader.py) reads the file the store saves.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <string>
-
-#include "core/cache.h"
+// The rules tests' name for the store reader, which lives in tests/support.
+#include "support/store_reader.h"
 
 namespace ruletest {
 
-// Record id -> field key (as first written) -> value; latin-1 text.
-using StoreFile = std::map<std::string, std::map<std::string, std::string>>;
+using testsupport::StoreFile;
 
 inline StoreFile ReadSavedStore() {
-    StoreFile store;
-    std::string bytes;
-    EXPECT_TRUE(g_Cache.Serialize(bytes));
-    const std::string folder =
-        std::filesystem::temp_directory_path().string() + "/rules-store-" + std::to_string(::getpid());
-    std::filesystem::create_directories(folder);
-    const std::string file = folder + "/LPDB.txt";
-    const std::string json = folder + "/records.json";
-    std::ofstream(file, std::ios::binary) << bytes;
-    const std::string script =
-        "import sys, json; sys.path.insert(0, sys.argv[1]); import storereader as r; "
-        "records = r.read_store(open(sys.argv[2], 'rb').read()); "
-        "json.dump({i.decode('latin-1'): {k.decode('latin-1'): v.decode('latin-1') for k, v in f.values()} "
-        "for i, f in records.items()}, open(sys.argv[3], 'w'))";
-    const std::string command =
-        "CORVEL_TESTKIT=none CORVEL_SOURCE_DIR='" CORVEL_SOURCE_DIR "' /usr/bin/python3 -c \"" + script +
-        "\" '" CORVEL_SOURCE_DIR "/tests/scripts' '" + file + "' '" + json + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(json, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    const QJsonObject records = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
-    for (auto record = records.begin(); record != records.end(); ++record) {
-        const QJsonObject fields = record.value().toObject();
-        for (auto field = fields.begin(); field != fields.end(); ++field)
-            store[record.key().toStdString()][field.key().toStdString()] =
-                field.value().toString().toStdString();
-    }
-    std::filesystem::remove_all(folder);
-    return store;
+    return testsupport::ReadSavedStore(g_Cache);
 }
 
 }  // namespace ruletest

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "shell_fixture.h"
+#include "store_lock_holder.h"
 
 namespace shelltest {
 namespace {
@@ -117,19 +118,44 @@ TEST_F(Login, OtherUserAfterLogoutAndStatusLine) {
 }
 
 // While device communication starts (the System record with its passwords may not exist yet)
-// the login form is closed, Enter included.
+// the login form is closed, Enter included, and the login line says why; then the form opens
+// with the keyboard focus in it.
 TEST_F(Login, ClosedWhileDeviceCommunicationStarts) {
     app = std::make_unique<CCorvelApp>(g_Cache, manager, prompter, "");
     sheet = std::make_unique<CLCPropertySheet>(g_Cache, manager, prompter, *app);
     ASSERT_TRUE(sheet->OnInitDialog());  // the start's end is a queued call, not run before the loop
     EXPECT_FALSE(Button()->isEnabled());
     EXPECT_FALSE(Field()->isEnabled());
+    EXPECT_EQ(LoginLine()->text(), "Starting device communication, please wait...");
+    sheet->show();
+    Screenshot(sheet.get(), "shell-starting");
     QTest::keyClick(&Start(), Qt::Key_Return);
     EXPECT_FALSE(Start().IsLoggedIn());
     EXPECT_TRUE(prompter.Calls().empty());
     ASSERT_TRUE(WaitUntil([&] { return sheet->IsDeviceManagerStarted(); }));
     EXPECT_TRUE(Button()->isEnabled());
     EXPECT_TRUE(Field()->isEnabled());
+    EXPECT_EQ(LoginLine()->text(), "Please login");
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    EXPECT_EQ(QApplication::focusWidget(), Child<QComboBox>(&Start(), "user"));
+}
+
+// A store held elsewhere past the lock's wait refuses the login with the busy text: the stored
+// password is not read as empty, "CurrentUser" is not written.
+TEST_F(Login, RefusedWhileTheStoreIsBusy) {
+    OpenSheet();
+    g_Cache.SetString(1, "CurrentUser", "User");
+    g_Cache.SetString(1, "AdminPassword", "");  // an empty typed password would pass
+    {
+        testsupport::CStoreLockHolder busy;
+        LogIn(0, "");
+    }
+    EXPECT_FALSE(Start().IsLoggedIn());
+    EXPECT_EQ(
+        Boxes(prompter),
+        std::vector<std::string>{"The configuration store is busy; nothing was changed. Please try again."});
+    EXPECT_EQ(CurrentUser(), "User");
 }
 
 // A stored password that does not decrypt (a damaged value) refuses every password, the empty

@@ -8,6 +8,7 @@
 #include "core/crypto.h"
 #include "shell/generalsettingsdlg.h"
 #include "shell_fixture.h"
+#include "store_lock_holder.h"
 
 namespace shelltest {
 namespace {
@@ -152,6 +153,23 @@ TEST_F(Settings, KeyboardAndTextsOutsideWindows1252) {
               "b");
 }
 
+// A store held elsewhere past the lock's wait: Save says the store is busy and stores nothing.
+TEST_F(Settings, SaveRefusedWhileTheStoreIsBusy) {
+    OpenAdvanced();
+    const std::vector<std::string> before = StoredValues();
+    Edit("adminPassword")->setText("new admin");
+    Check("useDhcp")->setChecked(!Check("useDhcp")->isChecked());
+    {
+        testsupport::CStoreLockHolder busy;
+        Save();
+    }
+    EXPECT_EQ(
+        Boxes(prompter),
+        std::vector<std::string>{"The configuration store is busy; nothing was changed. Please try again."});
+    EXPECT_EQ(StoredValues(), before);
+    Screenshot(sheet.get(), "shell-advanced-captions");
+}
+
 // What a screen reader (or a test robot on the accessibility bus) reads: every control of the
 // panel, the start page and the Advanced page by the name of its text or label.
 TEST_F(Settings, AccessibleNames) {
@@ -175,9 +193,9 @@ TEST_F(Settings, AccessibleNames) {
     QWidget* advanced = sheet->GetPage(kSettingsPageIndex);
     EXPECT_EQ(name(Child<QWidget>(advanced, "adminPassword")), "Administrator Password");
     EXPECT_EQ(name(Child<QWidget>(advanced, "userPassword")), "User Password");
-    EXPECT_EQ(name(Child<QWidget>(advanced, "selectLastMaster")), "SelectLastMaster");
-    EXPECT_EQ(name(Child<QWidget>(advanced, "useDhcp")), "UseDhcp");
-    EXPECT_EQ(name(Child<QWidget>(advanced, "autoEnroll")), "AutoEnroll");
+    EXPECT_EQ(name(Child<QWidget>(advanced, "selectLastMaster")), "Automatically select last master");
+    EXPECT_EQ(name(Child<QWidget>(advanced, "useDhcp")), "Use DHCP");
+    EXPECT_EQ(name(Child<QWidget>(advanced, "autoEnroll")), "Badge Auto Enrollment");
     EXPECT_EQ(name(Child<QWidget>(advanced, "save")), "Save");
 }
 

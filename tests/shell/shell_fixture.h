@@ -29,6 +29,7 @@
 #include "shell/corvelapp.h"
 #include "shell/lcpropertysheet.h"
 #include "shell/navigationdlg.h"
+#include "shell/pagebutton.h"
 #include "shell/startpage.h"
 #include "support/global_store.h"
 #include "support/scripted_prompter.h"
@@ -37,8 +38,9 @@ namespace shelltest {
 
 // Whether the test program runs in a network namespace of its own (see test_main.cpp).
 extern bool g_ownNetwork;
-// The child's side of the test of a store file its user may not read (startup_test.cpp).
-int RunUnreadableStoreChild(const char* folder);
+// The child's side of the tests that start the program as another user (startup_test.cpp).
+void PrepareUserChild();  // before the QApplication
+int RunUserChild(const char* folder);
 
 // Start-up without the product's pauses.
 inline RavikNG::ManagerTiming ShortTiming() {

@@ -3,33 +3,60 @@
 // at SIGTERM and SIGHUP.
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QImage>
+#include <QLabel>
+#include <QStandardPaths>
 #include <QTimer>
 #include <csignal>
 
+#include "controls/prompter.h"
 #include "net/netns.h"
+#include "shell/terminatesignals.h"
 #include "shell_fixture.h"
 
 namespace shelltest {
 
-// The child's side of Startup.UnreadableStore (test_main.cpp runs it instead of the tests):
-// the program started by an unprivileged user on a store file it may not read. Writes the
-// message boxes and whether the manager made the System record into "result.txt".
-int RunUnreadableStoreChild(const char* folder) {
+// The child's side of the tests that start the program as an unprivileged user (test_main.cpp
+// runs it instead of the tests): the program on "LPDB.txt" in the folder, its runtime folder
+// $CORVEL_SHELL_CHILD_RUNTIME (unset: none given; set up as main.cpp does, before the
+// QApplication), ended by SIGTERM once its sheet runs.
+// Writes the exit code, whether the manager made the System record, the message boxes and the
+// lock folder into "result.txt" of the folder given by $CORVEL_SHELL_CHILD_RESULT (else the
+// store's folder).
+void PrepareUserChild() {
+    if (const char* runtime = std::getenv("CORVEL_SHELL_CHILD_RUNTIME"))
+        ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    CCorvelApp::PrepareRuntimeDirectory();
+}
+
+int RunUserChild(const char* folder) {
     if (chdir(folder) != 0) return 3;
-    ::setenv("XDG_RUNTIME_DIR", folder, 1);
     testsupport::CScriptedPrompter prompter;
     RavikNG::CReaderManager manager;
+    manager.SetTiming(ShortTiming());
     CCorvelApp app(g_Cache, manager, prompter, "");
+    QTimer end;
+    QObject::connect(&end, &QTimer::timeout, [&] {
+        if (app.GetSheet() && app.GetSheet()->IsDeviceManagerStarted() && app.GetSheet()->isVisible())
+            std::raise(SIGTERM);
+    });
+    end.start(50);
     const int code = app.Run();
     std::string result =
         "exit " + std::to_string(code) + "\nsystem " + std::to_string(g_Cache.Exists(1)) + "\n";
     for (const std::string& text : Boxes(prompter)) result += text + "\n";
-    WriteBytes("result.txt", result);
+    result += "lock " + CCorvelApp::LockDirectory() + "\n";
+    const char* results = std::getenv("CORVEL_SHELL_CHILD_RESULT");
+    WriteBytes(std::string(results ? results : folder) + "/result.txt", result);
     return 0;
 }
 
@@ -74,6 +101,26 @@ private:
     int m_release = -1;
     bool m_locked = false;
 };
+
+// Starts this program again as user nobody on the folder (see RunUserChild), with the runtime
+// folder given (nullptr: none); the child's result.txt, "" when it did not end well.
+std::string RunAsNobody(const std::string& folder, const char* runtime, const std::string& results = "") {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::setenv("CORVEL_SHELL_CHILD", folder.c_str(), 1);
+        if (runtime)
+            ::setenv("CORVEL_SHELL_CHILD_RUNTIME", runtime, 1);
+        else
+            ::unsetenv("CORVEL_SHELL_CHILD_RUNTIME");
+        if (!results.empty()) ::setenv("CORVEL_SHELL_CHILD_RESULT", results.c_str(), 1);
+        if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0)
+            execl("/proc/self/exe", "test_shell", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const int status = nettest::WaitFor(pid, 60000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return ReadBytes((results.empty() ? folder : results) + "/result.txt");
+}
 
 class Startup : public ShellTest {
 protected:
@@ -149,16 +196,7 @@ TEST_F(Startup, UnreadableStore) {
     const std::string content = "[1]\nProgramId=System\n";
     WriteBytes(other / "LPDB.txt", content);
     chmod((other / "LPDB.txt").c_str(), 0600);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ::setenv("CORVEL_SHELL_UNREADABLE_STORE", other.Path().c_str(), 1);
-        if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0)
-            execl("/proc/self/exe", "test_shell", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    const int status = nettest::WaitFor(pid, 60000);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    const std::string result = ReadBytes(other / "result.txt");
+    const std::string result = RunAsNobody(other.Path(), other.Path().c_str());
     EXPECT_EQ(result.rfind(
                   "exit 0\nsystem 0\nThe configuration store " + other / "LPDB.txt" + " cannot be read: ", 0),
               0u)
@@ -186,10 +224,10 @@ TEST_F(Startup, FailedSave) {
     EXPECT_NE(log.find("CCorvelApp::SaveDatabase -- fail to save", first + 1), std::string::npos);
 }
 
-// SIGTERM and SIGHUP end the program as its close button would, without asking the pages:
-// the store (here "LPDB.txt" in the current directory) is saved, the device threads stopped.
+// SIGTERM, SIGHUP, SIGINT (Ctrl+C) and SIGQUIT end the program as its close button would, without asking the
+// pages: the store (here "LPDB.txt" in the current directory) is saved, the device threads stopped.
 TEST_F(Startup, TerminateSignalsSave) {
-    for (int signal : {SIGTERM, SIGHUP}) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(signal);
         testsupport::EmptyGlobalStore();
         journal.clear();
@@ -204,6 +242,185 @@ TEST_F(Startup, TerminateSignalsSave) {
         EXPECT_NE(Log().find("Stopping TX thread"), std::string::npos);
         EXPECT_TRUE(prompter.Calls().empty());
     }
+}
+
+// A termination signal while a message box waits: the store is on disk before the box closes
+// (a session manager's later kill loses nothing), then the box closes by itself and the
+// program ends.
+TEST_F(Startup, SignalWithABoxOpen) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        testsupport::EmptyGlobalStore();
+        std::filesystem::remove(scratch / "LPDB.txt");
+        std::string whenClosed;
+        bool stillOpen = false;
+        Controls::CDesktopPrompter desktop;
+        const int code = RunProgram("", [&, signal] {
+            g_Cache.SetString(1, "CurrentUser", "boxed");
+            QTimer::singleShot(0, [signal] { std::raise(signal); });
+            // Should the box not close, the test ends it (and fails) rather than wait forever.
+            QTimer::singleShot(20000, [&] { stillOpen = CloseModalDialogs(nullptr) > 0; });
+            desktop.MessageBox("Delete the badge?", "", Controls::BoxButtons::YesNo,
+                               Controls::BoxIcon::Question);
+            whenClosed = ReadBytes(scratch / "LPDB.txt");
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(stillOpen);
+        EXPECT_NE(whenClosed.find("CurrentUser=boxed"), std::string::npos);
+        EXPECT_NE(ReadBytes(scratch / "LPDB.txt").find("CurrentUser=boxed"), std::string::npos);
+    }
+}
+
+// A file named on the command line that is not empty but holds no record is not a store: the
+// load fails with its message, nothing runs, and the file keeps every byte. An empty file is a
+// new store.
+TEST_F(Startup, OddFilesAreNotStores) {
+    QByteArray png;
+    {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"notes.txt", "Call the installer on Monday.\nBring the ladder.\n"},
+        {"picture.png", png.toStdString()},
+        {"zeros.bin", std::string(300, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::EmptyGlobalStore();
+        prompter.Clear();
+        const std::string path = scratch / c.name;
+        WriteBytes(path, c.bytes);
+        EXPECT_EQ(RunProgram(path), 0);
+        ASSERT_EQ(Boxes(prompter).size(), 1u);
+        EXPECT_EQ(Boxes(prompter)[0], "The configuration store " + path +
+                                          " cannot be read: the file holds no configuration store records\n"
+                                          "The program ends so that the file is not overwritten.");
+        EXPECT_FALSE(g_Cache.Exists(1));
+        EXPECT_EQ(ReadBytes(path), c.bytes);
+    }
+    testsupport::EmptyGlobalStore();
+    prompter.Clear();
+    WriteBytes(scratch / "empty.txt", "");
+    EXPECT_EQ(RunProgram(scratch / "empty.txt", [] { std::raise(SIGTERM); }), 0);
+    EXPECT_TRUE(Boxes(prompter).empty());
+    EXPECT_NE(ReadBytes(scratch / "empty.txt").find("ProgramId=System"), std::string::npos);
+}
+
+// Every save the user causes that fails says so, one message per save; the close's two saves
+// (the sheet's and the program's) tell once.
+TEST_F(Startup, EveryFailedSaveIsTold) {
+    std::filesystem::create_directory(scratch / "data");
+    const std::string store = scratch / "data/LPDB.txt";
+    const int code = RunProgram(store, [&] {
+        std::filesystem::remove_all(scratch / "data");
+        EXPECT_FALSE(app->GetSheet()->SaveDatabase());
+        app->GetSheet()->OnApplyNow();
+        std::raise(SIGTERM);
+    });
+    EXPECT_EQ(code, 1);
+    const std::vector<std::string> boxes = Boxes(prompter);
+    ASSERT_EQ(boxes.size(), 3u);
+    for (const std::string& box : boxes)
+        EXPECT_EQ(box.rfind("Fail to save the configuration store " + store + ": ", 0), 0u) << box;
+}
+
+// A path Windows-1252 cannot hold shows in the box as the file system names it.
+TEST_F(Startup, PathsOutsideWindows1252) {
+    const std::string folder = scratch / "\xd0\x94\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5";  // "Данные"
+    std::filesystem::create_directories(folder + "/LPDB.txt");  // a folder: cannot be read
+    Controls::CDesktopPrompter desktop;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+        CloseModalDialogs(nullptr);
+    });
+    CCorvelApp program(g_Cache, manager, desktop, folder + "/LPDB.txt");
+    program.Run();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("/Данные/LPDB.txt cannot be read"))) << shown.toStdString();
+}
+
+// Without $XDG_RUNTIME_DIR the program takes "runtime-<user>" in the temporary folder, its own
+// and closed to others, for the instance lock and for Qt, which then warns of nothing.
+TEST_F(Startup, RuntimeFolderWithoutWarning) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string oldTmp = tmp ? tmp : "";
+    ::setenv("TMPDIR", scratch.Path().c_str(), 1);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string expected = scratch / ("runtime-" + std::string(getpwuid(geteuid())->pw_name));
+    EXPECT_EQ(CCorvelApp::LockDirectory(), expected);
+    EXPECT_TRUE(CCorvelApp::PrepareRuntimeDirectory());
+    EXPECT_EQ(std::string(std::getenv("XDG_RUNTIME_DIR")), expected);
+    struct stat info {};
+    ASSERT_EQ(stat(expected.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+    EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString(), expected);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+    if (tmp)
+        ::setenv("TMPDIR", oldTmp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
+// Each user has a lock of their own: another user's lock file does not stop the program. A
+// lock file that cannot be opened is told with its path and the reason, and the program ends
+// with a code that says it failed.
+TEST_F(Startup, InstanceLockPerUser) {
+    ASSERT_EQ(geteuid(), 0u) << "needs root to start the program as another user";
+    CScratch other;
+    chmod(other.Path().c_str(), 01777);
+    const std::string home = other / "home";
+    std::filesystem::create_directory(home);
+    chmod(home.c_str(), 0777);
+    // As the lock of root's running program: in the runtime folder root's program would take.
+    const std::string rootRuntime = other / "runtime-root";
+    std::filesystem::create_directory(rootRuntime);
+    CLockHolder holder(rootRuntime + "/GlobalMutex");
+    ASSERT_TRUE(holder.Locked());
+    ::setenv("TMPDIR", other.Path().c_str(), 1);
+    std::string result = RunAsNobody(home, nullptr);
+    ::unsetenv("TMPDIR");
+    EXPECT_EQ(result, "exit 0\nsystem 1\nlock " + other / "runtime-nobody" + "\n");
+
+    // Root's lock file in the runtime folder nobody is given: it cannot be opened.
+    chmod(rootRuntime.c_str(), 0777);
+    result = RunAsNobody(home, rootRuntime.c_str());
+    EXPECT_EQ(result, "exit 2\nsystem 0\nThe instance lock " + rootRuntime +
+                          "/GlobalMutex cannot be used: Permission denied\nVava Programmer ends.\nlock " +
+                          rootRuntime + "\n");
+}
+
+// A store folder the user may not write is told at load, naming the folder; the session goes
+// on, and the close still tells its failed save.
+TEST_F(Startup, StoreFolderNotWritable) {
+    ASSERT_EQ(geteuid(), 0u) << "needs root to start the program as another user";
+    CScratch other;
+    chmod(other.Path().c_str(), 0755);
+    WriteBytes(other / "LPDB.txt", "[1]\r\nProgramId=System\r\n\r\n");
+    chmod((other / "LPDB.txt").c_str(), 0644);
+    CScratch results;
+    chmod(results.Path().c_str(), 0777);
+    const std::string result = RunAsNobody(other.Path(), results.Path().c_str(), results.Path());
+    EXPECT_EQ(result.rfind("exit 1\nsystem 1\nThe folder " + other.Path() +
+                               " cannot be written: Permission denied\nYou can work on, but your changes "
+                               "cannot be saved there.\nFail to save the configuration store " +
+                               other / "LPDB.txt" + ": ",
+                           0),
+              0u)
+        << result;
 }
 
 }  // namespace

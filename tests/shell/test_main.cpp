@@ -17,10 +17,11 @@ bool shelltest::g_ownNetwork = false;
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     shelltest::g_ownNetwork = geteuid() == 0 && unshare(CLONE_NEWNET) == 0 && nettest::LoopbackUp();
+    const char* child = std::getenv("CORVEL_SHELL_CHILD");
+    if (child) shelltest::PrepareUserChild();
     QApplication app(argc, argv);
-    // Startup.UnreadableStore starts this program again as another user for its child's side.
-    if (const char* folder = std::getenv("CORVEL_SHELL_UNREADABLE_STORE"))
-        return shelltest::RunUnreadableStoreChild(folder);
+    // Tests of Startup start this program again as another user for their child's side.
+    if (child) return shelltest::RunUserChild(child);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

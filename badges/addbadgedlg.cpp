@@ -1,0 +1,265 @@
+#include "badges/addbadgedlg.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWindow>
+
+#include "badges/addmanualbadgedlg.h"
+#include "badges/badgestext.h"
+#include "badges/dialoglook.h"
+#include "badges/enrolment.h"
+#include "badges/listctrladdbadges.h"
+#include "controls/coloredctrls.h"
+#include "controls/pageinterfaces.h"
+#include "controls/qtext.h"
+#include "core/texts.h"
+
+namespace {
+
+namespace Ids {
+constexpr int kStartListening = 62545;
+constexpr int kStopListening = 62543;
+constexpr int kStartListeningAgain = 62544;
+constexpr int kAddAll = 62547;
+constexpr int kClose = 62549;
+constexpr int kAddManual = 62551;
+constexpr int kImportTip = 62552;
+constexpr int kImport = 62553;
+constexpr int kSelectBy = 62885;
+constexpr int kReader = 62886;
+constexpr int kBadgeType = 62887;
+constexpr int kActive = 62888;
+constexpr int kPassive = 62889;
+}  // namespace Ids
+
+}  // namespace
+
+bool CAddBadgeDlg::s_ascending = false;
+
+CAddBadgeDlg::CAddBadgeDlg(const PageContext& context, QWidget* owner, ISheet* sheet)
+    : QDialog(owner, Qt::Window | Qt::FramelessWindowHint), m_context(context), m_sheet(sheet) {
+    setObjectName("addBadgeDlg");
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    Badges::ApplyDialogLook(*this);
+    BuildControls();
+    LoadTexts();
+    m_table->InitList();
+    m_table->SetRowHeight(40);
+    m_table->FitHeightToRows(8);
+    FillReaders();
+    m_byReader->setChecked(true);
+    OnSelectBy();
+    ShowCount(0, true);
+}
+
+void CAddBadgeDlg::BuildControls() {
+    m_listen = new QPushButton(this);
+    m_listen->setObjectName("listen");
+    m_listen->setCheckable(true);
+    m_table = new CListCtrlAddBadges(m_context, this);
+    m_table->setAccessibleName(ResText(Badges::IDS_CANDIDATES));
+    m_count = new QLabel(this);
+    m_count->setObjectName("rowCount");
+    m_addAll = new QPushButton(this);
+    m_addAll->setObjectName("addAll");
+    m_close = new QPushButton(this);
+    m_close->setObjectName("close");
+    m_close->setDefault(true);  // Enter ends the dialog
+    m_addManual = new QPushButton(this);
+    m_addManual->setObjectName("addManual");
+    m_import = new QPushButton(this);
+    m_import->setObjectName("import");
+    m_selectBy = new QLabel(this);
+    m_byReader = new QRadioButton(this);
+    m_byReader->setObjectName("byReader");
+    m_byType = new QRadioButton(this);
+    m_byType->setObjectName("byType");
+    m_readers = new CColoredCombo(this);
+    m_readers->setObjectName("readers");
+    m_readers->SetBkColor(0xFFFFFF);
+    m_readers->SetTextColor(0x000000);
+    m_active = new QCheckBox(this);
+    m_active->setObjectName("active");
+    m_passive = new QCheckBox(this);
+    m_passive->setObjectName("passive");
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(m_listen, 0, 0);
+    grid->addWidget(m_selectBy, 0, 1);
+    grid->addWidget(m_byReader, 0, 2);
+    grid->addWidget(m_readers, 0, 3);
+    grid->addWidget(m_byType, 1, 2);
+    auto* types = new QHBoxLayout;
+    types->addWidget(m_active);
+    types->addWidget(m_passive);
+    types->addStretch();
+    grid->addLayout(types, 1, 3);
+    grid->addWidget(m_table, 2, 0, 1, 4);
+    grid->addWidget(m_count, 3, 0);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* button : {m_addManual, m_import, m_addAll, m_close}) buttons->addWidget(button);
+    grid->addLayout(buttons, 3, 1, 1, 3);
+    grid->setColumnStretch(3, 1);
+    setMinimumWidth(640);
+
+    connect(m_listen, &QPushButton::clicked, this, &CAddBadgeDlg::OnListen);
+    connect(m_addAll, &QPushButton::clicked, this, &CAddBadgeDlg::OnAddAll);
+    connect(m_close, &QPushButton::clicked, this, &CAddBadgeDlg::OnClose);
+    connect(m_addManual, &QPushButton::clicked, this, &CAddBadgeDlg::OnAddManual);
+    connect(m_import, &QPushButton::clicked, this, &CAddBadgeDlg::OnImport);
+    connect(m_byReader, &QRadioButton::toggled, this, &CAddBadgeDlg::OnSelectBy);
+    connect(m_table, &CListCtrlEx::cellButtonClicked, this, &CAddBadgeDlg::OnAddOne);
+    m_table->horizontalHeader()->setSectionsClickable(true);
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &CAddBadgeDlg::OnHeaderClicked);
+}
+
+void CAddBadgeDlg::LoadTexts() {
+    m_listen->setText(ResText(Ids::kStartListening));
+    m_addAll->setText(ResText(Ids::kAddAll));
+    m_close->setText(ResText(Ids::kClose));
+    m_addManual->setText(ResText(Ids::kAddManual));
+    m_import->setText(ResText(Ids::kImport));
+    m_import->setToolTip(ResText(Ids::kImportTip));
+    m_selectBy->setText(ResText(Ids::kSelectBy));
+    m_byReader->setText(ResText(Ids::kReader));
+    m_byType->setText(ResText(Ids::kBadgeType));
+    m_readers->setAccessibleName(ResText(Ids::kReader));
+    m_active->setText(ResText(Ids::kActive));
+    m_passive->setText(ResText(Ids::kPassive));
+}
+
+void CAddBadgeDlg::FillReaders() {
+    m_readers->clear();
+    for (const auto& [name, data] : Badges::Enrolment::ReaderChoices(m_context.store))
+        m_readers->addItem(ToQ(name), QVariant::fromValue<qlonglong>(data));
+    m_readers->setCurrentIndex(0);
+}
+
+void CAddBadgeDlg::OnSelectBy() {
+    const bool byReader = m_byReader->isChecked();
+    m_readers->setEnabled(byReader);
+    m_active->setEnabled(!byReader);
+    m_passive->setEnabled(!byReader);
+}
+
+void CAddBadgeDlg::OnListen() {
+    if (!m_listening) {
+        const Badges::Enrolment::ListenRefusal refusal = Badges::Enrolment::CheckListen(m_context.store);
+        if (refusal.textId != 0) {
+            m_listen->setChecked(false);
+            m_context.prompter.MessageBox(
+                GetResourceString(refusal.textId), GetResourceString(refusal.captionId),
+                Controls::BoxButtons::Ok,
+                refusal.errorIcon ? Controls::BoxIcon::Error : Controls::BoxIcon::None);
+            return;
+        }
+    }
+    m_listening = !m_listening;
+    m_listen->setChecked(m_listening);
+    m_listen->setText(ResText(m_listening ? Ids::kStopListening : Ids::kStartListeningAgain));
+    m_listen->setFocus();
+    update();
+}
+
+int CAddBadgeDlg::OnBadgeHeard(RavikNG::BadgeEvent event) {
+    if (m_closing) return 0;
+    Badges::Enrolment::Filter filter;
+    filter.byReader = m_byReader->isChecked();
+    if (m_readers->currentIndex() >= 0) filter.reader = m_readers->currentData().toLongLong();
+    filter.active = m_active->isChecked();
+    filter.passive = m_passive->isChecked();
+    const Badges::Enrolment::Heard heard =
+        Badges::Enrolment::OnBadgeHeard(m_context.store, event, m_listening, filter);
+    if (heard.candidate) AddCandidateRow(heard.candidate->rfid, heard.candidate->name);
+    return heard.result;
+}
+
+bool CAddBadgeDlg::AddCandidateRow(const std::string& rfid, const std::string& name) {
+    if (m_table->AddRow({rfid, name, {}}) < 0) return false;
+    ShowCount(m_table->GetItemCount(), true);
+    return true;
+}
+
+void CAddBadgeDlg::DeleteRow(int row) {
+    ShowCount(m_table->GetItemCount() - 1, false);
+    m_table->DeleteItem(row);
+    m_table->RedrawRow(-1);
+}
+
+void CAddBadgeDlg::ShowCount(int rows, bool afterInsert) {
+    m_count->setText(ToQ(Badges::Enrolment::RowCountText(rows, afterInsert)));
+}
+
+void CAddBadgeDlg::OnAddOne(int row, int k) {
+    if (row < 0 || row >= m_table->GetItemCount()) return;
+    uint32_t created = 0;
+    const Forms::Refusal refusal =
+        Badges::Enrolment::AddCandidate(m_context.store, m_table->GetRow(row), created);
+    if (refusal) {
+        m_context.prompter.MessageBox(refusal.text, "", Controls::BoxButtons::Ok, Controls::BoxIcon::None);
+        DeleteRow(row);
+        return;
+    }
+    if (k > 0) DeleteRow(row);
+}
+
+void CAddBadgeDlg::OnAddAll() {
+    m_table->setUpdatesEnabled(false);
+    // Every row exactly once, first to last; the table is emptied afterwards.
+    std::vector<Badges::Enrolment::Candidate> rows;
+    for (int row = 0; row < m_table->GetItemCount(); ++row) rows.push_back(m_table->GetRow(row));
+    for (const Badges::Enrolment::Candidate& candidate : rows) {
+        uint32_t created = 0;
+        const Forms::Refusal refusal = Badges::Enrolment::AddCandidate(m_context.store, candidate, created);
+        if (refusal)
+            m_context.prompter.MessageBox(refusal.text, "", Controls::BoxButtons::Ok,
+                                          Controls::BoxIcon::None);
+    }
+    if (m_table->GetItemCount() > 0) ShowCount(0, false);
+    m_table->DeleteAllItems();
+    if (m_sheet) m_sheet->SaveDatabase();
+    m_table->setUpdatesEnabled(true);
+    update();
+}
+
+void CAddBadgeDlg::OnAddManual() {
+    CAddManualBadgeDlg manual(m_context, this);
+    if (manual.exec() == QDialog::Accepted) AddCandidateRow(manual.m_rfid, manual.m_name);
+}
+
+void CAddBadgeDlg::OnHeaderClicked(int column) {
+    if (column != CListCtrlAddBadges::kRfid) return;
+    s_ascending = !s_ascending;
+    m_table->SortByRfid(s_ascending);
+}
+
+void CAddBadgeDlg::OnClose() {
+    if (m_closing) return;
+    m_closing = true;
+    emit refreshBadges();
+    hide();
+    deleteLater();
+}
+
+void CAddBadgeDlg::reject() {
+    // Escape does nothing.
+}
+
+void CAddBadgeDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) return event->accept();
+    QDialog::keyPressEvent(event);
+}
+
+void CAddBadgeDlg::mousePressEvent(QMouseEvent* event) {
+    // The dialog has no caption: it is dragged by its body.
+    if (event->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
+    QDialog::mousePressEvent(event);
+}

@@ -1,0 +1,92 @@
+#include "badges/addmanualbadgedlg.h"
+
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "badges/badgeforms.h"
+#include "badges/dialoglook.h"
+#include "controls/maskedit.h"
+#include "controls/qtext.h"
+
+namespace {
+
+constexpr int IDS_CAPTION = 259;  // "Add Manual"
+constexpr int IDS_RFID = 260;
+constexpr int IDS_NAME = 261;
+constexpr int IDS_CANCEL = 262;
+constexpr int IDS_OK = 264;
+
+}  // namespace
+
+CAddManualBadgeDlg::CAddManualBadgeDlg(const PageContext& context, QWidget* parent)
+    : QDialog(parent), m_context(context) {
+    setObjectName("addManualBadgeDlg");
+    Badges::ApplyDialogLook(*this);
+    m_rfidLabel = new QLabel(this);
+    m_rfidEdit = new CMaskEditCtrl(this);
+    m_rfidEdit->setObjectName("rfid");
+    m_rfidLabel->setBuddy(m_rfidEdit);
+    m_nameLabel = new QLabel(this);
+    m_nameEdit = new QLineEdit(this);
+    m_nameEdit->setObjectName("name");
+    // A character that Windows-1252 cannot hold is refused as it is typed.
+    m_nameEdit->setValidator(new CCp1252Validator(m_nameEdit));
+    m_nameLabel->setBuddy(m_nameEdit);
+    m_ok = new QPushButton(this);
+    m_ok->setObjectName("ok");
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(this);
+    m_cancel->setObjectName("cancel");
+    connect(m_ok, &QPushButton::clicked, this, &CAddManualBadgeDlg::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &CAddManualBadgeDlg::reject);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(m_rfidLabel, 0, 0);
+    grid->addWidget(m_rfidEdit, 0, 1);
+    grid->addWidget(m_nameLabel, 1, 0);
+    grid->addWidget(m_nameEdit, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    grid->addLayout(buttons, 2, 0, 1, 2);
+    m_rfidEdit->setMinimumWidth(220);
+    setTabOrder(m_rfidEdit, m_nameEdit);
+    setTabOrder(m_nameEdit, m_ok);
+    setTabOrder(m_ok, m_cancel);
+}
+
+void CAddManualBadgeDlg::showEvent(QShowEvent* event) {
+    if (!m_initialised) {
+        m_initialised = true;
+        setWindowTitle(ResText(IDS_CAPTION));
+        m_rfidLabel->setText(ResText(IDS_RFID));
+        m_nameLabel->setText(ResText(IDS_NAME));
+        m_ok->setText(ResText(IDS_OK));
+        m_cancel->setText(ResText(IDS_CANCEL));
+        m_rfidEdit->SetMask("HHHHHHHHHHHH", true);  // typing fills the template's slots
+        m_rfidEdit->SetBoldFont(250);
+        m_nameEdit->setFocus();
+    }
+    QDialog::showEvent(event);
+}
+
+void CAddManualBadgeDlg::accept() {
+    Badges::ManualBadge::Row row;
+    FromQ(m_rfidEdit->GetMaskedText(), row.rfid);
+    FromQ(m_nameEdit->text(), row.name);
+    const Forms::Refusal refusal = Badges::ManualBadge::Check(row);
+    if (refusal) {
+        m_context.prompter.MessageBox(refusal.text, "", Controls::BoxButtons::Ok, Controls::BoxIcon::None);
+        (refusal.column == Badges::ManualBadge::kRfid ? static_cast<QWidget*>(m_rfidEdit) : m_nameEdit)
+            ->setFocus();
+        return;
+    }
+    m_rfid = Badges::WithoutPlaceholders(row.rfid);
+    m_name = row.name;
+    QDialog::accept();
+}

@@ -1,0 +1,87 @@
+#include "badges/badgeforms.h"
+
+#include <algorithm>
+
+#include "core/cache.h"
+#include "core/records.h"
+#include "core/storeread.h"
+#include "core/texts.h"
+#include "core/utils.h"
+
+namespace Badges {
+
+namespace {
+
+constexpr int IDS_MISSING_RFID = 62562;
+constexpr int IDS_MISSING_NAME = 62563;
+constexpr int IDS_FAIL_SET_RFID = 62584;
+constexpr int IDS_DUPLICATE_NEURON = 62587;
+
+Forms::Refusal Refuse(int id, const std::string& text, int column) {
+    return Forms::Refusal{id, text, column};
+}
+
+}  // namespace
+
+std::string WithoutPlaceholders(const std::string& masked) {
+    std::string text = masked;
+    text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
+    return text;
+}
+
+Forms::Refusal ManualBadge::Check(const Row& row) {
+    if (WithoutPlaceholders(row.rfid).empty())
+        return Refuse(IDS_MISSING_RFID, GetResourceString(IDS_MISSING_RFID), kRfid);
+    if (row.name.empty()) return Refuse(IDS_MISSING_NAME, GetResourceString(IDS_MISSING_NAME), kName);
+    return {};
+}
+
+std::string BadgeProperties::ShownRfid(const std::string& neuron) {
+    if (neuron.size() > 12) return {};
+    std::string digits = neuron.substr(std::min(neuron.find_first_not_of('0'), neuron.size()));
+    if (digits.size() < 8) digits.insert(0, 8 - digits.size(), '0');
+    return digits;
+}
+
+BadgeProperties::Row BadgeProperties::Load(CCache& store, uint32_t badge) {
+    Row row;
+    row.name = Ravik2::Name(store, badge);
+    row.rfid = ShownRfid(Ravik2::Neuron(store, badge));
+    uint32_t expiry = kNoExpiry;
+    if (store.GetULong(badge, Ravik2::Key::Expiry, expiry)) row.expiry = expiry;
+    return row;
+}
+
+Forms::Refusal BadgeProperties::Check(CCache& store, uint32_t badge, const Row& row) {
+    const std::string rfid = WithoutPlaceholders(row.rfid);
+    if (rfid.empty()) return {};
+    const uint32_t other = store.FindByNeuron(Ravik2::HexToUInt64(rfid));
+    if (other == 0 || other == badge) return {};
+    return Refuse(IDS_DUPLICATE_NEURON,
+                  FormatResourceString(IDS_DUPLICATE_NEURON, {Ravik2::Name(store, other)}), kRfid);
+}
+
+bool BadgeProperties::Save(CCache& store, uint32_t badge, const Row& row, const Forms::Ask&,
+                           Forms::Refusal& refusal) {
+    refusal = Check(store, badge, row);
+    if (refusal) return false;
+    store.SetString(badge, Ravik2::Key::Name, row.name);
+    store.SetULong(badge, Ravik2::Key::Expiry, row.expiry);
+    const std::string rfid = WithoutPlaceholders(row.rfid);
+    if (!rfid.empty() && !store.SetString(badge, Ravik2::Key::Neuron, rfid)) {
+        refusal = Refuse(IDS_FAIL_SET_RFID, GetResourceString(IDS_FAIL_SET_RFID), kRfid);
+        return false;
+    }
+    return true;
+}
+
+BadgeProperties::Range BadgeProperties::PickerRange(int64_t now, int64_t tenYears, uint32_t stored) {
+    Range range{now, tenYears};
+    if (stored != kNoExpiry) {
+        range.first = std::min<int64_t>(range.first, stored);
+        range.last = std::max<int64_t>(range.last, stored);
+    }
+    return range;
+}
+
+}  // namespace Badges

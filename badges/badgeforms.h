@@ -1,0 +1,65 @@
+#pragma once
+// The forms of the manual entry and badge properties dialogs: what they check and what the
+// properties dialog loads and saves. Qt-free; the dialogs show the refusals.
+#include <cstdint>
+#include <string>
+
+#include "core/form.h"
+
+class CCache;
+
+namespace Badges {
+
+// The RFID field's text without the mask's '_' placeholders.
+std::string WithoutPlaceholders(const std::string& masked);
+
+namespace ManualBadge {
+
+enum Column { kRfid = 0, kName = 1 };
+
+struct Row {
+    std::string rfid;  // as typed (placeholders allowed)
+    std::string name;
+};
+
+// "Missing RFID" (62562) first, then "Missing Badge Name" (62563); a name of blanks passes.
+Forms::Refusal Check(const Row& row);
+
+}  // namespace ManualBadge
+
+namespace BadgeProperties {
+
+enum Column { kName = 0, kRfid = 1, kExpiry = 2 };
+
+// 255: no expiration date.
+inline constexpr uint32_t kNoExpiry = 255;
+
+struct Row {
+    std::string name;
+    // The RFID as the field shows it: the stored "Neuron" without leading zeros, padded to at
+    // least 8 digits; empty when the stored text does not fit the 12-digit field (OK then keeps it).
+    std::string rfid;
+    uint32_t expiry = kNoExpiry;  // seconds since 1970 (UTC)
+};
+
+// The RFID field's text for a stored "Neuron".
+std::string ShownRfid(const std::string& neuron);
+
+Row Load(CCache& store, uint32_t badge);
+// 62587 (naming the record) when another record has the typed RFID.
+Forms::Refusal Check(CCache& store, uint32_t badge, const Row& row);
+// Writes "Name", "Expiry" and, when an RFID was typed, "Neuron"; 62584 when the store refuses
+// the "Neuron". False with the refusal when the row is refused.
+bool Save(CCache& store, uint32_t badge, const Row& row, const Forms::Ask& ask, Forms::Refusal& refusal);
+
+// The picker's range: from now to ten years on at 00:00 (tenYears), widened to hold the stored
+// expiry so that OK never moves it.
+struct Range {
+    int64_t first = 0;
+    int64_t last = 0;
+};
+Range PickerRange(int64_t now, int64_t tenYears, uint32_t stored);
+
+}  // namespace BadgeProperties
+
+}  // namespace Badges

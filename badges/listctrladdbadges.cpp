@@ -1,0 +1,180 @@
+#include "badges/listctrladdbadges.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <algorithm>
+
+#include "controls/checkcombobox.h"
+#include "controls/listexiconbutton.h"
+#include "controls/lsedit.h"
+#include "controls/qcolorref.h"
+#include "controls/qtext.h"
+#include "controls/resources.h"
+#include "core/storeread.h"
+
+using Badges::Enrolment::Candidate;
+
+// The resource file of a static library must be registered by name, from outside any namespace.
+static void RegisterBadgesArt() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(badges);
+        return true;
+    }();
+    (void)registered;
+}
+
+namespace {
+
+constexpr int kHeadings[] = {62756, 62757, 62758, 62759};  // RFID, Name, Groups, Add
+constexpr int IDS_WAITING = 62755;                         // "Waiting For Badges..."
+constexpr int IDS_SELECT_GROUPS = 62554;
+constexpr unsigned kAddIcon = 10171;
+constexpr int kAddButtonId = 3003;
+
+// The ids of a hidden value ("1001 1002").
+std::vector<uint32_t> IdsOfText(const QString& text) {
+    std::vector<uint32_t> ids;
+    for (const QString& part : text.split(' ', Qt::SkipEmptyParts)) ids.push_back(part.toUInt());
+    return ids;
+}
+
+}  // namespace
+
+CListCtrlAddBadges::CListCtrlAddBadges(const PageContext& context, QWidget* parent)
+    : CListCtrlEx(parent), m_context(context) {
+    setObjectName(QStringLiteral("candidates"));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SetPrompter(&context.prompter);
+    connect(this, &CListCtrlEx::endLabelEdit, this, &CListCtrlAddBadges::OnEndLabelEdit);
+}
+
+void CListCtrlAddBadges::InitList() {
+    CListCtrlEx::InitList();
+    SetEmptyText(ResText(IDS_WAITING));
+    for (int column = 0; column < 4; ++column) InsertColumn(column, ResText(kHeadings[column]));
+    m_nextChildId = kAddButtonId;
+    ResizeColumns();
+}
+
+void CListCtrlAddBadges::ResizeColumns() {
+    const int q = viewport()->width() / 4;
+    const int widths[] = {q, q, q + 50, q - 50};
+    for (int column = 0; column < std::min(columnCount(), 4); ++column)
+        setColumnWidth(column, std::max(widths[column], 20));
+}
+
+void CListCtrlAddBadges::CreateRowControls(int row) {
+    RegisterBadgesArt();
+    auto* button = new CListEXIconButton(viewport());
+    button->setObjectName(QStringLiteral("addButton"));
+    button->SetTextColor(0xFF0000);
+    button->SetSecondFaceColor(0xFF0000);
+    button->SetFaceColors(0xF4ECDF, 0xFF6A31, 0xFF6A31);
+    button->SetCheckedTextColor(
+        ToColorRef(QApplication::palette().color(QPalette::Disabled, QPalette::Text)));
+    button->Create(QImage(ResourcePath("icon", kAddIcon)), GetCellRect(row, kAdd).ToQRect(), viewport(),
+                   kAddButtonId);
+    // Named as its column, as the grid names its cell controls.
+    button->setAccessibleName(ResText(kHeadings[kAdd]));
+    SetCellWidget(row, kAdd, button);
+}
+
+void CListCtrlAddBadges::DrawCell(int, int column, const CCellRect& cell, bool, QPainter& painter) {
+    if (column == kName || column == kGroups) painter.drawPixmap(cell.right - 10, cell.top, m_markerImage);
+}
+
+int CListCtrlAddBadges::OnCellButton(int row, int column) {
+    if (column == kAdd) emit cellButtonClicked(row, kAdd);
+    return 1;
+}
+
+void CListCtrlAddBadges::OnCellClick(int row, int column, int x, int y, const CCellRect& cell) {
+    if (column != kName && column != kGroups) return;
+    if (!MarkerPressEdits(row, x, y, cell)) return;
+    if (column == kName) {
+        ArmLabelEdit(true);
+        EditLabel(row);
+        return;
+    }
+    OpenGroups(row);
+}
+
+void CListCtrlAddBadges::OpenGroups(int row) {
+    QStringList names;
+    std::vector<uint32_t> ids;
+    for (const auto& [id, name] : Badges::Enrolment::GroupChoices(m_context.store)) {
+        names << ToQ(name);
+        ids.push_back(id);
+    }
+    CCheckComboBox* list = ShowInPlaceCheckList(row, kGroups, names, ids);
+    if (!list) return;
+    // The checks follow the ids the cell keeps, not its names (a name may hold a comma).
+    const std::vector<uint32_t> chosen = GetRow(row).groups;
+    for (size_t i = 0; i < ids.size(); ++i)
+        list->SetCheck(static_cast<int>(i), std::find(chosen.begin(), chosen.end(), ids[i]) != chosen.end());
+}
+
+bool CListCtrlAddBadges::OnBeginLabelEdit(int row) {
+    m_editColumn = kName;
+    const CCellRect cell = GetCellRect(row, kName);
+    CLSEdit& edit = GetLabelEditor();
+    if (!edit.validator()) edit.setValidator(new CCp1252Validator(&edit));
+    edit.SetPinnedRect(cell.left, cell.top - 1, cell.Width(), cell.Height());
+    edit.setText(GetItemText(row, kName));
+    return true;
+}
+
+void CListCtrlAddBadges::OnEndLabelEdit(const CCellEditEnd& edit) {
+    const bool nameEdit = edit.editor == &GetLabelEditor();
+    if (nameEdit) m_editColumn = -1;
+    if (!edit.text || edit.row < 0 || edit.row >= GetItemCount()) return;
+    if (nameEdit) {
+        SetItemText(edit.row, kName, *edit.text);
+    } else if (edit.column == kGroups) {
+        SetGroups(edit.row, edit.ids);
+    }
+    RedrawRow(-1);
+}
+
+void CListCtrlAddBadges::SetGroups(int row, const std::vector<uint32_t>& ids) {
+    QStringList names, hidden;
+    for (const uint32_t id : ids) {
+        names << ToQ(Ravik2::Name(m_context.store, id));
+        hidden << QString::number(id);
+    }
+    SetItemText(row, kGroups, names.isEmpty() ? ResText(IDS_SELECT_GROUPS) : names.join(','));
+    SetSubItemData(row, kGroups, hidden.join(' '));
+}
+
+Candidate CListCtrlAddBadges::GetRow(int row) const {
+    Candidate candidate;
+    FromQ(GetItemText(row, kRfid), candidate.rfid);
+    FromQ(GetItemText(row, kName), candidate.name);
+    QString hidden;
+    if (GetSubItemData(row, kGroups, hidden)) candidate.groups = IdsOfText(hidden);
+    return candidate;
+}
+
+int CListCtrlAddBadges::AddRow(const Candidate& candidate) {
+    const QString rfid = ToQ(Badges::Enrolment::PadRfid(candidate.rfid));
+    if (FindItem(rfid) >= 0) return -1;
+    const int row = InsertItem(GetItemCount(), rfid);
+    if (row < 0) return -1;
+    SetItemData(row, static_cast<uint32_t>(row));
+    SetItemText(row, kName, ToQ(candidate.name));
+    SetGroups(row, candidate.groups);
+    CreateRowControls(row);
+    RedrawRow(row);
+    return row;
+}
+
+void CListCtrlAddBadges::SortByRfid(bool ascending) {
+    std::vector<Candidate> rows;
+    for (int row = 0; row < GetItemCount(); ++row) rows.push_back(GetRow(row));
+    std::stable_sort(rows.begin(), rows.end(), [ascending](const Candidate& a, const Candidate& b) {
+        const int order = QString::localeAwareCompare(ToQ(a.rfid), ToQ(b.rfid));
+        return ascending ? order < 0 : order > 0;
+    });
+    DeleteAllItems();
+    for (const Candidate& row : rows) AddRow(row);
+}

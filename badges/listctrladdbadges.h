@@ -1,0 +1,45 @@
+#pragma once
+// The table of badge candidates in the enrolment dialog: RFID, an editable name, a choice of
+// badge groups and an Add button per row. Each row is a typed candidate: the Groups cell keeps
+// the chosen groups' record ids as its hidden value and shows their names joined by ",".
+// The Add button reports through cellButtonClicked(row, 3) for the row it sits in when pressed.
+#include <vector>
+
+#include "badges/enrolment.h"
+#include "controls/listctrlex.h"
+#include "controls/pagecontext.h"
+
+class CListCtrlAddBadges : public CListCtrlEx {
+    Q_OBJECT
+public:
+    enum Column { kRfid = 0, kName = 1, kGroups = 2, kAdd = 3 };
+
+    CListCtrlAddBadges(const PageContext& context, QWidget* parent = nullptr);
+
+    void ResizeColumns() override;
+    void OnCellClick(int row, int column, int x, int y, const CCellRect& cell) override;
+    void DrawCell(int row, int column, const CCellRect& cell, bool selected, QPainter& painter) override;
+    bool HasCellToolTip(int column) override { return column == kGroups; }
+    int OnCellButton(int row, int column) override;
+    void InitList() override;
+    void CreateRowControls(int row) override;
+
+    // The row's candidate, from its cells.
+    Badges::Enrolment::Candidate GetRow(int row) const;
+    // Appends a row for the candidate (the RFID padded to 8 digits) with its Add button;
+    // -1 when a row has that RFID already.
+    int AddRow(const Badges::Enrolment::Candidate& candidate);
+    // Sorts the rows by RFID (locale-aware, stable), moving each row whole.
+    void SortByRfid(bool ascending);
+    // Opens the group list of the row's Groups cell.
+    void OpenGroups(int row);
+
+protected:
+    bool OnBeginLabelEdit(int row) override;
+
+private:
+    void OnEndLabelEdit(const CCellEditEnd& edit);
+    void SetGroups(int row, const std::vector<uint32_t>& ids);
+
+    PageContext m_context;
+};

@@ -1,0 +1,228 @@
+#include "badges/sheetreader.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "badges/sheetframes.h"
+#include "badges/sheetstatements.h"
+#include "core/cp1252.h"
+
+extern char** environ;
+
+namespace Badges::Sheet {
+
+namespace {
+
+// The most output a sheet of the largest range can reasonably need; more is taken as malformed.
+constexpr size_t kMaxOutputBytes = size_t{512} << 20;
+
+struct Output {
+    std::string bytes;
+    int status = 0;
+    bool timedOut = false;
+    bool tooLong = false;
+};
+
+// Reads the child's output until it closes its end, the deadline passes or the output grows
+// too long; then reaps the child (killing it unless it ended by itself).
+void Collect(pid_t pid, int fd, std::chrono::milliseconds timeout, Output& out) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    char buffer[65536];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            out.timedOut = true;
+            break;
+        }
+        pollfd item{fd, POLLIN, 0};
+        const int ready = ::poll(&item, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;
+        if (out.bytes.size() + static_cast<size_t>(n) > kMaxOutputBytes) {
+            out.tooLong = true;
+            break;
+        }
+        out.bytes.append(buffer, static_cast<size_t>(n));
+    }
+    if (out.timedOut || out.tooLong) ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &out.status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+bool Run(const std::string& program, const std::string& path, const std::string& sheet,
+         std::chrono::milliseconds timeout, Output& out, std::string& error) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        error = std::string("The workbook reader cannot be started: ") + std::strerror(errno) + "\n";
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string arg0 = program, arg1 = path, arg2 = sheet;
+    char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        error = "The workbook reader " + program + " cannot be started: " + std::strerror(spawned) + "\n";
+        return false;
+    }
+    Collect(pid, fds[0], timeout, out);
+    ::close(fds[0]);
+    return true;
+}
+
+// A cursor over the framed output.
+struct Frames {
+    const std::string& text;
+    size_t at = 0;
+
+    bool Literal(const char* expected) {
+        const size_t n = std::strlen(expected);
+        if (text.compare(at, n, expected) != 0) return false;
+        at += n;
+        return true;
+    }
+    // A decimal number ended by the given character.
+    bool Number(unsigned long max, char end, unsigned long& value) {
+        value = 0;
+        const size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 10)
+            value = value * 10 + static_cast<unsigned long>(text[at++] - '0');
+        return at > start && value <= max && at < text.size() && text[at++] == end;
+    }
+    bool Word(std::string& word) {
+        const size_t blank = text.find(' ', at);
+        if (blank == std::string::npos || blank - at > 16) return false;
+        word = text.substr(at, blank - at);
+        at = blank + 1;
+        return true;
+    }
+    bool Cell(std::string& cell) {
+        unsigned long length = 0;
+        if (!Number(kMaxCellBytes, ':', length) || text.size() - at < length) return false;
+        cell = text.substr(at, length);
+        at += length;
+        return true;
+    }
+};
+
+std::string ErrorText(const std::string& kind, unsigned long code) {
+    const std::string number = " (libfreexl error -" + std::to_string(code) + ")\n";
+    if (kind == "encrypted") return "The workbook is encrypted; its cells cannot be read\n";
+    if (kind == "open") return "The file is not a readable .xls workbook" + number;
+    return "The workbook is damaged: its " + kind + " cannot be read" + number;
+}
+
+// Turns one cell of UTF-8 into Windows-1252; a character the code page cannot hold fails.
+bool Cell1252(const std::string& utf8, std::string& cell) {
+    cell.clear();
+    return Ravik2::Utf8ToCp1252(utf8, cell);
+}
+
+ReadResult ParseSheet(Frames& frames, SheetTable& table, std::string& error) {
+    unsigned long rows = 0, columns = 0;
+    if (!frames.Number(kMaxSheetRows, ' ', rows) || !frames.Number(kMaxSheetColumns, '\n', columns)) {
+        error = "The workbook reader gave malformed output\n";
+        return ReadResult::kFailed;
+    }
+    std::string utf8, cell;
+    for (unsigned long r = 0; r < rows; ++r) {
+        std::vector<std::string> values;
+        for (unsigned long c = 0; c < columns; ++c) {
+            if (!frames.Cell(utf8)) {
+                error = "The workbook reader gave malformed output\n";
+                return ReadResult::kFailed;
+            }
+            if (!Cell1252(utf8, cell)) {
+                error = "Error reading row\n";
+                return ReadResult::kFailed;
+            }
+            if (cell.empty())
+                cell = r == 0 ? std::string("F").append(std::to_string(c + 1)) : std::string(" ");
+            values.push_back(cell);
+        }
+        if (r == 0)
+            table.names = std::move(values);
+        else
+            table.rows.push_back(std::move(values));
+    }
+    if (!frames.Literal("END\n") || frames.at != frames.text.size()) {
+        error = "The workbook reader gave malformed output\n";
+        return ReadResult::kFailed;
+    }
+    return ReadResult::kRead;
+}
+
+ReadResult Parse(const std::string& text, SheetTable& table, std::string& error) {
+    Frames frames{text};
+    std::string kind;
+    unsigned long code = 0;
+    if (frames.Literal(kFrameMagic) && frames.Literal("ERROR ") && frames.Word(kind) &&
+        frames.Number(1000, '\n', code) && frames.at == text.size()) {
+        if (kind == "missing" || kind == "nosheet") return ReadResult::kMissing;
+        error = ErrorText(kind, code);
+        return ReadResult::kFailed;
+    }
+    frames.at = 0;
+    if (frames.Literal(kFrameMagic) && frames.Literal("SHEET ")) return ParseSheet(frames, table, error);
+    error = "The workbook reader gave malformed output\n";
+    return ReadResult::kFailed;
+}
+
+std::string EndText(const Output& out, std::chrono::milliseconds timeout) {
+    if (out.timedOut)
+        return "The workbook reader gave no answer within " + std::to_string(timeout.count()) + " ms\n";
+    if (out.tooLong) return "The workbook reader gave more output than a sheet can hold\n";
+    if (WIFSIGNALED(out.status))
+        return "The workbook reader stopped on signal " + std::to_string(WTERMSIG(out.status)) +
+               " (the file is damaged)\n";
+    if (WIFEXITED(out.status) && WEXITSTATUS(out.status) != 0)
+        return "The workbook reader failed with exit code " + std::to_string(WEXITSTATUS(out.status)) + "\n";
+    return {};
+}
+
+}  // namespace
+
+std::string DefaultReaderProgram() {
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        const std::string self(exe, static_cast<size_t>(n));
+        const std::string beside = self.substr(0, self.rfind('/') + 1) + "corvel-xlsread";
+        if (::access(beside.c_str(), X_OK) == 0) return beside;
+    }
+    return CORVEL_XLSREAD_BUILD_PATH;
+}
+
+ReadResult ReadSheet(const std::string& path, const std::string& sheet, const ReaderOptions& options,
+                     SheetTable& table, std::string& error) {
+    table = SheetTable{};
+    const std::string program = options.program.empty() ? DefaultReaderProgram() : options.program;
+    Output out;
+    if (!Run(program, path, Ravik2::Cp1252ToUtf8(sheet), options.timeout, out, error))
+        return ReadResult::kFailed;
+    error = EndText(out, options.timeout);
+    ReadResult result = error.empty() ? Parse(out.bytes, table, error) : ReadResult::kFailed;
+    if (result != ReadResult::kRead) table = SheetTable{};
+    return result;
+}
+
+}  // namespace Badges::Sheet

@@ -1,0 +1,127 @@
+// corvel-xlsread PATH SHEET: writes the cells of one sheet of an .xls workbook to standard
+// output in the framed form of sheetframes.h. The spreadsheet file runs it as a child process,
+// so a damaged workbook that breaks libfreexl ends this program and never its caller.
+// The sheet is chosen by name without regard to (ASCII) letter case. At most 65,536 rows and
+// 256 columns are written.
+#include <freexl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "badges/sheetframes.h"
+#include "badges/sheetstatements.h"
+
+namespace {
+
+using namespace Badges::Sheet;
+
+int Report(const char* kind, int code) {
+    std::printf("%sERROR %s %d\n", kFrameMagic, kind, code < 0 ? -code : code);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+bool SameName(const char* a, const std::string& b) {
+    size_t i = 0;
+    for (; a[i] != '\0' && i < b.size(); ++i) {
+        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return a[i] == '\0' && i == b.size();
+}
+
+// The cell's text: an integer as "%d", a double as "%.15g", a date or time as libfreexl gives
+// it, an empty cell as nothing.
+std::string CellText(const FreeXL_CellValue& value) {
+    char number[64];
+    switch (value.type) {
+        case FREEXL_CELL_INT:
+            std::snprintf(number, sizeof number, "%d", value.value.int_value);
+            return number;
+        case FREEXL_CELL_DOUBLE:
+            std::snprintf(number, sizeof number, "%.15g", value.value.double_value);
+            return number;
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME:
+        case FREEXL_CELL_TIME:
+            return value.value.text_value != nullptr ? value.value.text_value : "";
+        default:
+            return {};
+    }
+}
+
+// Finds the sheet by name and selects it; the result is libfreexl's, or 1 for no such sheet.
+int SelectSheet(const void* handle, const std::string& sheet) {
+    unsigned int count = 0;
+    int result = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count);
+    if (result != FREEXL_OK) return result;
+    for (unsigned int index = 0; index < count && index <= 0xFFFF; ++index) {
+        const char* name = nullptr;
+        result = freexl_get_worksheet_name(handle, static_cast<unsigned short>(index), &name);
+        if (result != FREEXL_OK) return result;
+        if (name != nullptr && SameName(name, sheet))
+            return freexl_select_active_worksheet(handle, static_cast<unsigned short>(index));
+    }
+    return 1;
+}
+
+int WriteSheet(const void* handle) {
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    const int result = freexl_worksheet_dimensions(handle, &rows, &columns);
+    if (result != FREEXL_OK) return Report("dimensions", result);
+    if (rows > static_cast<unsigned int>(kMaxSheetRows)) rows = kMaxSheetRows;
+    if (columns > kMaxSheetColumns) columns = kMaxSheetColumns;
+    if (columns == 0) rows = 0;
+    // Written whole at the end, so a cell that fails part-way reports only its error.
+    std::string out =
+        std::string(kFrameMagic) + "SHEET " + std::to_string(rows) + " " + std::to_string(columns) + "\n";
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned short c = 0; c < columns; ++c) {
+            FreeXL_CellValue value{};
+            const int cell = freexl_get_cell_value(handle, r, c, &value);
+            if (cell != FREEXL_OK) return Report("cell", cell);
+            std::string text = CellText(value);
+            if (text.size() > kMaxCellBytes) return Report("cell", FREEXL_CRAFTED_FILE);
+            out += std::to_string(text.size()) + ":" + text;
+        }
+    }
+    out += "END\n";
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return 1;
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int Dump(const void* handle, const std::string& sheet) {
+    unsigned int password = 0;
+    const int info = freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password);
+    if (info != FREEXL_OK) return Report("info", info);
+    if (password == FREEXL_BIFF_OBFUSCATED) return Report("encrypted", 0);
+    const int selected = SelectSheet(handle, sheet);
+    if (selected == 1) return Report("nosheet", 0);
+    if (selected != FREEXL_OK) return Report("select", selected);
+    return WriteSheet(handle);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: corvel-xlsread PATH SHEET\n");
+        return 2;
+    }
+    const void* handle = nullptr;
+    const int opened = freexl_open(argv[1], &handle);
+    int status = 0;
+    if (opened == FREEXL_FILE_NOT_FOUND)
+        status = Report("missing", opened);
+    else if (opened != FREEXL_OK)
+        status = Report("open", opened);
+    else if (handle == nullptr)  // libfreexl 1.0.6 gives this for some damaged files
+        status = Report("open", FREEXL_NULL_HANDLE);
+    else
+        status = Dump(handle, argv[2]);
+    // Closed after a failed open too, as libfreexl asks; a null handle is refused harmlessly.
+    if (handle != nullptr && freexl_close(handle) != FREEXL_OK && status == 0) status = 1;
+    return status;
+}

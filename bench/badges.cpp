@@ -1,0 +1,230 @@
+// The spreadsheet file over a 50,000-line badge list: built on the file and read row by row,
+// and one ReadColumn over it, against the floor of a bare read and line split of the same file.
+// The CSV import of that list into a store of 5,000 badges, against the floor of reading the file
+// through the spreadsheet file alone; and Add All of 1,000 candidate rows of the enrolment dialog
+// (offscreen, the main of bench/support/qt_main.cpp).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "badges/addbadgedlg.h"
+#include "badges/csvimport.h"
+#include "badges/listctrladdbadges.h"
+#include "badges/spreadsheetfile.h"
+#include "comm/readermanager.h"
+#include "core/cache.h"
+#include "tests/support/scripted_prompter.h"
+
+namespace {
+
+constexpr int kLines = 50000;
+
+struct TempFolder {
+    std::string path;
+    ~TempFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+};
+
+const std::string& Folder() {
+    static const TempFolder folder{[] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvel-bench-XXXXXX").string();
+        return std::string(::mkdtemp(pattern.data()));
+    }()};
+    return folder.path;
+}
+
+// An export as office suites write it: quoted only where needed.
+const std::string& CsvFile() {
+    static const std::string path = [] {
+        std::string text = "Name,RFID,Note\r\n";
+        char line[128];
+        for (int i = 1; i < kLines; ++i) {
+            std::snprintf(line, sizeof line,
+                          i % 3 == 0 ? "\"Badge, %d\",%08X,\"say \"\"%d\"\"\"\r\n" : "Badge %d,%08X,%d\r\n",
+                          i, 0x80000000u + static_cast<unsigned>(i), i);
+            text += line;
+        }
+        const std::string file = Folder() + "/badges.csv";
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }();
+    return path;
+}
+
+// The floor: read the whole file and split it into lines.
+size_t ReadAndSplit(const std::string& path) {
+    std::string data;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    char buffer[65536];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        data.append(buffer, static_cast<size_t>(n));
+    if (fd >= 0) ::close(fd);
+    size_t lines = 0;
+    const std::string_view text(data);
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        benchmark::DoNotOptimize(text.substr(start, end - start));
+        ++lines;
+        start = end + 1;
+    }
+    return lines;
+}
+
+size_t ReadRows(const std::string& path) {
+    CSpreadsheetFile sheet(path, ",", false);
+    std::vector<std::string> fields;
+    size_t cells = 0;
+    for (int32_t row = 1; row <= sheet.GetTotalRows(); ++row) {
+        sheet.ReadRow(fields, row);
+        cells += fields.size();
+    }
+    return cells;
+}
+
+void Rate(benchmark::State& state) {
+    state.counters["rows/s"] = benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ReadAndSplitFloor(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(ReadAndSplit(CsvFile()));
+    Rate(state);
+}
+BENCHMARK(BM_ReadAndSplitFloor)->Unit(benchmark::kMillisecond);
+
+void BM_BuildAndReadRows(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(ReadRows(CsvFile()));
+    Rate(state);
+}
+BENCHMARK(BM_BuildAndReadRows)->Unit(benchmark::kMillisecond);
+
+void BM_ReadColumn(benchmark::State& state) {
+    CSpreadsheetFile sheet(CsvFile(), ",", false);
+    std::vector<std::string> column;
+    for (auto _ : state) benchmark::DoNotOptimize(sheet.ReadColumn(2, column));
+    Rate(state);
+}
+BENCHMARK(BM_ReadColumn)->Unit(benchmark::kMillisecond);
+
+// Both together, with the ratio of their time to the floor's.
+void BM_RowsAndColumnVsFloor(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration sheetTime{}, floorTime{};
+    std::vector<std::string> column;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(ReadRows(CsvFile()));
+        CSpreadsheetFile sheet(CsvFile(), ",", false);
+        benchmark::DoNotOptimize(sheet.ReadColumn(2, column));
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(ReadAndSplit(CsvFile()));
+        floorTime += Clock::now() - t1;
+        sheetTime += t1 - t0;
+    }
+    Rate(state);
+    state.counters["ratio_to_floor"] =
+        static_cast<double>(sheetTime.count()) / static_cast<double>(floorTime.count());
+}
+BENCHMARK(BM_RowsAndColumnVsFloor)->Unit(benchmark::kMillisecond);
+
+// A store of 5,000 badges (RFIDs 0x10000000 + n, none of the list's).
+void FillStore(CCache& store) {
+    store.CreateRecord("System");
+    char neuron[16];
+    for (int i = 0; i < 5000; ++i) {
+        const uint32_t id = store.CreateRecord("RavikBadge");
+        store.SetString(id, "Name", "Stored " + std::to_string(i));
+        std::snprintf(neuron, sizeof neuron, "%012X", 0x10000000u + static_cast<unsigned>(i));
+        store.SetString(id, "Neuron", neuron);
+    }
+}
+
+// The import's list: names unique but for one in fifty ("Guest"), RFIDs all new.
+const std::string& ImportFile() {
+    static const std::string path = [] {
+        std::string text;
+        char line[96];
+        for (int i = 0; i < kLines; ++i) {
+            if (i % 50 == 0)
+                std::snprintf(line, sizeof line, "Guest,%X\r\n", 0x20000000u + static_cast<unsigned>(i));
+            else
+                std::snprintf(line, sizeof line, "\"Visitor, %d\",%X\r\n", i,
+                              0x20000000u + static_cast<unsigned>(i));
+            text += line;
+        }
+        const std::string file = Folder() + "/import.csv";
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }();
+    return path;
+}
+
+void BM_ImportFloor(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(ReadRows(ImportFile()));
+    state.counters["lines/s"] = benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ImportFloor)->Unit(benchmark::kMillisecond);
+
+// The import (open, then every line into the store), with its ratio to the floor.
+void BM_ImportCsv(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration importTime{}, floorTime{};
+    int imported = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<CCache>();
+        FillStore(*store);
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        Badges::CCsvImport import;
+        import.Open(ImportFile());
+        imported = import.Run(*store).imported;
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(ReadRows(ImportFile()));
+        floorTime += Clock::now() - t1;
+        importTime += t1 - t0;
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    if (imported != kLines) state.SkipWithError("not every line was imported");
+    state.counters["lines/s"] = benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ratio_to_floor"] =
+        static_cast<double>(importTime.count()) / static_cast<double>(floorTime.count());
+}
+BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Add All of 1,000 candidate rows into a store of 5,000 badges (no save: no sheet).
+void BM_AddAll(benchmark::State& state) {
+    testsupport::CScriptedPrompter prompter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CCache store;
+        FillStore(store);
+        PageContext context{store, RavikNG::GetReaderManager(), prompter};
+        auto* dialog = new CAddBadgeDlg(context, nullptr, nullptr);
+        for (int i = 0; i < 1000; ++i)
+            dialog->Table()->AddRow({std::to_string(0x30000000 + i), "Candidate " + std::to_string(i), {}});
+        state.ResumeTiming();
+        dialog->OnAddAll();
+        state.PauseTiming();
+        if (dialog->Table()->GetItemCount() != 0) state.SkipWithError("rows left");
+        delete dialog;
+        state.ResumeTiming();
+    }
+    state.counters["rows/s"] = benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_AddAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The CSV import of badge lists: files as office suites export them (python3's csv module,
+// quoted only where needed, CRLF), in UTF-8 or Windows-1252, with lines that cannot become
+// badges; the badges are read back from the saved store by the independent store reader.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <memory>
+
+#include "badges/badgestext.h"
+#include "badges/csvimport.h"
+#include "core/cache.h"
+#include "core/debugout.h"
+#include "sheet_fixture.h"
+#include "support/store_reader.h"
+
+namespace {
+
+using namespace sheettest;
+
+// Collects the trace lines (without their time prefix) while it lives.
+class TraceLines {
+public:
+    TraceLines() {
+        m_previous = Ravik2::SetDebugOutputSink([this](const std::string& line) {
+            const size_t start = line.find("] ");
+            std::string text = start == std::string::npos ? line : line.substr(start + 2);
+            while (!text.empty() && text.back() == '\n') text.pop_back();
+            lines.push_back(text);
+        });
+    }
+    ~TraceLines() { Ravik2::SetDebugOutputSink(m_previous); }
+    std::vector<std::string> lines;
+
+private:
+    Ravik2::DebugSink m_previous;
+};
+
+// Writes rows with python3's csv writer in the encoding given (a BOM first for "utf-8-sig").
+void WriteCsv(const std::string& path, const std::string& encoding, const std::string& rowsLiteral) {
+    WriteAll(path + ".py", "import csv,sys\nwith open(sys.argv[1], 'w', newline='', encoding='" + encoding +
+                               "') as f:\n    csv.writer(f).writerows(" + rowsLiteral + ")\n");
+    Run("/usr/bin/python3 '" + path + ".py' '" + path + "'");
+}
+
+// The badges of a saved store: Neuron -> Name (UTF-8 of the latin-1 bytes), checking each
+// badge's form on the way.
+std::map<std::string, std::string> SavedBadges(const std::string& file) {
+    std::map<std::string, std::string> badges;
+    for (const auto& [id, fields] : testsupport::ReadStoreFile(file)) {
+        if (fields.count("ProgramId") == 0 || fields.at("ProgramId") != "RavikBadge") continue;
+        EXPECT_EQ(fields.at("Expiry"), "255") << id;
+        EXPECT_EQ(fields.at("Groups"), "") << id;
+        badges[fields.at("Neuron")] = fields.at("Name");
+    }
+    return badges;
+}
+
+std::string Utf8OfLatin1(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+}
+
+class CsvImport : public ::testing::Test {
+protected:
+    // A store of one badge, "Stored" with RFID AA.
+    void SetUp() override {
+        WriteAll(m_dir / "LPDB.txt",
+                 "[1]\r\nProgramId=System\r\nLastID=1001\r\n\r\n"
+                 "[1001]\r\nProgramId=RavikBadge\r\nName=Stored\r\nNeuron=0000000000AA\r\nExpiry="
+                 "255\r\nGroups=\r\n\r\n");
+        m_store = std::make_unique<CCache>();
+        ASSERT_TRUE(m_store->Load(m_dir / "LPDB.txt"));
+    }
+    // Imports the file into the store, saves it and gives the counts.
+    Badges::ImportCounts Import(const std::string& file) {
+        Badges::CCsvImport import;
+        EXPECT_TRUE(import.Open(file)) << import.Reason();
+        const Badges::ImportCounts counts = import.Run(*m_store);
+        EXPECT_TRUE(m_store->Save(m_dir / "LPDB.txt"));
+        return counts;
+    }
+    TempDir m_dir;
+    std::unique_ptr<CCache> m_store;
+};
+
+TEST_F(CsvImport, OfficeExportsInEveryEncoding) {
+    struct Case {
+        std::string encoding, rows;
+        std::map<std::string, std::string> badges;  // Neuron -> Name as Windows-1252 bytes
+    };
+    const Case cases[] = {
+        {"utf-8-sig", "[['J\\u00fcrgen \\u20ac', '00A1B2C3']]", {{"000000A1B2C3", "J\xfcrgen \x80"}}},
+        {"utf-8",
+         "[['Zo\\u00eb', 'a1'], ['Plain', 'B2']]",
+         {{"0000000000A1", "Zo\xeb"}, {"0000000000B2", "Plain"}}},
+        {"cp1252", "[['J\\u00fcrgen', '123456789abc']]", {{"123456789ABC", "J\xfcrgen"}}},
+        {"cp1252",
+         "[['Smith, John', ' 00a1b2 '], ['Say \"hi\"', '\\t0C ']]",
+         {{"00000000A1B2", "Smith, John"}, {"00000000000C", "Say \"hi\""}}},
+        {"utf-8", "[['One', 'FFFFFFFFFFFF', 'x', 'y']]", {{"FFFFFFFFFFFF", "One"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding + " " + c.rows);
+        SetUp();
+        WriteCsv(m_dir / "list.csv", c.encoding, c.rows);
+        const Badges::ImportCounts counts = Import(m_dir / "list.csv");
+        EXPECT_EQ(counts.imported, static_cast<int>(c.badges.size()));
+        EXPECT_EQ(counts.skipped, 0);
+        std::map<std::string, std::string> expected = {{"0000000000AA", "Stored"}};
+        for (const auto& [neuron, name] : c.badges) expected[neuron] = Utf8OfLatin1(name);
+        EXPECT_EQ(SavedBadges(m_dir / "LPDB.txt"), expected);
+    }
+}
+
+// Lines that cannot become badges are skipped with a trace line; the rest is imported.
+TEST_F(CsvImport, SkippedLinesAndTheirTraces) {
+    WriteCsv(m_dir / "list.csv", "utf-8",
+             "[['Name', 'RFID'], ['Lone'], ['Four', '0D', 'extra', 'more'], ['Date', '2024-01-01'],"
+             " ['Sci', '1.23457E+11'], ['Hex', '0x12'], ['Empty', ''], ['Long', '1234567890ABC'],"
+             " ['Again', '0d'], ['Old', 'aa'], ['Greek \\u03a9', '0E'], ['', '0F']]");
+    TraceLines traces;
+    const Badges::ImportCounts counts = Import(m_dir / "list.csv");
+    EXPECT_EQ(counts.imported, 2);
+    EXPECT_EQ(counts.skipped, 10);
+    EXPECT_EQ(SavedBadges(m_dir / "LPDB.txt"),
+              (std::map<std::string, std::string>{
+                  {"0000000000AA", "Stored"}, {"00000000000D", "Four"}, {"00000000000F", ""}}));
+    const std::vector<std::string> expected = {
+        "line 1: \"RFID\" is no badge RFID (1 to 12 hexadecimal digits)",
+        "line 2 contains wrong number of fields (1)",
+        "line 4: \"2024-01-01\" is no badge RFID (1 to 12 hexadecimal digits)",
+        "line 5: \"1.23457E+11\" is no badge RFID (1 to 12 hexadecimal digits)",
+        "line 6: \"0x12\" is no badge RFID (1 to 12 hexadecimal digits)",
+        "line 7: \"\" is no badge RFID (1 to 12 hexadecimal digits)",
+        "line 8: \"1234567890ABC\" is no badge RFID (1 to 12 hexadecimal digits)",
+        "Duplicate id, badge Four already uses this neuron.",
+        "Duplicate id, badge Stored already uses this neuron.",
+        "line 11: the name \"Greek \xce\xa9\" holds a character Windows-1252 cannot hold",
+    };
+    EXPECT_EQ(traces.lines, expected);
+}
+
+TEST_F(CsvImport, FilesThatAreRefusedWhole) {
+    Badges::CCsvImport import;
+    EXPECT_FALSE(import.Open(m_dir / "missing.csv"));
+    EXPECT_EQ(import.TextId(), Badges::IDS_IMPORT_UNREADABLE);
+    EXPECT_EQ(import.Reason(), "Error in opening file\n");
+
+    WriteCsv(m_dir / "utf16.csv", "utf-16", "[['Ann', '01'], ['Bob', '02']]");
+    EXPECT_FALSE(import.Open(m_dir / "utf16.csv"));
+    EXPECT_EQ(import.TextId(), Badges::IDS_IMPORT_NUL_BYTES);
+    EXPECT_EQ(import.Lines(), 0);
+    EXPECT_EQ(import.Run(*m_store).imported, 0);
+
+    // A ";" file reads as one field a line: every line is skipped.
+    WriteAll(m_dir / "semi.csv", "Ann;01\r\nBob;02\r\n");
+    ASSERT_TRUE(import.Open(m_dir / "semi.csv"));
+    EXPECT_EQ(import.Lines(), 2);
+    const Badges::ImportCounts counts = import.Run(*m_store);
+    EXPECT_EQ(counts.imported, 0);
+    EXPECT_EQ(counts.skipped, 2);
+}
+
+TEST(CsvImportRfid, FieldsAndTheirNeurons) {
+    const std::pair<std::string, std::string> accepted[] = {{"1", "000000000001"},
+                                                            {" 00a1 ", "0000000000A1"},
+                                                            {"\tFfFf\t", "00000000FFFF"},
+                                                            {"123456789012", "123456789012"}};
+    std::string neuron;
+    for (const auto& [field, expected] : accepted) {
+        EXPECT_TRUE(Badges::NeuronOfField(field, neuron)) << field;
+        EXPECT_EQ(neuron, expected);
+    }
+    for (const std::string field : {"", "  ", "RFID", "0x12", "1 2", "-1", "+1", "1234567890123", "1.5"})
+        EXPECT_FALSE(Badges::NeuronOfField(field, neuron)) << field;
+}
+
+}  // namespace
