@@ -14,8 +14,8 @@
 namespace devicetest {
 namespace {
 
-const char kMasterMac[] = "00:11:22:33:44:55";
-const char kSlaveMac[] = "00:00:00:A1:B2:C5";
+const char kSiteMasterMac[] = "00:11:22:33:44:55";
+const char kSiteSlaveMac[] = "00:00:00:A1:B2:C5";
 
 // The 32-bit sum of the bytes as a signed decimal: the name a firmware file arrives under.
 std::string SumName(const std::string& body) {
@@ -28,11 +28,11 @@ class TransferNet : public PageTest {
 protected:
     bool StartSite(nettest::CNetBench& net, const std::vector<std::string>& tftpMode = {}) {
         link = std::make_unique<tftptest::DeviceLink>(net);
-        const std::string config = std::string(R"({"devices": [{"id": ")") + kMasterMac +
+        const std::string config = std::string(R"({"devices": [{"id": ")") + kSiteMasterMac +
                                    R"(", "type": "Ravik RF RDR", "ip": ")" + tftptest::kDeviceIp +
-                                   R"(", "slaves": [{"id": ")" + kSlaveMac +
+                                   R"(", "slaves": [{"id": ")" + kSiteSlaveMac +
                                    R"(", "type": "Ravik RF Slave"}]}]})";
-        if (!link->Link(kMasterMac) || !sim.Start(link->Device(), config) ||
+        if (!link->Link(kSiteMasterMac) || !sim.Start(link->Device(), config) ||
             !tftp.Start(link->Device(), link->Root().string(), tftpMode))
             return false;
         g_Cache.SetInt(1, "RXPort", 7777);
