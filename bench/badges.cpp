@@ -28,6 +28,7 @@
 #include "badges/groupedlistform.h"
 #include "badges/listctrladdbadges.h"
 #include "badges/spreadsheetfile.h"
+#include "bench/support/tempfolder.h"
 #include "comm/readermanager.h"
 #include "core/cache.h"
 #include "tests/support/scripted_prompter.h"
@@ -36,21 +37,7 @@ namespace {
 
 constexpr int kLines = 50000;
 
-struct TempFolder {
-    std::string path;
-    ~TempFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(path, error);
-    }
-};
-
-const std::string& Folder() {
-    static const TempFolder folder{[] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvel-bench-XXXXXX").string();
-        return std::string(::mkdtemp(pattern.data()));
-    }()};
-    return folder.path;
-}
+using benchsupport::Folder;
 
 // An export as office suites write it: quoted only where needed.
 const std::string& CsvFile() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/support/tempfolder.h"
 #include "core/cache.h"
 
 namespace {
@@ -19,22 +20,7 @@ namespace {
 constexpr int kBadges = 50000, kDevices = 500, kRules = 2000;
 constexpr int kRecords = 1 + kBadges + kDevices + kRules;
 
-// A temporary folder for the run's files, removed at exit.
-struct TempFolder {
-    std::string path;
-    ~TempFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(path, error);
-    }
-};
-
-const std::string& Folder() {
-    static const TempFolder folder{[] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvel-bench-XXXXXX").string();
-        return std::string(::mkdtemp(pattern.data()));
-    }()};
-    return folder.path;
-}
+using benchsupport::Folder;
 
 // The generated store file, written once.
 const std::string& StoreFile() {
