@@ -29,4 +29,3 @@ void FillSheetSlots(CLCPropertySheet& sheet, const PageContext& context) {
     sheet.SetPage(kDevicesPageIndex, new CDevicePage(context));
     sheet.SetPage(kRulesPageIndex, new CTriggerPage(context.store, context.manager, context.prompter));
 }
-
