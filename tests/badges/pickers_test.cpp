@@ -3,7 +3,9 @@
 // find box searches and keeps the container open, and a badge heard while the badge picker is
 // open can be picked.
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 
 #include "badges/badgepage.h"
@@ -162,6 +164,56 @@ TEST_F(Pickers, PagerPickerOfAnEspaRule) {
                          container.CancelButton()->click();
                      });
     EXPECT_EQ(Field(rule, "EspaPagers"), std::to_string(group));
+}
+
+// An ESPA rule that picks pager 25 and a pager group is built into the ESPA image; the layout
+// reader of the image tests finds their numbers, read as decimal, in the pager table.
+TEST_F(Pickers, PickedPagersReachTheEspaImage) {
+    Make("Group", {{"Name", "All Pagers"}, {"MembersPID", "Ravik ESPA Pager"}, {"IsAll", "1"}});
+    const uint32_t ward = Make("Group", {{"Name", "Ward"}, {"MembersPID", "Ravik ESPA Pager"}});
+    for (const char* number : {"26", "27"}) {
+        const uint32_t pager =
+            Make("Ravik ESPA Pager", {{"Name", std::string("P") + number}, {"Neuron", number}});
+        g_Cache.AddToGroup(ward, pager);
+    }
+    const uint32_t p25 = Make("Ravik ESPA Pager", {{"Name", "P25"}, {"Neuron", "25"}});
+    Make("Ravik ESPA Pager", {{"Name", "P31"}, {"Neuron", "31"}});
+    const uint32_t rule = ruletest::MakeRule(
+        site.espa, {{"Name", "Call"}, {"Event", "1"}, {"EventData", "1"}, {"EspaPagers", ""}}, true);
+    ruletest::EspaDialog d(site.espa);
+    d.Show();
+    d.Add(rule);
+    Pick<CPagerPage>(d.Button(0, Rules::kPagersColumn), "Select Pagers",
+                     [&](CPagerPage& page, CContainer& container) {
+                         ClickCheck(page.GroupList(), 1);  // Ward
+                         ClickCheck(page.RecordList(), page.Form().Entries().Find(p25));
+                         container.OkButton()->click();
+                     });
+    ASSERT_EQ(Field(rule, "EspaPagers"), std::to_string(ward) + " " + std::to_string(p25));
+
+    std::string text;
+    ASSERT_TRUE(g_Cache.Serialize(text));
+    const QString out = QStringLiteral(CORVEL_BINARY_DIR) + "/test-output";
+    QDir().mkpath(out);
+    QFile file(out + "/picked-pagers-store.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    file.close();
+    QProcess kit;
+    kit.setProcessChannelMode(QProcess::MergedChannels);
+    kit.start(CORVEL_TESTKIT_PATH,
+              {"build-image", file.fileName(), QString::number(site.espa), out + "/picked-pagers.bin"});
+    ASSERT_TRUE(kit.waitForFinished(60000));
+    ASSERT_EQ(kit.exitCode(), 0) << kit.readAll().toStdString();
+    QProcess read;
+    read.setProcessChannelMode(QProcess::MergedChannels);
+    read.start("/usr/bin/python3",
+               {"-c",
+                "import sys; sys.path.insert(0, sys.argv[1]); from test_image_build import read_espa; "
+                "print(sorted(p[0] for p in read_espa(open(sys.argv[2], 'rb').read())['pagers'] if p[0]))",
+                QStringLiteral(CORVEL_SOURCE_DIR) + "/tests/scripts", out + "/picked-pagers.bin"});
+    ASSERT_TRUE(read.waitForFinished(60000));
+    EXPECT_EQ(read.readAll().trimmed().toStdString(), "[25, 26, 27]");
 }
 
 }  // namespace
