@@ -131,7 +131,10 @@ TEST_F(PagerPageTest, ListsSortsAndFinds) {
 TEST_F(PagerPageTest, WaitTextAboveFiveHundredPagers) {
     for (int i = 0; i < 501; ++i) Pager("P" + std::to_string(i), nullptr);
     Open();
+    PaintedTexts painted(page->CountText());
     ClickHeader(page->RecordList(), 0);
+    ASSERT_FALSE(painted.texts.isEmpty());
+    EXPECT_EQ(painted.texts.front(), "Sorting... Please wait");
     EXPECT_EQ(page->CountText()->text(), "Number of Pagers:501");
 }
 
