@@ -2,10 +2,16 @@
 // a store of masters with nine slaves each (100 masters: 1,000 devices), and the scan dialog
 // handling replies of which half repeat an earlier one (the second broadcast's answers). The
 // "device" and "reply" counters are the time per device or reply; neither may grow with the
-// count.
+// count. Then the import of an RF master's image (5,000 badges, 32 rules) into a store that
+// holds those badges, without the importer's pauses: through the import wizard, which paints
+// each progress line while it holds the thread, and through the importer alone (the floor).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <QTreeWidget>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,7 +19,9 @@
 #include "core/cache.h"
 #include "core/records.h"
 #include "devices/devicepage.h"
+#include "devices/importwizard.h"
 #include "devices/ipnetworkscan.h"
+#include "image/localprocdb.h"
 #include "tests/support/global_store.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -114,5 +122,86 @@ void BM_ScanReplies(benchmark::State& state) {
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ScanReplies)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A master whose 32 rules each name all badges (through a group) and one action. Its id.
+uint32_t BuildImportSite(CCache& store, int badges, int rules) {
+    store.CreateRecord(System);
+    const uint32_t master = store.CreateRecord(RfReader);
+    store.SetString(master, "Name", "Site master");
+    store.SetString(master, "Neuron", "001122334455");
+    const uint32_t group = store.CreateRecord(Group);
+    store.SetString(group, "MembersPID", Badge);
+    for (int n = 0; n < badges; ++n) {
+        const uint32_t badge = store.CreateRecord(Badge);
+        store.SetString(badge, "Neuron", Hex12(0xB0000 + n));
+        store.SetString(badge, "Name", "Badge " + std::to_string(n));
+        store.AddToGroup(group, badge);
+    }
+    for (int r = 0; r < rules; ++r) {
+        const uint32_t action = store.CreateRecord(Output);
+        for (const auto& [key, value] :
+             {std::pair<const char*, std::string>{"Master", std::to_string(master)},
+              {"Port", std::to_string(r % 7)},
+              {"Action", "255"},
+              {"Devices", "255"}})
+            store.SetString(action, key, value);
+        const uint32_t rule = store.CreateRecord(Trigger);
+        for (const auto& [key, value] :
+             {std::pair<const char*, std::string>{"Master", std::to_string(master)},
+              {"Event", "1"},
+              {"EventData", std::to_string(r % 4)},
+              {"Outputs", std::to_string(action)},
+              {"Objects", std::to_string(group)}})
+            store.SetString(rule, key, value);
+    }
+    return master;
+}
+
+// The global store holds the site (so every badge of the image exists), and the manager keeps
+// the site's image for its master.
+struct ImportBench {
+    ImportBench() {
+        testsupport::EmptyGlobalStore();
+        master = BuildImportSite(g_Cache, 5000, 32);
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("corvel-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        CLocalProcDB builder(g_Cache);
+        builder.SetImageFolder(folder.string());
+        std::string error;
+        if (builder.BuildImage(master, error).empty()) std::abort();
+        services.manager.CreateDevice(master, 0);
+        services.manager.StoreLPImage(master, reinterpret_cast<const uint8_t*>(&builder.GetImage()),
+                                      RavikNG::kLPImageSize);
+        std::filesystem::remove_all(folder);
+    }
+    Services services;
+    uint32_t master = 0;
+};
+
+void BM_WizardImport(benchmark::State& state) {
+    ImportBench bench;
+    CImportWizard wizard(bench.services.Context(), bench.master, Ravik2::ImportPause());
+    wizard.show();
+    wizard.CategoryRow(0)->setCheckState(0, Qt::Checked);
+    wizard.CategoryRow(1)->setCheckState(0, Qt::Checked);
+    for (auto _ : state) wizard.DoImport();
+}
+BENCHMARK(BM_WizardImport)->Unit(benchmark::kMillisecond);
+
+struct CNoProgress : Ravik2::IImportProgress {
+    void ImportProgress(const std::string&) override {}
+};
+
+void BM_ImporterImport(benchmark::State& state) {
+    ImportBench bench;
+    Ravik2::CManagerImportDevices<RavikNG::CReaderManager> devices(bench.services.manager);
+    CNoProgress progress;
+    for (auto _ : state) {
+        CLocalProcDB image(g_Cache, devices, &bench.services.prompter, Ravik2::ImportPause());
+        image.ImportImage(bench.master, 1, 1, 0, &progress);
+    }
+}
+BENCHMARK(BM_ImporterImport)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "comm/readermanager.h"
+#include "controls/gridsupport.h"
 #include "controls/prompter.h"
 #include "core/cache.h"
 #include "core/records.h"
@@ -73,11 +74,10 @@ uint32_t BuildStore(int rules) {
 
 // The ESPA table in a window, filled as the rules page fills it.
 struct Page {
-    explicit Page(uint32_t master) : table(new CListCtrlEspas(g_Cache, manager)) {
+    explicit Page(uint32_t master) : table(new CListCtrlEspas(PageContext{g_Cache, manager, prompter})) {
         window.resize(900, 500);
         table->setParent(&window);
         table->setGeometry(10, 10, 860, 460);
-        table->SetPrompter(&prompter);
         table->InitList();
         table->SetMaster(master);
         table->SetLoginUser("Admin");
@@ -87,12 +87,7 @@ struct Page {
     void Load() {
         CDWordArray rules;
         g_Cache.GetTriggers(table->GetMaster(), rules);
-        for (uint32_t rule : rules) {
-            const int row = table->InsertItem(table->GetItemCount(), QString());
-            table->CreateRowControls(row);
-            table->SetItemData(row, rule);
-            table->LoadRow(row);
-        }
+        AppendRecordRows(*table, g_Cache, rules, [this](int row, uint32_t) { table->LoadRow(row); });
         QApplication::processEvents();
     }
 
@@ -245,8 +240,7 @@ void BM_RulesSaveMasterRules(benchmark::State& state) {
     const Master& measured = masters[0];
     RavikNG::CReaderManager manager;
     testsupport::CScriptedPrompter prompter;  // the save asks nothing of rows that all pass
-    CTriggerPage::ResetFirstFill();
-    CTriggerPage page(g_Cache, manager, prompter);
+    CTriggerPage page(PageContext{g_Cache, manager, prompter});
     page.resize(800, 536);
     page.CreatePageWindow();
     page.OnSetActive();

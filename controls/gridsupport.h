@@ -4,7 +4,10 @@
 #include <QPixmap>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
+class CCache;
 class CListCtrlEx;
 class QAbstractItemDelegate;
 class QPainter;
@@ -21,3 +24,9 @@ QPixmap LoadGridArt(int id, int size);
 QFont GridFont(const QWidget* widget);
 // The delegate that paints every cell through the grid.
 QAbstractItemDelegate* CreateGridDelegate(CListCtrlEx* grid);
+
+// Appends one row per record, in order: the record's "Name" in column 0, the row's controls and
+// the record id as item data; then fill(row, id) loads the rest of the row. Answers how many
+// records found no row: a full grid takes none from the first it refuses on.
+int AppendRecordRows(CListCtrlEx& grid, CCache& store, const std::vector<uint32_t>& ids,
+                     const std::function<void(int row, uint32_t id)>& fill);

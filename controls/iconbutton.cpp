@@ -267,8 +267,20 @@ void CIconButton::leaveEvent(QEvent*) {
     }
 }
 
-// The button handles no keys: they go on to the parent.
+void CIconButton::SetClickOnKeys(bool on) {
+    m_clickOnKeys = on;
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+// Without the click option the button handles no keys: they go on to the parent.
 void CIconButton::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (m_clickOnKeys && isEnabled() &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        click();
+        return;
+    }
     event->ignore();
 }
 void CIconButton::keyReleaseEvent(QKeyEvent* event) {

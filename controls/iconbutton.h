@@ -41,6 +41,9 @@ public:
     void SetSecondFaceColor(COLORREF color);
     void SetCheckedTextColor(COLORREF color);
     // An empty text (or string id 0, or an id without text) removes the tip.
+    // With on, the button takes the focus by Tab too, and Enter or Space on it clicks it (as a
+    // press of the mouse does); otherwise it takes no keys and they go on to the parent.
+    void SetClickOnKeys(bool on);
     void SetTooltipText(const QString& text);
     void SetTooltipText(int stringId);
     int ControlId() const { return m_id; }
@@ -91,6 +94,7 @@ private:
     bool m_customColors = false;
     COLORREF m_face = 0, m_light = 0, m_dark = 0, m_text = 0, m_checkedFace = 0, m_checkedText = 0;
     bool m_checked = false;
+    bool m_clickOnKeys = false;
     bool m_hover = false;
     bool m_pressed = false;
     bool m_centred = false;

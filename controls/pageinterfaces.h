@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "comm/notices.h"
+#include "controls/pagecontext.h"
 
 class CCache;
 class CPropertyPage;
@@ -109,9 +110,10 @@ public:
 // The chooser registry: the program registers how the badges and pagers pages are made, the
 // rule tables ask for one. A made page is in choosing mode and implements IChooserPage.
 enum class ChooserKind { Badges, Pagers };
-using ChooserFactory = std::function<std::unique_ptr<CPropertyPage>(CCache&, RavikNG::CReaderManager&)>;
+// The factory gets the context of the table that opens the chooser (its store, manager and prompter).
+using ChooserFactory = std::function<std::unique_ptr<CPropertyPage>(const PageContext&)>;
 
 // Replaces the factory of a kind (an empty function removes it).
 void RegisterChooser(ChooserKind kind, ChooserFactory factory);
 // A new chooser page of the kind; nullptr when none is registered.
-std::unique_ptr<CPropertyPage> MakeChooser(ChooserKind kind, CCache& store, RavikNG::CReaderManager& manager);
+std::unique_ptr<CPropertyPage> MakeChooser(ChooserKind kind, const PageContext& context);

@@ -32,8 +32,7 @@ void RegisterChooser(ChooserKind kind, ChooserFactory factory) {
         Choosers().erase(kind);
 }
 
-std::unique_ptr<CPropertyPage> MakeChooser(ChooserKind kind, CCache& store,
-                                           RavikNG::CReaderManager& manager) {
+std::unique_ptr<CPropertyPage> MakeChooser(ChooserKind kind, const PageContext& context) {
     ChooserFactory factory;
     {
         std::lock_guard<std::mutex> guard(g_choosersMutex);
@@ -41,5 +40,5 @@ std::unique_ptr<CPropertyPage> MakeChooser(ChooserKind kind, CCache& store,
         if (found == Choosers().end()) return nullptr;
         factory = found->second;
     }
-    return factory(store, manager);
+    return factory(context);
 }

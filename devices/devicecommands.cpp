@@ -166,8 +166,7 @@ void CDevicePage::OnDeviceInfo() {
 
 void CDevicePage::OnSynchronize() {
     const std::vector<uint32_t> selected = SelectedIds();
-    const bool synchronizing = SyncLabel().compare(ResText(IDS_SYNCHRONIZING), Qt::CaseInsensitive) == 0;
-    const Forms::Refusal refusal = CheckSynchronize(m_context.store, m_busy, selected, synchronizing);
+    const Forms::Refusal refusal = CheckSynchronize(m_context.store, Busy(), selected, Synchronizing());
     if (selected.size() == 1) m_operationDevice = selected.front();
     if (refusal) {
         const bool warn = refusal.textId == IDS_FIRMWARE_BUSY, error = refusal.textId == IDS_LF_NO_SYNC;

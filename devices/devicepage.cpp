@@ -20,6 +20,7 @@
 #include "devices/devicelistform.h"
 #include "devices/devicelistmodel.h"
 #include "devices/devicestext.h"
+#include "devices/iconbuttons.h"
 #include "devices/ipnetworkscan.h"
 
 using namespace Devices;
@@ -64,7 +65,11 @@ private:
 }  // namespace
 
 CDevicePage::CDevicePage(const PageContext& context, QWidget* parent)
-    : CPropertyPage(parent), m_context(context) {
+    : CPropertyPage(parent),
+      m_context(context),
+      m_upgrade(new CFirmwareUpgrade(context, this)),
+      m_upload(new CImageUpload(context, this)),
+      m_rulesCopy(new CRulesCopy(context, this)) {
     setObjectName(QStringLiteral("devicesPage"));
     setAccessibleName(ResText(IDS_DEVICES_PAGE));
     for (QTimer* timer : {&m_refreshTimer, &m_syncWaitTimer, &m_syncShowTimer}) timer->setSingleShot(true);
@@ -80,6 +85,12 @@ CDevicePage::CDevicePage(const PageContext& context, QWidget* parent)
 }
 
 CDevicePage::~CDevicePage() = default;
+
+void CDevicePage::SetTiming(const DevicePageTiming& timing) {
+    m_timing = timing;
+    m_upgrade->SetGuardTime(timing.firmwareGuardMs);
+    m_upload->SetWizardDelay(timing.wizardDelayMs);
+}
 
 CIconButton* CDevicePage::MakeButton(int textId, const char* name, const QRect& rect) {
     auto* button = new CIconButton(this);
@@ -103,7 +114,7 @@ bool CDevicePage::OnInitDialog() {
     CreateList();
     CreateButtons();
     FillDeviceList();
-    m_busy = false;
+    ConnectTransfers();
     m_refreshTimer.start(m_timing.refreshMs);
     return true;
 }
@@ -146,19 +157,20 @@ void CDevicePage::CreateButtons() {
                               {IDS_DEVICE_INFO, "deviceInfo", &CDevicePage::OnDeviceInfo},
                               {IDS_ADD_STANDALONE_LF, "addStandaloneLF", &CDevicePage::OnAddStandaloneLF},
                               {IDS_TAMPER_IDENTIFY, "tamperIdentify", &CDevicePage::OnTamperIdentify},
-                              {IDS_UPGRADE, "upgrade", nullptr},
-                              {IDS_UPLOAD_LP, "uploadLP", nullptr},
-                              {IDS_IMPORT_LP, "importLP", nullptr},
-                              {IDS_EXPORT_LP, "exportLP", nullptr}};
+                              {IDS_UPGRADE, "upgrade", &CDevicePage::OnUpgrade},
+                              {IDS_UPLOAD_LP, "uploadLP", &CDevicePage::OnUploadLP},
+                              {IDS_IMPORT_LP, "importLP", &CDevicePage::OnImportLP},
+                              {IDS_EXPORT_LP, "exportLP", &CDevicePage::OnExportLP}};
     for (int i = 0; i < 10; ++i) {
         const QRect rect(14 + (i % 5) * 156, 428 + (i / 5) * 52, 148, 44);
         CIconButton* button = MakeButton(buttons[i].textId, buttons[i].name, rect);
-        if (buttons[i].command)
-            connect(button, &CIconButton::clicked, this, buttons[i].command);
-        else
-            button->setEnabled(false);  // firmware and image transfers come with their own commands
+        connect(button, &CIconButton::clicked, this, buttons[i].command);
     }
     m_synchronize = m_buttons[2];
+    m_upgradeButton = m_buttons[6];
+    m_uploadButton = m_buttons[7];
+    m_importButton = m_buttons[8];
+    m_exportButton = m_buttons[9];
 }
 
 bool CDevicePage::OnSetActive() {
@@ -167,15 +179,7 @@ bool CDevicePage::OnSetActive() {
 }
 
 bool CDevicePage::eventFilter(QObject* watched, QEvent* event) {
-    auto* button = qobject_cast<CIconButton*>(watched);
-    if (button && event->type() == QEvent::KeyPress && button->isEnabled()) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-            button->click();
-            return true;
-        }
-    }
-    return CPropertyPage::eventFilter(watched, event);
+    return PressIconButtonOnKey(watched, event) || CPropertyPage::eventFilter(watched, event);
 }
 
 // ---- The list
@@ -213,10 +217,8 @@ QString CDevicePage::SyncLabel() const {
 }
 
 void CDevicePage::ShowSyncLabel(int textId, bool failed) {
-    m_synchronize->setText(ResText(textId));
-    m_synchronize->setAccessibleName(m_synchronize->text());
     m_synchronize->SetTextColor(failed ? kPageRed : kPageBlue);
-    m_synchronize->update();
+    SetIconButtonText(m_synchronize, ResText(textId));
 }
 
 // ---- Notices
@@ -252,7 +254,11 @@ void CDevicePage::OnDeviceReply(const std::string& text) {
 
 void CDevicePage::OnOperationResult(uint32_t deviceId, const RavikNG::StepResult& result) {
     if (!m_model) return;
-    // Firmware (3) and image upload (1) results come with their commands.
+    if (result.step == 3) m_upgrade->OnResult(result);
+    if (result.step == 1) {
+        m_upgrade->ClearBusy();
+        m_upload->OnResult(result);
+    }
     const int row = m_model->FindDeviceRow(deviceId);
     if (row >= 0 && result.result == 0) return;
     if (result.step == 4 && result.result == 1) {

@@ -9,6 +9,9 @@
 //                                      +--sync wait ends--> "Failed" (red) -----------+
 //                                                                                     |
 //   "Synchronize" <------------------------- show time ends --------------------------+
+//
+// Upgrade, Upload LP, Import LP and Export LP are objects with states of their own
+// (firmwareupgrade.h, imageupload.h, rulescopy.h); their buttons paint those states.
 #include <QTimer>
 #include <cstdint>
 #include <string>
@@ -18,7 +21,11 @@
 #include "controls/pageinterfaces.h"
 #include "controls/propertypage.h"
 #include "controls/transparentlist.h"
+#include "devices/firmwareupgrade.h"
+#include "devices/imageupload.h"
+#include "devices/rulescopy.h"
 #include "devices/scanform.h"
+#include "image/importui.h"
 
 class CDeviceListModel;
 class CIconButton;
@@ -33,6 +40,9 @@ struct DevicePageTiming {
     int syncShowMs = 5000;    // the result stays on the Synchronize button
     int resetPauseMs = 3000;  // between resetting bus units and the other devices
     int scanGapMs = 100;      // between the two broadcasts of a scan
+    int firmwareGuardMs = CFirmwareUpgrade::kGuardMs;      // a firmware transfer without a result has failed
+    int wizardDelayMs = CImageUpload::kWizardDelayMs;      // from a read image to the import wizard
+    Ravik2::ImportPause importPause = Ravik2::SleepPause;  // the importer's pause after each badge step
 };
 
 class CDevicePage : public CPropertyPage,
@@ -44,7 +54,7 @@ public:
     explicit CDevicePage(const PageContext& context, QWidget* parent = nullptr);
     ~CDevicePage() override;
 
-    void SetTiming(const DevicePageTiming& timing) { m_timing = timing; }
+    void SetTiming(const DevicePageTiming& timing);
 
     bool OnInitDialog() override;
     bool OnSetActive() override;
@@ -79,6 +89,18 @@ public:
     void OnOutput(int n);
     void OnReset();
     void OnAddNewDevice(const std::string& type);
+
+    // ---- firmware and image transfers (transfercommands.cpp)
+    void OnUpgrade();
+    void OnUploadLP();
+    void OnImportLP();
+    void OnExportLP();
+    // Runs the import wizard on the master's image read back, then fills the list anew.
+    void OpenImportWizard(uint32_t master);
+    bool Busy() const { return m_upgrade->Busy(); }
+    CFirmwareUpgrade& Upgrade() const { return *m_upgrade; }
+    CImageUpload& Upload() const { return *m_upload; }
+    CRulesCopy& RulesCopy() const { return *m_rulesCopy; }
     // Has the sheet create each chosen device (an unregistered type is reported), then saves.
     void AddScannedDevices(const std::vector<Devices::ScanSelection>& selection, bool tamper);
     // The context menu for a click on a row (or on empty space); the caller owns it.
@@ -99,12 +121,21 @@ private:
     void ResetDevices(const std::vector<uint32_t>& ids);
     void WriteDeviceResults(uint32_t id, const std::vector<std::pair<std::string, std::string>>& fields);
     void Box(const std::string& text, Controls::BoxIcon icon = Controls::BoxIcon::None);
+    void ShowTransferRefusal(const Forms::Refusal& refusal);
+    void ConnectTransfers();
+    void RunRulesCopy(bool exporting);
+    void PaintButton(CIconButton* button, int textId);
+    bool Synchronizing() const;
 
     PageContext m_context;
     DevicePageTiming m_timing;
     CTransparentListCtrl* m_list = nullptr;
     CDeviceListModel* m_model = nullptr;
     CIconButton* m_synchronize = nullptr;
+    CIconButton* m_upgradeButton = nullptr;
+    CIconButton* m_uploadButton = nullptr;
+    CIconButton* m_importButton = nullptr;
+    CIconButton* m_exportButton = nullptr;
     std::vector<CIconButton*> m_buttons;
     QTimer m_refreshTimer;             // timer 1
     QTimer m_syncWaitTimer;            // timer 2
@@ -112,5 +143,7 @@ private:
     CIPNetworkScan* m_scan = nullptr;  // while Network Scan or Tamper Identify runs
     uint32_t m_operationDevice = 0;
     std::string m_requestId;
-    bool m_busy = false;  // a firmware transfer runs (set by the upgrade command)
+    CFirmwareUpgrade* m_upgrade;  // the busy mark and timer 6
+    CImageUpload* m_upload;       // the upload device and timer 4
+    CRulesCopy* m_rulesCopy;
 };

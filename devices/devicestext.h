@@ -151,5 +151,50 @@ constexpr int IDS_SLAVE_BOOT = 62689;
 constexpr int IDS_UNKNOWN_MASTER = 62839;
 constexpr int IDS_REGISTERED = 62840;
 constexpr int IDS_OFFLINE = 62841;
+constexpr int IDS_FILTER_BY_TYPE = 274;
+constexpr int IDS_SHOW_SLAVES = 62666;
+constexpr int IDS_SCAN_IP = 62670;              // the reader-filter layout's address column
+constexpr int IDS_SCAN_READER_COMMENT = 62676;  // the reader-filter layout's comment column
+
+// Firmware upgrade and image transfers.
+constexpr int IDS_FIRMWARE_FAILED = 62610;
+constexpr int IDS_UPGRADE_AGAIN = 62611;
+constexpr int IDS_UPLOAD_FAILED = 62612;
+constexpr int IDS_UPGRADE_BUSY = 62621;
+constexpr int IDS_UPGRADE_SYNCHRONIZING = 62624;
+constexpr int IDS_UPGRADE_SELECT = 62625;
+constexpr int IDS_UPGRADE_LF = 62626;
+constexpr int IDS_UPGRADE_BUSY_AFTER = 62627;
+constexpr int IDS_NO_MASTER_FIRMWARE = 62628;
+constexpr int IDS_DOWNLOADING = 62629;
+constexpr int IDS_UPGRADE_MULTIPLE = 62879;
+constexpr int IDS_SELECT_MASTER = 62635;
+constexpr int IDS_INVALID_DEVICE_DOT = 62636;
+constexpr int IDS_UPLOAD_MASTERS_ONLY = 62637;
+constexpr int IDS_UPLOADING = 62638;
+constexpr int IDS_UPLOAD_MULTIPLE = 62900;
+constexpr int IDS_IMPORT_MULTIPLE = 62904;
+constexpr int IDS_EXPORT_MULTIPLE = 62905;
+constexpr int IDS_IMPORT_MASTERS_ONLY = 62906;
+constexpr int IDS_EXPORT_MASTERS_ONLY = 62907;  // two blanks after "LP"
+constexpr int IDS_IMPORTING = 62908;
+constexpr int IDS_EXPORTING = 62909;
+
+// Image import wizard.
+constexpr int IDS_IMPORT_WIZARD = 62634;
+constexpr int IDS_IMPORT_PAGE = 275;
+constexpr int IDS_IMPORT_PROMPT = 276;
+constexpr int IDS_OVERWRITE_NAMES = 278;
+constexpr int IDS_IMPORT_HELP = 280;
+constexpr int IDS_CATEGORIES = 62656;
+constexpr int IDS_CATEGORY_RULES = 62657;
+constexpr int IDS_CATEGORY_BADGES = 62658;
+constexpr int IDS_IMPORT_EXPLANATION = 62659;
+constexpr int IDS_ONLY_RULES = 62661;  // the question's second line
+constexpr int IDS_IMPORT_BUTTON = 62792;
+constexpr int IDS_CLOSE_BUTTON = 62793;
+constexpr int IDS_NO_CATEGORY = 62850;
+// The progress log's label (the table has no text for the box).
+constexpr int IDS_IMPORT_LOG = 64070;
 
 }  // namespace Devices

@@ -1,20 +1,28 @@
 #include "devices/ipnetworkscan.h"
 
 #include <QAbstractTableModel>
+#include <QCheckBox>
 #include <QCollator>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 
 #include "comm/readermanager.h"
+#include "controls/iconbutton.h"
 #include "controls/qcolorref.h"
 #include "controls/qtext.h"
 #include "core/texts.h"
 #include "devices/devicestext.h"
+#include "devices/iconbuttons.h"
 
 using namespace Devices;
+
+namespace {
+constexpr COLORREF kScanBlue = MakeColorRef(0, 0, 255);
+}  // namespace
 
 // The rows of the scan form as a checkable table; a check goes through the form's checks.
 class CScanModel : public QAbstractTableModel {
@@ -25,12 +33,15 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(m_form.Rows().size());
     }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 6; }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : m_form.ReaderFilterLayout() ? 5 : 6;
+    }
 
-    static QString Text(const ScanRow& row, int column) {
+    // The reader-filter layout has no master MAC column: the comment is always the last one.
+    static QString Text(const ScanRow& row, int column, bool readerLayout) {
         const std::string* texts[] = {&row.deviceId, &row.address,   &row.programText,
                                       &row.version,  &row.masterMac, &row.comment};
-        return ToQ(*texts[column]);
+        return ToQ(*texts[readerLayout && column == 4 ? 5 : column]);
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
@@ -39,7 +50,7 @@ public:
         const ScanColours colours = CScanForm::Colours(row);
         switch (role) {
             case Qt::DisplayRole:
-                return Text(row, index.column());
+                return Text(row, index.column(), m_form.ReaderFilterLayout());
             case Qt::CheckStateRole:
                 return index.column() == 0 ? QVariant(row.checked ? Qt::Checked : Qt::Unchecked) : QVariant();
             case Qt::ForegroundRole:
@@ -65,9 +76,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         static const int kHeaders[] = {IDS_SCAN_DEVICE_ID, IDS_SCAN_MASTER_IP,  IDS_SCAN_PROGRAM_ID,
                                        IDS_SCAN_VERSION,   IDS_SCAN_MASTER_MAC, IDS_SCAN_COMMENT};
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= 6)
+        static const int kReaderHeaders[] = {IDS_SCAN_DEVICE_ID, IDS_SCAN_IP, IDS_SCAN_PROGRAM_ID,
+                                             IDS_SCAN_VERSION, IDS_SCAN_READER_COMMENT};
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+            section >= columnCount())
             return {};
-        return ResText(kHeaders[section]);
+        return ResText(m_form.ReaderFilterLayout() ? kReaderHeaders[section] : kHeaders[section]);
     }
 
     void Reset() {
@@ -79,7 +93,7 @@ public:
         beginInsertRows({}, row, row);
         endInsertRows();
     }
-    void RowChanged(int row) { emit dataChanged(index(row, 0), index(row, 5)); }
+    void RowChanged(int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); }
 
 private:
     CScanForm& m_form;
@@ -94,7 +108,7 @@ CIPNetworkScan::CIPNetworkScan(const PageContext& context, QWidget* parent)
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("devices"));
     m_list->setModel(m_model);
-    m_list->setGeometry(10, 40, 860, 300);
+    m_list->setGeometry(10, kListTop, 860, 300);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->verticalHeader()->hide();
@@ -102,34 +116,32 @@ CIPNetworkScan::CIPNetworkScan(const PageContext& context, QWidget* parent)
     m_list->setAccessibleName(ResText(IDS_SCAN_CAPTION));
     m_counter = new QLabel(this);
     m_counter->setObjectName(QStringLiteral("counter"));
-    m_counter->setGeometry(10, 10, 200, 24);
+    m_counter->setGeometry(10, 6, 200, 24);
     m_tamperLine = new QLabel(ResText(IDS_TAMPER_LINE), this);
     m_tamperLine->setObjectName(QStringLiteral("tamperLine"));
-    m_tamperLine->setGeometry(220, 10, 480, 24);
-    const auto button = [this](const char* name, int x) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(x, 350, 160, 30);
-        b->setAutoDefault(false);
-        return b;
-    };
-    m_newAll = button("newAll", 10);
-    m_newAll->setCheckable(true);
-    m_selectAll = button("selectAll", 180);
-    m_selectAll->setCheckable(true);
-    m_ok = button("ok", 710);
-    m_ok->setDefault(true);
-    m_ok->setText(ResText(IDS_SCAN_OK));
-    connect(m_ok, &QPushButton::clicked, this, &CIPNetworkScan::accept);
-    connect(m_newAll, &QPushButton::clicked, this, &CIPNetworkScan::OnNewAll);
-    connect(m_selectAll, &QPushButton::clicked, this, &CIPNetworkScan::OnSelectAll);
+    m_tamperLine->setGeometry(220, 6, 480, 24);
+    m_newAll = MakeButton("newAll", 10);
+    m_selectAll = MakeButton("selectAll", 180);
+    m_showSlaves = MakeButton("showSlaves", 350);
+    SetButtonText(m_showSlaves, IDS_SHOW_SLAVES);
+    m_ok = MakeButton("ok", 710);
+    SetButtonText(m_ok, IDS_SCAN_OK);
+    connect(m_ok, &CIconButton::clicked, this, &CIPNetworkScan::accept);
+    connect(m_newAll, &CIconButton::clicked, this, &CIPNetworkScan::OnNewAll);
+    connect(m_selectAll, &CIconButton::clicked, this, &CIPNetworkScan::OnSelectAll);
+    m_filterBox = new QCheckBox(ResText(IDS_FILTER_BY_TYPE), this);
+    m_filterBox->setObjectName(QStringLiteral("filterByType"));
+    m_filterBox->hide();
+    connect(m_filterBox, &QCheckBox::toggled, this, &CIPNetworkScan::OnFilterChanged);
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         m_sortAscending = column == m_sortColumn ? !m_sortAscending : true;
         m_sortColumn = column;
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseSensitive);
         m_form.SortRows([&](const ScanRow& a, const ScanRow& b) {
-            const int order = collator.compare(CScanModel::Text(a, column), CScanModel::Text(b, column));
+            const bool reader = m_form.ReaderFilterLayout();
+            const int order =
+                collator.compare(CScanModel::Text(a, column, reader), CScanModel::Text(b, column, reader));
             return m_sortAscending ? order < 0 : order > 0;
         });
         m_model->Reset();
@@ -140,15 +152,51 @@ CIPNetworkScan::CIPNetworkScan(const PageContext& context, QWidget* parent)
     // where it is not installed).
     QPalette blue = palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
-    blue.setColor(QPalette::ButtonText, Qt::blue);
-    for (QWidget* widget :
-         {static_cast<QWidget*>(m_counter), static_cast<QWidget*>(m_tamperLine),
-          static_cast<QWidget*>(m_newAll), static_cast<QWidget*>(m_selectAll), static_cast<QWidget*>(m_ok)})
-        widget->setPalette(blue);
+    for (QWidget* widget : {m_counter, m_tamperLine}) widget->setPalette(blue);
     QFont face(QStringLiteral("VivOrav1"), 11);
     m_list->setFont(face);
     m_counter->setFont(face);
-    setFixedSize(880, 390);
+    // The list follows the dialog's height (resizeEvent); its width stays.
+    setMinimumSize(880, kListTop + 120);
+    resize(880, 420);
+}
+
+CIconButton* CIPNetworkScan::MakeButton(const char* name, int x) {
+    auto* button = new CIconButton(this);
+    button->setObjectName(QLatin1String(name));
+    button->m_textOnly = 1;
+    button->SetTextColor(kScanBlue);
+    button->SetCheckedTextColor(kScanBlue);
+    button->setGeometry(x, 34, 160, 30);
+    // The icon button takes no keys of its own: Enter and Space on it press it.
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->installEventFilter(this);
+    return button;
+}
+
+void CIPNetworkScan::SetButtonText(CIconButton* button, int textId) {
+    SetIconButtonText(button, ResText(textId));
+}
+
+bool CIPNetworkScan::eventFilter(QObject* watched, QEvent* event) {
+    return PressIconButtonOnKey(watched, event) || QDialog::eventFilter(watched, event);
+}
+
+// Enter anywhere else acts as the OK button.
+void CIPNetworkScan::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return accept();
+    QDialog::keyPressEvent(event);
+}
+
+// The list keeps its left edge, top and width; its height is the largest one of whole rows
+// that stays 20 pixels above the dialog's bottom.
+void CIPNetworkScan::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const int available = height() - kListTop - 20;
+    const int rowHeight = std::max(1, m_list->verticalHeader()->defaultSectionSize());
+    const int chrome = 2 * m_list->frameWidth() + m_list->horizontalHeader()->sizeHint().height();
+    const int rows = std::max(1, (available - chrome - 1) / rowHeight);
+    m_list->resize(m_list->width(), chrome + rows * rowHeight);
 }
 
 CIPNetworkScan::~CIPNetworkScan() = default;
@@ -165,17 +213,34 @@ void CIPNetworkScan::OnInitDialog() {
     m_tamperLine->setVisible(m_tamper);
     m_list->horizontalHeader()->setSortIndicatorShown(true);
     m_list->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
-    const int w = m_list->viewport()->width() / 6;
-    const int widths[] = {w + 30, w, w, w - 50, w + 24, w};
-    for (int column = 0; column < 6; ++column) m_list->setColumnWidth(column, widths[column]);
+    const QSignalBlocker quiet(m_filterBox);
+    m_filterBox->setChecked(!m_typeFilter.empty());
+    m_form.SetTypeFilter(m_typeFilter, m_filterBox->isChecked());
+    BuildColumns();
     // Tamper mode lists every device that reports itself.
-    m_newAll->setChecked(m_tamper);
+    m_newAll->SetCheck(m_tamper);
     m_form.SetShowAll(m_tamper);
-    m_newAll->setText(ResText(m_tamper ? IDS_SHOW_NEW : IDS_SHOW_ALL));
-    ResetSelectAll();
-    UpdateCounter();
+    SetButtonText(m_newAll, m_tamper ? IDS_SHOW_NEW : IDS_SHOW_ALL);
     if (!m_tamper) StartScan();
     m_list->setFocus(Qt::OtherFocusReason);
+}
+
+void CIPNetworkScan::BuildColumns() {
+    const bool reader = m_form.ReaderFilterLayout();
+    m_model->Reset();
+    const int w = m_list->viewport()->width() / (reader ? 5 : 6);
+    const int widths[] = {w + 30, w, w, w - 50, w + 24, w};
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        m_list->setColumnWidth(column, widths[column]);
+    m_showSlaves->setVisible(reader && !m_tamper);
+    UpdateCounter();
+    ResetSelectAll();
+}
+
+void CIPNetworkScan::OnFilterChanged() {
+    m_form.SetTypeFilter(m_typeFilter, m_filterBox->isChecked());
+    BuildColumns();
+    if (!m_tamper) StartScan();
 }
 
 void CIPNetworkScan::StartScan() {
@@ -216,8 +281,9 @@ bool CIPNetworkScan::CheckRow(int row, bool checked) {
 }
 
 void CIPNetworkScan::OnNewAll() {
-    const bool all = m_newAll->isChecked();
-    m_newAll->setText(ResText(all ? IDS_SHOW_NEW : IDS_SHOW_ALL));
+    m_newAll->SetCheck(!m_newAll->GetCheck());
+    const bool all = m_newAll->GetCheck();
+    SetButtonText(m_newAll, all ? IDS_SHOW_NEW : IDS_SHOW_ALL);
     m_form.SetShowAll(all);
     if (!m_tamper) return StartScan();
     m_form.Clear();
@@ -229,14 +295,15 @@ void CIPNetworkScan::OnNewAll() {
 }
 
 void CIPNetworkScan::OnSelectAll() {
-    const bool all = m_selectAll->isChecked();
-    m_selectAll->setText(ResText(all ? IDS_UNSELECT_ALL : IDS_SELECT_ALL));
+    m_selectAll->SetCheck(!m_selectAll->GetCheck());
+    const bool all = m_selectAll->GetCheck();
+    SetButtonText(m_selectAll, all ? IDS_UNSELECT_ALL : IDS_SELECT_ALL);
     for (int row = 0; row < m_model->rowCount(); ++row) CheckRow(row, all);
 }
 
 void CIPNetworkScan::ResetSelectAll() {
-    m_selectAll->setChecked(false);
-    m_selectAll->setText(ResText(IDS_SELECT_ALL));
+    m_selectAll->SetCheck(false);
+    SetButtonText(m_selectAll, IDS_SELECT_ALL);
 }
 
 void CIPNetworkScan::UpdateCounter() {

@@ -10,8 +10,9 @@
 #include "controls/pagecontext.h"
 #include "devices/scanform.h"
 
+class CIconButton;
+class QCheckBox;
 class QLabel;
-class QPushButton;
 class QTableView;
 class CScanModel;
 
@@ -23,6 +24,9 @@ public:
 
     // Set before the dialog runs.
     void SetTamperMode(int tamper) { m_tamper = tamper != 0; }
+    // Lists only devices of the type (the devices page sets none); "Ravik RF RDR" gives the
+    // reader-filter layout.
+    void SetTypeFilter(const std::string& type) { m_typeFilter = type; }
     // The wait between the two broadcasts of a scan (100 ms).
     void SetScanGap(int milliseconds) { m_scanGapMs = milliseconds; }
 
@@ -36,14 +40,24 @@ public:
     // Checks (or unchecks) a row as a click on its box does; false when it was refused.
     bool CheckRow(int row, bool checked);
 
+    // The list's top edge, below the counter and the buttons.
+    static constexpr int kListTop = 72;
+
     // OK and Enter: collects the checked rows, or says none is checked and stays open.
     void accept() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnInitDialog();
+    CIconButton* MakeButton(const char* name, int x);
+    void SetButtonText(CIconButton* button, int textId);
+    void BuildColumns();
+    void OnFilterChanged();
     void StartScan();
     void OnNewAll();
     void OnSelectAll();
@@ -56,9 +70,12 @@ private:
     QTableView* m_list = nullptr;
     QLabel* m_counter = nullptr;
     QLabel* m_tamperLine = nullptr;
-    QPushButton* m_newAll = nullptr;
-    QPushButton* m_selectAll = nullptr;
-    QPushButton* m_ok = nullptr;
+    CIconButton* m_newAll = nullptr;     // two states: all devices listed, or new ones only
+    CIconButton* m_selectAll = nullptr;  // two states: every row checked, or none
+    CIconButton* m_ok = nullptr;
+    CIconButton* m_showSlaves = nullptr;  // reader-filter layout in scan mode; no action
+    QCheckBox* m_filterBox = nullptr;     // "Filter by type", not visible
+    std::string m_typeFilter;
     std::vector<Devices::ScanSelection> m_selection;
     bool m_tamper = false;
     bool m_initialised = false;

@@ -49,6 +49,10 @@ void CScanForm::SetTypeFilter(const std::string& type, bool active) {
     m_filterActive = active;
 }
 
+bool CScanForm::ReaderFilterLayout() const {
+    return m_filterActive && EqualNoCase(m_typeFilter, Type::RfReader);
+}
+
 void CScanForm::Clear() {
     m_rows.clear();
     m_listed.clear();

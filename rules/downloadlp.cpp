@@ -2,61 +2,26 @@
 
 #include <netinet/in.h>
 
-#include <QPointer>
 #include <cstring>
 
 #include "comm/message.h"
 #include "comm/readermanager.h"
-#include "controls/iconbutton.h"
+#include "controls/pagecontext.h"
 #include "controls/prompter.h"
-#include "controls/qtext.h"
 #include "core/cache.h"
 #include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
 #include "image/espalocalprocdb.h"
 #include "image/localprocdb.h"
+#include "rules/rulestext.h"
+
+using namespace Rules;
 
 using Controls::BoxButtons;
 using Controls::BoxIcon;
 
-namespace {
-
-constexpr COLORREF kBlue = MakeColorRef(0, 0, 255);
-constexpr COLORREF kRed = MakeColorRef(255, 0, 0);
-constexpr COLORREF kSuccessBlue = 0x00FE0000;
-constexpr unsigned kPlainFace = 184;
-constexpr unsigned kWideFace = 191;
-constexpr int kWideTextGap = 12;
-constexpr int IDS_NO_ADDRESS = 64092;  // "Download LP Failed: no address is known for master %s, ..."
-
-struct LookStyle {
-    int caption;  // string id; 0 for none
-    COLORREF text;
-};
-
-LookStyle StyleOf(CDownloadLP::Look look) {
-    using Look = CDownloadLP::Look;
-    switch (look) {
-        case Look::Building:
-            return {62833, kBlue};
-        case Look::Downloading:
-            return {62835, kBlue};
-        case Look::BuildFailed:
-            return {62834, kRed};
-        case Look::Successful:
-            return {62836, kSuccessBlue};
-        case Look::Failed:
-            return {62837, kRed};
-        case Look::TimedOut:
-            return {62838, kRed};
-        case Look::Plain:
-            break;
-    }
-    return {0, kBlue};
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string BuildLPImage(CCache& store, uint32_t master, const std::string& folder, std::string& errorText) {
     if (store.IsProgramId(master, Ravik2::RecordType::RfReader)) {
@@ -72,9 +37,8 @@ std::string BuildLPImage(CCache& store, uint32_t master, const std::string& fold
     return {};
 }
 
-CDownloadLP::CDownloadLP(CCache& store, RavikNG::CReaderManager& manager, Controls::IShellPrompter& prompter,
-                         IDownloadHost& host, QObject* parent)
-    : QObject(parent), m_store(store), m_manager(manager), m_prompter(prompter), m_host(host) {
+CDownloadLP::CDownloadLP(const PageContext& context, QObject* parent)
+    : QObject(parent), m_store(context.store), m_manager(context.manager), m_prompter(context.prompter) {
     m_reset.setSingleShot(true);
     m_guard.setSingleShot(true);
     SetTimes(kResetMs, kGuardMs);
@@ -82,65 +46,35 @@ CDownloadLP::CDownloadLP(CCache& store, RavikNG::CReaderManager& manager, Contro
     connect(&m_guard, &QTimer::timeout, this, &CDownloadLP::OnGuardTimer);
 }
 
-void CDownloadLP::SetButton(CIconButton* button) {
-    m_button = button;
-    m_plainWidth = button ? button->width() : 0;
-}
-
 void CDownloadLP::SetTimes(int resetMs, int guardMs) {
     m_reset.setInterval(resetMs);
     m_guard.setInterval(guardMs);
 }
 
-void CDownloadLP::SetLook(Look look) {
-    m_look = look;
-    if (m_button) {
-        const LookStyle style = StyleOf(look);
-        const QString caption = style.caption != 0 ? ResText(style.caption) : QString();
-        m_button->setText(caption);
-        m_button->SetTextColor(style.text);
-        m_button->m_faceBitmap = look == Look::Plain ? kPlainFace : kWideFace;
-        if (look != Look::Plain) m_button->m_textGap = kWideTextGap;
-        // A screen reader announces what the button shows.
-        m_button->setAccessibleName(caption.isEmpty() ? QStringLiteral("Download LP") : caption.trimmed());
-        m_button->repaint();
-    }
-    emit lookChanged(look);
+void CDownloadLP::SetState(State state) {
+    m_state = state;
+    emit stateChanged(state);
 }
 
-void CDownloadLP::Widen() {
-    // The captions need the wide face; a result after the reset finds the button narrow again.
-    if (m_button && m_button->width() == m_plainWidth)
-        m_button->setGeometry(m_button->geometry().adjusted(0, 0, kWidening, 0));
-}
-
-void CDownloadLP::OnDownloadLP() {
-    if (m_running) return;
-    m_host.EnableMasterList(false);
-    const uint32_t master = m_host.CurrentMaster();
-    if (master == 0 || !m_store.Exists(master)) {
-        m_host.EnableMasterList(true);
-        m_prompter.MessageBox(GetResourceString(62832), {}, BoxButtons::Ok, BoxIcon::None);
-        return;
-    }
+void CDownloadLP::Hold() {
     m_reset.stop();
     m_guard.stop();
-    if (!m_host.SaveMasterRules(1)) {
-        // The last result still goes back to the plain look in its time.
-        if (m_look != Look::Plain) m_reset.start();
-        m_host.EnableMasterList(true);
-        return;
-    }
-    m_master = master;
-    Widen();
-    SetLook(Look::Building);
-    m_host.RepaintControlArea(0, 0, 0, 0);
+}
 
+void CDownloadLP::Resume() {
+    // The last result still goes back to the plain state in its time.
+    if (m_state != State::Plain) m_reset.start();
+}
+
+void CDownloadLP::Start(uint32_t master) {
+    if (m_running) return;
+    Hold();
+    m_master = master;
+    SetState(State::Building);
     std::string errorText;
     const std::string path = BuildLPImage(m_store, master, m_folder, errorText);
     if (path.empty()) {
-        m_host.EnableMasterList(true);
-        SetLook(Look::BuildFailed);
+        SetState(State::BuildFailed);
         m_reset.start();
         if (!errorText.empty()) m_prompter.MessageBox(errorText, {}, BoxButtons::Ok, BoxIcon::Error);
         return;
@@ -150,58 +84,47 @@ void CDownloadLP::OnDownloadLP() {
     if (!m_manager.GetDeviceIpAddress(master, address) || address.s_addr == 0) {
         std::string name;
         m_store.GetRecordName(name, master);
-        EndWith(false, FormatResourceString(IDS_NO_ADDRESS, {name}));
+        EndWith(false, FormatResourceString(IDS_LP_NO_ADDRESS, {name}));
         return;
     }
     m_manager.BeginLPImageDownload(master, RavikNG::NewRequestId(), path);
-    SetLook(Look::Downloading);
-    m_host.RepaintControlArea(0, 0, 0, 0);
     m_running = true;
+    SetState(State::Downloading);
     m_guard.start();
 }
 
 void CDownloadLP::OnDownloadResult(uint32_t deviceId, const RavikNG::StepResult& result) {
     // The result of the master that was downloading, whichever master is chosen now; one that
     // comes after the guard fired still counts: the download did end that way.
-    if (m_master == 0 || deviceId != m_master || result.step != 2 || !m_button) return;
+    if (m_master == 0 || deviceId != m_master || result.step != 2) return;
     EndWith(result.result != 0, std::string(result.text, strnlen(result.text, sizeof result.text)));
 }
 
 void CDownloadLP::EndWith(bool success, const std::string& text) {
     m_guard.stop();
-    Widen();
+    m_running = false;
     if (success) {
-        SetLook(Look::Successful);
+        SetState(State::Successful);
         Ravik2::Trace("Download LP finished Successfully");
     } else {
-        SetLook(Look::Failed);
+        SetState(State::Failed);
         Ravik2::Trace("Download LP Failed");
         // The box opens after the notice's handler has returned.
         if (!text.empty())
             QTimer::singleShot(
                 0, this, [this, text] { m_prompter.MessageBox(text, {}, BoxButtons::Ok, BoxIcon::Error); });
     }
-    m_host.EnableMasterList(true);
     m_reset.start();
-    m_running = false;
 }
 
 void CDownloadLP::OnResetTimer() {
-    if (m_button) {
-        QRect plain = m_button->geometry();
-        plain.setWidth(m_plainWidth);
-        m_button->setGeometry(plain);
-    }
-    SetLook(Look::Plain);
-    m_host.RepaintControlArea(0, 0, kWidening, 0);
-    m_host.EnableMasterList(true);
     m_running = false;
+    SetState(State::Plain);
 }
 
 void CDownloadLP::OnGuardTimer() {
-    SetLook(Look::TimedOut);
-    m_reset.start();
     m_running = false;
+    SetState(State::TimedOut);
+    m_reset.start();
     Ravik2::Trace("Download LP Failed - Timeout");
-    m_host.EnableMasterList(true);
 }

@@ -1,9 +1,20 @@
 #pragma once
-// The "Download LP" command of the rules page: it stores and checks the master's rows, builds the
-// master's local-processing image and hands it to the device manager, which erases the master's
-// store and writes the image by TFTP. The button is the progress display: it widens and reads
-// "Building... ", "Downloading... ", then "Successful" or "Failed", and takes its plain look
-// again after the reset time; a guard time ends a download that gets no result.
+// The "Download LP" command of the rules page: it builds the local-processing image of a master
+// whose rows the page has stored and hands it to the device manager, which erases the master's
+// store and writes the image by TFTP. The command keeps its state and signals each change; the
+// page paints the state on its button ("Building... ", "Downloading... ", "Successful", ...).
+//
+//            Start(master)
+//   Plain ---------------> Building --image built--> Downloading --result, success--> Successful
+//     ^                       |                          |  \------result, failure--> Failed
+//     |                       | no image                 |   (no address: Failed at once)
+//     |                       v                          \--guard time, no result--> TimedOut
+//     |                  BuildFailed
+//     |                                                  (a result after the guard still counts)
+//     +------ reset time ------ BuildFailed | Successful | Failed | TimedOut
+//
+// Hold() stops both times while the page stores the master's rows (its questions may take long);
+// Resume() lets a shown result go plain again when the page does not start.
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
@@ -12,24 +23,13 @@
 #include "comm/notices.h"
 
 class CCache;
-class CIconButton;
+struct PageContext;
 namespace Controls {
 class IShellPrompter;
 }
 namespace RavikNG {
 class CReaderManager;
 }
-
-// What the command asks of the page that holds the button.
-class IDownloadHost {
-public:
-    virtual ~IDownloadHost() = default;
-    virtual uint32_t CurrentMaster() const = 0;
-    virtual bool SaveMasterRules(int ask) = 0;
-    virtual void EnableMasterList(bool enable) = 0;
-    // Repaints the sheet behind the button, enlarged by the amounts.
-    virtual void RepaintControlArea(int left, int top, int right, int bottom) = 0;
-};
 
 // Builds the master's image into the folder ("" for "Image" beside the program): its path, or ""
 // with the builder's text. Masters of other types build nothing.
@@ -38,46 +38,41 @@ std::string BuildLPImage(CCache& store, uint32_t master, const std::string& fold
 class CDownloadLP : public QObject {
     Q_OBJECT
 public:
-    enum class Look { Plain, Building, Downloading, BuildFailed, Successful, Failed, TimedOut };
+    enum class State { Plain, Building, Downloading, BuildFailed, Successful, Failed, TimedOut };
     static constexpr int kResetMs = 10000;
     static constexpr int kGuardMs = 20000;
-    static constexpr int kWidening = 100;
 
-    CDownloadLP(CCache& store, RavikNG::CReaderManager& manager, Controls::IShellPrompter& prompter,
-                IDownloadHost& host, QObject* parent = nullptr);
+    explicit CDownloadLP(const PageContext& context, QObject* parent = nullptr);
 
-    // The button and its width as laid out (the plain look's width).
-    void SetButton(CIconButton* button);
     // Test seams: the reset and guard times, the image folder.
     void SetTimes(int resetMs, int guardMs);
     void SetImageFolder(const std::string& folder) { m_folder = folder; }
 
-    void OnDownloadLP();
+    void Hold();
+    void Resume();
+    // Builds and sends the image of the master (stored and existing).
+    void Start(uint32_t master);
     void OnDownloadResult(uint32_t deviceId, const RavikNG::StepResult& result);
     bool IsRunning() const { return m_running; }
-    Look GetLook() const { return m_look; }
+    State GetState() const { return m_state; }
 
 signals:
-    void lookChanged(CDownloadLP::Look look);
+    void stateChanged(CDownloadLP::State state);
 
 private:
-    void Widen();
-    // The download's end: its look, log line and, on a failure with a text, the box.
+    // The download's end: its state, log line and, on a failure with a text, the box.
     void EndWith(bool success, const std::string& text);
     void OnResetTimer();
     void OnGuardTimer();
-    void SetLook(Look look);
+    void SetState(State state);
 
     CCache& m_store;
     RavikNG::CReaderManager& m_manager;
     Controls::IShellPrompter& m_prompter;
-    IDownloadHost& m_host;
-    CIconButton* m_button = nullptr;
-    int m_plainWidth = 0;
     bool m_running = false;
     uint32_t m_master = 0;  // the master of the last download started
-    Look m_look = Look::Plain;
+    State m_state = State::Plain;
     std::string m_folder;
-    QTimer m_reset;  // the plain look again
+    QTimer m_reset;  // the plain state again
     QTimer m_guard;  // no result in time
 };

@@ -3,16 +3,16 @@
 #include "controls/listexiconbutton.h"
 #include "controls/qtext.h"
 #include "core/records.h"
+#include "rules/rulestext.h"
+
+using namespace Rules;
 
 namespace {
-constexpr int IDS_RULE_TABLE = 308;       // "Rule Setup"
-constexpr int IDS_PAGERS = 62892;         // "Pagers"
-constexpr int IDS_SELECT_PAGERS = 62891;  // "Select Pagers"
 constexpr int kPagersIcon = 236;
 }  // namespace
 
-CListCtrlEspas::CListCtrlEspas(CCache& store, RavikNG::CReaderManager& manager, QWidget* parent)
-    : CRuleTableBase(Rules::TableKind::Espa, store, manager, parent) {
+CListCtrlEspas::CListCtrlEspas(const PageContext& context, QWidget* parent)
+    : CRuleTableBase(Rules::TableKind::Espa, context, parent) {
     setObjectName("espaRuleTable");
     setAccessibleName(ResText(IDS_RULE_TABLE));
     m_editColumn = -1;

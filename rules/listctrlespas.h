@@ -10,7 +10,7 @@ class CListCtrlEspas : public CRuleTableBase {
 public:
     static constexpr int kFirstChildId = 1001;
 
-    CListCtrlEspas(CCache& store, RavikNG::CReaderManager& manager, QWidget* parent = nullptr);
+    explicit CListCtrlEspas(const PageContext& context, QWidget* parent = nullptr);
 
     void InitList() override;
 

@@ -23,8 +23,8 @@ TimeForm::Date FromQDate(const QDate& date) {
 
 }  // namespace
 
-CListCtrlHoliday::CListCtrlHoliday(CCache& store, Controls::IShellPrompter& prompter, QWidget* parent)
-    : CPickerGrid(store, prompter, kCalendars, {kStart, kEnd, kCalendars}, parent) {
+CListCtrlHoliday::CListCtrlHoliday(const PageContext& context, QWidget* parent)
+    : CPickerGrid(context, kCalendars, {kStart, kEnd, kCalendars}, parent) {
     setObjectName(QStringLiteral("holidayGrid"));
     m_maxRows = kMaxRows;
     m_nextChildId = kFirstChildId;
@@ -134,13 +134,10 @@ bool CListCtrlHoliday::SaveRow(int row) {
     holiday.start = FromQDate(GetPickerDate(row, kStart));
     holiday.end = FromQDate(GetPickerDate(row, kEnd));
     holiday.calendar = calendars->GetMask();
-    if (const int refusal = TimeForm::CheckHoliday(holiday)) {
-        ShowError(refusal);
-        return false;
-    }
     std::string stored;
-    if (!TimeForm::SaveHoliday(m_store, id, holiday, stored)) {
-        ShowError(IDS_STORE_BUSY);
+    Forms::Refusal refusal;
+    if (!TimeForm::SaveHoliday(m_store, id, holiday, refusal, stored)) {
+        Controls::Refuse(m_prompter, refusal.text);
         return false;
     }
     SetItemText(row, kName, ToQ(stored));

@@ -15,7 +15,7 @@ public:
     enum Column { kName, kStart, kEnd, kCalendars };
     static constexpr int kMaxRows = 32;
 
-    CListCtrlHoliday(CCache& store, Controls::IShellPrompter& prompter, QWidget* parent = nullptr);
+    explicit CListCtrlHoliday(const PageContext& context, QWidget* parent = nullptr);
 
     void InitList() override;
     void ResizeColumns() override;

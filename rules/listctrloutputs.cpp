@@ -18,7 +18,10 @@
 #include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
+#include "rules/rulestext.h"
 #include "rules/timemanagementpage.h"
+
+using namespace Rules;
 
 using Controls::BoxButtons;
 using Controls::BoxIcon;
@@ -29,7 +32,6 @@ constexpr unsigned kTimeFrameIcon = 10161;
 constexpr COLORREF kBlue = MakeColorRef(0, 0, 255);
 constexpr COLORREF kButtonFace = MakeColorRef(223, 236, 244);
 constexpr COLORREF kButtonEdge = MakeColorRef(49, 106, 255);
-constexpr int kHeadings[] = {62716, 62717, 62718, 62719, 62720, 62721};
 
 bool IsHistoryOrFeedback(int port) {
     return port == OutputPort::kHistory || port == OutputPort::kFeedback;
@@ -37,26 +39,20 @@ bool IsHistoryOrFeedback(int port) {
 
 }  // namespace
 
-CListCtrlOutputs::CListCtrlOutputs(CCache& store, RavikNG::CReaderManager& manager, QWidget* parent)
-    : CListCtrlEx(parent), m_form(store, 0), m_store(store), m_manager(manager) {
+CListCtrlOutputs::CListCtrlOutputs(const PageContext& context, QWidget* parent)
+    : CListCtrlEx(parent),
+      m_context(context),
+      m_form(context.store, 0),
+      m_store(context.store),
+      m_manager(context.manager),
+      m_prompter(context.prompter) {
+    SetPrompter(&m_prompter);
     setObjectName(QStringLiteral("actionTable"));
     m_maxRows = kMaxActions;
     m_checkBoxColumn = true;
     m_editColumn = -1;
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(this, &CListCtrlEx::endLabelEdit, this, &CListCtrlOutputs::OnEndLabelEdit);
-}
-
-void CListCtrlOutputs::SetPrompter(Controls::IShellPrompter* prompter) {
-    m_prompter = prompter;
-    CListCtrlEx::SetPrompter(prompter);
-}
-
-int CListCtrlOutputs::Box(const std::string& text, BoxButtons buttons, BoxIcon icon) {
-    Controls::IShellPrompter* prompter = m_prompter ? m_prompter : Controls::ApplicationPrompter();
-    if (prompter) return prompter->MessageBox(text, {}, buttons, icon);
-    Ravik2::Trace("CListCtrlOutputs -- %s", text.c_str());
-    return buttons == BoxButtons::YesNo ? Controls::IDNO : Controls::IDOK;
 }
 
 void CListCtrlOutputs::SetLoginUser(const std::string& name) {
@@ -66,7 +62,8 @@ void CListCtrlOutputs::SetLoginUser(const std::string& name) {
 
 void CListCtrlOutputs::InitList() {
     CListCtrlEx::InitList();
-    for (int column = 0; column < kColumnCount; ++column) InsertColumn(column, ResText(kHeadings[column]));
+    for (int column = 0; column < kColumnCount; ++column)
+        InsertColumn(column, ResText(IDS_ACTION_HEADINGS[column]));
     // Name and duration are Windows-1252 text: a character it cannot hold is refused as typed.
     GetLabelEditor().setValidator(new CCp1252Validator(&GetLabelEditor()));
     m_nextChildId = kFirstChildId;
@@ -92,8 +89,8 @@ void CListCtrlOutputs::CreateRowControls(int row) {
     button->SetFaceColors(kButtonFace, kButtonEdge, kButtonEdge);
     button->SetCheckedTextColor(
         ToColorRef(QApplication::palette().color(QPalette::Disabled, QPalette::Text)));
-    button->SetTooltipText(62721);
-    button->setAccessibleName(ResText(62721));
+    button->SetTooltipText(IDS_ACTION_TIME_FRAME);
+    button->setAccessibleName(ResText(IDS_ACTION_TIME_FRAME));
     button->setEnabled(IsAdminUser());
     SetCellWidget(row, kTimeFrame, button);
 }
@@ -123,11 +120,9 @@ void CListCtrlOutputs::RefreshDeviceNames(int row) {
 
 bool CListCtrlOutputs::SaveRow(int row, CDWordArray& groups) {
     COutputForm::Refusal refusal;
-    const auto ask = [this](const std::string& question) {
-        return Box(question, BoxButtons::YesNo, BoxIcon::Warning) == Controls::IDYES;
-    };
+    const auto ask = [this](const std::string& question) { return Controls::Confirm(m_prompter, question); };
     if (m_form.Save(GetItemData(row), GetRow(row), groups, ask, refusal)) return true;
-    if (refusal.textId != 0) Box(refusal.text, BoxButtons::Ok, BoxIcon::Error);
+    if (refusal.textId != 0) Controls::Refuse(m_prompter, refusal.text);
     return false;
 }
 
@@ -249,7 +244,7 @@ void CListCtrlOutputs::OpenChooser(int row, int column) {
     if (column == kDevices) {
         const std::vector<DeviceChoice> choices = m_form.DeviceChoices(values.port);
         if (choices.empty()) {
-            Box(GetResourceString(147), BoxButtons::Ok, BoxIcon::None);
+            m_prompter.MessageBox(GetResourceString(IDS_NO_ITEMS), {}, BoxButtons::Ok, BoxIcon::None);
             return;
         }
         QStringList names;
@@ -272,7 +267,7 @@ void CListCtrlOutputs::OpenChooser(int row, int column) {
     const std::vector<int> codes =
         column == kPort ? m_form.PortChoices(values.devices) : COutputForm::ActionChoices(values.port);
     if (codes.empty()) {
-        Box(GetResourceString(147), BoxButtons::Ok, BoxIcon::None);
+        m_prompter.MessageBox(GetResourceString(IDS_NO_ITEMS), {}, BoxButtons::Ok, BoxIcon::None);
         return;
     }
     QStringList texts;
@@ -316,7 +311,7 @@ void CListCtrlOutputs::EndNameEdit(int row, int column, const QString& typed) {
     if (!FromQ(typed, text)) return;  // the editor takes no such character
     if (column == kDuration) {
         if (!COutputForm::IsValidDuration(text)) {
-            Box(GetResourceString(62725), BoxButtons::Ok, BoxIcon::Error);
+            Controls::Refuse(m_prompter, GetResourceString(IDS_INVALID_DURATION));
             return;
         }
         SetCellValue(row, kDuration, text);
@@ -324,7 +319,7 @@ void CListCtrlOutputs::EndNameEdit(int row, int column, const QString& typed) {
     }
     if (column != kName) return;
     if (IsNameUsed(row, typed) &&
-        Box(FormatResourceString(62884, {text}), BoxButtons::YesNo, BoxIcon::Warning) != Controls::IDYES)
+        !Controls::Confirm(m_prompter, FormatResourceString(IDS_DUPLICATE_ACTION, {text})))
         return;
     SetCellValue(row, kName, text);
     const uint32_t id = GetItemData(row);
@@ -384,12 +379,10 @@ void CListCtrlOutputs::DrawCell(int row, int column, const CCellRect& cell, bool
 }
 
 bool CListCtrlOutputs::ChooseTimeFrames(uint32_t record, CDWordArray& chosen) {
-    Controls::IShellPrompter* prompter = m_prompter ? m_prompter : Controls::ApplicationPrompter();
-    if (!prompter) return false;
-    CTimeManagementPage page(m_store, *prompter);
+    CTimeManagementPage page(m_context);
     page.SetRecordId(record);
     page.SetMasterId(GetMaster());
-    CContainer container(ResText(62727), this, 0, &page);
+    CContainer container(ResText(IDS_ACTION_TIME_MANAGEMENT), this, 0, &page);
     if (container.exec() != QDialog::Accepted) return false;
     const std::optional<std::vector<uint32_t>> selection = page.GetSelection();
     if (!selection) return false;
@@ -423,11 +416,11 @@ void CListCtrlOutputs::SendOutputCommand(bool activate) {
         std::vector<OutputCommand> commands;
         int refusal = 0;
         if (!m_form.OutputCommands(GetRow(row), activate, commands, refusal)) {
-            Box(GetResourceString(refusal), BoxButtons::Ok, BoxIcon::Error);
+            Controls::Refuse(m_prompter, GetResourceString(refusal));
             return;
         }
         for (const OutputCommand& command : commands)
             m_manager.ActivateOutput(command.device, command.port, command.state,
-                                     static_cast<int>(command.durationMs), 0);
+                                     static_cast<int>(command.duration), 0);
     }
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "controls/listctrlex.h"
-#include "controls/prompter.h"
+#include "controls/pagecontext.h"
 #include "rules/outputform.h"
 
 class CCache;
@@ -25,11 +25,10 @@ public:
     static constexpr int kMaxActions = 32;
     static constexpr int kFirstChildId = 7000;
 
-    CListCtrlOutputs(CCache& store, RavikNG::CReaderManager& manager, QWidget* parent = nullptr);
+    explicit CListCtrlOutputs(const PageContext& context, QWidget* parent = nullptr);
 
     void SetMaster(uint32_t master) { m_form.SetMaster(master); }
     uint32_t GetMaster() const { return m_form.GetMaster(); }
-    void SetPrompter(Controls::IShellPrompter* prompter);
     // Also enables the rows' time-frame buttons for "Admin" only.
     void SetLoginUser(const std::string& name);
 
@@ -84,14 +83,14 @@ private:
     // The time-management page in a container for the action's time frames: true with the
     // chosen ids on OK.
     bool ChooseTimeFrames(uint32_t record, CDWordArray& chosen);
-    int Box(const std::string& text, Controls::BoxButtons buttons, Controls::BoxIcon icon);
     // The devices a port name is computed for: those being applied, else the row's.
     CDWordArray PortDevices(int row) const;
 
+    const PageContext m_context;
     COutputForm m_form;
     CCache& m_store;
     RavikNG::CReaderManager& m_manager;
-    Controls::IShellPrompter* m_prompter = nullptr;
+    Controls::IShellPrompter& m_prompter;
     CDWordArray m_pendingDevices;  // a Devices choice being applied
     int m_clickedColumn = -1;      // the column a name or duration edit was opened on
 };

@@ -7,17 +7,14 @@
 #include "core/cache.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "rules/rulestext.h"
 
-namespace {
-constexpr int IDS_RULE_TABLE = 308;       // "Rule Setup"
-constexpr int IDS_RULE_MESSAGE = 62695;   // "Rule Message: "
-constexpr int IDS_EMPTY_MESSAGE = 62696;  // "Empty"
-constexpr int IDS_TEST_OUTPUTS = 63981;   // the menu's "Test Outputs"
-constexpr int IDS_RESET_OUTPUTS = 63982;  // the menu's "Reset Outputs"
-}  // namespace
+using namespace Rules;
 
-CListCtrlTriggers::CListCtrlTriggers(CCache& store, RavikNG::CReaderManager& manager, QWidget* parent)
-    : CRuleTableBase(Rules::TableKind::Rf, store, manager, parent) {
+namespace {}  // namespace
+
+CListCtrlTriggers::CListCtrlTriggers(const PageContext& context, QWidget* parent)
+    : CRuleTableBase(Rules::TableKind::Rf, context, parent) {
     setObjectName("ruleTable");
     setAccessibleName(ResText(IDS_RULE_TABLE));
     m_editColumn = -1;

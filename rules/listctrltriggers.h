@@ -10,7 +10,7 @@ public:
     static constexpr int kMaxRules = 32;
     static constexpr int kFirstChildId = 1000;
 
-    CListCtrlTriggers(CCache& store, RavikNG::CReaderManager& manager, QWidget* parent = nullptr);
+    explicit CListCtrlTriggers(const PageContext& context, QWidget* parent = nullptr);
 
     void InitList() override;
     void ShowContextMenu(QWidget* window, int screenX, int screenY) override;

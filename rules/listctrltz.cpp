@@ -28,8 +28,8 @@ QTime TimeOf(uint32_t seconds) {
 
 }  // namespace
 
-CListCtrlTZ::CListCtrlTZ(CCache& store, Controls::IShellPrompter& prompter, QWidget* parent)
-    : CPickerGrid(store, prompter, kDays, {kStart, kEnd, kDays}, parent) {
+CListCtrlTZ::CListCtrlTZ(const PageContext& context, QWidget* parent)
+    : CPickerGrid(context, kDays, {kStart, kEnd, kDays}, parent) {
     setObjectName(QStringLiteral("timeFrameGrid"));
     m_maxRows = kMaxRows;
     m_checkBoxColumn = true;
@@ -167,13 +167,10 @@ bool CListCtrlTZ::SaveRow(int row) {
     std::string holidays;
     FromQ(GetItemText(row, kHolidays), holidays);
     frame.holidays = TimeForm::HolidaysMask(holidays);
-    if (const int refusal = TimeForm::CheckTimeFrame(frame)) {
-        ShowError(refusal);
-        return false;
-    }
     std::string stored;
-    if (!TimeForm::SaveTimeFrame(m_store, id, frame, stored)) {
-        ShowError(IDS_STORE_BUSY);
+    Forms::Refusal refusal;
+    if (!TimeForm::SaveTimeFrame(m_store, id, frame, refusal, stored)) {
+        Controls::Refuse(m_prompter, refusal.text);
         return false;
     }
     SetItemText(row, kName, ToQ(stored));

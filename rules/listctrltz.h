@@ -14,7 +14,7 @@ public:
     enum Column { kName, kStart, kEnd, kDays, kHolidays };
     static constexpr int kMaxRows = 16;
 
-    CListCtrlTZ(CCache& store, Controls::IShellPrompter& prompter, QWidget* parent = nullptr);
+    explicit CListCtrlTZ(const PageContext& context, QWidget* parent = nullptr);
 
     void InitList() override;
     void ResizeColumns() override;

@@ -9,13 +9,14 @@
 #include "core/duration.h"
 #include "core/records.h"
 #include "core/texts.h"
+#include "rules/rulestext.h"
 #include "rules/timemanagementform.h"
+
+using namespace Rules;
 
 using namespace Ravik2;
 
 namespace {
-
-constexpr int IDS_ACTION_LINE = 64094;  // "Action: %s"
 
 constexpr int kByLocationOutputs = 7;
 // The save's output limit starts here, as the chooser's does: both stop below the first
@@ -114,7 +115,7 @@ std::vector<DeviceChoice> COutputForm::DeviceChoices(int port) const {
     CDWordArray slaves;
     m_store.GetSlaves(m_master, slaves);
     for (uint32_t id : slaves) add(id);
-    choices.push_back({GetResourceString(62722), kByLocationId});
+    choices.push_back({GetResourceString(IDS_BY_LOCATION_CHOICE), kByLocationId});
     return choices;
 }
 
@@ -202,17 +203,17 @@ std::string COutputForm::PortCellText(int port, const CDWordArray& devices) cons
         case OutputPort::kNone:
             return {};
         case OutputPort::kBuzzer:
-            return GetResourceString(119);
+            return GetResourceString(IDS_BUZZER_PORT);
         case OutputPort::kDisplay:
-            return GetResourceString(62738);
+            return GetResourceString(IDS_DISPLAY_PORT);
         case OutputPort::kWiegand:
-            return GetResourceString(62739);
+            return GetResourceString(IDS_WIEGAND_PORT);
         case OutputPort::kRule:
-            return GetResourceString(32797);
+            return GetResourceString(IDS_RULE_PORT);
         case OutputPort::kHistory:
-            return GetResourceString(62854);
+            return GetResourceString(IDS_HISTORY_PORT);
         case OutputPort::kFeedback:
-            return GetResourceString(62855);
+            return GetResourceString(IDS_FEEDBACK_PORT);
         default:
             return PortName(devices, port);
     }
@@ -221,24 +222,24 @@ std::string COutputForm::PortCellText(int port, const CDWordArray& devices) cons
 std::string COutputForm::PortChoiceText(int port, const CDWordArray& devices) const {
     switch (port) {
         case OutputPort::kShowDevices:
-            return GetResourceString(62873);
+            return GetResourceString(IDS_SHOW_DEVICES);
         case OutputPort::kDisplay:
-            return GetResourceString(62723);
+            return GetResourceString(IDS_DISPLAY_CHOICE);
         case OutputPort::kWiegand:
-            return GetResourceString(62724);
+            return GetResourceString(IDS_WIEGAND_CHOICE);
         default:
             return PortCellText(port, devices);
     }
 }
 
 std::string COutputForm::ActionText(int action) {
-    if (action == OutputAction::kActivate) return GetResourceString(117);
-    if (action == OutputAction::kDeactivate) return GetResourceString(118);
+    if (action == OutputAction::kActivate) return GetResourceString(IDS_ACTIVATE);
+    if (action == OutputAction::kDeactivate) return GetResourceString(IDS_DEACTIVATE);
     return " ";
 }
 
 std::string COutputForm::DeviceNames(const CDWordArray& ids) const {
-    if (IsByLocation(ids)) return GetResourceString(62740);
+    if (IsByLocation(ids)) return GetResourceString(IDS_BY_LOCATION);
     std::string names;
     for (uint32_t id : ids) {
         if (!m_store.Exists(id)) continue;
@@ -341,17 +342,18 @@ bool COutputForm::Save(uint32_t id, const ActionRow& row, CDWordArray& groups, c
         return false;
     };
     const int port = row.port;
-    if (row.name.empty()) return refuse(62728);
-    if (port == kNone) return refuse(62729);
-    if (row.action == OutputAction::kNone && !IsHistoryOrFeedback(port)) return refuse(62730);
-    if (row.duration.empty() && !IsHistoryOrFeedback(port)) return refuse(62731);
+    if (row.name.empty()) return refuse(IDS_ACTION_NAME_EMPTY);
+    if (port == kNone) return refuse(IDS_PORT_EMPTY);
+    if (row.action == OutputAction::kNone && !IsHistoryOrFeedback(port)) return refuse(IDS_ACTION_EMPTY);
+    if (row.duration.empty() && !IsHistoryOrFeedback(port)) return refuse(IDS_DURATION_EMPTY);
     if (row.devices.empty()) {
-        if (port == kRule) return refuse(62848);
-        if (!IsHistoryOrFeedback(port)) return refuse(62732);
+        if (port == kRule) return refuse(IDS_NO_RULE_CHOSEN);
+        if (!IsHistoryOrFeedback(port)) return refuse(IDS_ACTION_NO_DEVICE);
     }
-    if (port == kDisplay && row.action == OutputAction::kDeactivate) return refuse(62733);
+    if (port == kDisplay && row.action == OutputAction::kDeactivate) return refuse(IDS_DISPLAY_DEACTIVATE);
     // Ids of deleted time frames count as none.
-    if (!TimeManagement::HasTimeFrame(m_store, id) && !ask(FormatResourceString(62734, {row.name})))
+    if (!TimeManagement::HasTimeFrame(m_store, id) &&
+        !ask(FormatResourceString(IDS_ACTION_NO_TIME_FRAME, {row.name})))
         return false;
 
     m_store.SetStdString(id, Key::Name, row.name);
@@ -364,12 +366,12 @@ bool COutputForm::Save(uint32_t id, const ActionRow& row, CDWordArray& groups, c
         if (device == kByLocationId) continue;
         const std::string type = Type(device);
         if (type == RecordType::Trigger) continue;
-        if (port == kDisplay && !EqualNoCase(type, RecordType::Rdu)) return refuse(62735);
-        if (port == kWiegand && !IsWiegandType(type)) return refuse(62736);
+        if (port == kDisplay && !EqualNoCase(type, RecordType::Rdu)) return refuse(IDS_DISPLAY_RDU_ONLY);
+        if (port == kWiegand && !IsWiegandType(type)) return refuse(IDS_WIEGAND_DEVICES_ONLY);
         limit = std::min(limit, OutputCount(device));
     }
     if (!IsSpecialPort(port) && !byLocation && (port < 0 || static_cast<uint32_t>(port) >= limit))
-        return refuse(62737, {std::to_string(port)});
+        return refuse(IDS_PORT_MISSING, {std::to_string(port)});
 
     m_store.SetInt(id, Key::Port, port);
     m_store.SetULong(id, Key::Master, m_master);
@@ -399,15 +401,16 @@ bool COutputForm::OutputCommands(const ActionRow& row, bool activate, std::vecto
                                  int& refusal) const {
     refusal = 0;
     if (row.port == OutputPort::kNone)
-        refusal = 62767;
+        refusal = IDS_OUTPUT_PORT_EMPTY;
     else if (row.action == OutputAction::kNone)
-        refusal = 62768;
+        refusal = IDS_OUTPUT_ACTION_EMPTY;
     else if (row.duration.empty())
-        refusal = 62769;
+        refusal = IDS_OUTPUT_DURATION_EMPTY;
     else if (row.devices.empty())
-        refusal = 62770;
+        refusal = IDS_OUTPUT_NO_DEVICE;
     uint32_t ms = 0;
-    if (refusal == 0 && activate && !SecondsTextToMilliseconds(row.duration, ms)) refusal = 62725;
+    if (refusal == 0 && activate && !SecondsTextToMilliseconds(row.duration, ms))
+        refusal = IDS_INVALID_DURATION;
     if (refusal != 0) return false;
     const bool close = row.action == OutputAction::kActivate;
     const int state = (activate ? close : !close) ? 1 : 0;

@@ -10,29 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/form.h"
 #include "core/lpstring.h"
+#include "rules/rulechoices.h"
 
 class CCache;
-
-// Port codes: 0 to 149 are output numbers (shown as output n + 1), the rest name a special port.
-namespace OutputPort {
-inline constexpr int kNone = -1;          // no port chosen
-inline constexpr int kOutputLimit = 150;  // output numbers stay below the first special code
-inline constexpr int kShowDevices = 170;  // the chooser entry that brings the device choice back
-inline constexpr int kRule = 200;
-inline constexpr int kBuzzer = 250;
-inline constexpr int kFeedback = 252;
-inline constexpr int kHistory = 253;
-inline constexpr int kDisplay = 254;
-inline constexpr int kWiegand = 255;
-}  // namespace OutputPort
-
-// "Action" values.
-namespace OutputAction {
-inline constexpr int kNone = -1;
-inline constexpr int kDeactivate = 0;
-inline constexpr int kActivate = 255;
-}  // namespace OutputAction
 
 // The device id that stands for "By Location".
 inline constexpr uint32_t kByLocationId = 255;
@@ -50,19 +32,9 @@ struct ActionRow {
 std::string IdListText(const CDWordArray& ids);
 CDWordArray ParseIdList(const std::string& text);
 
-// One entry of the Devices chooser.
-struct DeviceChoice {
-    std::string name;
-    uint32_t id = 0;
-};
-
-// One output command for the device manager.
-struct OutputCommand {
-    uint32_t device = 0;
-    int port = 0;
-    int state = 0;  // 1 close, 0 open
-    uint32_t durationMs = 0;
-};
+// One entry of the Devices chooser, and one output command for the device manager.
+using Rules::DeviceChoice;
+using Rules::OutputCommand;
 
 class COutputForm {
 public:
@@ -107,11 +79,9 @@ public:
     // The stored action; hasDevices false when its "Devices" is empty (the cell then stays).
     ActionRow Load(uint32_t id, bool& hasDevices) const;
 
-    struct Refusal {
-        int textId = 0;    // 0: no message (record id 0, or No to the time-frame question)
-        std::string text;  // the message, filled
-    };
-    using Ask = std::function<bool(const std::string& question)>;
+    // A refusal with text id 0 has no message (record id 0, or No to the time-frame question).
+    using Refusal = Forms::Refusal;
+    using Ask = Forms::Ask;
     // Checks the row and writes it to its record; false with the refusal. groups: the master's
     // device groups the page gathered; a group the row reuses is taken out of it. "Name" is
     // written before the device checks, as the product does.

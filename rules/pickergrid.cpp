@@ -1,19 +1,19 @@
 #include "rules/pickergrid.h"
 
 #include "controls/lsedit.h"
+#include "controls/pagecontext.h"
 #include "controls/pickerstrip.h"
-#include "controls/prompter.h"
 #include "controls/qtext.h"
 #include "core/texts.h"
 
-CPickerGrid::CPickerGrid(CCache& store, Controls::IShellPrompter& prompter, int stripColumn,
-                         std::vector<int> pickerColumns, QWidget* parent)
+CPickerGrid::CPickerGrid(const PageContext& context, int stripColumn, std::vector<int> pickerColumns,
+                         QWidget* parent)
     : CListCtrlEx(parent),
-      m_store(store),
-      m_prompter(prompter),
+      m_store(context.store),
+      m_prompter(context.prompter),
       m_stripColumn(stripColumn),
       m_pickerColumns(std::move(pickerColumns)) {
-    SetPrompter(&prompter);
+    SetPrompter(&m_prompter);
     m_editColumn = -1;
 }
 
@@ -73,5 +73,5 @@ void CPickerGrid::PinNameEditor(int row, int indent, int extraHeight) {
 }
 
 void CPickerGrid::ShowError(int textId) {
-    m_prompter.MessageBox(GetResourceString(textId), {}, Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+    Controls::Refuse(m_prompter, GetResourceString(textId));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls/listctrlex.h"
+#include "controls/pagecontext.h"
 
 class CCache;
 class CPickerStrip;
@@ -27,8 +28,7 @@ public:
 
 protected:
     // stripColumn: the column of the strip picker; pickerColumns: every column with a picker.
-    CPickerGrid(CCache& store, Controls::IShellPrompter& prompter, int stripColumn,
-                std::vector<int> pickerColumns, QWidget* parent);
+    CPickerGrid(const PageContext& context, int stripColumn, std::vector<int> pickerColumns, QWidget* parent);
 
     CPickerStrip* Strip(int row) const;
     // A press on a row's strip: the row is selected and focused, and the cell under the point

@@ -12,18 +12,13 @@
 #include "core/texts.h"
 #include "image/espalocalprocdb.h"
 #include "image/events.h"
+#include "rules/rulestext.h"
 
 namespace Rules {
 
 namespace {
 
 using namespace Ravik2::RecordType;
-
-constexpr int IDS_ANY_DEVICE = 62859;  // "<Any Device>"
-
-bool IsOneOf(int value, std::initializer_list<int> values) {
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
 
 // What the Device column offers for one RF-reader master: the master itself and its slaves of
 // the listed types (every slave when allSlaves).
@@ -181,10 +176,6 @@ bool BadgesButtonEnabled(int event, int data, bool admin) {
 
 bool TimeFrameButtonEnabled(bool admin) {
     return admin;
-}
-
-bool IsAdmin(const std::string& user) {
-    return strcasecmp(user.c_str(), "Admin") == 0;
 }
 
 }  // namespace Rules

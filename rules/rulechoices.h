@@ -3,10 +3,31 @@
 // each table, the choices of the Event, Event Data and Device columns, the cells that do not
 // apply to an event (greyed, kept empty), and which row buttons a user may press.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 class CCache;
+
+// Port codes: 0 to 149 are output numbers (shown as output n + 1), the rest name a special port.
+namespace OutputPort {
+inline constexpr int kNone = -1;          // no port chosen
+inline constexpr int kOutputLimit = 150;  // output numbers stay below the first special code
+inline constexpr int kShowDevices = 170;  // the chooser entry that brings the device choice back
+inline constexpr int kRule = 200;
+inline constexpr int kBuzzer = 250;
+inline constexpr int kFeedback = 252;
+inline constexpr int kHistory = 253;
+inline constexpr int kDisplay = 254;
+inline constexpr int kWiegand = 255;
+}  // namespace OutputPort
+
+// "Action" values.
+namespace OutputAction {
+inline constexpr int kNone = -1;
+inline constexpr int kDeactivate = 0;
+inline constexpr int kActivate = 255;
+}  // namespace OutputAction
 
 namespace Rules {
 
@@ -36,6 +57,13 @@ enum : int {
     kEventTrouble = 8,
 };
 
+// Whether the value is one of the values.
+inline bool IsOneOf(int value, std::initializer_list<int> values) {
+    for (int one : values)
+        if (one == value) return true;
+    return false;
+}
+
 // The number of a decimal cell value; kEventNone for an empty text.
 int CodeOf(const std::string& text);
 
@@ -49,6 +77,14 @@ std::vector<int> EventDataValues(TableKind kind, int event);
 const std::vector<int>& EventChoices();
 // The Event Data column's codes for an event (none for an empty event or one without data).
 std::vector<int> DataChoices(TableKind kind, int event);
+
+// One output command of a test or reset of the rules' actions.
+struct OutputCommand {
+    uint32_t device = 0;
+    int port = 0;
+    int state = 0;          // 1 close, 0 open
+    uint32_t duration = 0;  // milliseconds
+};
 
 // One entry of the Device column: the record's "Name" and id ("<Any Device>" and kAnyDevice).
 struct DeviceChoice {
@@ -74,8 +110,5 @@ bool TimeFrameCellApplies(int event, int data);
 // Row buttons: only "Admin" chooses badges (not for rules that name none) and time frames.
 bool BadgesButtonEnabled(int event, int data, bool admin);
 bool TimeFrameButtonEnabled(bool admin);
-
-// Whether a user name is "Admin", letter case ignored.
-bool IsAdmin(const std::string& user);
 
 }  // namespace Rules

@@ -6,26 +6,24 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "controls/prompter.h"
+#include "controls/pagecontext.h"
 #include "controls/qtext.h"
 #include "core/log.h"
 #include "core/texts.h"
 #include "rules/rulemessageform.h"
+#include "rules/rulestext.h"
+
+using namespace Rules;
 
 namespace {
-
-constexpr int IDS_CAPTION = 281;        // "Rule Text Message"
-constexpr int IDS_MESSAGE_LABEL = 282;  // "Rule Message"
-constexpr int IDS_CANCEL = 283;
-constexpr int IDS_OK = 284;
-constexpr int IDS_TIME_LABEL = 62864;  // "Time Required (half a second intervals):"
 
 const QColor kBackground(79, 100, 202);
 const QColor kLabelText(250, 210, 117);
 
 }  // namespace
 
-CLPRuleTextMessageDlg::CLPRuleTextMessageDlg(QWidget* parent) : QDialog(parent) {
+CLPRuleTextMessageDlg::CLPRuleTextMessageDlg(const PageContext& context, QWidget* parent)
+    : QDialog(parent), m_prompter(context.prompter) {
     setObjectName("ruleTextMessageDlg");
     QPalette look = palette();
     look.setColor(QPalette::Window, kBackground);
@@ -85,20 +83,15 @@ void CLPRuleTextMessageDlg::OnInitDialog() {
 }
 
 void CLPRuleTextMessageDlg::LoadTexts() {
-    setWindowTitle(ResText(IDS_CAPTION));
+    setWindowTitle(ResText(IDS_MESSAGE_CAPTION));
     m_messageLabel->setText(ResText(IDS_MESSAGE_LABEL));
-    m_cancel->setText(ResText(IDS_CANCEL));
-    m_ok->setText(ResText(IDS_OK));
+    m_cancel->setText(ResText(IDS_MESSAGE_CANCEL));
+    m_ok->setText(ResText(IDS_MESSAGE_OK));
     m_timeLabel->setText(ResText(IDS_TIME_LABEL));
 }
 
 void CLPRuleTextMessageDlg::Refuse(int textId, QLineEdit* field) {
-    Controls::IShellPrompter* prompter = m_prompter ? m_prompter : Controls::ApplicationPrompter();
-    const std::string text = GetResourceString(textId);
-    if (prompter)
-        prompter->MessageBox(text, {}, Controls::BoxButtons::Ok, Controls::BoxIcon::None);
-    else
-        Ravik2::Trace("CLPRuleTextMessageDlg::OnOK -- %s\n", text.c_str());
+    m_prompter.MessageBox(GetResourceString(textId), {}, Controls::BoxButtons::Ok, Controls::BoxIcon::None);
     field->setFocus(Qt::OtherFocusReason);
 }
 

@@ -9,6 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+struct PageContext;
 namespace Controls {
 class IShellPrompter;
 }
@@ -16,10 +17,8 @@ class IShellPrompter;
 class CLPRuleTextMessageDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CLPRuleTextMessageDlg(QWidget* parent = nullptr);
-
-    // Where the refusals go (the application's prompter otherwise).
-    void SetPrompter(Controls::IShellPrompter* prompter) { m_prompter = prompter; }
+    // Refusals go to the context's prompter.
+    explicit CLPRuleTextMessageDlg(const PageContext& context, QWidget* parent = nullptr);
 
     QLineEdit* MessageEdit() const { return m_messageEdit; }
     QLineEdit* TimeEdit() const { return m_timeEdit; }
@@ -52,6 +51,6 @@ private:
     QLineEdit* m_timeEdit;
     QPushButton* m_ok;
     QPushButton* m_cancel;
-    Controls::IShellPrompter* m_prompter = nullptr;
+    Controls::IShellPrompter& m_prompter;
     bool m_initialised = false;
 };

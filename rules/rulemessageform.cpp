@@ -4,13 +4,11 @@
 
 #include "core/cache.h"
 #include "core/records.h"
+#include "rules/rulestext.h"
 
 namespace Rules {
 
-namespace {
-constexpr int IDS_MESSAGE_TOO_LONG = 62781;   // "Rule message can not contain more than 20 characters "
-constexpr int IDS_BAD_TIME_REQUIRED = 63980;  // "Time Required must be a whole number from 0 to 65535"
-}  // namespace
+namespace {}  // namespace
 
 int CheckRuleMessage(const std::string& message) {
     return message.size() > kMaxRuleMessage ? IDS_MESSAGE_TOO_LONG : 0;

@@ -14,6 +14,7 @@
 #include "core/cache.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "rules/rulestext.h"
 #include "rules/ruletablesart.h"
 #include "rules/timemanagementpage.h"
 
@@ -21,10 +22,6 @@ using namespace Rules;
 
 namespace {
 
-constexpr int IDS_EMPTY_TABLE = 62708;      // "TO ADD A NEW TRIGGER PRESS THE ADD RULE BUTTON\n"
-constexpr int IDS_TIME_MANAGEMENT = 62707;  // "Time Management"
-constexpr int IDS_SELECT_BADGES = 62706;    // "Select Badges"
-constexpr int kHeadings[] = {62709, 62710, 62711, 62712, 62714, 62713};  // Name ... Time Frame, Badges
 constexpr int kBadgesIcon = 10131;
 constexpr int kTimeFrameIcon = 10161;
 constexpr int kRowIconSize = 24;
@@ -43,10 +40,15 @@ std::vector<uint32_t> IdsOf(const QString& text) {
 
 }  // namespace
 
-CRuleTableBase::CRuleTableBase(TableKind kind, CCache& store, RavikNG::CReaderManager& manager,
-                               QWidget* parent)
-    : CListCtrlEx(parent), m_store(store), m_manager(manager), m_kind(kind) {
+CRuleTableBase::CRuleTableBase(TableKind kind, const PageContext& context, QWidget* parent)
+    : CListCtrlEx(parent),
+      m_context(context),
+      m_store(context.store),
+      m_manager(context.manager),
+      m_prompter(context.prompter),
+      m_kind(kind) {
     RegisterRuleTablesArt();
+    SetPrompter(&m_prompter);
     connect(this, &CListCtrlEx::endLabelEdit, this, &CRuleTableBase::OnEndLabelEdit);
 }
 
@@ -56,22 +58,10 @@ const char* CRuleTableBase::ClassName() const {
     return m_kind == TableKind::Espa ? "CListCtrlEspas" : "CListCtrlTriggers";
 }
 
-void CRuleTableBase::SetPrompter(Controls::IShellPrompter* prompter) {
-    m_rulePrompter = prompter;
-    CListCtrlEx::SetPrompter(prompter);
-}
-
-Controls::IShellPrompter& CRuleTableBase::Prompter() const {
-    if (m_rulePrompter) return *m_rulePrompter;
-    if (Controls::IShellPrompter* prompter = Controls::ApplicationPrompter()) return *prompter;
-    static Controls::CDesktopPrompter desktop;
-    return desktop;
-}
-
 void CRuleTableBase::InitList() {
     CListCtrlEx::InitList();
-    for (int column = 0; column < 6; ++column) InsertColumn(column, ResText(kHeadings[column]));
-    SetEmptyText(ResText(IDS_EMPTY_TABLE));
+    for (int column = 0; column < 6; ++column) InsertColumn(column, ResText(IDS_RULE_HEADINGS[column]));
+    SetEmptyText(ResText(IDS_EMPTY_RULE_TABLE));
     // Names are Windows-1252 text: a character it cannot hold is refused as it is typed.
     GetLabelEditor().setValidator(new CCp1252Validator(&GetLabelEditor()));
     ResizeColumns();
@@ -187,10 +177,14 @@ void CRuleTableBase::LoadRow(int row) {
 
 int CRuleTableBase::SaveRow(int row, CDWordArray& unusedGroups, int ask) {
     if (row < 0 || row >= rowCount()) return 0;
-    const int result = SaveRuleRow(m_store, Prompter(), m_kind, m_master, GetItemData(row), GetRowValues(row),
-                                   unusedGroups, ask != 0);
-    if (result) ShowStoredName(row);
-    return result;
+    Forms::Ask question;
+    if (ask != 0) question = [this](const std::string& text) { return Controls::Confirm(m_prompter, text); };
+    Forms::Refusal refusal;
+    CRuleForm form(m_store, m_kind, m_master);
+    const bool stored = form.Save(GetItemData(row), GetRowValues(row), unusedGroups, question, refusal);
+    if (refusal) Controls::Refuse(m_prompter, refusal.text);
+    if (stored) ShowStoredName(row);
+    return stored ? 1 : 0;
 }
 
 bool CRuleTableBase::IsRowChanged(int row) const {
@@ -292,12 +286,12 @@ int CRuleTableBase::OnCellButton(int row, int column) {
 void CRuleTableBase::OpenTimeFrames(int row) {
     const uint32_t record = GetItemData(row);
     if (record == 0) return;
-    CTimeManagementPage page(m_store, Prompter());
+    CTimeManagementPage page(m_context);
     page.SetRecordId(record);
     page.SetMasterId(m_master);
     bool accepted = false;
     {
-        CContainer container(ResText(IDS_TIME_MANAGEMENT), this, 0, &page);
+        CContainer container(ResText(IDS_RULE_TIME_MANAGEMENT), this, 0, &page);
         accepted = container.exec() == QDialog::Accepted;
     }
     SelectAndFocusRow(FindItemByData(record));
@@ -313,7 +307,7 @@ void CRuleTableBase::RunChooser(ChooserKind kind, int captionId, int row, const 
     const uint32_t record = GetItemData(row);
     if (record == 0) return;
     const char* what = kind == ChooserKind::Badges ? "badge" : "pager";
-    std::unique_ptr<CPropertyPage> page = MakeChooser(kind, m_store, m_manager);
+    std::unique_ptr<CPropertyPage> page = MakeChooser(kind, m_context);
     auto* chooser = dynamic_cast<IChooserPage*>(page.get());
     if (!chooser) {
         Ravik2::Trace("%s::OnCellButton -- no %s chooser to open\n", ClassName(), what);

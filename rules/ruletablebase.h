@@ -19,6 +19,7 @@
 #include "comm/notices.h"
 #include "controls/container.h"
 #include "controls/listctrlex.h"
+#include "controls/pagecontext.h"
 #include "controls/pageinterfaces.h"
 #include "controls/propertypage.h"
 #include "core/lpstring.h"
@@ -33,8 +34,7 @@ class CReaderManager;
 class CRuleTableBase : public CListCtrlEx {
     Q_OBJECT
 public:
-    CRuleTableBase(Rules::TableKind kind, CCache& store, RavikNG::CReaderManager& manager,
-                   QWidget* parent = nullptr);
+    CRuleTableBase(Rules::TableKind kind, const PageContext& context, QWidget* parent = nullptr);
     ~CRuleTableBase() override;
 
     // ---- Operations for the rules page ----
@@ -57,8 +57,6 @@ public:
     void SetLoginUser(const std::string& name);
     // A badge heard by a reader reaches the open badge chooser, if any.
     void NotifyOpenSelector(const RavikNG::BadgeEvent& event);
-    // Where the table's message boxes and questions go (the application's prompter otherwise).
-    void SetPrompter(Controls::IShellPrompter* prompter);
 
     // ---- Overrides of the grid ----
     void ResizeColumns() override;
@@ -104,10 +102,11 @@ protected:
     // and writes the ids on OK. Nothing opens when no chooser is registered or the list cannot be
     // read.
     void RunChooser(ChooserKind kind, int captionId, int row, const char* key);
-    Controls::IShellPrompter& Prompter() const;
 
+    const PageContext m_context;
     CCache& m_store;
     RavikNG::CReaderManager& m_manager;
+    Controls::IShellPrompter& m_prompter;
     const Rules::TableKind m_kind;
     uint32_t m_master = 0;
 
@@ -131,5 +130,4 @@ private:
     // The (event, data value) of each row as last loaded or chosen, index = row.
     std::vector<std::pair<QString, QString>> m_loaded;
     QPointer<CContainer> m_openChooser;
-    Controls::IShellPrompter* m_rulePrompter = nullptr;
 };

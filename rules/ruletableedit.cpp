@@ -13,15 +13,14 @@
 #include "core/texts.h"
 #include "rules/rulemessagedlg.h"
 #include "rules/rulemessageform.h"
+#include "rules/rulestext.h"
 #include "rules/ruletablebase.h"
 
 using namespace Rules;
 
 namespace {
 
-constexpr int IDS_NO_ITEMS = 147;          // "There are no items to dispaly"
-constexpr int IDS_DUPLICATE_NAME = 62883;  // "The Trigger with name '%s' already exist.\n..."
-const QColor kGreyBrush(128, 128, 128);    // the stock grey brush
+const QColor kGreyBrush(128, 128, 128);  // the stock grey brush
 
 }  // namespace
 
@@ -40,7 +39,7 @@ void CRuleTableBase::OnCellClick(int row, int column, int x, int y, const CCellR
     const int event = CodeOf(GetCellValue(row, kEventColumn).toStdString());
     const std::vector<int> codes = column == kEventColumn ? EventChoices() : DataChoices(m_kind, event);
     if (codes.empty()) {
-        Prompter().MessageBox(GetResourceString(IDS_NO_ITEMS), {}, Controls::BoxButtons::Ok,
+        m_prompter.MessageBox(GetResourceString(IDS_NO_ITEMS), {}, Controls::BoxButtons::Ok,
                               Controls::BoxIcon::None);
         return;
     }
@@ -59,7 +58,7 @@ void CRuleTableBase::EditDevices(int row) {
     const int data = CodeOf(GetCellValue(row, kDataColumn).toStdString());
     const std::vector<DeviceChoice> choices = DeviceChoices(m_store, m_kind, m_master, event, data);
     if (choices.empty()) {
-        Prompter().MessageBox(GetResourceString(IDS_NO_ITEMS), {}, Controls::BoxButtons::Ok,
+        m_prompter.MessageBox(GetResourceString(IDS_NO_ITEMS), {}, Controls::BoxButtons::Ok,
                               Controls::BoxIcon::None);
         return;
     }
@@ -133,7 +132,7 @@ void CRuleTableBase::OnNameEdited(int row, const QString& name) {
     std::string text;
     if (!FromQ(name, text)) return;  // the editor refuses such characters as they are typed
     if (IsNameUsed(row, name) &&
-        Prompter().MessageBox(FormatResourceString(IDS_DUPLICATE_NAME, {text}), {},
+        m_prompter.MessageBox(FormatResourceString(IDS_DUPLICATE_RULE, {text}), {},
                               Controls::BoxButtons::YesNo, Controls::BoxIcon::Warning) != Controls::IDYES)
         return;
     SetItemText(row, kNameColumn, name);
@@ -202,8 +201,7 @@ void CRuleTableBase::OnCellDoubleClick(int row, int column) {
     const uint32_t record = GetItemData(row);
     // Only "Admin" changes a rule, its message included.
     if (column != kNameColumn || record == 0 || !IsAdminUser()) return;
-    CLPRuleTextMessageDlg dialog(this);
-    dialog.SetPrompter(&Prompter());
+    CLPRuleTextMessageDlg dialog(m_context, this);
     m_store.GetStdString(record, Ravik2::Key::DisplayMsg, dialog.m_message);
     m_store.GetULong(record, Ravik2::Key::TimeRequired, dialog.m_time);
     dialog.m_showTime = CodeOf(GetCellValue(row, kEventColumn).toStdString()) == kEventInput;

@@ -6,6 +6,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/texts.h"
 #include "core/trace.h"
 #include "core/utils.h"
 
@@ -68,21 +69,35 @@ bool LoadTimeFrame(CCache& store, uint32_t id, TimeFrame& frame) {
     return true;
 }
 
-int CheckTimeFrame(const TimeFrame& frame) {
-    if (frame.name.empty()) return IDS_TZ_NAME_EMPTY;
-    if (frame.start > frame.end) return IDS_TZ_END_BEFORE_START;
-    if ((frame.days & kAllDays) == 0) return IDS_TZ_NO_DAY;
-    return 0;
+namespace {
+
+Forms::Refusal TimeRefusal(int textId, int column) {
+    return {textId, GetResourceString(textId), column};
 }
 
-bool SaveTimeFrame(CCache& store, uint32_t id, const TimeFrame& frame, std::string& storedName) {
+}  // namespace
+
+Forms::Refusal CheckTimeFrame(const TimeFrame& frame) {
+    if (frame.name.empty()) return TimeRefusal(IDS_TZ_NAME_EMPTY, 0);
+    if (frame.start > frame.end) return TimeRefusal(IDS_TZ_END_BEFORE_START, 2);
+    if ((frame.days & kAllDays) == 0) return TimeRefusal(IDS_TZ_NO_DAY, 3);
+    return {};
+}
+
+bool SaveTimeFrame(CCache& store, uint32_t id, const TimeFrame& frame, Forms::Refusal& refusal,
+                   std::string& storedName) {
+    if ((refusal = CheckTimeFrame(frame))) return false;
     CLPSingleLock lock;
-    if (!LockStore(lock, "CListCtrlTZ::SaveRow") || !store.Exists(id)) return false;
+    if (!LockStore(lock, "CListCtrlTZ::SaveRow") || !store.Exists(id)) {
+        refusal = TimeRefusal(IDS_STORE_BUSY, -1);
+        return false;
+    }
     const bool saved =
         store.SetString(id, Key::Name, frame.name) && store.SetULong(id, Key::TimeStart, frame.start) &&
         store.SetULong(id, Key::TimeEnd, frame.end) && store.SetULong(id, Key::Days, frame.days) &&
         store.SetULong(id, Key::Holidays, frame.holidays);
     store.GetStdString(id, Key::Name, storedName);
+    if (!saved) refusal = TimeRefusal(IDS_STORE_BUSY, -1);
     return saved;
 }
 
@@ -92,7 +107,8 @@ uint32_t CreateTimeFrame(CCache& store, std::string& name) {
     const uint32_t id = store.CreateRecord(RecordType::TimeZone);
     if (id == 0) return 0;
     const TimeFrame frame{FirstFreeName(store, "TZ", RecordType::TimeZone)};
-    if (!SaveTimeFrame(store, id, frame, name)) {
+    Forms::Refusal refusal;
+    if (!SaveTimeFrame(store, id, frame, refusal, name)) {
         store.RemoveObject(id);
         return 0;
     }
@@ -156,20 +172,26 @@ bool LoadHoliday(CCache& store, uint32_t id, int currentYear, Holiday& holiday) 
     return true;
 }
 
-int CheckHoliday(const Holiday& holiday) {
-    if ((holiday.calendar & 0x0F) == 0) return IDS_HOLIDAY_NO_CALENDAR;
-    if (holiday.start > holiday.end) return IDS_HOLIDAY_END_BEFORE_START;
-    return 0;
+Forms::Refusal CheckHoliday(const Holiday& holiday) {
+    if ((holiday.calendar & 0x0F) == 0) return TimeRefusal(IDS_HOLIDAY_NO_CALENDAR, 3);
+    if (holiday.start > holiday.end) return TimeRefusal(IDS_HOLIDAY_END_BEFORE_START, 2);
+    return {};
 }
 
-bool SaveHoliday(CCache& store, uint32_t id, const Holiday& holiday, std::string& storedName) {
+bool SaveHoliday(CCache& store, uint32_t id, const Holiday& holiday, Forms::Refusal& refusal,
+                 std::string& storedName) {
+    if ((refusal = CheckHoliday(holiday))) return false;
     CLPSingleLock lock;
-    if (!LockStore(lock, "CListCtrlHoliday::SaveRow") || !store.Exists(id)) return false;
+    if (!LockStore(lock, "CListCtrlHoliday::SaveRow") || !store.Exists(id)) {
+        refusal = TimeRefusal(IDS_STORE_BUSY, -1);
+        return false;
+    }
     const std::string date = std::to_string(holiday.start.month) + " " + std::to_string(holiday.start.day) +
                              " " + std::to_string(holiday.end.month) + " " + std::to_string(holiday.end.day);
     const bool saved = store.SetString(id, Key::Name, holiday.name) && store.SetString(id, Key::Date, date) &&
                        store.SetULong(id, Key::Calendar, holiday.calendar & 0x0Fu);
     store.GetStdString(id, Key::Name, storedName);
+    if (!saved) refusal = TimeRefusal(IDS_STORE_BUSY, -1);
     return saved;
 }
 
@@ -180,7 +202,8 @@ uint32_t CreateHoliday(CCache& store, const std::string& name, const Date& today
     if (id == 0) return 0;
     // Complete at once, so that a Cancel leaves a record every later OK accepts.
     const Holiday holiday{name, true, today, today, 1};
-    if (!SaveHoliday(store, id, holiday, storedName)) {
+    Forms::Refusal refusal;
+    if (!SaveHoliday(store, id, holiday, refusal, storedName)) {
         store.RemoveObject(id);
         return 0;
     }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/form.h"
+
 class CCache;
 
 // String ids of the refusals.
@@ -32,13 +34,14 @@ struct TimeFrame {
 // The record's values; false for id 0 or when the store cannot be read. Times beyond 23:59:59
 // are read as 23:59:59 (logged); "Days" keeps its low 7 bits and "Holidays" its low 4.
 bool LoadTimeFrame(CCache& store, uint32_t id, TimeFrame& frame);
-// 0 when the row may be saved, else the text id of the first refusal: an empty name, a start
-// after the end (equal times pass), no day.
-int CheckTimeFrame(const TimeFrame& frame);
-// Writes the five fields under one hold of the store lock; false, with nothing written, when
-// the lock is not had or the record is gone. storedName: the name as the store keeps it (made
-// unique among the time frames).
-bool SaveTimeFrame(CCache& store, uint32_t id, const TimeFrame& frame, std::string& storedName);
+// The first refusal of the row, with the column to fix: an empty name (0), a start after the
+// end (equal times pass; the end, 2), no day (3). None when the row may be saved.
+Forms::Refusal CheckTimeFrame(const TimeFrame& frame);
+// Checks the row and writes the five fields under one hold of the store lock; false with the
+// refusal, or with IDS_STORE_BUSY and nothing written when the lock is not had or the record is
+// gone. storedName: the name as the store keeps it (made unique among the time frames).
+bool SaveTimeFrame(CCache& store, uint32_t id, const TimeFrame& frame, Forms::Refusal& refusal,
+                   std::string& storedName);
 // A new time frame: "TZ_<n>" with the first free n, 00:00:00 to 23:59:59, every day, no
 // calendar, all written at once. 0 when it could not be made.
 uint32_t CreateTimeFrame(CCache& store, std::string& name);
@@ -72,10 +75,12 @@ struct Holiday {
 // 29 February in the next leap year). A "Date" that is not four numbers naming such dates
 // leaves datesRead false and the calendar 0 (logged). False for id 0 or an unreadable store.
 bool LoadHoliday(CCache& store, uint32_t id, int currentYear, Holiday& holiday);
-// 0, or 62760 for no calendar (before any date check), or 62761 for a start after the end.
-int CheckHoliday(const Holiday& holiday);
-// Writes "Name", "Date" ("m d m d") and "Calendar" at once; as SaveTimeFrame.
-bool SaveHoliday(CCache& store, uint32_t id, const Holiday& holiday, std::string& storedName);
+// None, or IDS_HOLIDAY_NO_CALENDAR for no calendar (before any date check; column 3), or
+// IDS_HOLIDAY_END_BEFORE_START for a start after the end (the end, column 2).
+Forms::Refusal CheckHoliday(const Holiday& holiday);
+// Checks the row and writes "Name", "Date" ("m d m d") and "Calendar" at once; as SaveTimeFrame.
+bool SaveHoliday(CCache& store, uint32_t id, const Holiday& holiday, Forms::Refusal& refusal,
+                 std::string& storedName);
 // A new holiday record with this name, the one-day range of today and calendar 1, all written
 // at once; 0 when it could not be made.
 uint32_t CreateHoliday(CCache& store, const std::string& name, const Date& today, std::string& storedName);

@@ -142,12 +142,6 @@ std::string InUseText(CCache& store, uint32_t master) {
     return FormatResourceString(IDS_TZ_IN_USE, {name});
 }
 
-bool IsAdmin(CCache& store) {
-    std::string user;
-    store.GetStdString(kSystemRecordId, Key::CurrentUser, user);
-    return strcasecmp(user.c_str(), "Admin") == 0;
-}
-
 std::string CountText(int textId, int count) {
     return GetResourceString(textId) + " " + std::to_string(count);
 }

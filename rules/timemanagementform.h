@@ -65,9 +65,6 @@ bool IsTimeFrameRemovable(CCache& store, uint32_t frame, uint32_t& blockingMaste
 // The refusal of a blocked deletion, naming the master.
 std::string InUseText(CCache& store, uint32_t master);
 
-// Whether the store's current user is "Admin", letter case ignored.
-bool IsAdmin(CCache& store);
-
 // "%s %d" of the count's label text and the count.
 std::string CountText(int textId, int count);
 

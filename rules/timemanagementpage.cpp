@@ -7,8 +7,9 @@
 #include <algorithm>
 
 #include "controls/dialogart.h"
+#include "controls/gridsupport.h"
 #include "controls/iconbutton.h"
-#include "controls/prompter.h"
+#include "controls/pagecontext.h"
 #include "controls/qcolorref.h"
 #include "controls/qtext.h"
 #include "controls/transparentctrls.h"
@@ -54,8 +55,8 @@ int FirstSelectedRow(const CListCtrlEx& grid) {
 
 }  // namespace
 
-CTimeManagementPage::CTimeManagementPage(CCache& store, Controls::IShellPrompter& prompter, QWidget* parent)
-    : CPropertyPage(parent), m_store(store), m_prompter(prompter) {
+CTimeManagementPage::CTimeManagementPage(const PageContext& context, QWidget* parent)
+    : CPropertyPage(parent), m_store(context.store), m_prompter(context.prompter), m_context(context) {
     setObjectName(QStringLiteral("timeManagementPage"));
 }
 
@@ -90,13 +91,13 @@ bool CTimeManagementPage::OnInitDialog() {
     m_deleteTimeFrame = MakeButton(kDeleteIcon, IDS_DELETE_TIME_FRAME, 1020, "deleteTimeFrame");
     m_timeFrameCount = new QLabel(this);
     m_timeFrameCount->setObjectName(QStringLiteral("timeFrameCount"));
-    m_timeFrames = new CListCtrlTZ(m_store, m_prompter, this);
+    m_timeFrames = new CListCtrlTZ(m_context, this);
     m_holidayLabel = new CTranparentStatic(ResText(IDS_HOLIDAY), this);
     m_addHoliday = MakeButton(kAddIcon, IDS_ADD_HOLIDAY, 1021, "addHoliday");
     m_deleteHoliday = MakeButton(kDeleteIcon, IDS_DELETE_HOLIDAY, 1022, "deleteHoliday");
     m_holidayCount = new QLabel(this);
     m_holidayCount->setObjectName(QStringLiteral("holidayCount"));
-    m_holidays = new CListCtrlHoliday(m_store, m_prompter, this);
+    m_holidays = new CListCtrlHoliday(m_context, this);
     connect(m_addTimeFrame, &QAbstractButton::clicked, this, &CTimeManagementPage::OnAddTimeFrame);
     connect(m_deleteTimeFrame, &QAbstractButton::clicked, this, &CTimeManagementPage::OnDeleteTimeFrame);
     connect(m_addHoliday, &QAbstractButton::clicked, this, &CTimeManagementPage::OnAddHoliday);
@@ -142,7 +143,7 @@ bool CTimeManagementPage::OnInitDialog() {
     m_holidays->FitHeightToRows(7);
     LayOut();
 
-    const bool admin = IsAdmin(m_store);
+    const bool admin = Controls::IsAdmin(m_store);
     for (CIconButton* button : {m_addTimeFrame, m_deleteTimeFrame, m_addHoliday, m_deleteHoliday})
         button->setEnabled(admin);
     UpdateCounts();
@@ -171,24 +172,16 @@ void CTimeManagementPage::LayOut() {
 void CTimeManagementPage::LoadTimeFrames() {
     CDWordArray frames;
     m_store.GetIdsOfType(Ravik2::RecordType::TimeZone, frames);
-    m_hiddenFrames = 0;
     m_checkedAtOpen.clear();
-    for (uint32_t frame : frames) {
+    m_hiddenFrames = AppendRecordRows(*m_timeFrames, m_store, frames, [this](int row, uint32_t frame) {
+        m_timeFrames->LoadRow(row);
         std::string name;
         m_store.GetRecordName(name, frame);
-        const int row = m_timeFrames->InsertItem(m_timeFrames->GetItemCount(), ToQ(name));
-        if (row < 0) {
-            ++m_hiddenFrames;
-            continue;
-        }
-        m_timeFrames->CreateRowControls(row);
-        m_timeFrames->SetItemData(row, frame);
-        m_timeFrames->LoadRow(row);
         if (m_preselection.Checks(frame, name)) {
             m_timeFrames->SetCheck(row, true);
             m_checkedAtOpen.push_back(frame);
         }
-    }
+    });
     if (m_timeFrames->GetItemCount() > 0) m_timeFrames->EnsureRowVisible(0);
 }
 
@@ -196,19 +189,8 @@ void CTimeManagementPage::LoadHolidays() {
     m_holidays->DeleteAllItems();
     CDWordArray holidays;
     m_store.GetIdsOfType(Ravik2::RecordType::Holiday, holidays);
-    m_hiddenHolidays = 0;
-    for (uint32_t holiday : holidays) {
-        std::string name;
-        m_store.GetRecordName(name, holiday);
-        const int row = m_holidays->InsertItem(m_holidays->GetItemCount(), ToQ(name));
-        if (row < 0) {
-            ++m_hiddenHolidays;
-            continue;
-        }
-        m_holidays->SetItemData(row, holiday);
-        m_holidays->CreateRowControls(row);
-        m_holidays->LoadRow(row);
-    }
+    m_hiddenHolidays = AppendRecordRows(*m_holidays, m_store, holidays,
+                                        [this](int row, uint32_t) { m_holidays->LoadRow(row); });
 }
 
 void CTimeManagementPage::UpdateCounts() {

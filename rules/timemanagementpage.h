@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "controls/pagecontext.h"
 #include "controls/propertypage.h"
 #include "controls/vbfont.h"
 #include "rules/timemanagementform.h"
@@ -29,7 +30,7 @@ class IShellPrompter;
 class CTimeManagementPage : public CPropertyPage {
     Q_OBJECT
 public:
-    CTimeManagementPage(CCache& store, Controls::IShellPrompter& prompter, QWidget* parent = nullptr);
+    explicit CTimeManagementPage(const PageContext& context, QWidget* parent = nullptr);
 
     // Set by the opener before the page opens.
     void SetRecordId(uint32_t record) { m_recordId = record; }
@@ -70,6 +71,7 @@ private:
 
     CCache& m_store;
     Controls::IShellPrompter& m_prompter;
+    const PageContext m_context;
     CVBFont m_labelFont;
     std::vector<uint32_t> m_selection;
     std::vector<uint32_t> m_checkedAtOpen;  // the frames the opener's list checked

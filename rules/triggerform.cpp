@@ -55,10 +55,6 @@ std::string CTriggerForm::CurrentUser() const {
     return user;
 }
 
-bool CTriggerForm::IsAdmin() const {
-    return strcasecmp(CurrentUser().c_str(), "Admin") == 0;
-}
-
 // ---- New records
 
 uint32_t CTriggerForm::CreateRule(uint32_t master, Kind kind) {
@@ -96,7 +92,7 @@ std::string CTriggerForm::NameNewRecord(uint32_t master, uint32_t record, const 
     if (neuron.size() > 4) neuron = neuron.substr(neuron.size() - 4);
     std::string base = pattern;
     base.replace(base.find("%s"), 2, neuron);
-    const std::string name = NextObjectName(type, base, master);
+    const std::string name = NextObjectName(m_store, type, base, master);
     m_store.SetStdString(record, Key::Name, name);
     return name;
 }

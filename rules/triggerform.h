@@ -32,7 +32,6 @@ public:
     uint32_t LastMaster() const;
     void SetLastMaster(uint32_t master);
     // Whether the "CurrentUser" is "Admin", letter case ignored.
-    bool IsAdmin() const;
     std::string CurrentUser() const;
 
     // A new rule ("LPTrigger", or "EspaLPTrigger" for an ESPA master) or action of the master

@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include "controls/dialogart.h"
+#include "controls/gridsupport.h"
 #include "controls/iconbutton.h"
 #include "controls/prompter.h"
 #include "controls/qcolorref.h"
@@ -22,7 +23,10 @@
 #include "rules/listctrlespas.h"
 #include "rules/listctrloutputs.h"
 #include "rules/listctrltriggers.h"
+#include "rules/rulestext.h"
 #include "rules/ruletablesart.h"
+
+using namespace Rules;
 
 using Controls::BoxButtons;
 using Controls::BoxIcon;
@@ -38,8 +42,6 @@ static void RegisterTriggerPageArt() {
 }
 
 namespace {
-
-bool g_firstFill = true;  // the first filling of the master list since the program started
 
 constexpr unsigned kAddIcon = 10165, kDeleteIcon = 10136, kDownloadIcon = 190;
 constexpr unsigned kPlainFace = 184, kPressedFace = 195;
@@ -58,18 +60,19 @@ const QRect kDeleteActionsRect(14, 360, 42, 42), kEspaTableRect(70, 70, 718, 438
 
 }  // namespace
 
-void CTriggerPage::ResetFirstFill() {
-    g_firstFill = true;
-}
-
-CTriggerPage::CTriggerPage(CCache& store, RavikNG::CReaderManager& manager,
-                           Controls::IShellPrompter& prompter, QWidget* parent)
-    : CPropertyPage(parent), m_store(store), m_manager(manager), m_prompter(prompter), m_form(store) {
+CTriggerPage::CTriggerPage(const PageContext& context, QWidget* parent)
+    : CPropertyPage(parent),
+      m_context(context),
+      m_store(context.store),
+      m_manager(context.manager),
+      m_prompter(context.prompter),
+      m_form(context.store) {
     RegisterTriggerPageArt();
     RegisterRuleTablesArt();
     setObjectName(QStringLiteral("rulesPage"));
     setAccessibleName(QStringLiteral("Rules"));
-    m_download = std::make_unique<CDownloadLP>(store, manager, prompter, *this);
+    m_download = std::make_unique<CDownloadLP>(context);
+    connect(m_download.get(), &CDownloadLP::stateChanged, this, &CTriggerPage::PaintDownloadState);
 }
 
 CTriggerPage::~CTriggerPage() = default;
@@ -99,9 +102,7 @@ CIconButton* CTriggerPage::MakeButton(unsigned icon, const QRect& rect, int id, 
     }
     button->setAccessibleName(what);
     button->SetTooltipText(what);
-    // The icon button takes no keys of its own: Enter and Space on it press it.
-    button->setFocusPolicy(Qt::StrongFocus);
-    button->installEventFilter(this);
+    button->SetClickOnKeys(true);
     return button;
 }
 
@@ -124,9 +125,9 @@ bool CTriggerPage::OnInitDialog() {
     m_actionCount->setObjectName(QStringLiteral("actionCount"));
     m_actionCount->setGeometry(kActionCountRect);
 
-    m_rules = new CListCtrlTriggers(m_store, m_manager, this);
-    m_actions = new CListCtrlOutputs(m_store, m_manager, this);
-    m_espas = new CListCtrlEspas(m_store, m_manager, this);
+    m_rules = new CListCtrlTriggers(m_context, this);
+    m_actions = new CListCtrlOutputs(m_context, this);
+    m_espas = new CListCtrlEspas(m_context, this);
     const QRect tableRects[] = {kRuleTableRect, kActionTableRect, kEspaTableRect};
     CListCtrlEx* tables[] = {m_rules, m_actions, m_espas};
     for (int i = 0; i < 3; ++i) {
@@ -138,12 +139,9 @@ bool CTriggerPage::OnInitDialog() {
         connect(tables[i], &CListCtrlEx::listKeyDown, this,
                 [this, table = tables[i]](int key, Qt::KeyboardModifiers) { OnListKeyDown(*table, key); });
     }
-    m_rules->SetPrompter(&m_prompter);
-    m_actions->SetPrompter(&m_prompter);
-    m_espas->SetPrompter(&m_prompter);
-    m_rules->setAccessibleName(ResText(308));
-    m_actions->setAccessibleName(ResText(309));
-    m_espas->setAccessibleName(ResText(308));
+    m_rules->setAccessibleName(ResText(IDS_RULE_TABLE));
+    m_actions->setAccessibleName(ResText(IDS_ACTION_TABLE));
+    m_espas->setAccessibleName(ResText(IDS_RULE_TABLE));
     m_espas->setObjectName(QStringLiteral("espaTable"));
 
     m_addRule = MakeButton(kAddIcon, kAddRuleRect, 45472, "addRule", QStringLiteral("Add Rule"));
@@ -154,7 +152,7 @@ bool CTriggerPage::OnInitDialog() {
         MakeButton(kDeleteIcon, kDeleteActionsRect, 1024, "deleteActions", QStringLiteral("Delete Actions"));
     m_downloadButton =
         MakeButton(kDownloadIcon, kDownloadRect, 1066, "downloadLP", QStringLiteral("Download LP"));
-    m_download->SetButton(m_downloadButton);
+    m_downloadPlainWidth = m_downloadButton->width();
     LoadControlTexts();
 
     CVBFont captionFont;
@@ -192,21 +190,9 @@ bool CTriggerPage::OnInitDialog() {
 }
 
 void CTriggerPage::LoadControlTexts() {
-    m_masterCaption->setText(ResText(307));
-    m_ruleCaption->setText(ResText(308));
-    m_actionCaption->setText(ResText(309));
-}
-
-bool CTriggerPage::eventFilter(QObject* watched, QEvent* event) {
-    auto* button = qobject_cast<CIconButton*>(watched);
-    if (button && event->type() == QEvent::KeyPress && button->isEnabled()) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-            button->click();
-            return true;
-        }
-    }
-    return CPropertyPage::eventFilter(watched, event);
+    m_masterCaption->setText(ResText(IDS_MASTER_CAPTION));
+    m_ruleCaption->setText(ResText(IDS_RULE_TABLE));
+    m_actionCaption->setText(ResText(IDS_ACTION_TABLE));
 }
 
 // ---- Activation
@@ -216,7 +202,7 @@ bool CTriggerPage::OnSetActive() {
     m_rules->SetLoginUser(user);
     m_actions->SetLoginUser(user);
     m_espas->SetLoginUser(user);
-    const bool admin = m_form.IsAdmin();
+    const bool admin = Controls::IsAdmin(m_store);
     for (CIconButton* button : {m_deleteActions, m_addAction, m_deleteRules, m_addRule})
         button->setEnabled(admin);
     LoadMasters();
@@ -242,14 +228,6 @@ bool CTriggerPage::OnKillActive() {
 
 void CTriggerPage::EnableMasterList(bool enable) {
     if (m_masters) m_masters->setEnabled(enable);
-}
-
-void CTriggerPage::RepaintControlArea(int left, int top, int right, int bottom) {
-    if (!m_downloadButton) return;
-    QWidget* sheet = window();
-    const QRect area = QRect(m_downloadButton->mapTo(sheet, QPoint(0, 0)), m_downloadButton->size())
-                           .adjusted(left, top, right, bottom);
-    sheet->update(area);
 }
 
 // ---- Masters
@@ -280,9 +258,9 @@ void CTriggerPage::LoadMasters() {
             m_masters->addItem(ToQ(master.name), QVariant::fromValue<uint>(master.id));
     }
     OnMasterDropDown();
-    SelectMaster(g_firstFill ? 0 : m_currentMaster);
-    if (g_firstFill) {
-        g_firstFill = false;
+    SelectMaster(m_firstFill ? 0 : m_currentMaster);
+    if (m_firstFill) {
+        m_firstFill = false;
         if (const uint32_t last = m_form.LastMaster();
             last != 0 && m_masters->findData(QVariant::fromValue<uint>(last)) >= 0) {
             SelectMaster(last);
@@ -335,19 +313,13 @@ void CTriggerPage::LoadRules(CListCtrlEx& table, const CDWordArray& ids) {
     table.setUpdatesEnabled(false);
     table.DeleteAllItems();
     if (ids.empty()) {
-        table.SetEmptyText(ResText(62830));
+        table.SetEmptyText(ResText(IDS_ADD_RULE_EMPTY));
         table.RedrawRow(-1);
     }
-    for (uint32_t id : ids) {
-        std::string name;
-        m_store.GetStdString(id, Ravik2::Key::Name, name);
-        const int row = table.InsertItem(table.GetItemCount(), ToQ(name));
-        if (row < 0) break;
-        table.CreateRowControls(row);
-        table.SetItemData(row, id);
+    AppendRecordRows(table, m_store, ids, [&table](int row, uint32_t) {
         if (auto* rules = dynamic_cast<CRuleTableBase*>(&table)) rules->LoadRow(row);
         if (auto* actions = dynamic_cast<CListCtrlOutputs*>(&table)) actions->LoadRow(row);
-    }
+    });
     table.setUpdatesEnabled(true);
 }
 
@@ -375,8 +347,8 @@ void CTriggerPage::LoadMasterTables() {
 void CTriggerPage::RefreshCounts() {
     const bool espa = m_form.KindOf(m_currentMaster) == Kind::Espa;
     const int rules = espa ? m_espas->GetItemCount() : m_rules->GetItemCount();
-    m_ruleCount->setText(ResText(62874) + QStringLiteral(" %1").arg(rules));
-    m_actionCount->setText(ResText(62875) + QStringLiteral(" %1").arg(m_actions->GetItemCount()));
+    m_ruleCount->setText(ResText(IDS_TOTAL_RULES) + QStringLiteral(" %1").arg(rules));
+    m_actionCount->setText(ResText(IDS_TOTAL_ACTIONS) + QStringLiteral(" %1").arg(m_actions->GetItemCount()));
 }
 
 void CTriggerPage::OnDeviceListChanged(uint32_t deviceId, uint32_t change) {
@@ -410,10 +382,6 @@ void CTriggerPage::OnDeviceListChanged(uint32_t deviceId, uint32_t change) {
 void CTriggerPage::UpdateListItem(const RavikNG::BadgeEvent& event) {
     if (m_rules && m_rules->GetItemCount() > 0) m_rules->NotifyOpenSelector(event);
     if (m_espas && m_espas->GetItemCount() > 0) m_espas->NotifyOpenSelector(event);
-}
-
-void CTriggerPage::OnDownloadLP() {
-    m_download->OnDownloadLP();
 }
 
 void CTriggerPage::OnDownloadResult(uint32_t deviceId, const RavikNG::StepResult& result) {

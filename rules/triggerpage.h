@@ -9,6 +9,7 @@
 #include <string>
 
 #include "controls/listctrlex.h"
+#include "controls/pagecontext.h"
 #include "controls/pageinterfaces.h"
 #include "controls/propertypage.h"
 #include "rules/downloadlp.h"
@@ -21,19 +22,11 @@ class CListCtrlTriggers;
 class CTranparentStatic;
 class QComboBox;
 class QLabel;
-namespace Controls {
-class IShellPrompter;
-}
 
-class CTriggerPage : public CPropertyPage,
-                     public IRulesPage,
-                     public IDeviceListPage,
-                     public IListCtrlExHost,
-                     public IDownloadHost {
+class CTriggerPage : public CPropertyPage, public IRulesPage, public IDeviceListPage, public IListCtrlExHost {
     Q_OBJECT
 public:
-    CTriggerPage(CCache& store, RavikNG::CReaderManager& manager, Controls::IShellPrompter& prompter,
-                 QWidget* parent = nullptr);
+    explicit CTriggerPage(const PageContext& context, QWidget* parent = nullptr);
     ~CTriggerPage() override;
 
     bool OnInitDialog() override;
@@ -49,13 +42,9 @@ public:
     // ---- The tables' questions
     bool OnRowFlagsChanging(CListCtrlEx& grid, int row, uint32_t bits, bool set) override;
 
-    // ---- The download's questions
-    uint32_t CurrentMaster() const override { return m_currentMaster; }
-    void EnableMasterList(bool enable) override;
-    void RepaintControlArea(int left, int top, int right, int bottom) override;
-
-    // The first filling of the master list selects the remembered master; tests start over.
-    static void ResetFirstFill();
+    uint32_t CurrentMaster() const { return m_currentMaster; }
+    // How far the Download LP button widens for its captions.
+    static constexpr int kDownloadWidening = 100;
     CDownloadLP& Download() { return *m_download; }
     CListCtrlTriggers* RuleTable() const { return m_rules; }
     CListCtrlOutputs* ActionTable() const { return m_actions; }
@@ -76,9 +65,6 @@ public slots:
     void OnRuleListClick();
     void OnListLabelEdited(uint32_t id);
     void OnReloadActions();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void LoadControlTexts();
@@ -101,7 +87,13 @@ private:
     bool SaveEspaMasterRules(int ask);
     bool FinishSave(const CDWordArray& groupsLeft);
     bool Ask(int textId);
+    void EnableMasterList(bool enable);
+    // Repaints the sheet behind the Download LP button, enlarged by the amounts.
+    void RepaintControlArea(int left, int top, int right, int bottom);
+    // The Download LP button shows the command's state: caption, colour, face and width.
+    void PaintDownloadState(CDownloadLP::State state);
 
+    PageContext m_context;
     CCache& m_store;
     RavikNG::CReaderManager& m_manager;
     Controls::IShellPrompter& m_prompter;
@@ -109,6 +101,8 @@ private:
     std::unique_ptr<CDownloadLP> m_download;
 
     uint32_t m_currentMaster = 0;
+    bool m_firstFill = true;  // the first filling of the master list selects the remembered master
+    int m_downloadPlainWidth = 0;
     CDWordArray m_selectedRules;
     bool m_loading = false;          // rows change by the page's own hand: no linking
     int m_storedActionRows = -1;     // rows the last action save stored before a refusal; -1 all

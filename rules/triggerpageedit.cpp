@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "controls/prompter.h"
+#include "controls/pagecontext.h"
 #include "controls/qtext.h"
 #include "core/cache.h"
 #include "core/records.h"
@@ -12,15 +12,17 @@
 #include "rules/listctrlespas.h"
 #include "rules/listctrloutputs.h"
 #include "rules/listctrltriggers.h"
+#include "rules/rulestext.h"
 #include "rules/triggerpage.h"
+
+using namespace Rules;
 
 using Controls::BoxButtons;
 using Controls::BoxIcon;
 using Kind = CTriggerForm::Kind;
 
 bool CTriggerPage::Ask(int textId) {
-    return m_prompter.MessageBox(GetResourceString(textId), {}, BoxButtons::YesNo, BoxIcon::Warning) ==
-           Controls::IDYES;
+    return Controls::Confirm(m_prompter, GetResourceString(textId));
 }
 
 // ---- New and deleted rows
@@ -34,7 +36,7 @@ void CTriggerPage::ScrollIntoView(CListCtrlEx& table, int row) {
 
 void CTriggerPage::OnAddRule() {
     if (m_masters->currentIndex() < 0) {
-        m_prompter.MessageBox(GetResourceString(62831), {}, BoxButtons::Ok, BoxIcon::Error);
+        Controls::Refuse(m_prompter, GetResourceString(IDS_SELECT_MASTER_ACTION));
         return;
     }
     const Kind kind = m_form.KindOf(m_currentMaster);
@@ -61,7 +63,7 @@ void CTriggerPage::AddRule(bool espa) {
 
 void CTriggerPage::OnAddAction() {
     if (m_masters->currentIndex() < 0) {
-        m_prompter.MessageBox(GetResourceString(62829), {}, BoxButtons::Ok, BoxIcon::Error);
+        Controls::Refuse(m_prompter, GetResourceString(IDS_SELECT_MASTER_ADD));
         return;
     }
     const int row = m_actions->InsertItem(m_actions->GetItemCount(), {});
@@ -126,7 +128,7 @@ void CTriggerPage::OnDeleteActions() {
 }
 
 void CTriggerPage::OnListKeyDown(CListCtrlEx& table, int key) {
-    if (key != Qt::Key_Delete || !m_form.IsAdmin()) return;
+    if (key != Qt::Key_Delete || !Controls::IsAdmin(m_store)) return;
     if (&table == m_actions)
         OnDeleteActions();
     else
@@ -153,7 +155,7 @@ void CTriggerPage::OnRuleListClick() {
 bool CTriggerPage::OnRowFlagsChanging(CListCtrlEx& grid, int, uint32_t bits, bool set) {
     if (&grid != m_actions || !(bits & CListCtrlEx::kChecked) || !set) return true;
     if (!m_rules->selectionModel()->selectedRows().isEmpty()) return true;
-    m_prompter.MessageBox(GetResourceString(7312), {}, BoxButtons::Ok, BoxIcon::Error);
+    Controls::Refuse(m_prompter, GetResourceString(IDS_NO_RULE_SELECTED));
     return false;
 }
 
@@ -231,7 +233,7 @@ bool CTriggerPage::SaveMasterRules(int ask) {
 }
 
 bool CTriggerPage::SaveRfMasterRules(int ask) {
-    if (ask && m_rules->GetItemCount() == 0 && !Ask(62827)) return false;
+    if (ask && m_rules->GetItemCount() == 0 && !Ask(IDS_NO_RULES_PROCEED)) return false;
     for (int row = 0; row < m_actions->GetItemCount(); ++row)
         m_form.ApplyActionCheck(m_selectedRules, m_actions->GetItemData(row), m_actions->GetCheck(row));
     CDWordArray groups = m_form.DeviceGroups(m_currentMaster);
@@ -246,7 +248,7 @@ bool CTriggerPage::SaveRfMasterRules(int ask) {
 }
 
 bool CTriggerPage::SaveEspaMasterRules(int ask) {
-    if (ask && m_espas->GetItemCount() == 0 && !Ask(62827)) return false;
+    if (ask && m_espas->GetItemCount() == 0 && !Ask(IDS_NO_RULES_PROCEED)) return false;
     CDWordArray groups = m_form.DeviceGroups(m_currentMaster);
     if (!SaveRows(
             *m_espas, [&](int row) { return m_espas->SaveRow(row, groups, ask) != 0; }, ask != 0))
@@ -259,6 +261,6 @@ bool CTriggerPage::FinishSave(const CDWordArray& groupsLeft) {
     m_form.DeleteUnusedGroups(groupsLeft);
     m_form.SetLastMaster(m_currentMaster);
     if (!m_form.TooManyGroups(m_currentMaster)) return true;
-    m_prompter.MessageBox(GetResourceString(62828), {}, BoxButtons::Ok, BoxIcon::Error);
+    Controls::Refuse(m_prompter, GetResourceString(IDS_SAVE_FAILED));
     return false;
 }

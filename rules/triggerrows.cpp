@@ -4,7 +4,6 @@
 #include <initializer_list>
 #include <set>
 
-#include "controls/prompter.h"
 #include "core/cache.h"
 #include "core/duration.h"
 #include "core/lock.h"
@@ -12,6 +11,7 @@
 #include "core/records.h"
 #include "core/texts.h"
 #include "core/utils.h"
+#include "rules/rulestext.h"
 #include "rules/timemanagementform.h"
 
 namespace Rules {
@@ -21,25 +21,7 @@ namespace {
 using namespace Ravik2::RecordType;
 namespace Key = Ravik2::Key;
 
-constexpr int IDS_ANY_DEVICE = 62859;      // "<Any Device>"
-constexpr int IDS_UNKNOWN_INPUT = 62872;   // "<Unknown Input>"
-constexpr int IDS_NAME_EMPTY = 62697;      // "Fail to save. Action name can't be empty"
-constexpr int IDS_EVENT_EMPTY = 62698;     // "Fail to save. Event can't be empty"
-constexpr int IDS_DATA_EMPTY = 62699;      // "Fail to save. Event data can't be empty"
-constexpr int IDS_NO_DEVICE = 62700;       // "Fail to save. Choose at least one device"
-constexpr int IDS_NO_ACTION = 62701;       // "No action was selected for %s, ..."
-constexpr int IDS_NO_DISPLAY_MSG = 62702;  // "This rule uses display output,but no display messages ..."
-constexpr int IDS_NO_TIME_FRAME = 62703;   // "No time frame was selected for %s, ..."
-constexpr int IDS_NO_BADGES = 62704;       // "No badges were selected for %s, ..."
-constexpr int IDS_ONE_LF_ONLY = 62705;     // "Fail to save. Choose one LF only"
-
-constexpr uint32_t kAnyInput = 32;       // the input number of the "<Any Device>" input entry
-constexpr int kDisplayOutputPort = 254;  // an action that shows the rule's display message
-constexpr int kActivateAction = 255;
-
-bool IsOneOf(int value, std::initializer_list<int> values) {
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
+constexpr uint32_t kAnyInput = 32;  // the input number of the "<Any Device>" input entry
 
 std::string Read(CCache& store, uint32_t id, const char* key) {
     std::string value;
@@ -47,18 +29,11 @@ std::string Read(CCache& store, uint32_t id, const char* key) {
     return value;
 }
 
-constexpr int IDS_RULE_LINE = 64093;  // "Rule: %s"
-
 // A refusal about a row names the rule on a line of its own, so that no one hunts for it.
-void Refuse(Controls::IShellPrompter& prompter, int textId, const std::string& rule) {
+Forms::Refusal RuleRefusal(int textId, const std::string& rule, int column) {
     std::string text = GetResourceString(textId);
     if (!rule.empty()) text += "\n" + FormatResourceString(IDS_RULE_LINE, {rule});
-    prompter.MessageBox(text, {}, Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
-}
-
-bool Confirm(Controls::IShellPrompter& prompter, const std::string& text) {
-    return prompter.MessageBox(text, {}, Controls::BoxButtons::YesNo, Controls::BoxIcon::Warning) ==
-           Controls::IDYES;
+    return {textId, text, column};
 }
 
 // A group with members: the all-badges (all-pagers) group counts every badge (pager).
@@ -82,51 +57,57 @@ bool NamesBadges(CCache& store, uint32_t record) {
     });
 }
 
-// The refusals of an incomplete row, in their order; false when the row is refused.
-bool RefuseBeforeSave(Controls::IShellPrompter& prompter, const RuleRow& row, const std::string& rule) {
+}  // namespace
+
+Forms::Refusal CRuleForm::CheckNamed(const RuleRow& row, const std::string& rule) const {
     const int event = row.Event();
     const int data = row.Data();
-    if (row.name.empty()) return Refuse(prompter, IDS_NAME_EMPTY, rule), false;
-    if (row.event.empty()) return Refuse(prompter, IDS_EVENT_EMPTY, rule), false;
+    if (row.name.empty()) return RuleRefusal(IDS_RULE_NAME_EMPTY, rule, kNameColumn);
+    if (row.event.empty()) return RuleRefusal(IDS_EVENT_EMPTY, rule, kEventColumn);
     if (row.data.empty() && IsOneOf(event, {1, 2, 3, 4, 5, 7, 8, 11}))
-        return Refuse(prompter, IDS_DATA_EMPTY, rule), false;
+        return RuleRefusal(IDS_DATA_EMPTY, rule, kDataColumn);
     const bool noDevice = event == kEventInput ? row.inputs.empty() : row.devices.empty();
     if (noDevice && (IsOneOf(event, {1, 2, 3, 4, 5, 6, 7}) || (event == kEventTrouble && data != 8)))
-        return Refuse(prompter, IDS_NO_DEVICE, rule), false;
-    return true;
+        return RuleRefusal(IDS_RULE_NO_DEVICE, rule, kDeviceColumn);
+    return {};
+}
+
+Forms::Refusal CRuleForm::Check(const RuleRow& row) const {
+    return CheckNamed(row, row.name);
 }
 
 // The questions, in their order; false at the first No.
-bool AskQuestions(CCache& store, Controls::IShellPrompter& prompter, TableKind kind, uint32_t record,
-                  const RuleRow& row) {
+bool CRuleForm::AskQuestions(uint32_t record, const RuleRow& row, const Forms::Ask& ask) const {
+    CCache& store = m_store;
     const int event = row.Event();
     const int data = row.Data();
-    if (kind == TableKind::Rf) {
+    if (m_kind == TableKind::Rf) {
         CDWordArray outputs;
         store.GetIdList(record, Key::Outputs, outputs);
         if (outputs.empty()) {
-            if (!Confirm(prompter, FormatResourceString(IDS_NO_ACTION, {row.name}))) return false;
+            if (!ask(FormatResourceString(IDS_NO_ACTION, {row.name}))) return false;
         } else {
             for (uint32_t action : outputs) {
                 int port = 0;
                 store.GetInt(action, Key::Port, port);
-                if (port == kDisplayOutputPort && Read(store, record, Key::DisplayMsg).empty() &&
-                    !Confirm(prompter, GetResourceString(IDS_NO_DISPLAY_MSG)))
+                if (port == OutputPort::kDisplay && Read(store, record, Key::DisplayMsg).empty() &&
+                    !ask(GetResourceString(IDS_NO_DISPLAY_MSG)))
                     return false;
             }
         }
     }
     // Ids of deleted time frames count as none.
     if (!TimeManagement::HasTimeFrame(store, record) &&
-        !Confirm(prompter, FormatResourceString(IDS_NO_TIME_FRAME, {row.name})))
+        !ask(FormatResourceString(IDS_RULE_NO_TIME_FRAME, {row.name})))
         return false;
     const bool namesBadges =
         IsOneOf(event, {1, 2, 4, 6, 9, 10, 13}) || (event == kEventProximity && (data == 255 || data == 0));
-    if (namesBadges && !NamesBadges(store, record) &&
-        !Confirm(prompter, FormatResourceString(IDS_NO_BADGES, {row.name})))
+    if (namesBadges && !NamesBadges(store, record) && !ask(FormatResourceString(IDS_NO_BADGES, {row.name})))
         return false;
     return true;
 }
+
+namespace {
 
 // The first group of the master's type, in the store's order, whose members are exactly ids.
 // The candidates are the groups the first device lists in its "Groups"; the cheap tests run
@@ -284,25 +265,33 @@ bool LoadRuleRow(CCache& store, uint32_t record, RuleRow& row) {
     return true;
 }
 
-int SaveRuleRow(CCache& store, Controls::IShellPrompter& prompter, TableKind kind, uint32_t master,
-                uint32_t record, const RuleRow& row, CDWordArray& unusedGroups, bool ask) {
-    if (record == 0) return 0;
+RuleRow CRuleForm::Load(uint32_t id) const {
+    RuleRow row;
+    LoadRuleRow(m_store, id, row);
+    return row;
+}
+
+bool CRuleForm::Save(uint32_t record, const RuleRow& row, CDWordArray& unusedGroups, const Forms::Ask& ask,
+                     Forms::Refusal& refusal) {
+    refusal = {};
+    if (record == 0) return false;
     // The row's name, or for a row whose name was emptied the name its record keeps.
-    const std::string rule = row.name.empty() ? Read(store, record, Key::Name) : row.name;
-    if (ask && !RefuseBeforeSave(prompter, row, rule)) return 0;
-    if (IsOneOf(row.Event(), {kEventInput, kEventTrouble, 11, 12})) store.SetString(record, Key::Objects, "");
-    if (ask && !AskQuestions(store, prompter, kind, record, row)) return 0;
-    // The writes of one row go in together; no box opens while the store is held.
+    const std::string rule = row.name.empty() ? Read(m_store, record, Key::Name) : row.name;
+    if (ask && (refusal = CheckNamed(row, rule))) return false;
+    if (IsOneOf(row.Event(), {kEventInput, kEventTrouble, 11, 12}))
+        m_store.SetString(record, Key::Objects, "");
+    if (ask && !AskQuestions(record, row, ask)) return false;
+    // The writes of one row go in together; no question is asked while the store is held.
     WriteResult result = WriteResult::Failed;
     {
         CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-        if (lock.IsLocked()) result = WriteRow(store, kind, master, record, row, unusedGroups);
+        if (lock.IsLocked()) result = WriteRow(m_store, m_kind, m_master, record, row, unusedGroups);
     }
-    if (result == WriteResult::OneLfOnly) Refuse(prompter, IDS_ONE_LF_ONLY, rule);
+    if (result == WriteResult::OneLfOnly) refusal = RuleRefusal(IDS_ONE_LF_ONLY, rule, kDeviceColumn);
     if (result == WriteResult::Failed)
         Ravik2::Trace("%s::SaveRow -- rule %u could not be written to the store\n",
-                      kind == TableKind::Espa ? "CListCtrlEspas" : "CListCtrlTriggers", record);
-    return result == WriteResult::Written ? 1 : 0;
+                      m_kind == TableKind::Espa ? "CListCtrlEspas" : "CListCtrlTriggers", record);
+    return result == WriteResult::Written;
 }
 
 std::vector<OutputCommand> PlanOutputs(CCache& store, const std::vector<uint32_t>& rules, bool test) {
@@ -322,7 +311,7 @@ std::vector<OutputCommand> PlanOutputs(CCache& store, const std::vector<uint32_t
         store.GetIdList(action, Key::Devices, listed);
         store.ExpandGroups(listed, devices);
         if (port.empty() || code.empty() || duration.empty() || devices.empty()) continue;
-        const bool activate = Ravik2::AtoI32(code.c_str()) == kActivateAction;
+        const bool activate = Ravik2::AtoI32(code.c_str()) == OutputAction::kActivate;
         OutputCommand command;
         command.port = Ravik2::AtoI32(port.c_str());
         command.state = activate == test ? 1 : 0;

@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/form.h"
 #include "core/lpstring.h"
 #include "rules/rulechoices.h"
 
 class CCache;
-namespace Controls {
-class IShellPrompter;
-}
 
 namespace Rules {
 
@@ -47,18 +45,31 @@ void ApplyCellRules(RuleRow& row);
 // Reads the row of a rule record; false (row untouched) for record 0 or a record that cannot be read.
 bool LoadRuleRow(CCache& store, uint32_t record, RuleRow& row);
 
-// Checks and writes a row to its record: 1 stored, 0 refused or answered No. With ask, the
-// checks that talk to the user run (the ESPA table asks nothing about actions and display
-// messages); the LF check runs always. A device group the save reuses leaves unusedGroups.
-int SaveRuleRow(CCache& store, Controls::IShellPrompter& prompter, TableKind kind, uint32_t master,
-                uint32_t record, const RuleRow& row, CDWordArray& unusedGroups, bool ask);
+// The rows of one master's rule table in the store.
+class CRuleForm {
+public:
+    CRuleForm(CCache& store, TableKind kind, uint32_t master)
+        : m_store(store), m_kind(kind), m_master(master) {}
 
-// One output command of a test or reset of the rules' actions.
-struct OutputCommand {
-    uint32_t device = 0;
-    int port = 0;
-    int state = 0;          // 1 close, 0 open
-    uint32_t duration = 0;  // milliseconds
+    // The stored row (empty for a record that cannot be read).
+    RuleRow Load(uint32_t id) const;
+    // The refusals of an incomplete row, in their order: name, event, data value, devices. The
+    // text names the rule on a line of its own; the column is the cell to fix.
+    Forms::Refusal Check(const RuleRow& row) const;
+    // Checks and writes a row to its record; false refused (with the refusal) or answered No
+    // (without). With an ask, the checks and the questions run (the ESPA table asks nothing about
+    // actions and display messages); without, only the LF check. A device group the save reuses
+    // leaves unusedGroups.
+    bool Save(uint32_t id, const RuleRow& row, CDWordArray& unusedGroups, const Forms::Ask& ask,
+              Forms::Refusal& refusal);
+
+private:
+    Forms::Refusal CheckNamed(const RuleRow& row, const std::string& rule) const;
+    bool AskQuestions(uint32_t record, const RuleRow& row, const Forms::Ask& ask) const;
+
+    CCache& m_store;
+    TableKind m_kind;
+    uint32_t m_master;
 };
 
 // The commands for the actions of the rules (each action once, in ascending id order, each of

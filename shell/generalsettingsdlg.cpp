@@ -15,7 +15,6 @@
 #include "controls/resources.h"
 #include "controls/transparentctrls.h"
 #include "core/texts.h"
-#include "shell/keyclick.h"
 #include "shell/shellart.h"
 #include "shell/shelltext.h"
 
@@ -83,9 +82,8 @@ bool CGeneralSettingsDlg::OnInitDialog() {
     m_save->setAccessibleName(m_save->text());
     m_save->Create(QImage(ResourcePath("icon", kSaveIcon)), QRect(400, 322, 120, 40), this, 45473);
     connect(m_save, &QAbstractButton::clicked, this, &CGeneralSettingsDlg::OnSave);
-    // The icon button takes no keys itself; Enter or Space on it saves, so the page is usable
-    // from the keyboard.
-    ClickOnKeys(m_save);
+    // Enter or Space on the button saves, so the page is usable from the keyboard.
+    m_save->SetClickOnKeys(true);
 
     const GeneralSettings settings = m_form.Load();
     m_adminPassword->setText(ToQ(settings.adminPassword));

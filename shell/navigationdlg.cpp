@@ -8,7 +8,6 @@
 #include "controls/pageinterfaces.h"
 #include "controls/qtext.h"
 #include "controls/resources.h"
-#include "shell/keyclick.h"
 #include "shell/lcpropertysheet.h"
 #include "shell/pagebutton.h"
 #include "shell/shellart.h"
@@ -54,7 +53,7 @@ CIconButton* WindowButton(QWidget* panel, unsigned icon, int textId, const QRect
     button->SetTooltipText(ResText(textId));
     button->setAccessibleName(ResText(textId));
     button->Create(QImage(ResourcePath("icon", icon)), place, panel, id);
-    ClickOnKeys(button);
+    button->SetClickOnKeys(true);
     return button;
 }
 

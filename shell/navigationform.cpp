@@ -1,5 +1,6 @@
 #include "shell/navigationform.h"
 
+#include "controls/pagecontext.h"
 #include "controls/pageinterfaces.h"
 #include "core/cache.h"
 #include "core/log.h"
@@ -21,11 +22,11 @@ bool CNavigationForm::IsAdminPage(int page) {
 
 bool CNavigationForm::IsButtonEnabled(int page, bool loggedIn) const {
     if (!loggedIn) return false;
-    return !IsAdminPage(page) || CStartForm::IsAdmin(m_store);
+    return !IsAdminPage(page) || Controls::IsAdmin(m_store);
 }
 
 bool CNavigationForm::MayOpen(int page) const {
-    return !IsAdminPage(page) || CStartForm::IsAdmin(m_store);
+    return !IsAdminPage(page) || Controls::IsAdmin(m_store);
 }
 
 int CNavigationForm::PageAfterLogin() const {

@@ -8,15 +8,12 @@
 
 namespace {
 
-// A chooser factory: the page of type Page over the rule table's store and manager with the
-// program's prompter, in choosing mode.
+// A chooser: the page of type Page over the rule table's context, in choosing mode.
 template <class Page>
-ChooserFactory Chooser(Controls::IShellPrompter& prompter) {
-    return [&prompter](CCache& store, RavikNG::CReaderManager& manager) -> std::unique_ptr<CPropertyPage> {
-        auto page = std::make_unique<Page>(PageContext{store, manager, prompter});
-        page->SetChoosing(true);
-        return page;
-    };
+std::unique_ptr<CPropertyPage> MakeChoosingPage(const PageContext& context) {
+    auto page = std::make_unique<Page>(context);
+    page->SetChoosing(true);
+    return page;
 }
 
 }  // namespace
@@ -24,8 +21,8 @@ ChooserFactory Chooser(Controls::IShellPrompter& prompter) {
 void FillSheetSlots(CLCPropertySheet& sheet, const PageContext& context) {
     sheet.SetPage(kBadgesPageIndex, new CBadgePage(context));
     sheet.SetPage(kPagersPageIndex, new CPagerPage(context));
-    RegisterChooser(ChooserKind::Badges, Chooser<CBadgePage>(context.prompter));
-    RegisterChooser(ChooserKind::Pagers, Chooser<CPagerPage>(context.prompter));
+    RegisterChooser(ChooserKind::Badges, &MakeChoosingPage<CBadgePage>);
+    RegisterChooser(ChooserKind::Pagers, &MakeChoosingPage<CPagerPage>);
     sheet.SetPage(kDevicesPageIndex, new CDevicePage(context));
-    sheet.SetPage(kRulesPageIndex, new CTriggerPage(context.store, context.manager, context.prompter));
+    sheet.SetPage(kRulesPageIndex, new CTriggerPage(context));
 }

@@ -57,9 +57,3 @@ std::string CStartForm::CurrentUser() const {
     m_store.GetStdString(kSystemRecordId, Key::CurrentUser, user);
     return user;
 }
-
-bool CStartForm::IsAdmin(CCache& store) {
-    std::string user;
-    store.GetStdString(kSystemRecordId, Key::CurrentUser, user);
-    return strcasecmp(user.c_str(), "Admin") == 0;
-}

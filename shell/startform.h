@@ -26,7 +26,6 @@ public:
     // The System record's "CurrentUser".
     std::string CurrentUser() const;
     // Whether "CurrentUser" is "Admin" in any letter case.
-    static bool IsAdmin(CCache& store);
 
 private:
     CCache& m_store;

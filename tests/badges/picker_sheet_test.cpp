@@ -19,7 +19,6 @@ TEST(PickerInSheet, AHeardBadgeCanBePicked) {
         ASSERT_TRUE(site.Start("Ravik RF RDR"));
         site.ReadyRules(false);
         g_Cache.SetInt(1, "AutoEnroll", 1);
-        CTriggerPage::ResetFirstFill();
         auto app = std::make_unique<CCorvelApp>(g_Cache, site.manager, site.prompter, "");
         auto sheet = std::make_unique<CLCPropertySheet>(g_Cache, site.manager, site.prompter, *app);
         FillSheetSlots(*sheet, PageContext{g_Cache, site.manager, site.prompter});

@@ -24,8 +24,8 @@ namespace {
 using ruletest::Field;
 using ruletest::Make;
 
-// The program's slot filling over the global store; the registry is emptied afterwards, as the
-// program does before it ends.
+// The program's slot filling over the global store (it registers the choosers); the registry is
+// emptied afterwards, as the program does before it ends.
 class Pickers : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -150,9 +150,9 @@ TEST_F(Pickers, PagerPickerOfAnEspaRule) {
             ClickCheck(page.RecordList(), 2);  // P30 leaves
             EXPECT_EQ(Checks(page), "110");
             ClickCheck(page.RecordList(), 0);  // P25 is the checked group's: refused
-            EXPECT_EQ(
-                prompter.TakeTexts(),
-                std::vector<std::string>{"Can not uncheck item because it is checked by another group"});
+            // The picker answers through the table's prompter.
+            EXPECT_EQ(d.Boxes(), std::vector<std::string>{
+                                     "Can not uncheck item because it is checked by another group"});
             Screenshot(&container, "pager_picker");
             container.OkButton()->click();
         });

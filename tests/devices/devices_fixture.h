@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -32,6 +33,16 @@ namespace Type = Ravik2::RecordType;
 using rulestest::Field;
 using rulestest::Make;
 
+// The scripted prompter with a hook that runs while a file chooser is open.
+class CDevicePrompter : public testsupport::CScriptedPrompter {
+public:
+    bool ChooseOpenFile(const std::string& filter, const std::string& extension, std::string& path) override {
+        if (whileChoosing) whileChoosing();
+        return CScriptedPrompter::ChooseOpenFile(filter, extension, path);
+    }
+    std::function<void()> whileChoosing;
+};
+
 // An emptied store with its "System" record, a manager that was never started and a prompter
 // that answers from its queue.
 class DeviceTest : public ::testing::Test {
@@ -45,12 +56,29 @@ protected:
     PageContext Context() { return {g_Cache, manager, prompter}; }
 
     RavikNG::CReaderManager manager;
-    testsupport::CScriptedPrompter prompter;
+    CDevicePrompter prompter;
 };
 
 using testsupport::RunModal;
 
 using testsupport::OnNextModal;
+
+// Acts on the modal dialog once one opens later (looked for every 10 ms, up to 30 s), then
+// closes it when the action left it open.
+inline void WhenModalOpens(std::function<void(QDialog&)> act) {
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, act = std::move(act)] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal && ++*tries < 3000) return;
+        poll->stop();
+        poll->deleteLater();
+        if (!modal) return ADD_FAILURE() << "no modal dialog opened";
+        act(*modal);
+        if (modal->isVisible()) modal->reject();
+    });
+    poll->start(10);
+}
 
 template <typename Widget>
 Widget* Child(QWidget* parent, const char* name) {
@@ -77,6 +105,9 @@ inline QString AccessibleName(QWidget* widget) {
     return accessible->text(QAccessible::Name);
 }
 
+// Qt paints a grab on a pool of threads; a test that forks (the network tests) soon after could
+// copy a lock one of them holds into its child. The files of the forking tests therefore sort
+// before the first file that takes screenshots (net_*, page_net, page_sheet), so they run first.
 inline void Screenshot(QWidget* widget, const char* name) {
     const QString folder = QStringLiteral(CORVEL_BINARY_DIR) + "/test-output";
     QDir().mkpath(folder);

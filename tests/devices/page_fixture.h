@@ -64,7 +64,8 @@ protected:
         return names;
     }
     int RowOf(uint32_t id) const { return page->Model()->FindDeviceRow(id); }
-    void Select(std::initializer_list<uint32_t> ids) {
+    void Select(std::initializer_list<uint32_t> ids) { Select(std::vector<uint32_t>(ids)); }
+    void Select(const std::vector<uint32_t>& ids) {
         page->List()->clearSelection();
         for (const uint32_t id : ids)
             page->List()->selectionModel()->select(page->Model()->index(RowOf(id), 0),

@@ -12,49 +12,13 @@
 #include "net/netns.h"
 #include "net/simulator.h"
 #include "page_fixture.h"
+#include "page_sink.h"
 
 namespace devicetest {
 namespace {
 
 const char kMasterMac[] = "00:11:22:33:44:55";
 const char kSlaveMac[] = "00:00:00:A1:B2:C3";
-
-// Passes each notice to the page on the window's thread, copied, as the sheet does.
-class CPageSink : public RavikNG::INoticeSink {
-public:
-    explicit CPageSink(CDevicePage*& page) : m_page(page) {}
-    void DeviceListChanged(uint32_t id, uint32_t change) override {
-        Post([this, id, change] { m_page->OnDeviceListChanged(id, change); });
-    }
-    void DeviceReply(const std::string& text) override {
-        Post([this, text] { m_page->OnDeviceReply(text); });
-    }
-    void BadgeHeard(const RavikNG::BadgeEvent&) override {}
-    void ScanResult(const RavikNG::DeviceScanResult& result) override {
-        Post([this, result] {
-            m_page->ForwardScanResult(result);
-            ++scanResults;
-        });
-    }
-    // Scan answers passed to the page so far.
-    int scanResults = 0;
-    void OperationResult(uint32_t id, const RavikNG::StepResult& result) override {
-        Post([this, id, result] { m_page->OnOperationResult(id, result); });
-    }
-    void StatusText(const std::string&) override {}
-
-private:
-    template <class F>
-    void Post(F f) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, f] {
-                if (m_page) f();
-            },
-            Qt::QueuedConnection);
-    }
-    CDevicePage*& m_page;
-};
 
 class NetPage : public PageTest {
 protected:
@@ -171,7 +135,7 @@ TEST_F(NetPage, DeviceInfoSendsTheDisplaysLines) {
         manager.CreateDevice(rdu, 0);  // its object, as the manager's start makes it
         OpenLive();
         Select({rdu});
-        OnNextModal([](QDialog& d) { Child<QPushButton>(&d, "ok")->click(); });
+        OnNextModal([](QDialog& d) { Child<QAbstractButton>(&d, "ok")->click(); });
         page->OnDeviceInfo();
         QTRY_VERIFY_WITH_TIMEOUT(!ReceivedWith({"RduLine1"}).empty(), 30000);
         const std::string line = ReceivedWith({"RduLine1"}).back();
@@ -211,7 +175,7 @@ TEST_F(NetPage, ScanAddsAndSynchronisesTheDevicesFound) {
             // Every device answered both broadcasts; each is listed once.
             QTRY_COMPARE_WITH_TIMEOUT(sink.scanResults, 6, 30000);
             EXPECT_EQ(scan.Form().Rows().size(), 3u);
-            Child<QPushButton>(&d, "ok")->click();
+            Child<QAbstractButton>(&d, "ok")->click();
         });
         page->OnNetworkScan();
         ASSERT_EQ(comments.size(), 3u);

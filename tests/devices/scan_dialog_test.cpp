@@ -3,12 +3,14 @@
 // Enter, the devices created through the sheet; tamper mode.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <cstring>
 
+#include "controls/iconbutton.h"
 #include "devices/ipnetworkscan.h"
 #include "page_fixture.h"
 
@@ -44,7 +46,7 @@ TEST_F(ScanDialog, ScanChecksAndAddsThroughTheSheet) {
         EXPECT_EQ(d.windowTitle(), "Network Scan");
         EXPECT_FALSE(Child<QWidget>(&d, "tamperLine")->isVisible());
         // Show all: the stored reader is listed too.
-        Child<QPushButton>(&d, "newAll")->click();
+        Child<QAbstractButton>(&d, "newAll")->click();
         const RavikNG::DeviceScanResult replies[] = {
             ScanReply("00:11:22:33:44:01", Type::RfReader, "10.0.0.21", "", 0, 1),
             ScanReply("00:11:22:33:44:01", Type::RfReader, "10.0.0.21", "", 0, 1),
@@ -57,11 +59,11 @@ TEST_F(ScanDialog, ScanChecksAndAddsThroughTheSheet) {
         EXPECT_EQ(Child<QLabel>(&d, "counter")->text(), "Device counter: 4");
         Screenshot(&d, "devices-scan");
         // OK with nothing checked stays open.
-        Child<QPushButton>(&d, "ok")->click();
+        Child<QAbstractButton>(&d, "ok")->click();
         EXPECT_TRUE(d.isVisible());
         // Select All: the stored reader is refused once; the registered one is asked about.
         prompter.QueueAnswer(Controls::IDNO);
-        Child<QPushButton>(&d, "selectAll")->click();
+        Child<QAbstractButton>(&d, "selectAll")->click();
         boxes = prompter.TakeTexts();
         std::vector<bool> checked;
         for (const auto& row : scan.Form().Rows()) checked.push_back(row.checked);
@@ -101,7 +103,7 @@ TEST_F(ScanDialog, ListReadAgainAfterAScan) {
     OnNextModal([&](QDialog& d) {
         page->ForwardScanResult(ScanReply("00:11:22:33:44:01", Type::RfReader, "10.0.0.21"));
         EXPECT_TRUE(Scan(d).CheckRow(0, true));
-        Child<QPushButton>(&d, "ok")->click();
+        Child<QAbstractButton>(&d, "ok")->click();
     });
     page->OnNetworkScan();
     const uint32_t reader = g_Cache.FindByNeuron(0x001122334401ULL);
@@ -134,7 +136,7 @@ TEST_F(ScanDialog, TamperMode) {
             ScanReply("00:00:00:A1:B2:C3", Type::RfSlave, "10.0.0.30", "00:11:22:33:44:09"));
         EXPECT_EQ(scan.Form().Rows().size(), 2u);
         Screenshot(&d, "devices-scan-tamper");
-        Child<QPushButton>(&d, "newAll")->click();
+        Child<QAbstractButton>(&d, "newAll")->click();
         EXPECT_TRUE(scan.Form().Rows().empty());
         EXPECT_EQ(Child<QLabel>(&d, "counter")->text(), "Device counter: 0");
         // Closing the window adds nothing.
@@ -184,6 +186,81 @@ TEST_F(ScanDialog, AccessibleNames) {
         EXPECT_EQ(AccessibleName(Child<QWidget>(&d, "ok")), " Ok");
     });
     page->OnNetworkScan();
+}
+
+// The new/all and select-all buttons are two-state icon buttons: each press latches or
+// releases them and changes their text (and name); Space on a focused one presses it.
+TEST_F(ScanDialog, TwoStateButtons) {
+    Open();
+    OnNextModal([&](QDialog& d) {
+        auto* newAll = Child<CIconButton>(&d, "newAll");
+        auto* selectAll = Child<CIconButton>(&d, "selectAll");
+        EXPECT_FALSE(newAll->GetCheck());
+        newAll->click();
+        EXPECT_TRUE(newAll->GetCheck());
+        EXPECT_EQ(AccessibleName(newAll), " Show New Readers");
+        newAll->setFocus();
+        QTest::keyClick(newAll, Qt::Key_Space);
+        EXPECT_FALSE(newAll->GetCheck());
+        EXPECT_EQ(AccessibleName(newAll), " Show All Readers");
+        selectAll->click();
+        EXPECT_TRUE(selectAll->GetCheck());
+        EXPECT_EQ(AccessibleName(selectAll), "  Unselect All");
+        Screenshot(&d, "devices-scan-buttons");
+    });
+    page->OnNetworkScan();
+}
+
+// A taller or shorter dialog gives the list the height of whole rows, 20 pixels above the
+// dialog's bottom; its left edge, top and width stay.
+TEST_F(ScanDialog, ListFollowsTheDialogsHeight) {
+    Open();
+    OnNextModal([&](QDialog& d) {
+        QTableView* list = Scan(d).List();
+        const QRect before = list->geometry();
+        const int row = list->verticalHeader()->defaultSectionSize();
+        for (const int height : {420, 700, 260}) {
+            d.resize(d.width() + 40, height);
+            const QRect now = list->geometry();
+            EXPECT_EQ(now.topLeft(), before.topLeft()) << height;
+            EXPECT_EQ(now.width(), before.width()) << height;
+            EXPECT_LT(now.bottom(), height - 20) << height;
+            EXPECT_GE(now.bottom() + row, height - 20) << height;  // one row more would not fit
+        }
+        d.resize(d.width(), 700);
+        Screenshot(&d, "devices-scan-tall");
+    });
+    page->OnNetworkScan();
+}
+
+// With an RF reader type filter the dialog lists only RF reader masters in the reader-filter
+// layout ("IP", no master MAC, "Show Slaves" in scan mode); the hidden filter box turns it off.
+TEST_F(ScanDialog, ReaderFilterLayout) {
+    CIPNetworkScan scan(Context());
+    scan.SetTypeFilter(Type::RfReader);
+    scan.SetScanGap(0);
+    scan.show();
+    const auto headers = [&scan] {
+        std::vector<std::string> texts;
+        for (int c = 0; c < scan.List()->model()->columnCount(); ++c)
+            texts.push_back(scan.List()->model()->headerData(c, Qt::Horizontal).toString().toStdString());
+        return texts;
+    };
+    EXPECT_EQ(headers(), (std::vector<std::string>{"Device Id", "IP", "Program ID", "Version", "Comment"}));
+    EXPECT_TRUE(Child<QWidget>(&scan, "showSlaves")->isVisible());
+    EXPECT_FALSE(Child<QWidget>(&scan, "filterByType")->isVisible());
+    scan.OnDeviceReport(ScanReply("00:11:22:33:44:01", Type::RfReader, "10.0.0.21", "", 0, 1));
+    scan.OnDeviceReport(ScanReply("00:11:22:33:44:02", Type::Espa, "10.0.0.22"));
+    ASSERT_EQ(scan.Form().Rows().size(), 1u);
+    EXPECT_EQ(scan.List()->model()->index(0, 4).data().toString(), "LC");
+    Screenshot(&scan, "devices-scan-reader-filter");
+
+    Child<QCheckBox>(&scan, "filterByType")->setChecked(false);
+    EXPECT_EQ(headers().size(), 6u);
+    EXPECT_EQ(headers()[1], "Master IP");
+    EXPECT_FALSE(Child<QWidget>(&scan, "showSlaves")->isVisible());
+    scan.OnDeviceReport(ScanReply("00:11:22:33:44:02", Type::Espa, "10.0.0.22"));
+    EXPECT_EQ(scan.Form().Rows().size(), 1u);
 }
 
 }  // namespace

@@ -13,6 +13,10 @@
 
 #include "net/netns.h"
 
+// A program that uses Qt defines this to empty Qt's thread pool before the fork (a weak
+// reference: programs without Qt have none).
+extern "C" __attribute__((weak)) void corvel_before_fork();
+
 namespace nettest {
 
 void RunInNetns(const std::function<void(CNetBench&)>& body, int timeout_ms) {
@@ -20,6 +24,7 @@ void RunInNetns(const std::function<void(CNetBench&)>& body, int timeout_ms) {
         ADD_FAILURE() << "this test needs network namespaces: run it as root (CAP_SYS_ADMIN)";
         return;
     }
+    if (corvel_before_fork) corvel_before_fork();
     std::fflush(nullptr);
     pid_t parent = getpid();
     pid_t pid = fork();

@@ -99,9 +99,8 @@ struct ActionDialog {
     explicit ActionDialog(uint32_t master, const std::string& user = "Admin") {
         dialog = std::make_unique<QDialog>();
         dialog->resize(780, 320);
-        table = new CListCtrlOutputs(g_Cache, manager, dialog.get());
+        table = new CListCtrlOutputs(PageContext{g_Cache, manager, prompter}, dialog.get());
         table->setGeometry(10, 10, 760, 300);
-        table->SetPrompter(&prompter);
         table->InitList();
         table->SetMaster(master);
         table->SetLoginUser(user);

@@ -9,7 +9,7 @@
 
 namespace pagetest {
 
-using Look = CDownloadLP::Look;
+using Look = CDownloadLP::State;
 
 class DownloadLP : public RulesPage {
 protected:
@@ -25,7 +25,7 @@ protected:
         Open();
         page->Download().SetImageFolder(folder.path().toStdString());
         page->Download().SetTimes(resetMs, guardMs);
-        QObject::connect(&page->Download(), &CDownloadLP::lookChanged,
+        QObject::connect(&page->Download(), &CDownloadLP::stateChanged,
                          [this](Look look) { looks.push_back(look); });
         Choose(master);
         plainWidth = page->DownloadButton()->width();
@@ -59,7 +59,7 @@ protected:
         }));
     }
     bool WaitFor(Look look) {
-        return QTest::qWaitFor([&] { return page->Download().GetLook() == look; }, 30000);
+        return QTest::qWaitFor([&] { return page->Download().GetState() == look; }, 30000);
     }
     bool Logged(const std::string& text) {
         for (const std::string& line : log)

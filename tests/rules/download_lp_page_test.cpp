@@ -37,7 +37,7 @@ TEST_F(DownloadLP, PressResultAndReset) {
     page->OnDownloadLP();
     EXPECT_EQ(page->DownloadButton()->width(), plainWidth + 100);
     Result(s.a, 2, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->Download().GetLook() == Look::Plain; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->Download().GetState() == Look::Plain; }, 10000));
     EXPECT_EQ(Caption(), "");
     EXPECT_EQ(page->DownloadButton()->width(), plainWidth);
     EXPECT_EQ(page->DownloadButton()->accessibleName().toStdString(), "Download LP");
@@ -64,7 +64,7 @@ TEST_F(DownloadLP, TheGuardEndsASilentDownload) {
     OpenForDownload(s.a, 60000, 50);
     EXPECT_TRUE(page->DownloadButton()->isEnabled());  // every login may download
     page->OnDownloadLP();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->Download().GetLook() == Look::TimedOut; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->Download().GetState() == Look::TimedOut; }, 10000));
     EXPECT_EQ(Caption(), "Failed");
     EXPECT_TRUE(Logged("Download LP Failed - Timeout"));
     EXPECT_TRUE(Masters().isEnabled());
@@ -111,7 +111,6 @@ TEST_F(DownloadLP, BuildsTheBuildersRefuse) {
          "Fail to build image. Number of time frames can't exceed 15."},
     };
     for (const Case& c : cases) {
-        CTriggerPage::ResetFirstFill();
         looks.clear();
         const PageSite s = PageSite::Make();
         std::vector<uint32_t> frames{s.frame};

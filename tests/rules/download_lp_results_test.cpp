@@ -17,7 +17,7 @@ TEST_F(DownloadLP, AResultAfterTheResetShowsItsCaptionWide) {
     page->Download().SetTimes(3600000, 3600000);
     Result(s.a, 2, 1);
     EXPECT_EQ(Caption(), "Successful");
-    EXPECT_EQ(page->DownloadButton()->width(), plainWidth + CDownloadLP::kWidening);
+    EXPECT_EQ(page->DownloadButton()->width(), plainWidth + CTriggerPage::kDownloadWidening);
 }
 
 TEST_F(DownloadLP, TheDownloadingMastersResultCountsWhateverMasterIsChosenNow) {
@@ -31,7 +31,7 @@ TEST_F(DownloadLP, TheDownloadingMastersResultCountsWhateverMasterIsChosenNow) {
     ASSERT_EQ(SelectedMaster(), s.b);
     EXPECT_EQ(looks, (std::vector<Look>{Look::Building, Look::Downloading}));
     Result(s.b, 2, 1);  // another master's result is no answer to this download
-    EXPECT_EQ(page->Download().GetLook(), Look::Downloading);
+    EXPECT_EQ(page->Download().GetState(), Look::Downloading);
     Result(s.a, 2, 1);
     EXPECT_EQ(Caption(), "Successful");
     EXPECT_EQ(Count("Download LP finished Successfully"), 1);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/readermanager.h"
 #include "controls/calendarpicker.h"
 #include "controls/container.h"
 #include "controls/iconbutton.h"
@@ -30,7 +31,7 @@ public:  // the helpers serve the tables of cases too
     // Builds the page in its container (the page's window is made at once).
     void Open(uint32_t record = 0, uint32_t master = 0) {
         container.reset();
-        page = std::make_unique<CTimeManagementPage>(g_Cache, prompter);
+        page = std::make_unique<CTimeManagementPage>(PageContext{g_Cache, manager, prompter});
         page->SetRecordId(record);
         page->SetMasterId(master);
         container = std::make_unique<CContainer>(ResText(10196), nullptr, 0, page.get());
@@ -84,6 +85,7 @@ public:  // the helpers serve the tables of cases too
         return -1;
     }
 
+    RavikNG::CReaderManager manager;
     testsupport::CScriptedPrompter prompter;
     std::unique_ptr<CTimeManagementPage> page;  // the opener's, as the rule tables keep it
     std::unique_ptr<CContainer> container;      // gone before the page

@@ -98,9 +98,8 @@ struct TableDialog {
                          QSize tableSize = QSize(700, 300)) {
         dialog = std::make_unique<QDialog>();
         dialog->resize(tableSize.width() + 20, tableSize.height() + 20);
-        table = new Table(g_Cache, manager, dialog.get());
+        table = new Table(PageContext{g_Cache, manager, prompter}, dialog.get());
         table->setGeometry(10, 10, tableSize.width(), tableSize.height());
-        table->SetPrompter(&prompter);
         table->InitList();
         table->SetMaster(master);
         table->SetLoginUser(user);

@@ -60,8 +60,8 @@ TEST(RuleMessageDialog, FieldsAreCheckedOnOk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::CScriptedPrompter prompter;
-        CLPRuleTextMessageDlg dialog;
-        dialog.SetPrompter(&prompter);
+        RavikNG::CReaderManager manager;
+        CLPRuleTextMessageDlg dialog(PageContext{g_Cache, manager, prompter});
         dialog.m_time = 9;
         dialog.m_showTime = c.showTime;
         bool stayedOpen = false;

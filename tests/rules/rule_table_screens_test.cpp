@@ -65,8 +65,10 @@ TEST(RuleTableScreens, Tables) {
 }
 
 TEST(RuleTableScreens, MessageDialog) {
+    RavikNG::CReaderManager manager;
+    testsupport::CScriptedPrompter prompter;
     for (bool showTime : {false, true}) {
-        CLPRuleTextMessageDlg dialog;
+        CLPRuleTextMessageDlg dialog(PageContext{g_Cache, manager, prompter});
         dialog.m_message = "Open the door";
         dialog.m_time = 6;
         dialog.m_showTime = showTime;

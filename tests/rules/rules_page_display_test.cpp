@@ -64,7 +64,8 @@ TEST(RulesPageDisplay, DISABLED_TimeManagementOnTheScaledScreen) {
     owner.resize(800, 600);
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
-    CTimeManagementPage page(g_Cache, prompter);
+    RavikNG::CReaderManager manager;
+    CTimeManagementPage page(PageContext{g_Cache, manager, prompter});
     CContainer container("Time Management", &owner, 0, &page);
     container.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&container));
@@ -81,7 +82,6 @@ TEST(RulesPageDisplay, DISABLED_TimeManagementOnTheScaledScreen) {
     container.hide();
 
     // The main sheet, 600 high, gets the 500 there are: its pages scroll under the panel.
-    RavikNG::CReaderManager manager;
     CCorvelApp app(g_Cache, manager, prompter, "");
     CLCPropertySheet sheet(g_Cache, manager, prompter, app);
     ASSERT_TRUE(sheet.SetActivePage(kStartPageIndex));

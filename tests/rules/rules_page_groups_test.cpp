@@ -88,7 +88,6 @@ TEST_F(RulesPage, AGroupNamedElsewhereSurvivesTheSave) {
                           {"named by a rule of a deleted ESPA master", true},
                           {"named by an RF reader master's action", true}};
     for (const Case& c : cases) {
-        CTriggerPage::ResetFirstFill();
         const PageSite s = PageSite::Make();
         const uint32_t group = MakeGroup("Ravik ESPA", {s.ioA1, s.ioA2});
         MakeRule(s.espa, {{"Devices", std::to_string(group)}}, true);

@@ -58,7 +58,7 @@ TEST(RulesPageScreens, LayoutsAndTheDownloadButton) {
 
         site.prompter.QueueAnswer(Controls::IDYES);  // the rules' outputs question, if asked
         page.DownloadButton()->click();
-        ASSERT_EQ(page.Download().GetLook(), Look::Downloading);
+        ASSERT_EQ(page.Download().GetState(), Look::Downloading);
         shelltest::Screenshot(site.sheet.get(), "rules-download-downloading");
         ASSERT_TRUE(site.WaitForLook(Look::Successful, 120000));
         EXPECT_EQ(site.Caption(), "Successful");

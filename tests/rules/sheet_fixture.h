@@ -17,7 +17,7 @@
 
 namespace sheettest {
 
-using Look = CDownloadLP::Look;
+using Look = CDownloadLP::State;
 constexpr const char* kMasterMac = "00:11:22:33:44:55";
 
 struct SheetSite {
@@ -60,10 +60,9 @@ struct SheetSite {
     }
     // Opens the sheet with the rules page in slot 4 and shows the page.
     bool Open(int resetMs = 300, int guardMs = 20000) {
-        CTriggerPage::ResetFirstFill();
         app = std::make_unique<CCorvelApp>(g_Cache, manager, prompter, "");
         sheet = std::make_unique<CLCPropertySheet>(g_Cache, manager, prompter, *app);
-        page = new CTriggerPage(g_Cache, manager, prompter);
+        page = new CTriggerPage(PageContext{g_Cache, manager, prompter});
         sheet->SetPage(kRulesPageIndex, page);
         if (!sheet->OnInitDialog()) return false;
         sheet->show();
@@ -71,12 +70,12 @@ struct SheetSite {
             return false;
         page->Download().SetImageFolder(images.path().toStdString());
         page->Download().SetTimes(resetMs, guardMs);
-        QObject::connect(&page->Download(), &CDownloadLP::lookChanged,
+        QObject::connect(&page->Download(), &CDownloadLP::stateChanged,
                          [this](Look look) { looks.push_back(look); });
         return true;
     }
     bool WaitForLook(Look look, int ms = 30000) {
-        return QTest::qWaitFor([&] { return page->Download().GetLook() == look; }, ms);
+        return QTest::qWaitFor([&] { return page->Download().GetState() == look; }, ms);
     }
     bool Logged(const std::string& text) {
         std::lock_guard<std::mutex> guard(logMutex);

@@ -29,7 +29,7 @@ TEST(TimeFrameCheck, RefusesInOrderNameThenTimesThenDays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TimeForm::CheckTimeFrame({c.name, c.start, c.end, c.days, 0}), c.refusal);
+        EXPECT_EQ(TimeForm::CheckTimeFrame({c.name, c.start, c.end, c.days, 0}).textId, c.refusal);
     }
 }
 
@@ -77,9 +77,11 @@ TEST(HolidayDates, LoadPlacesTheDatesSoThatTheySaveBackUnchanged) {
         EXPECT_EQ(holiday.start, c.start);
         EXPECT_EQ(holiday.end, c.end);
         EXPECT_EQ(holiday.calendar, 6);
-        EXPECT_EQ(TimeForm::CheckHoliday(holiday), 0);
+        EXPECT_EQ(TimeForm::CheckHoliday(holiday).textId, 0);
         std::string stored;
-        ASSERT_TRUE(TimeForm::SaveHoliday(g_Cache, id, holiday, stored));
+        Forms::Refusal refusal;
+        ASSERT_TRUE(TimeForm::SaveHoliday(g_Cache, id, holiday, refusal, stored));
+        EXPECT_FALSE(refusal);
         EXPECT_EQ(Field(id, Key::Date), c.date);
         EXPECT_EQ(Field(id, Key::Calendar), "6");
     }
@@ -99,15 +101,16 @@ TEST(HolidayDates, ADateThatNoYearHasIsNotRead) {
 
 TEST(HolidayCheck, CalendarBeforeDatesAndEqualDatesPass) {
     TimeForm::Holiday holiday{"", true, {2025, 12, 24}, {2025, 1, 2}, 0};
-    EXPECT_EQ(TimeForm::CheckHoliday(holiday), IDS_HOLIDAY_NO_CALENDAR);
+    EXPECT_EQ(TimeForm::CheckHoliday(holiday).textId, IDS_HOLIDAY_NO_CALENDAR);
+    EXPECT_EQ(TimeForm::CheckHoliday(holiday).column, 3);
     holiday.calendar = 1;
-    EXPECT_EQ(TimeForm::CheckHoliday(holiday), IDS_HOLIDAY_END_BEFORE_START);
+    EXPECT_EQ(TimeForm::CheckHoliday(holiday).textId, IDS_HOLIDAY_END_BEFORE_START);
     holiday.end = {2026, 1, 2};
-    EXPECT_EQ(TimeForm::CheckHoliday(holiday), 0);
+    EXPECT_EQ(TimeForm::CheckHoliday(holiday).textId, 0);
     holiday.end = holiday.start;
-    EXPECT_EQ(TimeForm::CheckHoliday(holiday), 0);
+    EXPECT_EQ(TimeForm::CheckHoliday(holiday).textId, 0);
     holiday.end.year = 2024;  // the year counts
-    EXPECT_EQ(TimeForm::CheckHoliday(holiday), IDS_HOLIDAY_END_BEFORE_START);
+    EXPECT_EQ(TimeForm::CheckHoliday(holiday).textId, IDS_HOLIDAY_END_BEFORE_START);
 }
 
 TEST(TimeFrameRemoval, ARuleOrActionWhoseOnlyFrameItIsBlocksIt) {

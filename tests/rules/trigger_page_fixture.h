@@ -65,7 +65,6 @@ inline uint32_t MakeRule(uint32_t master, const Fields& fields, bool espa = fals
 
 class RulesPage : public testing::Test {
 protected:
-    void SetUp() override { CTriggerPage::ResetFirstFill(); }
     void TearDown() override {
         page.reset();
         Ravik2::SetDebugOutputSink({});
@@ -74,7 +73,7 @@ protected:
 
     // Makes the page's window and activates it, as the sheet does on the first showing.
     CTriggerPage& Open() {
-        page = std::make_unique<CTriggerPage>(g_Cache, manager, prompter);
+        page = std::make_unique<CTriggerPage>(PageContext{g_Cache, manager, prompter});
         page->resize(800, 536);
         EXPECT_TRUE(page->CreatePageWindow());
         EXPECT_TRUE(page->OnSetActive());

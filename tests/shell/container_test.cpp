@@ -66,14 +66,15 @@ TEST(Container, HeardBadgesReachOnlyABadgesPage) {
 TEST(Container, ChooserRegistry) {
     std::vector<std::string> journal;
     RavikNG::CReaderManager manager;
-    EXPECT_EQ(MakeChooser(ChooserKind::Pagers, g_Cache, manager), nullptr);
-    RegisterChooser(ChooserKind::Pagers, [&](CCache&, RavikNG::CReaderManager&) {
-        return std::make_unique<CTestPage>("pagers", journal);
-    });
-    EXPECT_NE(MakeChooser(ChooserKind::Pagers, g_Cache, manager), nullptr);
-    EXPECT_EQ(MakeChooser(ChooserKind::Badges, g_Cache, manager), nullptr);
+    testsupport::CScriptedPrompter prompter;
+    const PageContext context{g_Cache, manager, prompter};
+    EXPECT_EQ(MakeChooser(ChooserKind::Pagers, context), nullptr);
+    RegisterChooser(ChooserKind::Pagers,
+                    [&](const PageContext&) { return std::make_unique<CTestPage>("pagers", journal); });
+    EXPECT_NE(MakeChooser(ChooserKind::Pagers, context), nullptr);
+    EXPECT_EQ(MakeChooser(ChooserKind::Badges, context), nullptr);
     RegisterChooser(ChooserKind::Pagers, {});
-    EXPECT_EQ(MakeChooser(ChooserKind::Pagers, g_Cache, manager), nullptr);
+    EXPECT_EQ(MakeChooser(ChooserKind::Pagers, context), nullptr);
 }
 
 }  // namespace

@@ -255,11 +255,12 @@ TEST_F(Startup, SignalWithABoxOpen) {
         std::string whenClosed;
         bool stillOpen = false;
         Controls::CDesktopPrompter desktop;
+        QObject watch;  // its end stops the guard below, which reads this iteration's locals
         const int code = RunProgram("", [&, signal] {
             g_Cache.SetString(1, "CurrentUser", "boxed");
             QTimer::singleShot(0, [signal] { std::raise(signal); });
             // Should the box not close, the test ends it (and fails) rather than wait forever.
-            QTimer::singleShot(20000, [&] { stillOpen = CloseModalDialogs(nullptr) > 0; });
+            QTimer::singleShot(20000, &watch, [&] { stillOpen = CloseModalDialogs(nullptr) > 0; });
             desktop.MessageBox("Delete the badge?", "", Controls::BoxButtons::YesNo,
                                Controls::BoxIcon::Question);
             whenClosed = ReadBytes(scratch / "LPDB.txt");

@@ -50,11 +50,11 @@ public:
 class CScriptedChoosers {
 public:
     CScriptedChoosers() {
-        RegisterChooser(ChooserKind::Badges, [this](CCache&, RavikNG::CReaderManager&) {
+        RegisterChooser(ChooserKind::Badges, [this](const PageContext&) {
             ++badges.made;
             return std::unique_ptr<CPropertyPage>(new CScriptedBadgeChooser(badges, "Badges to choose"));
         });
-        RegisterChooser(ChooserKind::Pagers, [this](CCache&, RavikNG::CReaderManager&) {
+        RegisterChooser(ChooserKind::Pagers, [this](const PageContext&) {
             ++pagers.made;
             return std::unique_ptr<CPropertyPage>(new CScriptedChooser(pagers, "Pagers to choose"));
         });

@@ -5,6 +5,10 @@
 //   listen SECONDS     every notice heard in that time (badges, events, replies, results)
 //   download MASTER_ID builds the master's local-processing image, downloads it and prints the
 //                      image results and the outcome as the rules page logs it
+//   upgrade DEVICE_ID FILE  sends the firmware file and prints the step results; a refused start
+//                      ("Wrong file type") prints one line and exits 1
+//   upload MASTER_ID OUT    reads the master's image back into OUT; a failed read prints its text
+//                      and exits 1
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +20,7 @@
 #include "comm/message.h"
 #include "comm/readermanager.h"
 #include "core/cache.h"
+#include "core/lock.h"
 #include "image/espalocalprocdb.h"
 #include "image/localprocdb.h"
 #include "testkit.h"
@@ -48,8 +53,60 @@ bool ChainEnded(CNoticeRecorder& sink, const std::string& prefix, uint32_t devic
     return last.find(" result=0") != std::string::npos && attempts >= 3;
 }
 
+// The text of a result line ("... text=..."), empty when it has none.
+std::string ResultText(const std::string& line) {
+    const size_t at = line.find(" text=");
+    return at == std::string::npos ? std::string() : line.substr(at + 6);
+}
+
+// Writes the image the manager keeps for the master; false when it keeps none.
+bool WriteKeptImage(RavikNG::CReaderManager& manager, uint32_t master, const std::string& out) {
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) return false;
+    const uint8_t* image = g_Cache.IsProgramId(master, "Ravik ESPA") ? manager.GetEspaImage(master)
+                                                                     : manager.GetRFReaderImage(master);
+    if (!image) return false;
+    std::FILE* file = std::fopen(out.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(image, 1, RavikNG::kLPImageSize, file) == RavikNG::kLPImageSize;
+    return std::fclose(file) == 0 && written;
+}
+
+// upgrade and upload: starts the transfer on the running manager and waits for its result
+// (step 3 or 1) up to the page's guard. The exit code.
+int RunTransfer(RavikNG::CReaderManager& manager, CNoticeRecorder& sink, const testkit::Args& args,
+                uint32_t device) {
+    const bool upgrade = args[1] == "upgrade";
+    const std::string prefix = "result " + std::to_string(device) + (upgrade ? " step=3 " : " step=1 ");
+    if (upgrade) {
+        std::string error;
+        if (!manager.UpdateFirmware(device, RavikNG::NewRequestId(), args[3], &error)) {
+            Print(error.empty() ? "Upgrade not started" : error);
+            return 1;
+        }
+    } else {
+        manager.RequestLPImageUpload(device);
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (sink.Lines(prefix).empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto results = sink.Lines(prefix);
+    if (results.empty()) {
+        Print(upgrade ? "Download firmware failed" : "Upload LP failed");
+        return 1;
+    }
+    if (results.back().find(" result=1 ") == std::string::npos) {
+        if (!upgrade) Print(ResultText(results.back()));
+        return 1;
+    }
+    if (!upgrade && !WriteKeptImage(manager, device, args[3]))
+        return testkit::Fail("cannot write " + args[3]);
+    return 0;
+}
+
 int RunManager(const testkit::Args& args) {
-    if (args.size() < 2) return testkit::Fail("usage: manager STORE scan|sync|listen|download ...");
+    if (args.size() < 2)
+        return testkit::Fail("usage: manager STORE scan|sync|listen|download|upgrade|upload ...");
     const std::string& command = args[1];
 
     // The manager writes the store (the settings record, device fields): it gets a copy.
@@ -83,6 +140,11 @@ int RunManager(const testkit::Args& args) {
         if (device == 0 || !g_Cache.Exists(device))
             return testkit::Fail("no master record " + (args.size() > 2 ? args[2] : ""));
         seconds = 20;  // the rules page's guard
+    } else if (command == "upgrade" || command == "upload") {
+        device = args.size() > 3 ? static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10)) : 0;
+        if (device == 0 || !g_Cache.Exists(device))
+            return testkit::Fail("usage: manager STORE " + command +
+                                 (command == "upgrade" ? " DEVICE_ID FILE" : " MASTER_ID OUT"));
     } else if (command == "sync") {
         device = args.size() > 2 ? static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10)) : 0;
         if (device == 0 || !g_Cache.Exists(device))
@@ -97,6 +159,11 @@ int RunManager(const testkit::Args& args) {
     const std::string resultPrefix = "result " + std::to_string(device) + " ";
     const std::string imagePrefix = resultPrefix + "step=2 ";
     if (command == "listen") sink.onLine = Print;
+    if (command == "upgrade") {
+        sink.onLine = [prefix = resultPrefix + "step=3 "](const std::string& line) {
+            if (line.rfind(prefix, 0) == 0) Print(line);
+        };
+    }
     if (command == "sync" || command == "download") {
         const std::string& prefix = command == "sync" ? resultPrefix : imagePrefix;
         sink.onLine = [prefix](const std::string& line) {
@@ -134,6 +201,17 @@ int RunManager(const testkit::Args& args) {
         return testkit::Fail("record " + std::to_string(device) + " is no device the manager drives");
     }
 
+    if (command == "upgrade" || command == "upload") {
+        // The start's synchronisation of the device ends first, so its requests and answers do
+        // not cross the transfer's.
+        const auto synced = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (sink.Lines(resultPrefix + "step=6 ").empty() && std::chrono::steady_clock::now() < synced)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const int code = RunTransfer(manager, sink, args, device);
+        manager.StopThreads();
+        manager.SetNotifyWindow(nullptr);
+        return code;
+    }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     if (command == "scan") manager.DeviceScan();
     if (command == "download") manager.BeginLPImageDownload(device, RavikNG::NewRequestId(), image);
@@ -156,7 +234,8 @@ int RunManager(const testkit::Args& args) {
 }
 
 testkit::CTestkitCommand cmd("manager",
-                             "STORE scan [SECONDS] | sync DEVICE_ID | listen SECONDS | download MASTER_ID",
+                             "STORE scan [SECONDS] | sync DEVICE_ID | listen SECONDS | download MASTER_ID | "
+                             "upgrade DEVICE_ID FILE | upload MASTER_ID OUT",
                              &RunManager);
 
 }  // namespace

@@ -1,0 +1,61 @@
+#include "devices/firmwareupgrade.h"
+
+#include <cstring>
+
+#include "comm/message.h"
+#include "comm/readermanager.h"
+#include "core/texts.h"
+#include "devices/devicestext.h"
+
+using namespace Devices;
+
+CFirmwareUpgrade::CFirmwareUpgrade(const PageContext& context, QObject* parent)
+    : QObject(parent), m_context(context) {
+    m_guard.setSingleShot(true);
+    connect(&m_guard, &QTimer::timeout, this, &CFirmwareUpgrade::OnGuard);
+}
+
+bool CFirmwareUpgrade::Start(uint32_t id, const std::string& path) {
+    m_device = id;
+    m_path = path;
+    m_requestId = RavikNG::NewRequestId();
+    std::string error;
+    if (!m_context.manager.UpdateFirmware(id, m_requestId, path, &error)) {
+        if (!error.empty())
+            m_context.prompter.MessageBox(error, {}, Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+        return false;
+    }
+    m_busy = true;
+    SetState(State::Downloading);
+    m_guard.start(m_guardMs);
+    return true;
+}
+
+void CFirmwareUpgrade::OnResult(const RavikNG::StepResult& result) {
+    m_guard.stop();
+    m_busy = false;
+    SetState(State::Idle);
+    if (result.result == 0)
+        ShowLater(GetResourceString(IDS_FIRMWARE_FAILED), Controls::BoxIcon::Error);
+    else
+        ShowLater(std::string(result.text, strnlen(result.text, sizeof result.text)),
+                  Controls::BoxIcon::None);
+}
+
+void CFirmwareUpgrade::OnGuard() {
+    m_busy = false;
+    SetState(State::Idle);
+    m_context.prompter.MessageBox(GetResourceString(IDS_FIRMWARE_FAILED), {}, Controls::BoxButtons::Ok,
+                                  Controls::BoxIcon::Error);
+}
+
+void CFirmwareUpgrade::SetState(State state) {
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void CFirmwareUpgrade::ShowLater(const std::string& text, Controls::BoxIcon icon) {
+    QTimer::singleShot(0, this, [this, text, icon] {
+        m_context.prompter.MessageBox(text, {}, Controls::BoxButtons::Ok, icon);
+    });
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The Upload LP command's transfer: it asks the device manager to read a master's image back
+// and, once the read succeeded, has the import wizard opened for that master a moment later.
+// The page paints its state on the Upload LP button:
+//
+//   Idle "Upload LP" --request--> Uploading "Uploading..."
+//        ^                              |
+//        +-- step-1 failure: "Upload LP failed" (the upload device is forgotten)
+//        +-- step-1 success --wizard delay--> wizardDue(the upload device)
+//
+// A request that never gets a result keeps "Uploading..." until the next step-1 result.
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+
+#include "comm/notices.h"
+#include "controls/pagecontext.h"
+
+class CImageUpload : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Idle, Uploading };
+    static constexpr int kWizardDelayMs = 250;
+
+    explicit CImageUpload(const PageContext& context, QObject* parent = nullptr);
+
+    void SetWizardDelay(int ms) { m_wizardDelayMs = ms; }
+    State GetState() const { return m_state; }
+    // The master whose image is read (0: none).
+    uint32_t UploadDevice() const { return m_device; }
+
+    void Start(uint32_t master);
+    // The image read's result (step 1).
+    void OnResult(const RavikNG::StepResult& result);
+
+signals:
+    void stateChanged(CImageUpload::State state);
+    // The image of the master was read: the wizard opens for it (timer 4).
+    void wizardDue(uint32_t master);
+
+private:
+    void SetState(State state);
+
+    PageContext m_context;
+    State m_state = State::Idle;
+    int m_wizardDelayMs = kWizardDelayMs;
+    uint32_t m_device = 0;
+    QTimer m_wizardTimer;  // timer 4
+};

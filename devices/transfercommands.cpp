@@ -1,0 +1,100 @@
+// The devices page's transfer commands: Upgrade, Upload LP with the import wizard it opens, and
+// Import LP and Export LP. Each command's object keeps its state; the page paints it on the
+// command's button and shows the refusals.
+#include "controls/iconbutton.h"
+#include "controls/qtext.h"
+#include "core/cache.h"
+#include "devices/devicepage.h"
+#include "devices/devicestext.h"
+#include "devices/iconbuttons.h"
+#include "devices/importwizard.h"
+#include "devices/transferform.h"
+
+using namespace Devices;
+
+namespace {
+
+// Firmware files end in ".bin" in any case: file names are case-sensitive here.
+constexpr char kFirmwareFilter[] = "Bin Files (*.[bB][iI][nN])";
+
+}  // namespace
+
+void CDevicePage::ConnectTransfers() {
+    connect(m_upgrade, &CFirmwareUpgrade::stateChanged, this, [this](CFirmwareUpgrade::State state) {
+        PaintButton(m_upgradeButton,
+                    state == CFirmwareUpgrade::State::Downloading ? IDS_DOWNLOADING : IDS_UPGRADE_AGAIN);
+    });
+    connect(m_upload, &CImageUpload::stateChanged, this, [this](CImageUpload::State state) {
+        PaintButton(m_uploadButton, state == CImageUpload::State::Uploading ? IDS_UPLOADING : IDS_UPLOAD_LP);
+    });
+    connect(m_upload, &CImageUpload::wizardDue, this, &CDevicePage::OpenImportWizard);
+    connect(m_rulesCopy, &CRulesCopy::stateChanged, this, [this](CRulesCopy::State state) {
+        PaintButton(m_importButton, state == CRulesCopy::State::Importing ? IDS_IMPORTING : IDS_IMPORT_LP);
+        PaintButton(m_exportButton, state == CRulesCopy::State::Exporting ? IDS_EXPORTING : IDS_EXPORT_LP);
+    });
+}
+
+void CDevicePage::PaintButton(CIconButton* button, int textId) {
+    SetIconButtonText(button, ResText(textId));
+}
+
+bool CDevicePage::Synchronizing() const {
+    return SyncLabel().compare(ResText(IDS_SYNCHRONIZING), Qt::CaseInsensitive) == 0;
+}
+
+void CDevicePage::ShowTransferRefusal(const Forms::Refusal& refusal) {
+    Box(refusal.text, IsWarningRefusal(refusal.textId) ? Controls::BoxIcon::Warning
+                      : IsErrorRefusal(refusal.textId) ? Controls::BoxIcon::Error
+                                                       : Controls::BoxIcon::None);
+}
+
+// ---- Upgrade
+
+void CDevicePage::OnUpgrade() {
+    const std::vector<uint32_t> selected = SelectedIds();
+    if (const Forms::Refusal refusal = CheckUpgrade(m_context.store, Busy(), selected, Synchronizing()))
+        return ShowTransferRefusal(refusal);
+    std::string path;
+    if (!m_context.prompter.ChooseOpenFile(kFirmwareFilter, "bin", path) || path.empty()) return;
+    const uint32_t id = selected.front();
+    if (const Forms::Refusal refusal = CheckUpgradeTarget(m_context.store, Busy(), id))
+        return ShowTransferRefusal(refusal);
+    m_operationDevice = id;
+    m_upgrade->Start(id, path);
+    m_requestId = m_upgrade->RequestId();
+}
+
+// ---- Upload LP and the import wizard
+
+void CDevicePage::OnUploadLP() {
+    const std::vector<uint32_t> selected = SelectedIds();
+    if (selected.size() == 1) m_operationDevice = selected.front();
+    if (const Forms::Refusal refusal = CheckMasterCommand(m_context.store, MasterCommand::UploadLP, selected))
+        return ShowTransferRefusal(refusal);
+    m_upload->Start(selected.front());
+}
+
+void CDevicePage::OpenImportWizard(uint32_t master) {
+    CImportWizard wizard(m_context, master, m_timing.importPause);
+    wizard.exec();
+    FillDeviceList();
+}
+
+// ---- Import LP and Export LP
+
+void CDevicePage::OnImportLP() {
+    RunRulesCopy(false);
+}
+
+void CDevicePage::OnExportLP() {
+    RunRulesCopy(true);
+}
+
+void CDevicePage::RunRulesCopy(bool exporting) {
+    const std::vector<uint32_t> selected = SelectedIds();
+    if (selected.size() == 1) m_operationDevice = selected.front();
+    const MasterCommand command = exporting ? MasterCommand::ExportLP : MasterCommand::ImportLP;
+    if (const Forms::Refusal refusal = CheckMasterCommand(m_context.store, command, selected))
+        return ShowTransferRefusal(refusal);
+    m_rulesCopy->Run(selected.front(), exporting);
+}
