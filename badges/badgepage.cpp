@@ -18,7 +18,10 @@ Lists::SortState& BadgeSort() {
 }
 
 const Lists::PageTexts kBadgeTexts = {
+    4,
     {62568, 62569, 62570, 62571},
+    4,
+    {-10, -30, 40, 0},
     62567,
     {62572, 62573},
     {62583, 62582},

@@ -21,4 +21,15 @@ constexpr int IDS_DELETE_BADGES = 64033;
 constexpr int IDS_BADGE_GROUPS = 64034;
 constexpr int IDS_BADGE_LIST = 64035;
 
+// The pagers page and the pager dialog: a number another record holds ("%s" the number, then
+// the holder's name), a number that is no unsigned decimal, one above 10000, the tool tips of
+// the add and delete pager buttons, and the accessible names of the two lists.
+constexpr int IDS_PAGER_NUMBER_HELD = 64040;
+constexpr int IDS_PAGER_NUMBER_NOT_NUMBER = 64041;
+constexpr int IDS_PAGER_NUMBER_RANGE = 64042;
+constexpr int IDS_ADD_PAGER = 64043;
+constexpr int IDS_DELETE_PAGERS = 64044;
+constexpr int IDS_PAGER_GROUPS = 64045;
+constexpr int IDS_PAGER_LIST = 64046;
+
 }  // namespace Badges

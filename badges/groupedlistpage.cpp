@@ -43,7 +43,8 @@ CGroupedListPage::CGroupedListPage(const PageContext& context, ListKind kind, So
     : CPropertyPage(parent),
       m_context(context),
       m_texts(texts),
-      m_form(context.store, std::move(kind), sort) {
+      m_form(context.store, std::move(kind), sort),
+      m_selection(context.store) {
     sort.groupSign = 1;
 }
 
@@ -61,7 +62,8 @@ bool CGroupedListPage::OnInitDialog() {
 void CGroupedListPage::CreateLists() {
     m_groupModel = new CGroupListModel(*this, QStringList{ResText(m_texts.groupHeader)});
     QStringList headers;
-    for (const int id : m_texts.recordHeaders) headers << ResText(id);
+    for (int column = 0; column < m_texts.columnCount; ++column)
+        headers << ResText(m_texts.recordHeaders[column]);
     m_recordModel = new CRecordListModel(*this, headers);
     m_groupList = new CTransparentListCtrl(this);
     m_recordList = new CTransparentListCtrl(this);
@@ -92,15 +94,17 @@ void CGroupedListPage::CreateLists() {
     m_recordList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_recordList->setContextMenuPolicy(Qt::CustomContextMenu);
     m_recordList->viewport()->installEventFilter(this);
-    const int w = (kRecordRect.width() - 2 * m_recordList->frameWidth()) / 4;
-    const int widths[] = {w - 10, w - 30, w + 40, w};
-    for (int column = 0; column < 4; ++column) m_recordList->setColumnWidth(column, widths[column]);
+    const int w = (kRecordRect.width() - 2 * m_recordList->frameWidth()) / m_texts.widthDivisor;
+    for (int column = 0; column < m_texts.columnCount; ++column)
+        m_recordList->setColumnWidth(column, w + m_texts.widthAdjust[column]);
     m_recordList->horizontalHeader()->setSortIndicatorShown(true);
     m_dropMark = new QRubberBand(QRubberBand::Rectangle, m_groupList->viewport());
     ConnectLists();
 }
 
 void CGroupedListPage::ConnectLists() {
+    connect(m_groupList, &CTransparentListCtrl::TListClick, this, &CGroupedListPage::OnGroupCheckClick);
+    connect(m_recordList, &CTransparentListCtrl::TListClick, this, &CGroupedListPage::OnRecordCheckClick);
     connect(m_groupList, &CTransparentListCtrl::TListItemChanged, this,
             &CGroupedListPage::OnGroupItemChanged);
     connect(m_groupList->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -211,6 +215,7 @@ void CGroupedListPage::FillGroupRows(uint32_t select) {
     const bool reporting = std::exchange(m_reporting, false);
     m_groupList->clearSelection();
     m_groups = m_form.ReadGroups();
+    for (GroupRow& row : m_groups) row.flag = m_choosing && m_selection.Holds(row.group) ? 1 : 0;
     m_groupModel->SetItemCount(0);
     m_groupModel->SetItemCount(static_cast<int>(m_groups.size()));
     SortGroupRows(0, false);
@@ -263,7 +268,7 @@ void CGroupedListPage::OnNewGroup() {
     if (dialog.exec() != QDialog::Accepted || !FromQ(dialog.GetValue(), name)) return;
     const uint32_t group = m_form.NewGroup(name, stored);
     if (group == 0) return;
-    m_groups.push_back(GroupRow{group, stored});
+    m_groups.push_back(GroupRow{group, stored, m_choosing && m_selection.Holds(group) ? 1u : 0u});
     m_groupModel->SetItemCount(static_cast<int>(m_groups.size()));
     SortRecords(false);
     SortGroupRows(0, false);
@@ -297,4 +302,5 @@ void CGroupedListPage::OnDeleteGroup() {
     m_form.Sort().direction = kAscending;
     LoadRecords();
     SortGroupRows(0, false);
+    if (m_choosing) window()->update();
 }

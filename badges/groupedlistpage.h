@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "badges/groupedlistform.h"
+#include "badges/selection.h"
 #include "controls/pagecontext.h"
+#include "controls/pageinterfaces.h"
 #include "controls/propertypage.h"
 #include "controls/transparentlist.h"
 
@@ -28,7 +30,11 @@ namespace Badges::Lists {
 
 // The texts and icons a derived page gives the shared widgets (string ids).
 struct PageTexts {
+    int columnCount;  // of the record list: 4 badges, 2 pagers
     int recordHeaders[4];
+    // Column widths: the list's inner width divided by widthDivisor, plus the adjustment.
+    int widthDivisor;
+    int widthAdjust[4];
     int groupHeader;
     int findFields[2];  // the find field's entries (name, RFID or ID)
     int failFind[2];    // not found by field 0 and by field 1
@@ -46,7 +52,7 @@ struct PageTexts {
 
 }  // namespace Badges::Lists
 
-class CGroupedListPage : public CPropertyPage, public ITransparentListParent {
+class CGroupedListPage : public CPropertyPage, public ITransparentListParent, public IChooserPage {
     Q_OBJECT
 public:
     // The MIME type of dragged records: their ids, 4 bytes each in host order.
@@ -60,9 +66,15 @@ public:
     bool OnSetActive() override;
     int OnTListItemChanging(CTransparentListCtrl*, int, int) override { return 0; }
 
-    // Selection mode (set before the window is made).
-    void SetSelectionMode(bool on) { m_choosing = on; }
+    // Selection mode and the chosen ids (set before the window is made; read after OK).
+    void SetChoosing(bool choosing) override { m_choosing = choosing; }
+    void SetChosen(const std::vector<uint32_t>& ids) override { m_selection.SetList(ids); }
+    std::vector<uint32_t> GetChosen() const override { return m_selection.List(); }
     bool InSelectionMode() const { return m_choosing; }
+    const Badges::Lists::CSelection& Selection() const { return m_selection; }
+    // The check-box clicks of selection mode (the lists' TListClick).
+    void OnGroupCheckClick(int row);
+    void OnRecordCheckClick(int row);
 
     Badges::Lists::CGroupedListForm& Form() { return m_form; }
     const Badges::Lists::CGroupedListForm& Form() const { return m_form; }
@@ -143,6 +155,7 @@ private:
     bool FilterGroupViewport(QEvent* event);
 
     Badges::Lists::CGroupedListForm m_form;
+    Badges::Lists::CSelection m_selection;
     std::vector<Badges::Lists::GroupRow> m_groups;
     bool m_choosing = false;
     uint32_t m_current = 0;

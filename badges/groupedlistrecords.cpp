@@ -31,6 +31,7 @@ constexpr int IDS_SORTING = 62576;
 void CGroupedListPage::LoadRecords() {
     m_recordList->clearSelection();
     m_form.LoadMembers(m_current);
+    if (m_choosing) m_selection.ApplyFlags(m_form.Entries());
     EntriesChanged();
     SortRecords(true);
     ShowCount(m_texts.countLoaded);
@@ -121,6 +122,40 @@ void CGroupedListPage::OnRemoveFromGroup() {
     EntriesChanged();
     ShowCount(m_texts.countChanged);
     m_contextRow = -1;
+    if (m_choosing) window()->update();
+}
+
+// ---- selection mode
+
+void CGroupedListPage::OnGroupCheckClick(int row) {
+    if (!m_choosing || row < 0 || row >= static_cast<int>(m_groups.size())) return;
+    GroupRow& group = m_groups[static_cast<size_t>(row)];
+    if (group.group == 0) return;
+    group.flag ^= 1;
+    if (group.flag != 0)
+        m_selection.CheckGroup(group.group, group.group == m_current, m_form.Entries());
+    else
+        m_selection.UncheckGroup(group.group, true, m_form.Entries());
+    m_groupModel->RowsChanged(row, row);
+    RowsChanged(0, m_form.Entries().Size() - 1);
+}
+
+void CGroupedListPage::OnRecordCheckClick(int row) {
+    if (!m_choosing) return;
+    const int selected = m_groupList->SelectedRow();
+    GroupRow* group = selected >= 0 && selected < static_cast<int>(m_groups.size())
+                          ? &m_groups[static_cast<size_t>(selected)]
+                          : nullptr;
+    const auto click = m_selection.ClickRecord(row, m_current, group && group->flag != 0, m_form.Entries());
+    if (click.refusal) {
+        Controls::Refuse(m_context.prompter, GetResourceString(click.refusal));
+        return;
+    }
+    if (click.groupUnchecked && group) {
+        group->flag = 0;
+        m_groupModel->RowsChanged(selected, selected);
+    }
+    RowsChanged(row, row);
 }
 
 void CGroupedListPage::OnAddToGroup(uint32_t group) {

@@ -4,7 +4,9 @@
 // through the spreadsheet file alone; and Add All of 1,000 candidate rows of the enrolment dialog
 // (offscreen, the main of bench/support/qt_main.cpp). The badges page: loading and sorting the
 // all-badges group by name and by RFID against the floor of std::stable_sort over the same keys
-// in memory, and Ctrl+A and Delete of every badge.
+// in memory, and Ctrl+A and Delete of every badge. A picker opened on 32 groups over 50,000 badges
+// and over 10,000 pagers: expanding the choice and setting every row's check, against the floor
+// of std::unordered_set membership tests over the same ids.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "badges/addbadgedlg.h"
@@ -27,6 +30,7 @@
 #include "badges/csvimport.h"
 #include "badges/groupedlistform.h"
 #include "badges/listctrladdbadges.h"
+#include "badges/selection.h"
 #include "badges/spreadsheetfile.h"
 #include "bench/support/tempfolder.h"
 #include "comm/readermanager.h"
@@ -310,5 +314,52 @@ BENCHMARK(BM_SelectAllAndDelete)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// 32 groups of the type, each of n / 64 records, chosen; the all-group's entries loaded.
+void BM_PickerChecks(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const bool pagers = state.range(1) != 0;
+    const std::string type = pagers ? "Ravik ESPA Pager" : "RavikBadge";
+    CCache store;
+    store.CreateRecord("System");
+    const uint32_t all = store.CreateRecord("Group");
+    store.SetString(all, "MembersPID", type);
+    store.SetInt(all, "IsAll", 1);
+    std::vector<uint32_t> groups, records;
+    for (int g = 0; g < 32; ++g) {
+        groups.push_back(store.CreateRecord("Group"));
+        store.SetString(groups.back(), "MembersPID", type);
+    }
+    for (int i = 0; i < n; ++i) {
+        records.push_back(store.CreateRecord(type));
+        if (i % 2 == 0) store.AddToGroup(groups[static_cast<size_t>(i / 2) % 32], records.back());
+    }
+    Badges::Lists::CEntryArray entries;
+    for (const uint32_t id : records) entries.Add(id);
+    Badges::Lists::CSelection selection(store);
+    selection.SetList(groups);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration checkTime{}, floorTime{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        selection.ApplyFlags(entries);
+        const auto t1 = Clock::now();
+        state.PauseTiming();
+        std::unordered_set<uint32_t> chosen(records.begin(), records.end());
+        const auto t2 = Clock::now();
+        int hits = 0;
+        for (const auto& entry : entries.Items()) hits += static_cast<int>(chosen.count(entry.record));
+        benchmark::DoNotOptimize(hits);
+        floorTime += Clock::now() - t2;
+        state.ResumeTiming();
+        checkTime += t1 - t0;
+    }
+    int checked = 0;
+    for (const auto& entry : entries.Items()) checked += static_cast<int>(entry.flag);
+    if (checked != (n + 1) / 2) state.SkipWithError("wrong checks");
+    state.counters["ratio_to_floor"] =
+        static_cast<double>(checkTime.count()) / static_cast<double>(floorTime.count());
+}
+BENCHMARK(BM_PickerChecks)->Args({50000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace

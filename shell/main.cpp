@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
         FillSheetSlots(sheet, PageContext{g_Cache, RavikNG::GetReaderManager(), prompter});
     };
     const int code = app.Run();
+    RegisterChooser(ChooserKind::Badges, {});
+    RegisterChooser(ChooserKind::Pagers, {});
     Controls::SetApplicationPrompter(nullptr);
     return code;
 }

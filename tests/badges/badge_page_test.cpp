@@ -13,23 +13,6 @@ namespace {
 
 using testsupport::OnNextModal;
 
-// Records the texts a label shows each time it is painted.
-class PaintedTexts : public QObject {
-public:
-    explicit PaintedTexts(QLabel* label) : m_label(label) { label->installEventFilter(this); }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && (texts.isEmpty() || texts.back() != m_label->text()))
-            texts << m_label->text();
-        return false;
-    }
-
-private:
-    QLabel* m_label;
-};
-
 TEST_F(BadgePageTest, ListsBadgeGroupsAndTheCellsOfEachBadge) {
     Open();
     EXPECT_EQ(GroupNames(), (QStringList{"All Badges", "G1", "G2", "G3"}));

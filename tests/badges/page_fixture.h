@@ -12,12 +12,8 @@
 #include "controls/iconbutton.h"
 #include "controls/transparentctrls.h"
 #include "page_store.h"
+#include "support/qt_print.h"
 #include "ui_fixture.h"
-
-// gtest prints QStrings as text.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace badgetest {
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTest>
 #include <QWidget>
 
@@ -76,5 +77,22 @@ inline void Screenshot(QWidget* widget, const char* name) {
     const QString file = out + "/" + name + ".png";
     ASSERT_TRUE(widget->grab().save(file)) << file.toStdString();
 }
+
+// Records the texts a label shows each time it is painted.
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(QLabel* label) : m_label(label) { label->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && (texts.isEmpty() || texts.back() != m_label->text()))
+            texts << m_label->text();
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+};
 
 }  // namespace badgetest

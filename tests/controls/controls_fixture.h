@@ -40,7 +40,4 @@ inline void ShowActive(QWidget* window) {
 
 }  // namespace ctest
 
-// Readable QStrings in test failures.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/qt_print.h"  // readable QStrings in test failures

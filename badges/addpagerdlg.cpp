@@ -1,0 +1,59 @@
+#include "badges/addpagerdlg.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "controls/qtext.h"
+
+CAddPagerDlg::CAddPagerDlg(const PageContext& context, QWidget* parent)
+    : QDialog(parent), m_context(context) {
+    setObjectName(QStringLiteral("addPager"));
+    setWindowTitle(QStringLiteral("Dialog"));
+    auto* layout = new QGridLayout(this);
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("name"));
+    m_name->setValidator(new CCp1252Validator(m_name));
+    m_number = new QLineEdit(this);
+    m_number->setObjectName(QStringLiteral("number"));
+    auto* nameLabel = new QLabel(QStringLiteral("Pager &Name"), this);
+    auto* numberLabel = new QLabel(QStringLiteral("&ID"), this);
+    nameLabel->setBuddy(m_name);
+    numberLabel->setBuddy(m_number);
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("ok"));
+    m_ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setAutoDefault(false);
+    layout->addWidget(nameLabel, 0, 0);
+    layout->addWidget(m_name, 0, 1, 1, 2);
+    layout->addWidget(numberLabel, 1, 0);
+    layout->addWidget(m_number, 1, 1, 1, 2);
+    layout->addWidget(m_ok, 2, 1);
+    layout->addWidget(cancel, 2, 2);
+    connect(m_ok, &QPushButton::clicked, this, &CAddPagerDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CAddPagerDlg::reject);
+    SetRow(m_row);
+}
+
+void CAddPagerDlg::SetRow(const Badges::PagerForm::Row& row) {
+    m_row = row;
+    m_name->setText(ToQ(row.name));
+    m_number->setText(ToQ(row.number));
+}
+
+void CAddPagerDlg::accept() {
+    Badges::PagerForm::Row row;
+    FromQ(m_name->text(), row.name);
+    // Characters outside Windows-1252 cannot be a number: they fail the check as typed.
+    if (!FromQ(m_number->text(), row.number)) row.number = "?";
+    if (const Forms::Refusal refusal = Badges::PagerForm::Check(row)) {
+        Controls::Refuse(m_context.prompter, refusal.text);
+        m_number->setFocus();
+        return;
+    }
+    m_row = row;
+    QDialog::accept();
+}

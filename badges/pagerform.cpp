@@ -1,0 +1,72 @@
+#include "badges/pagerform.h"
+
+#include <cctype>
+
+#include "badges/badgestext.h"
+#include "core/cache.h"
+#include "core/records.h"
+#include "core/storeread.h"
+#include "core/texts.h"
+#include "core/utils.h"
+
+namespace Badges::PagerForm {
+
+namespace {
+
+// The typed number, when it is an unsigned decimal of at most 10 digits.
+bool ParseNumber(const std::string& text, uint64_t& value) {
+    if (text.empty() || text.size() > 10) return false;
+    value = 0;
+    for (const char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+Row Load(CCache& store, uint32_t pager) {
+    Row row;
+    row.name = Ravik2::Text(store, pager, Ravik2::Key::Name);
+    const std::string neuron = Ravik2::Text(store, pager, Ravik2::Key::Neuron);
+    const size_t first = neuron.find_first_not_of('0');
+    row.number = first == std::string::npos ? "0" : neuron.substr(first);
+    uint64_t value = 0;
+    if (!ParseNumber(row.number, value)) row.number = "0";  // not a number the dialog can hold
+    return row;
+}
+
+Forms::Refusal Check(const Row& row) {
+    uint64_t value = 0;
+    if (!ParseNumber(row.number, value))
+        return {IDS_PAGER_NUMBER_NOT_NUMBER, GetResourceString(IDS_PAGER_NUMBER_NOT_NUMBER), kNumber};
+    if (value > kMaxNumber)
+        return {IDS_PAGER_NUMBER_RANGE, GetResourceString(IDS_PAGER_NUMBER_RANGE), kNumber};
+    return {};
+}
+
+bool Save(CCache& store, uint32_t& pager, uint32_t group, const Row& row, Forms::Refusal& refusal) {
+    refusal = Check(row);
+    if (refusal) return false;
+    if (pager == 0) {
+        pager = store.CreateRecord(Ravik2::RecordType::Pager);
+        if (pager == 0) return false;
+        const uint32_t all = store.GetAllPagersGroup();
+        if (all != 0) store.AddToGroup(all, pager);
+        if (group != 0 && group != all) store.AddToGroup(group, pager);
+    }
+    store.SetString(pager, Ravik2::Key::Name, row.name);
+    uint64_t value = 0;
+    ParseNumber(row.number, value);
+    const std::string number = std::to_string(value);
+    if (store.SetString(pager, Ravik2::Key::Neuron, number)) return true;
+    // The store keeps Neuron texts 12 characters wide; its index finds the holder of that text.
+    const std::string padded = std::string(12 - number.size(), '0') + number;
+    const uint32_t holder = store.FindByNeuron(Ravik2::HexToUInt64(padded));
+    refusal = {IDS_PAGER_NUMBER_HELD,
+               FormatResourceString(IDS_PAGER_NUMBER_HELD, {number, Ravik2::Name(store, holder)}), kNumber};
+    return false;
+}
+
+}  // namespace Badges::PagerForm

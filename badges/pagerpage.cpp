@@ -1,0 +1,85 @@
+#include "badges/pagerpage.h"
+
+#include "badges/addpagerdlg.h"
+#include "badges/badgestext.h"
+#include "controls/qtext.h"
+#include "core/cache.h"
+#include "core/records.h"
+#include "core/storeread.h"
+
+using namespace Badges;
+
+namespace {
+
+// The sort state every pagers page shares.
+Lists::SortState& PagerSort() {
+    static Lists::SortState sort;
+    return sort;
+}
+
+uint32_t AllPagers(CCache& store) {
+    return store.GetAllPagersGroup();
+}
+
+constexpr int IDS_PAGER_COUNT = 62897;  // "Number of Pagers:%d"
+
+const Lists::PageTexts kPagerTexts = {
+    2,
+    {62568, 62894, 0, 0},
+    2,
+    {50, -50, 0, 0},
+    62567,
+    {62572, 62894},
+    {62583, 62582},
+    IDS_PAGER_COUNT,
+    IDS_PAGER_COUNT,
+    IDS_PAGER_COUNT,
+    IDS_PAGER_COUNT,
+    {IDS_NEW_GROUP, IDS_DELETE_GROUP, IDS_ADD_PAGER, IDS_DELETE_PAGERS},
+    10171,
+    10136,
+    "Badge Parameters",
+    IDS_PAGER_GROUPS,
+    IDS_PAGER_LIST,
+};
+
+}  // namespace
+
+CPagerPage::CPagerPage(const PageContext& context, QWidget* parent)
+    : CGroupedListPage(
+          context,
+          Lists::ListKind{Ravik2::RecordType::Pager, &AllPagers, {Ravik2::Key::Name, Ravik2::Key::Neuron}},
+          PagerSort(), kPagerTexts, parent) {
+    setObjectName(QStringLiteral("pagersPage"));
+}
+
+QString CPagerPage::CellText(uint32_t record, int column) const {
+    if (column == 0) return ToQ(Ravik2::Text(m_context.store, record, Ravik2::Key::Name));
+    if (column != 1) return {};
+    const std::string neuron = Ravik2::Text(m_context.store, record, Ravik2::Key::Neuron);
+    return ToQ(neuron.size() >= 6 ? neuron : std::string(6 - neuron.size(), '0') + neuron);
+}
+
+bool CPagerPage::RunDialog(uint32_t pager) {
+    CAddPagerDlg dialog(m_context, this);
+    if (pager != 0) dialog.SetRow(PagerForm::Load(m_context.store, pager));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    Forms::Refusal refusal;
+    if (!PagerForm::Save(m_context.store, pager, CurrentGroup(), dialog.GetRow(), refusal) && refusal)
+        Controls::Refuse(m_context.prompter, refusal.text);
+    return true;
+}
+
+void CPagerPage::OnAddRecords() {
+    window()->update();
+    if (RunDialog(0)) LoadRecords();
+}
+
+void CPagerPage::OnRecordParameters() {
+    if (m_contextRow < 0) return;
+    const uint32_t pager = Form().Entries().GetRecord(m_contextRow);
+    if (pager == 0 || !m_context.store.Exists(pager)) return;
+    if (!RunDialog(pager)) return;
+    SortRecords(false);
+    RecordList()->RedrawItem(-1);
+}
