@@ -13,6 +13,7 @@
 #include "controls/skinbutton.h"
 #include "controls/transparentctrls.h"
 #include "core/lpstring.h"
+#include "core/records.h"
 #include "core/texts.h"
 #include "shell/shellart.h"
 #include "shell/shelltext.h"
@@ -158,17 +159,17 @@ void CStartPage::OnLogin() {
     }
     std::string user;
     if (m_user->currentIndex() >= 0) FromQ(m_user->currentText(), user);
-    const CStartForm::Result result = m_form.Login(user, password);
-    if (!result.ok) {
-        ShowError(result.textId);
-        if (result.focusPassword) m_password->setFocus();
+    Forms::Refusal refusal;
+    if (!m_form.Save(Ravik2::kSystemRecordId, {user, password}, {}, refusal)) {
+        ShowError(refusal.text);
+        if (refusal.column == CStartForm::kPasswordColumn) m_password->setFocus();
         return;
     }
     EnablePages();
 }
 
 void CStartPage::EnablePages() {
-    const std::string user = m_form.CurrentUser();
+    const std::string user = m_form.Load(Ravik2::kSystemRecordId).user;
     m_loggedIn = true;
     emit LoginChanged(true);
     m_loginLine->setText(ToQ(FormatResourceString(IDS_LOGGED_IN, {user})));
@@ -195,8 +196,8 @@ void CStartPage::Logout() {
     FocusLoginForm();
 }
 
-void CStartPage::ShowError(int textId) {
-    m_prompter.MessageBox(GetResourceString(textId), "", Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+void CStartPage::ShowError(const std::string& text) {
+    m_prompter.MessageBox(text, "", Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
 }
 
 void CStartPage::keyPressEvent(QKeyEvent* event) {

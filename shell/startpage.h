@@ -53,7 +53,7 @@ protected:
 private:
     void EnablePages();
     void Logout();
-    void ShowError(int textId);
+    void ShowError(const std::string& text);
 
     CStartForm m_form;
     Controls::IShellPrompter& m_prompter;
