@@ -11,6 +11,7 @@
 #include "controls/dialogart.h"
 #include "controls/gridsupport.h"
 #include "controls/iconbutton.h"
+#include "controls/iconbuttonspec.h"
 #include "controls/prompter.h"
 #include "controls/qcolorref.h"
 #include "controls/qtext.h"
@@ -79,31 +80,50 @@ CTriggerPage::~CTriggerPage() = default;
 
 // ---- Set-up
 
-CIconButton* CTriggerPage::MakeButton(unsigned icon, const QRect& rect, int id, const char* name,
-                                      const QString& what) {
-    auto* button = new CIconButton(this);
-    button->setObjectName(QLatin1String(name));
-    button->m_transparent = true;
-    button->setText({});
-    button->SetTextColor(kBlue);
-    button->SetSecondFaceColor(kBlue);
-    button->SetFaceColors(ToColorRef(QApplication::palette().color(QPalette::Button)), kRed, kRed);
-    button->SetCheckedTextColor(
-        ToColorRef(QApplication::palette().color(QPalette::Disabled, QPalette::Text)));
-    button->m_faceBitmap = kPlainFace;
-    if (icon != kDownloadIcon) button->m_pressedFaceBitmap = kPressedFace;
-    const QString path = icon == kDownloadIcon ? ResourcePath("icon", icon) : DialogArtPath(icon);
-    if (!button->Create(QImage(path), rect, this, id)) {
-        // Without its picture the button still works, showing what it does.
-        button->m_textOnly = 1;
-        button->setText(what);
-        button->setGeometry(rect);
-        button->show();
+// The page's five icon buttons, each clicking its command.
+void CTriggerPage::MakeButtons() {
+    struct Button {
+        CIconButton* CTriggerPage::*member;
+        unsigned icon;
+        QRect place;
+        int id;
+        const char* objectName;
+        const char* what;
+        void (CTriggerPage::*command)();
+    };
+    const Button buttons[] = {
+        {&CTriggerPage::m_addRule, kAddIcon, kAddRuleRect, 45472, "addRule", "Add Rule",
+         &CTriggerPage::OnAddRule},
+        {&CTriggerPage::m_deleteRules, kDeleteIcon, kDeleteRulesRect, 45474, "deleteRules", "Delete Rules",
+         &CTriggerPage::OnDeleteRules},
+        {&CTriggerPage::m_addAction, kAddIcon, kAddActionRect, 35484, "addAction", "Add Action",
+         &CTriggerPage::OnAddAction},
+        {&CTriggerPage::m_deleteActions, kDeleteIcon, kDeleteActionsRect, 1024, "deleteActions",
+         "Delete Actions", &CTriggerPage::OnDeleteActions},
+        {&CTriggerPage::m_downloadButton, kDownloadIcon, kDownloadRect, 1066, "downloadLP", "Download LP",
+         &CTriggerPage::OnDownloadLP},
+    };
+    for (const Button& b : buttons) {
+        Controls::IconButtonLook look;
+        look.paint = [icon = b.icon](CIconButton& button) {
+            button.m_transparent = true;
+            button.setText({});
+            button.SetTextColor(kBlue);
+            button.SetSecondFaceColor(kBlue);
+            button.SetFaceColors(ToColorRef(QApplication::palette().color(QPalette::Button)), kRed, kRed);
+            button.SetCheckedTextColor(
+                ToColorRef(QApplication::palette().color(QPalette::Disabled, QPalette::Text)));
+            button.m_faceBitmap = kPlainFace;
+            if (icon != kDownloadIcon) button.m_pressedFaceBitmap = kPressedFace;
+        };
+        look.clickOnKeys = true;
+        look.textWithoutPicture = true;
+        const QString picture =
+            b.icon == kDownloadIcon ? ResourcePath("icon", b.icon) : DialogArtPath(b.icon);
+        this->*b.member = Controls::MakeIconButton(
+            this, look, {picture, b.place, b.id, b.objectName, QString::fromLatin1(b.what)});
+        connect(this->*b.member, &QAbstractButton::clicked, this, b.command);
     }
-    button->setAccessibleName(what);
-    button->SetTooltipText(what);
-    button->SetClickOnKeys(true);
-    return button;
 }
 
 bool CTriggerPage::OnInitDialog() {
@@ -144,14 +164,7 @@ bool CTriggerPage::OnInitDialog() {
     m_espas->setAccessibleName(ResText(IDS_RULE_TABLE));
     m_espas->setObjectName(QStringLiteral("espaTable"));
 
-    m_addRule = MakeButton(kAddIcon, kAddRuleRect, 45472, "addRule", QStringLiteral("Add Rule"));
-    m_deleteRules =
-        MakeButton(kDeleteIcon, kDeleteRulesRect, 45474, "deleteRules", QStringLiteral("Delete Rules"));
-    m_addAction = MakeButton(kAddIcon, kAddActionRect, 35484, "addAction", QStringLiteral("Add Action"));
-    m_deleteActions =
-        MakeButton(kDeleteIcon, kDeleteActionsRect, 1024, "deleteActions", QStringLiteral("Delete Actions"));
-    m_downloadButton =
-        MakeButton(kDownloadIcon, kDownloadRect, 1066, "downloadLP", QStringLiteral("Download LP"));
+    MakeButtons();
     m_downloadPlainWidth = m_downloadButton->width();
     LoadControlTexts();
 
@@ -166,11 +179,6 @@ bool CTriggerPage::OnInitDialog() {
     for (CTranparentStatic* caption : {m_actionCaption, m_ruleCaption, m_masterCaption})
         caption->SetTextColor(kCaptionColour);
 
-    connect(m_addRule, &QAbstractButton::clicked, this, &CTriggerPage::OnAddRule);
-    connect(m_deleteRules, &QAbstractButton::clicked, this, &CTriggerPage::OnDeleteRules);
-    connect(m_addAction, &QAbstractButton::clicked, this, &CTriggerPage::OnAddAction);
-    connect(m_deleteActions, &QAbstractButton::clicked, this, &CTriggerPage::OnDeleteActions);
-    connect(m_downloadButton, &QAbstractButton::clicked, this, &CTriggerPage::OnDownloadLP);
     connect(m_masters, &QComboBox::currentIndexChanged, this, &CTriggerPage::OnMasterChanged);
     // Every change of the rule selection, by mouse or keys, links the checks to the rules shown.
     connect(m_rules->selectionModel(), &QItemSelectionModel::selectionChanged, this,
