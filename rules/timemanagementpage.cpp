@@ -84,6 +84,27 @@ CIconButton* CTimeManagementPage::MakeButton(unsigned icon, int tooltipId, int i
     return button;
 }
 
+// The labels and counts: the dialog font with face "StartPage1" at 12 points.
+void CTimeManagementPage::StyleLabels() {
+    m_labelFont.FromFont(QApplication::font(), this);
+    m_labelFont.SetFaceName(QStringLiteral("StartPage1"));
+    m_labelFont.SetSize(12.0);
+    if (m_labelFont.Create(this)) {
+        for (QWidget* label :
+             {static_cast<QWidget*>(m_timeFrameLabel), static_cast<QWidget*>(m_holidayLabel),
+              static_cast<QWidget*>(m_timeFrameCount), static_cast<QWidget*>(m_holidayCount)})
+            label->setFont(*m_labelFont.GetHandle());
+    }
+    // The counts keep the plain look of a dialog's static text.
+    for (QLabel* count : {m_timeFrameCount, m_holidayCount}) {
+        QPalette plain = count->palette();
+        plain.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+        plain.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+        count->setPalette(plain);
+        count->setAutoFillBackground(true);
+    }
+}
+
 bool CTimeManagementPage::OnInitDialog() {
     setWindowTitle(ResText(IDS_TIME_MANAGEMENT));
     QPalette background = palette();
@@ -111,24 +132,7 @@ bool CTimeManagementPage::OnInitDialog() {
             [this](int key) { OnListKeyDown(m_timeFrames, key); });
     connect(m_holidays, &CListCtrlEx::listKeyDown, this, [this](int key) { OnListKeyDown(m_holidays, key); });
 
-    // The labels and counts: the dialog font with face "StartPage1" at 12 points.
-    m_labelFont.FromFont(QApplication::font(), this);
-    m_labelFont.SetFaceName(QStringLiteral("StartPage1"));
-    m_labelFont.SetSize(12.0);
-    if (m_labelFont.Create(this)) {
-        for (QWidget* label :
-             {static_cast<QWidget*>(m_timeFrameLabel), static_cast<QWidget*>(m_holidayLabel),
-              static_cast<QWidget*>(m_timeFrameCount), static_cast<QWidget*>(m_holidayCount)})
-            label->setFont(*m_labelFont.GetHandle());
-    }
-    // The counts keep the plain look of a dialog's static text.
-    for (QLabel* count : {m_timeFrameCount, m_holidayCount}) {
-        QPalette plain = count->palette();
-        plain.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-        plain.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
-        count->setPalette(plain);
-        count->setAutoFillBackground(true);
-    }
+    StyleLabels();
     m_timeFrameLabel->setBuddy(m_timeFrames);
     m_holidayLabel->setBuddy(m_holidays);
     m_timeFrames->setAccessibleName(m_timeFrameLabel->text());

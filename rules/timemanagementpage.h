@@ -56,6 +56,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void StyleLabels();
     CIconButton* MakeButton(unsigned icon, int tooltipId, int id, const char* objectName,
                             void (CTimeManagementPage::*command)());
     void LoadTimeFrames();

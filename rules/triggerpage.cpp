@@ -59,6 +59,26 @@ const QRect kActionCaptionRect(70, 288, 240, 22), kActionCountRect(560, 510, 228
 const QRect kActionTableRect(70, 312, 718, 196), kAddActionRect(14, 312, 42, 42);
 const QRect kDeleteActionsRect(14, 360, 42, 42), kEspaTableRect(70, 70, 718, 438);
 
+// The look of the page's icon buttons: blue text on the button face, red edges; the download
+// button has no pressed face of its own.
+Controls::IconButtonLook ButtonLook(unsigned icon) {
+    Controls::IconButtonLook look;
+    look.paint = [icon](CIconButton& button) {
+        button.m_transparent = true;
+        button.setText({});
+        button.SetTextColor(kBlue);
+        button.SetSecondFaceColor(kBlue);
+        button.SetFaceColors(ToColorRef(QApplication::palette().color(QPalette::Button)), kRed, kRed);
+        button.SetCheckedTextColor(
+            ToColorRef(QApplication::palette().color(QPalette::Disabled, QPalette::Text)));
+        button.m_faceBitmap = kPlainFace;
+        if (icon != kDownloadIcon) button.m_pressedFaceBitmap = kPressedFace;
+    };
+    look.clickOnKeys = true;
+    look.textWithoutPicture = true;
+    return look;
+}
+
 }  // namespace
 
 CTriggerPage::CTriggerPage(const PageContext& context, QWidget* parent)
@@ -79,6 +99,42 @@ CTriggerPage::CTriggerPage(const PageContext& context, QWidget* parent)
 CTriggerPage::~CTriggerPage() = default;
 
 // ---- Set-up
+
+// The rule, action and ESPA tables.
+void CTriggerPage::MakeTables() {
+    m_rules = new CListCtrlTriggers(m_context, this);
+    m_actions = new CListCtrlOutputs(m_context, this);
+    m_espas = new CListCtrlEspas(m_context, this);
+    const QRect tableRects[] = {kRuleTableRect, kActionTableRect, kEspaTableRect};
+    CListCtrlEx* tables[] = {m_rules, m_actions, m_espas};
+    for (int i = 0; i < 3; ++i) {
+        tables[i]->InitList();
+        tables[i]->SetParentBackground(true);
+        tables[i]->SetBackgroundColour(CListCtrlEx::kNoFill);
+        tables[i]->setGeometry(tableRects[i]);
+        tables[i]->SetHost(this);
+        connect(tables[i], &CListCtrlEx::listKeyDown, this,
+                [this, table = tables[i]](int key, Qt::KeyboardModifiers) { OnListKeyDown(*table, key); });
+    }
+    m_rules->setAccessibleName(ResText(IDS_RULE_TABLE));
+    m_actions->setAccessibleName(ResText(IDS_ACTION_TABLE));
+    m_espas->setAccessibleName(ResText(IDS_RULE_TABLE));
+    m_espas->setObjectName(QStringLiteral("espaTable"));
+}
+
+// The captions and counts: the face "ListCatption1" at 13 points; the captions coloured.
+void CTriggerPage::StyleCaptions() {
+    CVBFont captionFont;
+    captionFont.FromFont(QApplication::font(), this);
+    captionFont.SetFaceName(QStringLiteral("ListCatption1"));
+    captionFont.SetSize(13.0);
+    captionFont.Create(this);
+    for (QLabel* label : {static_cast<QLabel*>(m_ruleCaption), static_cast<QLabel*>(m_actionCaption),
+                          static_cast<QLabel*>(m_actionCount), static_cast<QLabel*>(m_ruleCount)})
+        if (captionFont.GetHandle()) label->setFont(*captionFont.GetHandle());
+    for (CTranparentStatic* caption : {m_actionCaption, m_ruleCaption, m_masterCaption})
+        caption->SetTextColor(kCaptionColour);
+}
 
 // The page's five icon buttons, each clicking its command.
 void CTriggerPage::MakeButtons() {
@@ -104,20 +160,7 @@ void CTriggerPage::MakeButtons() {
          &CTriggerPage::OnDownloadLP},
     };
     for (const Button& b : buttons) {
-        Controls::IconButtonLook look;
-        look.paint = [icon = b.icon](CIconButton& button) {
-            button.m_transparent = true;
-            button.setText({});
-            button.SetTextColor(kBlue);
-            button.SetSecondFaceColor(kBlue);
-            button.SetFaceColors(ToColorRef(QApplication::palette().color(QPalette::Button)), kRed, kRed);
-            button.SetCheckedTextColor(
-                ToColorRef(QApplication::palette().color(QPalette::Disabled, QPalette::Text)));
-            button.m_faceBitmap = kPlainFace;
-            if (icon != kDownloadIcon) button.m_pressedFaceBitmap = kPressedFace;
-        };
-        look.clickOnKeys = true;
-        look.textWithoutPicture = true;
+        const Controls::IconButtonLook look = ButtonLook(b.icon);
         const QString picture =
             b.icon == kDownloadIcon ? ResourcePath("icon", b.icon) : DialogArtPath(b.icon);
         this->*b.member = Controls::MakeIconButton(
@@ -145,39 +188,13 @@ bool CTriggerPage::OnInitDialog() {
     m_actionCount->setObjectName(QStringLiteral("actionCount"));
     m_actionCount->setGeometry(kActionCountRect);
 
-    m_rules = new CListCtrlTriggers(m_context, this);
-    m_actions = new CListCtrlOutputs(m_context, this);
-    m_espas = new CListCtrlEspas(m_context, this);
-    const QRect tableRects[] = {kRuleTableRect, kActionTableRect, kEspaTableRect};
-    CListCtrlEx* tables[] = {m_rules, m_actions, m_espas};
-    for (int i = 0; i < 3; ++i) {
-        tables[i]->InitList();
-        tables[i]->SetParentBackground(true);
-        tables[i]->SetBackgroundColour(CListCtrlEx::kNoFill);
-        tables[i]->setGeometry(tableRects[i]);
-        tables[i]->SetHost(this);
-        connect(tables[i], &CListCtrlEx::listKeyDown, this,
-                [this, table = tables[i]](int key, Qt::KeyboardModifiers) { OnListKeyDown(*table, key); });
-    }
-    m_rules->setAccessibleName(ResText(IDS_RULE_TABLE));
-    m_actions->setAccessibleName(ResText(IDS_ACTION_TABLE));
-    m_espas->setAccessibleName(ResText(IDS_RULE_TABLE));
-    m_espas->setObjectName(QStringLiteral("espaTable"));
+    MakeTables();
 
     MakeButtons();
     m_downloadPlainWidth = m_downloadButton->width();
     LoadControlTexts();
 
-    CVBFont captionFont;
-    captionFont.FromFont(QApplication::font(), this);
-    captionFont.SetFaceName(QStringLiteral("ListCatption1"));
-    captionFont.SetSize(13.0);
-    captionFont.Create(this);
-    for (QLabel* label : {static_cast<QLabel*>(m_ruleCaption), static_cast<QLabel*>(m_actionCaption),
-                          static_cast<QLabel*>(m_actionCount), static_cast<QLabel*>(m_ruleCount)})
-        if (captionFont.GetHandle()) label->setFont(*captionFont.GetHandle());
-    for (CTranparentStatic* caption : {m_actionCaption, m_ruleCaption, m_masterCaption})
-        caption->SetTextColor(kCaptionColour);
+    StyleCaptions();
 
     connect(m_masters, &QComboBox::currentIndexChanged, this, &CTriggerPage::OnMasterChanged);
     // Every change of the rule selection, by mouse or keys, links the checks to the rules shown.

@@ -69,6 +69,8 @@ public slots:
 private:
     void LoadControlTexts();
     void MakeButtons();
+    void MakeTables();
+    void StyleCaptions();
     void LoadMasters();
     void SelectMaster(uint32_t id);
     void ShowTablesForMaster();

@@ -49,15 +49,8 @@ CStartPage::CStartPage(CCache& store, Controls::IShellPrompter& prompter, QWidge
     RegisterShellArt();
 }
 
-bool CStartPage::OnInitDialog() {
-    m_title = Static(this, ResText(IDS_START_TITLE), kAmberText, QRect(150, 20, 567, 44), "title");
-    m_title->setFont(QFont(QStringLiteral("StartPage1"), 22, 700));
-    m_title->setAlignment(Qt::AlignCenter);
-    m_loginLine =
-        Static(this, ResText(IDS_START_LOGIN_LINE), kLoginLineColor, QRect(170, 110, 527, 30), "loginLine");
-    m_loginLine->setFont(QFont(QStringLiteral("StartPage2"), 13, 600));
-    m_loginLine->setAlignment(Qt::AlignCenter);
-
+// The user and password fields with their labels, and the Login button.
+void CStartPage::MakeLoginForm() {
     QLabel* userLabel = Static(this, ResText(IDS_USER_NAME), kWhite, QRect(250, 170, 120, 24), "userLabel");
     m_user = new QComboBox(this);
     m_user->setObjectName(QStringLiteral("user"));
@@ -90,6 +83,18 @@ bool CStartPage::OnInitDialog() {
     connect(m_login, &CKbcButton::ButtonKeyClick, this, [this](int id, int key) {
         if (id == 1056 && key == 13) OnLogin();
     });
+}
+
+bool CStartPage::OnInitDialog() {
+    m_title = Static(this, ResText(IDS_START_TITLE), kAmberText, QRect(150, 20, 567, 44), "title");
+    m_title->setFont(QFont(QStringLiteral("StartPage1"), 22, 700));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_loginLine =
+        Static(this, ResText(IDS_START_LOGIN_LINE), kLoginLineColor, QRect(170, 110, 527, 30), "loginLine");
+    m_loginLine->setFont(QFont(QStringLiteral("StartPage2"), 13, 600));
+    m_loginLine->setAlignment(Qt::AlignCenter);
+
+    MakeLoginForm();
 
     m_status = Static(this, ResText(IDS_START_STATUS), kRed, QRect(170, 294, 527, 48), "status");
     m_status->setWordWrap(true);

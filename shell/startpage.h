@@ -51,6 +51,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void MakeLoginForm();
     void EnablePages();
     void Logout();
     void ShowError(const std::string& text);
