@@ -7,8 +7,10 @@
 
 #include "core/cache.h"
 #include "core/duration.h"
+#include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
+#include "rules/devicegroup.h"
 #include "rules/rulestext.h"
 #include "rules/timemanagementform.h"
 
@@ -382,15 +384,12 @@ bool COutputForm::Save(uint32_t id, const ActionRow& row, CDWordArray& groups, c
     } else if (port == kRule) {
         m_store.SetIdList(id, Key::Devices, collected);
     } else if (collected.size() > 1) {
-        uint32_t group = m_store.FindGroupWithMembers(m_master, collected);
-        if (group != 0) {
-            CCache::RemoveId(groups, group);
-        } else {
-            group = m_store.CreateRecord(RecordType::Group);
-            m_store.SetStdString(group, Key::MembersPID, RecordType::RfReader);
-            for (uint32_t member : collected) m_store.AddToGroup(group, member);
+        const uint32_t group =
+            FindOrMakeDeviceGroup(m_store, m_master, RecordType::RfReader, collected, groups);
+        if (group == 0 || !m_store.SetULong(id, Key::Devices, group)) {
+            Ravik2::Trace("COutputForm::Save -- action %u could not be written to the store\n", id);
+            return false;
         }
-        m_store.SetULong(id, Key::Devices, group);
     } else {
         m_store.SetStdString(id, Key::Devices, IdListText(collected));
     }

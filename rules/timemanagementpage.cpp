@@ -9,6 +9,7 @@
 #include "controls/dialogart.h"
 #include "controls/gridsupport.h"
 #include "controls/iconbutton.h"
+#include "controls/iconbuttonspec.h"
 #include "controls/pagecontext.h"
 #include "controls/qcolorref.h"
 #include "controls/qtext.h"
@@ -65,48 +66,26 @@ std::optional<std::vector<uint32_t>> CTimeManagementPage::GetSelection() const {
     return m_selection;
 }
 
-CIconButton* CTimeManagementPage::MakeButton(unsigned icon, int tooltipId, int id, const char* objectName) {
-    auto* button = new CIconButton(this);
-    button->setObjectName(QLatin1String(objectName));
-    button->SetTextColor(kBlueText);
-    button->SetFaceColors(ToColorRef(QApplication::palette().color(QPalette::Button)), kHollowColor,
-                          kHollowColor);
-    button->SetTooltipText(tooltipId);
-    button->setAccessibleName(ResText(tooltipId));
-    // Reached with Tab; Enter or Space clicks it (keyPressEvent).
-    button->setFocusPolicy(Qt::StrongFocus);
-    button->Create(QImage(DialogArtPath(icon)), QRect(0, 0, kButtonSize, kButtonSize), this, id);
+// An add or delete button, placed by LayOut, clicking command. Tab reaches it; Enter or Space
+// clicks it (keyPressEvent).
+CIconButton* CTimeManagementPage::MakeButton(unsigned icon, int tooltipId, int id, const char* objectName,
+                                             void (CTimeManagementPage::*command)()) {
+    Controls::IconButtonLook look;
+    look.paint = [](CIconButton& button) {
+        button.SetTextColor(kBlueText);
+        button.SetFaceColors(ToColorRef(QApplication::palette().color(QPalette::Button)), kHollowColor,
+                             kHollowColor);
+    };
+    look.tabFocus = true;
+    CIconButton* button = Controls::MakeIconButton(
+        this, look,
+        {DialogArtPath(icon), QRect(0, 0, kButtonSize, kButtonSize), id, objectName, ResText(tooltipId)});
+    connect(button, &QAbstractButton::clicked, this, command);
     return button;
 }
 
-bool CTimeManagementPage::OnInitDialog() {
-    setWindowTitle(ResText(IDS_TIME_MANAGEMENT));
-    QPalette background = palette();
-    background.setColor(QPalette::Window, kBackground);
-    setPalette(background);
-    setAutoFillBackground(true);
-
-    m_timeFrameLabel = new CTranparentStatic(ResText(IDS_TIME_FRAME), this);
-    m_addTimeFrame = MakeButton(kAddIcon, IDS_ADD_TIME_FRAME, 1019, "addTimeFrame");
-    m_deleteTimeFrame = MakeButton(kDeleteIcon, IDS_DELETE_TIME_FRAME, 1020, "deleteTimeFrame");
-    m_timeFrameCount = new QLabel(this);
-    m_timeFrameCount->setObjectName(QStringLiteral("timeFrameCount"));
-    m_timeFrames = new CListCtrlTZ(m_context, this);
-    m_holidayLabel = new CTranparentStatic(ResText(IDS_HOLIDAY), this);
-    m_addHoliday = MakeButton(kAddIcon, IDS_ADD_HOLIDAY, 1021, "addHoliday");
-    m_deleteHoliday = MakeButton(kDeleteIcon, IDS_DELETE_HOLIDAY, 1022, "deleteHoliday");
-    m_holidayCount = new QLabel(this);
-    m_holidayCount->setObjectName(QStringLiteral("holidayCount"));
-    m_holidays = new CListCtrlHoliday(m_context, this);
-    connect(m_addTimeFrame, &QAbstractButton::clicked, this, &CTimeManagementPage::OnAddTimeFrame);
-    connect(m_deleteTimeFrame, &QAbstractButton::clicked, this, &CTimeManagementPage::OnDeleteTimeFrame);
-    connect(m_addHoliday, &QAbstractButton::clicked, this, &CTimeManagementPage::OnAddHoliday);
-    connect(m_deleteHoliday, &QAbstractButton::clicked, this, &CTimeManagementPage::OnDeleteHoliday);
-    connect(m_timeFrames, &CListCtrlEx::listKeyDown, this,
-            [this](int key) { OnListKeyDown(m_timeFrames, key); });
-    connect(m_holidays, &CListCtrlEx::listKeyDown, this, [this](int key) { OnListKeyDown(m_holidays, key); });
-
-    // The labels and counts: the dialog font with face "StartPage1" at 12 points.
+// The labels and counts: the dialog font with face "StartPage1" at 12 points.
+void CTimeManagementPage::StyleLabels() {
     m_labelFont.FromFont(QApplication::font(), this);
     m_labelFont.SetFaceName(QStringLiteral("StartPage1"));
     m_labelFont.SetSize(12.0);
@@ -124,6 +103,36 @@ bool CTimeManagementPage::OnInitDialog() {
         count->setPalette(plain);
         count->setAutoFillBackground(true);
     }
+}
+
+bool CTimeManagementPage::OnInitDialog() {
+    setWindowTitle(ResText(IDS_TIME_MANAGEMENT));
+    QPalette background = palette();
+    background.setColor(QPalette::Window, kBackground);
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    m_timeFrameLabel = new CTranparentStatic(ResText(IDS_TIME_FRAME), this);
+    m_addTimeFrame =
+        MakeButton(kAddIcon, IDS_ADD_TIME_FRAME, 1019, "addTimeFrame", &CTimeManagementPage::OnAddTimeFrame);
+    m_deleteTimeFrame = MakeButton(kDeleteIcon, IDS_DELETE_TIME_FRAME, 1020, "deleteTimeFrame",
+                                   &CTimeManagementPage::OnDeleteTimeFrame);
+    m_timeFrameCount = new QLabel(this);
+    m_timeFrameCount->setObjectName(QStringLiteral("timeFrameCount"));
+    m_timeFrames = new CListCtrlTZ(m_context, this);
+    m_holidayLabel = new CTranparentStatic(ResText(IDS_HOLIDAY), this);
+    m_addHoliday =
+        MakeButton(kAddIcon, IDS_ADD_HOLIDAY, 1021, "addHoliday", &CTimeManagementPage::OnAddHoliday);
+    m_deleteHoliday = MakeButton(kDeleteIcon, IDS_DELETE_HOLIDAY, 1022, "deleteHoliday",
+                                 &CTimeManagementPage::OnDeleteHoliday);
+    m_holidayCount = new QLabel(this);
+    m_holidayCount->setObjectName(QStringLiteral("holidayCount"));
+    m_holidays = new CListCtrlHoliday(m_context, this);
+    connect(m_timeFrames, &CListCtrlEx::listKeyDown, this,
+            [this](int key) { OnListKeyDown(m_timeFrames, key); });
+    connect(m_holidays, &CListCtrlEx::listKeyDown, this, [this](int key) { OnListKeyDown(m_holidays, key); });
+
+    StyleLabels();
     m_timeFrameLabel->setBuddy(m_timeFrames);
     m_holidayLabel->setBuddy(m_holidays);
     m_timeFrames->setAccessibleName(m_timeFrameLabel->text());

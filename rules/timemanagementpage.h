@@ -56,7 +56,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    CIconButton* MakeButton(unsigned icon, int tooltipId, int id, const char* objectName);
+    void StyleLabels();
+    CIconButton* MakeButton(unsigned icon, int tooltipId, int id, const char* objectName,
+                            void (CTimeManagementPage::*command)());
     void LoadTimeFrames();
     void LoadHolidays();
     bool SaveAll();

@@ -11,6 +11,7 @@
 #include "controls/dialogart.h"
 #include "controls/gridsupport.h"
 #include "controls/iconbutton.h"
+#include "controls/iconbuttonspec.h"
 #include "controls/prompter.h"
 #include "controls/qcolorref.h"
 #include "controls/qtext.h"
@@ -58,6 +59,26 @@ const QRect kActionCaptionRect(70, 288, 240, 22), kActionCountRect(560, 510, 228
 const QRect kActionTableRect(70, 312, 718, 196), kAddActionRect(14, 312, 42, 42);
 const QRect kDeleteActionsRect(14, 360, 42, 42), kEspaTableRect(70, 70, 718, 438);
 
+// The look of the page's icon buttons: blue text on the button face, red edges; the download
+// button has no pressed face of its own.
+Controls::IconButtonLook ButtonLook(unsigned icon) {
+    Controls::IconButtonLook look;
+    look.paint = [icon](CIconButton& button) {
+        button.m_transparent = true;
+        button.setText({});
+        button.SetTextColor(kBlue);
+        button.SetSecondFaceColor(kBlue);
+        button.SetFaceColors(ToColorRef(QApplication::palette().color(QPalette::Button)), kRed, kRed);
+        button.SetCheckedTextColor(
+            ToColorRef(QApplication::palette().color(QPalette::Disabled, QPalette::Text)));
+        button.m_faceBitmap = kPlainFace;
+        if (icon != kDownloadIcon) button.m_pressedFaceBitmap = kPressedFace;
+    };
+    look.clickOnKeys = true;
+    look.textWithoutPicture = true;
+    return look;
+}
+
 }  // namespace
 
 CTriggerPage::CTriggerPage(const PageContext& context, QWidget* parent)
@@ -79,31 +100,73 @@ CTriggerPage::~CTriggerPage() = default;
 
 // ---- Set-up
 
-CIconButton* CTriggerPage::MakeButton(unsigned icon, const QRect& rect, int id, const char* name,
-                                      const QString& what) {
-    auto* button = new CIconButton(this);
-    button->setObjectName(QLatin1String(name));
-    button->m_transparent = true;
-    button->setText({});
-    button->SetTextColor(kBlue);
-    button->SetSecondFaceColor(kBlue);
-    button->SetFaceColors(ToColorRef(QApplication::palette().color(QPalette::Button)), kRed, kRed);
-    button->SetCheckedTextColor(
-        ToColorRef(QApplication::palette().color(QPalette::Disabled, QPalette::Text)));
-    button->m_faceBitmap = kPlainFace;
-    if (icon != kDownloadIcon) button->m_pressedFaceBitmap = kPressedFace;
-    const QString path = icon == kDownloadIcon ? ResourcePath("icon", icon) : DialogArtPath(icon);
-    if (!button->Create(QImage(path), rect, this, id)) {
-        // Without its picture the button still works, showing what it does.
-        button->m_textOnly = 1;
-        button->setText(what);
-        button->setGeometry(rect);
-        button->show();
+// The rule, action and ESPA tables.
+void CTriggerPage::MakeTables() {
+    m_rules = new CListCtrlTriggers(m_context, this);
+    m_actions = new CListCtrlOutputs(m_context, this);
+    m_espas = new CListCtrlEspas(m_context, this);
+    const QRect tableRects[] = {kRuleTableRect, kActionTableRect, kEspaTableRect};
+    CListCtrlEx* tables[] = {m_rules, m_actions, m_espas};
+    for (int i = 0; i < 3; ++i) {
+        tables[i]->InitList();
+        tables[i]->SetParentBackground(true);
+        tables[i]->SetBackgroundColour(CListCtrlEx::kNoFill);
+        tables[i]->setGeometry(tableRects[i]);
+        tables[i]->SetHost(this);
+        connect(tables[i], &CListCtrlEx::listKeyDown, this,
+                [this, table = tables[i]](int key, Qt::KeyboardModifiers) { OnListKeyDown(*table, key); });
     }
-    button->setAccessibleName(what);
-    button->SetTooltipText(what);
-    button->SetClickOnKeys(true);
-    return button;
+    m_rules->setAccessibleName(ResText(IDS_RULE_TABLE));
+    m_actions->setAccessibleName(ResText(IDS_ACTION_TABLE));
+    m_espas->setAccessibleName(ResText(IDS_RULE_TABLE));
+    m_espas->setObjectName(QStringLiteral("espaTable"));
+}
+
+// The captions and counts: the face "ListCatption1" at 13 points; the captions coloured.
+void CTriggerPage::StyleCaptions() {
+    CVBFont captionFont;
+    captionFont.FromFont(QApplication::font(), this);
+    captionFont.SetFaceName(QStringLiteral("ListCatption1"));
+    captionFont.SetSize(13.0);
+    captionFont.Create(this);
+    for (QLabel* label : {static_cast<QLabel*>(m_ruleCaption), static_cast<QLabel*>(m_actionCaption),
+                          static_cast<QLabel*>(m_actionCount), static_cast<QLabel*>(m_ruleCount)})
+        if (captionFont.GetHandle()) label->setFont(*captionFont.GetHandle());
+    for (CTranparentStatic* caption : {m_actionCaption, m_ruleCaption, m_masterCaption})
+        caption->SetTextColor(kCaptionColour);
+}
+
+// The page's five icon buttons, each clicking its command.
+void CTriggerPage::MakeButtons() {
+    struct Button {
+        CIconButton* CTriggerPage::*member;
+        unsigned icon;
+        QRect place;
+        int id;
+        const char* objectName;
+        const char* what;
+        void (CTriggerPage::*command)();
+    };
+    const Button buttons[] = {
+        {&CTriggerPage::m_addRule, kAddIcon, kAddRuleRect, 45472, "addRule", "Add Rule",
+         &CTriggerPage::OnAddRule},
+        {&CTriggerPage::m_deleteRules, kDeleteIcon, kDeleteRulesRect, 45474, "deleteRules", "Delete Rules",
+         &CTriggerPage::OnDeleteRules},
+        {&CTriggerPage::m_addAction, kAddIcon, kAddActionRect, 35484, "addAction", "Add Action",
+         &CTriggerPage::OnAddAction},
+        {&CTriggerPage::m_deleteActions, kDeleteIcon, kDeleteActionsRect, 1024, "deleteActions",
+         "Delete Actions", &CTriggerPage::OnDeleteActions},
+        {&CTriggerPage::m_downloadButton, kDownloadIcon, kDownloadRect, 1066, "downloadLP", "Download LP",
+         &CTriggerPage::OnDownloadLP},
+    };
+    for (const Button& b : buttons) {
+        const Controls::IconButtonLook look = ButtonLook(b.icon);
+        const QString picture =
+            b.icon == kDownloadIcon ? ResourcePath("icon", b.icon) : DialogArtPath(b.icon);
+        this->*b.member = Controls::MakeIconButton(
+            this, look, {picture, b.place, b.id, b.objectName, QString::fromLatin1(b.what)});
+        connect(this->*b.member, &QAbstractButton::clicked, this, b.command);
+    }
 }
 
 bool CTriggerPage::OnInitDialog() {
@@ -125,52 +188,14 @@ bool CTriggerPage::OnInitDialog() {
     m_actionCount->setObjectName(QStringLiteral("actionCount"));
     m_actionCount->setGeometry(kActionCountRect);
 
-    m_rules = new CListCtrlTriggers(m_context, this);
-    m_actions = new CListCtrlOutputs(m_context, this);
-    m_espas = new CListCtrlEspas(m_context, this);
-    const QRect tableRects[] = {kRuleTableRect, kActionTableRect, kEspaTableRect};
-    CListCtrlEx* tables[] = {m_rules, m_actions, m_espas};
-    for (int i = 0; i < 3; ++i) {
-        tables[i]->InitList();
-        tables[i]->SetParentBackground(true);
-        tables[i]->SetBackgroundColour(CListCtrlEx::kNoFill);
-        tables[i]->setGeometry(tableRects[i]);
-        tables[i]->SetHost(this);
-        connect(tables[i], &CListCtrlEx::listKeyDown, this,
-                [this, table = tables[i]](int key, Qt::KeyboardModifiers) { OnListKeyDown(*table, key); });
-    }
-    m_rules->setAccessibleName(ResText(IDS_RULE_TABLE));
-    m_actions->setAccessibleName(ResText(IDS_ACTION_TABLE));
-    m_espas->setAccessibleName(ResText(IDS_RULE_TABLE));
-    m_espas->setObjectName(QStringLiteral("espaTable"));
+    MakeTables();
 
-    m_addRule = MakeButton(kAddIcon, kAddRuleRect, 45472, "addRule", QStringLiteral("Add Rule"));
-    m_deleteRules =
-        MakeButton(kDeleteIcon, kDeleteRulesRect, 45474, "deleteRules", QStringLiteral("Delete Rules"));
-    m_addAction = MakeButton(kAddIcon, kAddActionRect, 35484, "addAction", QStringLiteral("Add Action"));
-    m_deleteActions =
-        MakeButton(kDeleteIcon, kDeleteActionsRect, 1024, "deleteActions", QStringLiteral("Delete Actions"));
-    m_downloadButton =
-        MakeButton(kDownloadIcon, kDownloadRect, 1066, "downloadLP", QStringLiteral("Download LP"));
+    MakeButtons();
     m_downloadPlainWidth = m_downloadButton->width();
     LoadControlTexts();
 
-    CVBFont captionFont;
-    captionFont.FromFont(QApplication::font(), this);
-    captionFont.SetFaceName(QStringLiteral("ListCatption1"));
-    captionFont.SetSize(13.0);
-    captionFont.Create(this);
-    for (QLabel* label : {static_cast<QLabel*>(m_ruleCaption), static_cast<QLabel*>(m_actionCaption),
-                          static_cast<QLabel*>(m_actionCount), static_cast<QLabel*>(m_ruleCount)})
-        if (captionFont.GetHandle()) label->setFont(*captionFont.GetHandle());
-    for (CTranparentStatic* caption : {m_actionCaption, m_ruleCaption, m_masterCaption})
-        caption->SetTextColor(kCaptionColour);
+    StyleCaptions();
 
-    connect(m_addRule, &QAbstractButton::clicked, this, &CTriggerPage::OnAddRule);
-    connect(m_deleteRules, &QAbstractButton::clicked, this, &CTriggerPage::OnDeleteRules);
-    connect(m_addAction, &QAbstractButton::clicked, this, &CTriggerPage::OnAddAction);
-    connect(m_deleteActions, &QAbstractButton::clicked, this, &CTriggerPage::OnDeleteActions);
-    connect(m_downloadButton, &QAbstractButton::clicked, this, &CTriggerPage::OnDownloadLP);
     connect(m_masters, &QComboBox::currentIndexChanged, this, &CTriggerPage::OnMasterChanged);
     // Every change of the rule selection, by mouse or keys, links the checks to the rules shown.
     connect(m_rules->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -68,7 +68,9 @@ public slots:
 
 private:
     void LoadControlTexts();
-    CIconButton* MakeButton(unsigned icon, const QRect& rect, int id, const char* name, const QString& what);
+    void MakeButtons();
+    void MakeTables();
+    void StyleCaptions();
     void LoadMasters();
     void SelectMaster(uint32_t id);
     void ShowTablesForMaster();

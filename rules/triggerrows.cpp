@@ -11,6 +11,7 @@
 #include "core/records.h"
 #include "core/texts.h"
 #include "core/utils.h"
+#include "rules/devicegroup.h"
 #include "rules/rulestext.h"
 #include "rules/timemanagementform.h"
 
@@ -109,50 +110,6 @@ bool CRuleForm::AskQuestions(uint32_t record, const RuleRow& row, const Forms::A
 
 namespace {
 
-// The first group of the master's type, in the store's order, whose members are exactly ids.
-// The candidates are the groups the first device lists in its "Groups"; the cheap tests run
-// first, so the member count (which costs a pass over the groups) is taken about once.
-uint32_t FindDeviceGroup(CCache& store, uint32_t master, const CDWordArray& ids) {
-    std::string type;
-    store.GetProgramId(type, master);
-    CDWordArray candidates;
-    store.GetIdList(ids.front(), Key::Groups, candidates);
-    std::vector<uint32_t> found;
-    for (uint32_t group : candidates) {
-        if (std::find(found.begin(), found.end(), group) != found.end() || !store.IsProgramId(group, Group) ||
-            Read(store, group, Key::MembersPID) != type)
-            continue;
-        const bool listedByAll = std::all_of(ids.begin() + 1, ids.end(), [&](uint32_t id) {
-            CDWordArray groups;
-            store.GetIdList(id, Key::Groups, groups);
-            return std::find(groups.begin(), groups.end(), group) != groups.end();
-        });
-        if (listedByAll && store.GetGroupMemberCount(group) == ids.size()) found.push_back(group);
-    }
-    if (found.size() <= 1) return found.empty() ? 0 : found.front();
-    CDWordArray order;
-    store.GetIdsOfType(Group, order);
-    for (uint32_t group : order)
-        if (std::find(found.begin(), found.end(), group) != found.end()) return group;
-    return found.front();
-}
-
-// The "Devices" value of several devices: an existing group of the master's type with exactly
-// these members, or a new one.
-uint32_t DeviceGroup(CCache& store, TableKind kind, uint32_t master, const CDWordArray& ids,
-                     CDWordArray& unusedGroups) {
-    if (const uint32_t group = FindDeviceGroup(store, master, ids)) {
-        CCache::RemoveId(unusedGroups, group);
-        return group;
-    }
-    const uint32_t group = store.CreateRecord(Group);
-    if (group == 0 || !store.SetString(group, Key::MembersPID, kind == TableKind::Espa ? Espa : RfReader))
-        return 0;
-    for (uint32_t id : ids)
-        if (!store.AddToGroup(group, id)) return 0;
-    return group;
-}
-
 enum class WriteResult { Written, OneLfOnly, Failed };
 
 // Writes the row under the store's lock (held by the caller).
@@ -182,7 +139,9 @@ WriteResult WriteRow(CCache& store, TableKind kind, uint32_t master, uint32_t re
             if (id == kAnyDevice || store.Exists(id)) ids.push_back(id);
     }
     uint32_t devices = ids.empty() ? 0 : ids.front();
-    if (ids.size() > 1 && (devices = DeviceGroup(store, kind, master, ids, unusedGroups)) == 0)
+    if (ids.size() > 1 &&
+        (devices = FindOrMakeDeviceGroup(store, master, kind == TableKind::Espa ? Espa : RfReader, ids,
+                                         unusedGroups)) == 0)
         return WriteResult::Failed;
     return store.SetULong(record, Key::Devices, devices) ? WriteResult::Written : WriteResult::Failed;
 }

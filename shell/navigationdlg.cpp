@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "controls/iconbutton.h"
+#include "controls/iconbuttonspec.h"
 #include "controls/pageinterfaces.h"
 #include "controls/qtext.h"
 #include "controls/resources.h"
@@ -47,14 +48,11 @@ void EnablePageButton(CPageButton* button, bool enabled) {
 
 CIconButton* WindowButton(QWidget* panel, unsigned icon, int textId, const QRect& place, int id,
                           const char* objectName) {
-    auto* button = new CIconButton(panel);
-    button->setObjectName(QLatin1String(objectName));
-    button->m_transparent = true;
-    button->SetTooltipText(ResText(textId));
-    button->setAccessibleName(ResText(textId));
-    button->Create(QImage(ResourcePath("icon", icon)), place, panel, id);
-    button->SetClickOnKeys(true);
-    return button;
+    Controls::IconButtonLook look;
+    look.paint = [](CIconButton& button) { button.m_transparent = true; };
+    look.clickOnKeys = true;
+    return Controls::MakeIconButton(panel, look,
+                                    {ResourcePath("icon", icon), place, id, objectName, ResText(textId)});
 }
 
 }  // namespace

@@ -1,59 +1,59 @@
 #include "shell/startform.h"
 
-#include <strings.h>
-
 #include "core/cache.h"
 #include "core/crypto.h"
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/texts.h"
 #include "core/utils.h"
 #include "shell/shelltext.h"
 
-using Ravik2::kSystemRecordId;
 namespace Key = Ravik2::Key;
+
+namespace {
+
+Forms::Refusal LoginRefusal(int textId, int column = -1) {
+    return {textId, GetResourceString(textId), column};
+}
+
+}  // namespace
 
 CStartForm::CStartForm(CCache& store, Decrypt decrypt)
     : m_store(store), m_decrypt(decrypt ? std::move(decrypt) : Decrypt(Ravik2::DecryptPassword)) {}
 
-CStartForm::Result CStartForm::Login(const std::string& user, const std::string& password) {
-    Result result;
-    if (user.empty()) {
-        result.textId = IDS_WRONG_USER;
-        return result;
-    }
+LoginRow CStartForm::Load(uint32_t id) const {
+    LoginRow row;
+    m_store.GetStdString(id, Key::CurrentUser, row.user);
+    return row;
+}
+
+Forms::Refusal CStartForm::Check(const LoginRow& row) const {
+    return row.user.empty() ? LoginRefusal(IDS_WRONG_USER) : Forms::Refusal{};
+}
+
+bool CStartForm::Save(uint32_t id, const LoginRow& row, const Forms::Ask&, Forms::Refusal& refusal) {
+    if ((refusal = Check(row))) return false;
     // The stored password and the current user are read and written as one; a store held
     // elsewhere past the lock's wait refuses the login (nothing read as "", nothing written).
     CLPSingleLock lock;
     if (!Ravik2::LockStore(lock, "CStartPage::OnLogin")) {
-        result.textId = IDS_SHELL_STORE_BUSY;
-        return result;
+        refusal = LoginRefusal(IDS_SHELL_STORE_BUSY);
+        return false;
     }
     std::string stored;
-    m_store.GetStdString(kSystemRecordId, user == "Admin" ? Key::AdminPassword : Key::UserPassword, stored);
+    m_store.GetStdString(id, row.user == "Admin" ? Key::AdminPassword : Key::UserPassword, stored);
     const std::string clear = stored.empty() ? std::string() : m_decrypt(stored);
-    if (!stored.empty() && clear.empty()) {
+    if (!stored.empty() && clear.empty())
         Ravik2::Trace("CStartPage::OnLogin -- the stored password of %s does not decrypt; login refused",
-                      user.c_str());
-        result.textId = IDS_WRONG_PASSWORD;
-        result.focusPassword = true;
-        return result;
+                      row.user.c_str());
+    if ((!stored.empty() && clear.empty()) || clear != row.password) {
+        refusal = LoginRefusal(IDS_WRONG_PASSWORD, kPasswordColumn);
+        return false;
     }
-    if (clear != password) {
-        result.textId = IDS_WRONG_PASSWORD;
-        result.focusPassword = true;
-        return result;
+    if (!m_store.SetString(id, Key::CurrentUser, row.user)) {
+        refusal = LoginRefusal(IDS_SHELL_STORE_BUSY);
+        return false;
     }
-    if (!m_store.SetString(kSystemRecordId, Key::CurrentUser, user)) {
-        result.textId = IDS_SHELL_STORE_BUSY;
-        return result;
-    }
-    result.ok = true;
-    return result;
-}
-
-std::string CStartForm::CurrentUser() const {
-    std::string user;
-    m_store.GetStdString(kSystemRecordId, Key::CurrentUser, user);
-    return user;
+    return true;
 }

@@ -13,6 +13,7 @@
 #include "controls/skinbutton.h"
 #include "controls/transparentctrls.h"
 #include "core/lpstring.h"
+#include "core/records.h"
 #include "core/texts.h"
 #include "shell/shellart.h"
 #include "shell/shelltext.h"
@@ -48,15 +49,8 @@ CStartPage::CStartPage(CCache& store, Controls::IShellPrompter& prompter, QWidge
     RegisterShellArt();
 }
 
-bool CStartPage::OnInitDialog() {
-    m_title = Static(this, ResText(IDS_START_TITLE), kAmberText, QRect(150, 20, 567, 44), "title");
-    m_title->setFont(QFont(QStringLiteral("StartPage1"), 22, 700));
-    m_title->setAlignment(Qt::AlignCenter);
-    m_loginLine =
-        Static(this, ResText(IDS_START_LOGIN_LINE), kLoginLineColor, QRect(170, 110, 527, 30), "loginLine");
-    m_loginLine->setFont(QFont(QStringLiteral("StartPage2"), 13, 600));
-    m_loginLine->setAlignment(Qt::AlignCenter);
-
+// The user and password fields with their labels, and the Login button.
+void CStartPage::MakeLoginForm() {
     QLabel* userLabel = Static(this, ResText(IDS_USER_NAME), kWhite, QRect(250, 170, 120, 24), "userLabel");
     m_user = new QComboBox(this);
     m_user->setObjectName(QStringLiteral("user"));
@@ -89,6 +83,18 @@ bool CStartPage::OnInitDialog() {
     connect(m_login, &CKbcButton::ButtonKeyClick, this, [this](int id, int key) {
         if (id == 1056 && key == 13) OnLogin();
     });
+}
+
+bool CStartPage::OnInitDialog() {
+    m_title = Static(this, ResText(IDS_START_TITLE), kAmberText, QRect(150, 20, 567, 44), "title");
+    m_title->setFont(QFont(QStringLiteral("StartPage1"), 22, 700));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_loginLine =
+        Static(this, ResText(IDS_START_LOGIN_LINE), kLoginLineColor, QRect(170, 110, 527, 30), "loginLine");
+    m_loginLine->setFont(QFont(QStringLiteral("StartPage2"), 13, 600));
+    m_loginLine->setAlignment(Qt::AlignCenter);
+
+    MakeLoginForm();
 
     m_status = Static(this, ResText(IDS_START_STATUS), kRed, QRect(170, 294, 527, 48), "status");
     m_status->setWordWrap(true);
@@ -158,17 +164,17 @@ void CStartPage::OnLogin() {
     }
     std::string user;
     if (m_user->currentIndex() >= 0) FromQ(m_user->currentText(), user);
-    const CStartForm::Result result = m_form.Login(user, password);
-    if (!result.ok) {
-        ShowError(result.textId);
-        if (result.focusPassword) m_password->setFocus();
+    Forms::Refusal refusal;
+    if (!m_form.Save(Ravik2::kSystemRecordId, {user, password}, {}, refusal)) {
+        ShowError(refusal.text);
+        if (refusal.column == CStartForm::kPasswordColumn) m_password->setFocus();
         return;
     }
     EnablePages();
 }
 
 void CStartPage::EnablePages() {
-    const std::string user = m_form.CurrentUser();
+    const std::string user = m_form.Load(Ravik2::kSystemRecordId).user;
     m_loggedIn = true;
     emit LoginChanged(true);
     m_loginLine->setText(ToQ(FormatResourceString(IDS_LOGGED_IN, {user})));
@@ -195,8 +201,8 @@ void CStartPage::Logout() {
     FocusLoginForm();
 }
 
-void CStartPage::ShowError(int textId) {
-    m_prompter.MessageBox(GetResourceString(textId), "", Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+void CStartPage::ShowError(const std::string& text) {
+    m_prompter.MessageBox(text, "", Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
 }
 
 void CStartPage::keyPressEvent(QKeyEvent* event) {

@@ -51,9 +51,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void MakeLoginForm();
     void EnablePages();
     void Logout();
-    void ShowError(int textId);
+    void ShowError(const std::string& text);
 
     CStartForm m_form;
     Controls::IShellPrompter& m_prompter;

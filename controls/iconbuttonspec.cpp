@@ -1,0 +1,27 @@
+#include "controls/iconbuttonspec.h"
+
+#include <QImage>
+
+#include "controls/iconbutton.h"
+
+namespace Controls {
+
+CIconButton* MakeIconButton(QWidget* parent, const IconButtonLook& look, const IconButtonSpec& spec) {
+    auto* button = new CIconButton(parent);
+    button->setObjectName(QLatin1String(spec.objectName));
+    if (look.paint) look.paint(*button);
+    if (look.tabFocus) button->setFocusPolicy(Qt::StrongFocus);
+    if (!button->Create(QImage(spec.picture), spec.place, parent, spec.id) && look.textWithoutPicture) {
+        // Without its picture the button still works, showing what it does.
+        button->m_textOnly = 1;
+        button->setText(spec.what);
+        button->setGeometry(spec.place);
+        button->show();
+    }
+    button->setAccessibleName(spec.what);
+    button->SetTooltipText(spec.what);
+    if (look.clickOnKeys) button->SetClickOnKeys(true);
+    return button;
+}
+
+}  // namespace Controls
