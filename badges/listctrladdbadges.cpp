@@ -31,17 +31,10 @@ constexpr int IDS_SELECT_GROUPS = 62554;
 constexpr unsigned kAddIcon = 10171;
 constexpr int kAddButtonId = 3003;
 
-// The ids of a hidden value ("1001 1002").
-std::vector<uint32_t> IdsOfText(const QString& text) {
-    std::vector<uint32_t> ids;
-    for (const QString& part : text.split(' ', Qt::SkipEmptyParts)) ids.push_back(part.toUInt());
-    return ids;
-}
-
 }  // namespace
 
 CListCtrlAddBadges::CListCtrlAddBadges(const PageContext& context, QWidget* parent)
-    : CListCtrlEx(parent), m_context(context) {
+    : CTypedRowGrid(parent), m_context(context) {
     setObjectName(QStringLiteral("candidates"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SetPrompter(&context.prompter);
@@ -129,30 +122,30 @@ void CListCtrlAddBadges::OnEndLabelEdit(const CCellEditEnd& edit) {
     if (nameEdit) m_editColumn = -1;
     if (!edit.text || edit.row < 0 || edit.row >= GetItemCount()) return;
     if (nameEdit) {
-        SetItemText(edit.row, kName, *edit.text);
+        FromQ(*edit.text, MutableRow(edit.row).name);
+        SetItemText(edit.row, kName, ToQ(RowValues(edit.row).name));
     } else if (edit.column == kGroups) {
         SetGroups(edit.row, edit.ids);
     }
     RedrawRow(-1);
 }
 
-void CListCtrlAddBadges::SetGroups(int row, const std::vector<uint32_t>& ids) {
-    QStringList names, hidden;
-    for (const uint32_t id : ids) {
-        names << ToQ(Ravik2::Name(m_context.store, id));
-        hidden << QString::number(id);
-    }
-    SetItemText(row, kGroups, names.isEmpty() ? ResText(IDS_SELECT_GROUPS) : names.join(','));
-    SetSubItemData(row, kGroups, hidden.join(' '));
+Candidate CListCtrlAddBadges::NewRow(const QString& text) const {
+    Candidate candidate;
+    FromQ(text, candidate.rfid);
+    return candidate;
 }
 
-Candidate CListCtrlAddBadges::GetRow(int row) const {
-    Candidate candidate;
-    FromQ(GetItemText(row, kRfid), candidate.rfid);
-    FromQ(GetItemText(row, kName), candidate.name);
-    QString hidden;
-    if (GetSubItemData(row, kGroups, hidden)) candidate.groups = IdsOfText(hidden);
-    return candidate;
+void CListCtrlAddBadges::SetGroups(int row, const std::vector<uint32_t>& ids) {
+    if (!HasRow(row)) return;
+    MutableRow(row).groups = ids;
+    QStringList names;
+    for (const uint32_t id : ids) names << ToQ(Ravik2::Name(m_context.store, id));
+    SetItemText(row, kGroups, names.isEmpty() ? ResText(IDS_SELECT_GROUPS) : names.join(','));
+}
+
+const Candidate& CListCtrlAddBadges::GetRow(int row) const {
+    return RowValues(row);
 }
 
 int CListCtrlAddBadges::AddRow(const Candidate& candidate) {
@@ -161,6 +154,7 @@ int CListCtrlAddBadges::AddRow(const Candidate& candidate) {
     const int row = InsertItem(GetItemCount(), rfid);
     if (row < 0) return -1;
     SetItemData(row, static_cast<uint32_t>(row));
+    MutableRow(row).name = candidate.name;
     SetItemText(row, kName, ToQ(candidate.name));
     SetGroups(row, candidate.groups);
     CreateRowControls(row);

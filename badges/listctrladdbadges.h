@@ -1,15 +1,15 @@
 #pragma once
 // The table of badge candidates in the enrolment dialog: RFID, an editable name, a choice of
-// badge groups and an Add button per row. Each row is a typed candidate: the Groups cell keeps
-// the chosen groups' record ids as its hidden value and shows their names joined by ",".
+// badge groups and an Add button per row. Each row is a typed candidate (the chosen groups are
+// record ids); the cells show its RFID, its name and the groups' names joined by ",".
 // The Add button reports through cellButtonClicked(row, 3) for the row it sits in when pressed.
 #include <vector>
 
 #include "badges/enrolment.h"
-#include "controls/listctrlex.h"
 #include "controls/pagecontext.h"
+#include "controls/typedrowgrid.h"
 
-class CListCtrlAddBadges : public CListCtrlEx {
+class CListCtrlAddBadges : public CTypedRowGrid<Badges::Enrolment::Candidate> {
     Q_OBJECT
 public:
     enum Column { kRfid = 0, kName = 1, kGroups = 2, kAdd = 3 };
@@ -24,8 +24,8 @@ public:
     void InitList() override;
     void CreateRowControls(int row) override;
 
-    // The row's candidate, from its cells.
-    Badges::Enrolment::Candidate GetRow(int row) const;
+    // The row's candidate (an empty one for a row that does not exist).
+    const Badges::Enrolment::Candidate& GetRow(int row) const;
     // Appends a row for the candidate (the RFID padded to 8 digits) with its Add button;
     // -1 when a row has that RFID already.
     int AddRow(const Badges::Enrolment::Candidate& candidate);
@@ -35,6 +35,8 @@ public:
     void OpenGroups(int row);
 
 protected:
+    // A new row: a candidate with the text as its RFID.
+    Badges::Enrolment::Candidate NewRow(const QString& text) const override;
     bool OnBeginLabelEdit(int row) override;
 
 private:

@@ -43,7 +43,7 @@ public:
         CreateRowControls(row);
         SetItemText(row, 1, QStringLiteral("Button1"));
         SetItemText(row, 3, QStringLiteral("Pager interface,Reader %1").arg(n));
-        SetSubItemDataInt(row, 1, 1);
+        SetItemData(row, static_cast<uint32_t>(n));
     }
 
 private:

@@ -124,8 +124,10 @@ void BM_EspaRuleTableDeviceChoices(benchmark::State& state) {
     const uint32_t master = BuildStore(static_cast<int>(state.range(0)));
     Page page(master);
     page.Load();
-    page.table->SetCellValue(0, Rules::kEventColumn, "8");
-    page.table->SetCellValue(0, Rules::kDataColumn, "3");
+    Rules::RuleRow trouble = page.table->GetRowValues(0);
+    trouble.event = "8";
+    trouble.data = "3";
+    page.table->SetRowValues(0, trouble);
     for (auto _ : state) benchmark::DoNotOptimize(page.table->GetCellChoices(0, Rules::kDeviceColumn));
     state.counters["entries"] =
         static_cast<double>(page.table->GetCellChoices(0, Rules::kDeviceColumn).size());

@@ -1,4 +1,4 @@
-// The editable grid: set-up, rows, flags, hidden values, texts and selection.
+// The editable grid: set-up, rows, flags, texts and selection.
 #include "controls/listctrlex.h"
 
 #include <strings.h>
@@ -10,18 +10,6 @@
 #include "controls/gridsupport.h"
 #include "controls/lsdatetimectrl.h"
 #include "controls/lsedit.h"
-
-bool CSubItemUserData::SetAt(int column, const QString& value) {
-    if (column < 0 || column >= static_cast<int>(m_values.size())) return false;
-    m_values[column] = value;
-    return true;
-}
-
-bool CSubItemUserData::GetAt(int column, QString& value) const {
-    if (column < 0 || column >= static_cast<int>(m_values.size())) return false;
-    value = m_values[column];
-    return true;
-}
 
 CListCtrlEx::CListCtrlEx(QWidget* parent)
     : QTableWidget(parent), m_selectionColour(0x00FF6A31), m_backgroundColour(0x00CA644F) {
@@ -164,7 +152,6 @@ int CListCtrlEx::InsertItem(int, const QString& text) {
     }
     const int row = rowCount();
     m_rowFlags.push_back(0);
-    m_hiddenValues.push_back(std::make_unique<CSubItemUserData>(columnCount()));
     m_cellWidgets.emplace_back();
     insertRow(row);
     for (int column = 0; column < columnCount(); ++column) {
@@ -195,7 +182,6 @@ bool CListCtrlEx::DeleteItem(int row) {
         }
     }
     if (row < static_cast<int>(m_rowFlags.size())) m_rowFlags.erase(m_rowFlags.begin() + row);
-    if (row < static_cast<int>(m_hiddenValues.size())) m_hiddenValues.erase(m_hiddenValues.begin() + row);
     // The controls shown before now belong to the rows one up from the deleted one.
     if (row < m_placedFirst) --m_placedFirst;
     if (row <= m_placedLast) --m_placedLast;
@@ -289,28 +275,6 @@ bool CListCtrlEx::IsNameUsed(int skipRow, const QString& name) const {
         if (row != skipRow && GetItemText(row, 0) == name) return true;
     }
     return false;
-}
-
-bool CListCtrlEx::SetSubItemData(int row, int column, const QString& value) {
-    if (row < 0 || row >= static_cast<int>(m_hiddenValues.size())) return false;
-    return m_hiddenValues[row]->SetAt(column, value);
-}
-
-bool CListCtrlEx::SetSubItemDataInt(int row, int column, int value) {
-    return SetSubItemData(row, column, QString::number(value));
-}
-
-bool CListCtrlEx::GetSubItemData(int row, int column, QString& value) const {
-    if (row < 0 || row >= static_cast<int>(m_hiddenValues.size())) return false;
-    return m_hiddenValues[row]->GetAt(column, value);
-}
-
-bool CListCtrlEx::GetSubItemDataInt(int row, int column, int& value) const {
-    value = -1;
-    QString text;
-    if (!GetSubItemData(row, column, text)) return false;
-    if (!text.isEmpty()) value = text.toInt();
-    return true;
 }
 
 bool CListCtrlEx::IsRowSelected(int row) const {

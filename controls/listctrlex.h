@@ -1,13 +1,12 @@
 #pragma once
 // The editable grid that every configuration table is built on: a table whose rows are only
 // ever appended, which paints every cell itself (through the table's DrawCell), keeps per-row
-// flags (checked, marked) whose changes the parent may refuse, keeps a hidden text value beside
-// every cell text, limits its row count, shows per-cell tool tips and a hint while it is empty,
-// keeps its column widths, and opens the in-cell editors (single-choice list, check list, name
-// edit) over a cell. The child controls of the cells (pickers, buttons) are made by the tables in
-// CreateRowControls and handed to the grid with SetCellWidget; the grid places them in their
-// cells, shows only those of the rows in view, moves them up with their rows when a row is
-// deleted and tells their reports the row they sit in at that moment.
+// flags (checked, marked) whose changes the parent may refuse, limits its row count, shows per-cell tool tips
+// and a hint while it is empty, keeps its column widths, and opens the in-cell editors (single-choice list,
+// check list, name edit) over a cell. The child controls of the cells (pickers, buttons) are made by the
+// tables in CreateRowControls and handed to the grid with SetCellWidget; the grid places them in their cells,
+// shows only those of the rows in view, moves them up with their rows when a row is deleted and tells their
+// reports the row they sit in at that moment.
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -69,19 +68,6 @@ public:
     }
 };
 
-// The hidden text values of one row, one per column of the row when it was inserted.
-class CSubItemUserData {
-public:
-    explicit CSubItemUserData(int columns) : m_values(columns > 0 ? columns : 0) {}
-    virtual ~CSubItemUserData() = default;
-    // Both do nothing and return false for a column outside the row.
-    bool SetAt(int column, const QString& value);
-    bool GetAt(int column, QString& value) const;
-
-private:
-    std::vector<QString> m_values;
-};
-
 class CListCtrlEx : public QTableWidget {
     Q_OBJECT
 public:
@@ -110,7 +96,8 @@ public:
     // The grid's own set-up (font, images, row height); tables call it first, then add their
     // columns, limits and child-id base.
     virtual void InitList();
-    // Deletes the row with its flags, hidden values and cell widgets; later rows move up.
+    // Deletes the row with its flags and cell widgets; later rows move up. Tables that keep
+    // typed values per row override it (and InsertItem) to keep them in step.
     virtual bool DeleteItem(int row);
     virtual void DeleteItems(int first, int count);
     virtual CInPlaceList* ShowInPlaceList(int row, int column, const QStringList& choices,
@@ -165,11 +152,6 @@ public:
     bool TestRowFlags(int row, uint32_t mask) const;
     // Whether a row other than skipRow has exactly this text in column 0.
     bool IsNameUsed(int skipRow, const QString& name) const;
-    bool SetSubItemData(int row, int column, const QString& value);
-    bool SetSubItemDataInt(int row, int column, int value);
-    bool GetSubItemData(int row, int column, QString& value) const;
-    // The number is -1 first; false for a cell that does not exist, -1 for an empty value.
-    bool GetSubItemDataInt(int row, int column, int& value) const;
 
     bool IsRowSelected(int row) const;
     bool IsRowFocused(int row) const;
@@ -292,7 +274,6 @@ private:
     bool ActivateCurrentCell();
 
     std::vector<uint32_t> m_rowFlags;
-    std::vector<std::unique_ptr<CSubItemUserData>> m_hiddenValues;
     std::vector<std::vector<CellWidget>> m_cellWidgets;  // index = row
     std::unordered_map<const QObject*, int> m_widgetRows;
     QWidget* m_outOfView = nullptr;  // hidden parent of the controls of rows out of view

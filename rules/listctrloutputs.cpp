@@ -40,7 +40,7 @@ bool IsHistoryOrFeedback(int port) {
 }  // namespace
 
 CListCtrlOutputs::CListCtrlOutputs(const PageContext& context, QWidget* parent)
-    : CListCtrlEx(parent),
+    : CTypedRowGrid(parent),
       m_context(context),
       m_form(context.store, 0),
       m_store(context.store),
@@ -100,22 +100,21 @@ void CListCtrlOutputs::UpdateRowButtons(int row) {
     RedrawRow(row);
 }
 
-void CListCtrlOutputs::LoadRow(int row) {
-    const uint32_t id = GetItemData(row);
-    if (id == 0) return;
-    UpdateRowButtons(row);
-    bool hasDevices = false;
-    const ActionRow stored = m_form.Load(id, hasDevices);
-    SetCellValue(row, kName, stored.name);
-    SetCellValue(row, kAction, stored.action == OutputAction::kNone ? "-1" : std::to_string(stored.action));
-    SetCellValue(row, kDuration, stored.duration);
-    if (hasDevices) SetCellValue(row, kDevices, IdListText(stored.devices));
-    SetCellValue(row, kPort, stored.port == OutputPort::kNone ? "" : std::to_string(stored.port));
+ActionRow CListCtrlOutputs::NewRow(const QString& text) const {
+    ActionRow values;
+    FromQ(text, values.name);
+    return values;
 }
 
-void CListCtrlOutputs::RefreshDeviceNames(int row) {
-    SetCellValue(row, kDevices, GetCellValue(row, kDevices));
-    SetCellValue(row, kPort, GetCellValue(row, kPort));
+void CListCtrlOutputs::LoadRow(int row) {
+    const uint32_t id = GetItemData(row);
+    if (id == 0 || !HasRow(row)) return;
+    UpdateRowButtons(row);
+    bool hasDevices = false;
+    ActionRow stored = m_form.Load(id, hasDevices);
+    // An action without devices leaves the row's devices as they are.
+    if (!hasDevices) stored.devices = RowValues(row).devices;
+    SetRow(row, stored);
 }
 
 bool CListCtrlOutputs::SaveRow(int row, CDWordArray& groups) {
@@ -131,7 +130,7 @@ bool CListCtrlOutputs::IsRowChanged(int row) const {
     if (id == 0) return false;
     bool hasDevices = false;
     const ActionRow stored = m_form.Load(id, hasDevices);
-    const ActionRow shown = GetRow(row);
+    const ActionRow& shown = GetRow(row);
     // Ids of deleted records (a deleted rule) are not shown: the row stores the list it shows.
     CDWordArray listed;
     m_store.GetIdList(id, Ravik2::Key::Devices, listed);
@@ -141,83 +140,34 @@ bool CListCtrlOutputs::IsRowChanged(int row) const {
            shown.duration != stored.duration || shown.devices != stored.devices;
 }
 
-// ---- Cell model
+// ---- Values and their cells
 
-CDWordArray CListCtrlOutputs::PortDevices(int row) const {
-    return m_pendingDevices.empty() ? ParseIdList(GetCellValue(row, kDevices)) : m_pendingDevices;
+const ActionRow& CListCtrlOutputs::GetRow(int row) const {
+    return RowValues(row);
 }
 
-void CListCtrlOutputs::SetCellValue(int row, int column, const std::string& value) {
-    if (row < 0 || row >= GetItemCount()) return;
-    switch (column) {
-        case kName:
-        case kDuration:
-        case kTimeFrame:
-            SetItemText(row, column, value == "-1" ? QString() : ToQ(value));
-            return;
-        default:
-            break;
-    }
-    if (value.empty()) {
-        SetItemText(row, column, {});
-        SetSubItemData(row, column, {});
-        return;
-    }
-    if (column == kDevices) {
-        const CDWordArray ids = ParseIdList(value);
-        SetItemText(row, column, ToQ(m_form.DeviceNames(ids)));
-        SetSubItemData(row, column, QString::fromStdString(IdListText(ids)));
-    } else if (column == kPort) {
-        const int code = Ravik2::AtoI32(value.c_str());
-        SetSubItemDataInt(row, column, code);
-        SetItemText(row, column, ToQ(m_form.PortCellText(code, PortDevices(row))));
-    } else if (column == kAction) {
-        const int code = Ravik2::AtoI32(value.c_str());
-        const bool known = code == OutputAction::kActivate || code == OutputAction::kDeactivate;
-        SetItemText(row, column, ToQ(COutputForm::ActionText(known ? code : OutputAction::kNone)));
-        SetSubItemData(row, column, known ? QString::number(code) : QString());
-    }
+void CListCtrlOutputs::SetRow(int row, const ActionRow& values) {
+    if (!HasRow(row)) return;
+    ActionRow& kept = MutableRow(row);
+    kept = values;
+    // Only the two actions exist; any other code is no action.
+    if (kept.action != OutputAction::kActivate && kept.action != OutputAction::kDeactivate)
+        kept.action = OutputAction::kNone;
+    ShowRow(row);
 }
 
-std::string CListCtrlOutputs::GetCellValue(int row, int column) const {
-    if (row < 0 || row >= GetItemCount()) return {};
-    QString hidden;
-    std::string text;
-    switch (column) {
-        case kDevices:
-            GetSubItemData(row, column, hidden);
-            return hidden.toStdString();
-        case kPort:
-            GetSubItemData(row, column, hidden);
-            if (!hidden.isEmpty()) return hidden.toStdString();
-            break;
-        case kAction:
-            GetSubItemData(row, column, hidden);
-            return hidden.isEmpty() ? "-1" : hidden.toStdString();
-        default:
-            break;
-    }
-    FromQ(GetItemText(row, column), text);
-    return text;
-}
-
-ActionRow CListCtrlOutputs::GetRow(int row) const {
-    ActionRow values;
-    values.name = GetCellValue(row, kName);
-    const std::string port = GetCellValue(row, kPort);
-    if (!port.empty()) values.port = Ravik2::AtoI32(port.c_str());
-    values.action = Ravik2::AtoI32(GetCellValue(row, kAction).c_str());
-    values.duration = GetCellValue(row, kDuration);
-    values.devices = ParseIdList(GetCellValue(row, kDevices));
-    return values;
-}
-
-std::string CListCtrlOutputs::GetPortName(int row, int n) const {
-    return m_form.PortName(PortDevices(row), n);
-}
-
-bool CListCtrlOutputs::PortFitsDevices(int row, const CDWordArray& devices) const {
-    return m_form.PortFitsDevices(GetRow(row).port, devices);
+void CListCtrlOutputs::ShowRow(int row) {
+    if (!HasRow(row)) return;
+    const ActionRow& values = RowValues(row);
+    SetItemText(row, kName, ToQ(values.name));
+    SetItemText(row, kDevices, values.devices.empty() ? QString() : ToQ(m_form.DeviceNames(values.devices)));
+    SetItemText(
+        row, kPort,
+        values.port == OutputPort::kNone ? QString() : ToQ(m_form.PortCellText(values.port, values.devices)));
+    SetItemText(
+        row, kAction,
+        values.action == OutputAction::kNone ? QString() : ToQ(COutputForm::ActionText(values.action)));
+    SetItemText(row, kDuration, ToQ(values.duration));
 }
 
 // ---- Editing
@@ -291,7 +241,7 @@ bool CListCtrlOutputs::OnBeginLabelEdit(int row) {
     const CCellRect cell = GetCellRect(row, column);
     const int inset = column == kName ? 16 : 0;
     GetLabelEditor().SetPinnedRect(cell.left + inset, cell.top - 1, cell.Width() - inset, cell.Height() + 1);
-    GetLabelEditor().setText(ToQ(GetCellValue(row, column)));
+    GetLabelEditor().setText(ToQ(column == kName ? GetRow(row).name : GetRow(row).duration));
     return true;
 }
 
@@ -314,14 +264,18 @@ void CListCtrlOutputs::EndNameEdit(int row, int column, const QString& typed) {
             Controls::Refuse(m_prompter, GetResourceString(IDS_INVALID_DURATION));
             return;
         }
-        SetCellValue(row, kDuration, text);
+        ActionRow values = GetRow(row);
+        values.duration = text;
+        SetRow(row, values);
         return;
     }
     if (column != kName) return;
     if (IsNameUsed(row, typed) &&
         !Controls::Confirm(m_prompter, FormatResourceString(IDS_DUPLICATE_ACTION, {text})))
         return;
-    SetCellValue(row, kName, text);
+    ActionRow values = GetRow(row);
+    values.name = text;
+    SetRow(row, values);
     const uint32_t id = GetItemData(row);
     emit listLabelEdited(id);
     m_store.SetString(id, Ravik2::Key::Name, text);
@@ -331,38 +285,43 @@ void CListCtrlOutputs::EndNameEdit(int row, int column, const QString& typed) {
 void CListCtrlOutputs::ApplyChoice(const CCellEditEnd& edit) {
     const int row = edit.row;
     if (row < 0 || row >= GetItemCount()) return;
+    ActionRow values = GetRow(row);
     if (edit.column == kPort || edit.column == kAction) {
+        // The chosen entry's code; a list closed on no entry reports its (empty) text.
         std::string value;
         if (edit.itemData >= 0)
             value = std::to_string(edit.itemData);
         else if (edit.text)
             FromQ(*edit.text, value);
-        SetCellValue(row, edit.column, value);
-        if (edit.column != kPort) return;
-        const int code = value.empty() ? OutputPort::kNone : Ravik2::AtoI32(value.c_str());
-        if (IsHistoryOrFeedback(code)) {
-            for (int column : {kDevices, kAction, kDuration}) SetCellValue(row, column, "");
-        } else if (code == OutputPort::kShowDevices) {
-            SetCellValue(row, kPort, "");
-        }
-        return;
-    }
-    if (edit.column != kDevices) {
-        std::string text;
-        if (edit.text && FromQ(*edit.text, text)) SetCellValue(row, edit.column, text);
-        return;
-    }
-    const CDWordArray ids(edit.ids.begin(), edit.ids.end());
-    if (!(ids.size() == 1 && ids[0] == kByLocationId)) {
-        if (!PortFitsDevices(row, ids)) {
-            SetCellValue(row, kPort, "");
+        const int none = edit.column == kPort ? OutputPort::kNone : OutputAction::kNone;
+        const int code = value.empty() ? none : Ravik2::AtoI32(value.c_str());
+        if (edit.column == kAction) {
+            values.action = code;
+        } else if (IsHistoryOrFeedback(code)) {
+            values.port = code;
+            values.devices.clear();
+            values.action = OutputAction::kNone;
+            values.duration.clear();
         } else {
-            m_pendingDevices = ids;
-            SetCellValue(row, kPort, GetCellValue(row, kPort));
-            m_pendingDevices.clear();
+            values.port = code == OutputPort::kShowDevices ? OutputPort::kNone : code;
         }
+        SetRow(row, values);
+        return;
     }
-    SetCellValue(row, kDevices, IdListText(ids));
+    if (edit.column == kName || edit.column == kDuration) {
+        std::string text;
+        if (!edit.text || !FromQ(*edit.text, text)) return;
+        (edit.column == kName ? values.name : values.duration) = text;
+        SetRow(row, values);
+        return;
+    }
+    if (edit.column != kDevices) return;
+    const CDWordArray ids(edit.ids.begin(), edit.ids.end());
+    // A port that some chosen device lacks goes; By Location alone keeps the port.
+    if (!(ids.size() == 1 && ids[0] == kByLocationId) && !m_form.PortFitsDevices(values.port, ids))
+        values.port = OutputPort::kNone;
+    values.devices = ids;
+    SetRow(row, values);
 }
 
 // ---- Drawing, buttons, menu

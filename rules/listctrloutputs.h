@@ -3,14 +3,16 @@
 // master. Name and duration are edited in place, port and action are picked from single-choice
 // lists, the devices from a check list whose items carry their record ids, and the time frames
 // from the time-management page behind the row's button. Every choice list follows the devices
-// chosen so far. The rows keep their edits in their cells until the page saves them; the
+// chosen so far. Each row keeps its values typed (an ActionRow: port and action codes, device
+// record ids) until the page saves them; the cell texts are made from those values. The
 // context menu sends the selected actions to the devices ("Activate outputs") or undoes them
 // ("Reset outputs").
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "controls/listctrlex.h"
 #include "controls/pagecontext.h"
+#include "controls/typedrowgrid.h"
 #include "rules/outputform.h"
 
 class CCache;
@@ -18,7 +20,7 @@ namespace RavikNG {
 class CReaderManager;
 }
 
-class CListCtrlOutputs : public CListCtrlEx {
+class CListCtrlOutputs : public CTypedRowGrid<ActionRow> {
     Q_OBJECT
 public:
     enum Column { kName, kDevices, kPort, kAction, kDuration, kTimeFrame, kColumnCount };
@@ -34,20 +36,18 @@ public:
 
     // Fills a row from the record in its item data.
     void LoadRow(int row);
-    // Re-reads only the names of the row's devices (and the port text that follows them) from
-    // the ids the row holds; the other cells keep their edits.
-    void RefreshDeviceNames(int row);
+    // Shows the row's values again: the names of its devices (and the port text that follows
+    // them) are read anew from the store; the values keep their edits.
+    void ShowRow(int row);
     // Checks the row and writes it to its record; false after the refusal's message.
     bool SaveRow(int row, CDWordArray& groups);
-    // Whether the row's cells hold other values than its record (an edit not yet stored).
+    // Whether the row holds other values than its record (an edit not yet stored).
     bool IsRowChanged(int row) const;
 
-    // The cell model. Devices values are record ids ("1001 1002", "255" for By Location).
-    void SetCellValue(int row, int column, const std::string& value);
-    std::string GetCellValue(int row, int column) const;
-    ActionRow GetRow(int row) const;
-    std::string GetPortName(int row, int n) const;
-    bool PortFitsDevices(int row, const CDWordArray& devices) const;
+    // The row's values (empty values for a row that does not exist), and a change of them that
+    // the cells show at once.
+    const ActionRow& GetRow(int row) const;
+    void SetRow(int row, const ActionRow& values);
     const COutputForm& Form() const { return m_form; }
 
     // ---- The grid's operations
@@ -73,6 +73,8 @@ signals:
     void reloadActions();
 
 protected:
+    // A new row: empty values named by its text.
+    ActionRow NewRow(const QString& text) const override;
     bool OnBeginLabelEdit(int row) override;
 
 private:
@@ -83,14 +85,11 @@ private:
     // The time-management page in a container for the action's time frames: true with the
     // chosen ids on OK.
     bool ChooseTimeFrames(uint32_t record, CDWordArray& chosen);
-    // The devices a port name is computed for: those being applied, else the row's.
-    CDWordArray PortDevices(int row) const;
 
     const PageContext m_context;
     COutputForm m_form;
     CCache& m_store;
     RavikNG::CReaderManager& m_manager;
     Controls::IShellPrompter& m_prompter;
-    CDWordArray m_pendingDevices;  // a Devices choice being applied
-    int m_clickedColumn = -1;      // the column a name or duration edit was opened on
+    int m_clickedColumn = -1;  // the column a name or duration edit was opened on
 };

@@ -26,22 +26,10 @@ constexpr int kBadgesIcon = 10131;
 constexpr int kTimeFrameIcon = 10161;
 constexpr int kRowIconSize = 24;
 
-QString IdsText(const std::vector<uint32_t>& ids) {
-    QStringList parts;
-    for (uint32_t id : ids) parts << QString::number(id);
-    return parts.join(QLatin1Char(' '));
-}
-
-std::vector<uint32_t> IdsOf(const QString& text) {
-    std::vector<uint32_t> ids;
-    for (const QString& part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) ids.push_back(part.toUInt());
-    return ids;
-}
-
 }  // namespace
 
 CRuleTableBase::CRuleTableBase(TableKind kind, const PageContext& context, QWidget* parent)
-    : CListCtrlEx(parent),
+    : CTypedRowGrid(parent),
       m_context(context),
       m_store(context.store),
       m_manager(context.manager),
@@ -79,87 +67,42 @@ bool CRuleTableBase::HasCellToolTip(int column) {
 
 // ---- Rows ----
 
-std::pair<QString, QString>& CRuleTableBase::Loaded(int row) {
-    if (row >= static_cast<int>(m_loaded.size())) m_loaded.resize(row + 1);
-    return m_loaded[row];
-}
-
-bool CRuleTableBase::DeleteItem(int row) {
-    if (!CListCtrlEx::DeleteItem(row)) return false;
-    // The loaded values move up with their rows.
-    if (row < static_cast<int>(m_loaded.size())) m_loaded.erase(m_loaded.begin() + row);
-    viewport()->update();
-    return true;
-}
-
-void CRuleTableBase::SetCellValue(int row, int column, const QString& value) {
-    if (row < 0 || row >= rowCount()) return;
-    if (column != kEventColumn && column != kDataColumn) {
-        SetItemText(row, column, value);
-        return;
-    }
-    if (value.isEmpty()) {
-        SetItemText(row, column, QString());
-        SetSubItemData(row, column, QString());
-        return;
-    }
-    const int code = value.toInt();
-    const std::string name =
-        column == kEventColumn
-            ? EventName(m_kind, code)
-            : EventDataName(m_kind, CodeOf(GetCellValue(row, kEventColumn).toStdString()), code);
-    // A stored code the vocabulary has no name for (an imported one) shows as it is stored.
-    SetItemText(row, column, name.empty() ? value : ToQ(name));
-    SetSubItemDataInt(row, column, code);
-}
-
-QString CRuleTableBase::GetCellValue(int row, int column) const {
-    if (row < 0 || row >= rowCount()) return {};
-    if (column == kEventColumn || column == kDataColumn) {
-        QString hidden;
-        GetSubItemData(row, column, hidden);
-        if (!hidden.isEmpty()) return QString::number(hidden.toInt());
-    }
-    return GetItemText(row, column);
-}
-
-void CRuleTableBase::SetDeviceCell(int row, const QString& text, const QString& hidden) {
-    SetItemText(row, kDeviceColumn, text);
-    SetSubItemData(row, kDeviceColumn, hidden);
-}
-
-RuleRow CRuleTableBase::GetRowValues(int row) const {
+RuleRow CRuleTableBase::NewRow(const QString& text) const {
     RuleRow values;
-    FromQ(GetItemText(row, kNameColumn), values.name);
-    values.event = GetCellValue(row, kEventColumn).toStdString();
-    values.data = GetCellValue(row, kDataColumn).toStdString();
-    FromQ(GetItemText(row, kDeviceColumn), values.deviceText);
-    QString hidden;
-    GetSubItemData(row, kDeviceColumn, hidden);
-    if (values.Event() == kEventInput)
-        values.inputs = hidden.toStdString();
-    else
-        values.devices = IdsOf(hidden);
+    FromQ(text, values.name);
     return values;
 }
 
+const RuleRow& CRuleTableBase::GetRowValues(int row) const {
+    return RowValues(row);
+}
+
 void CRuleTableBase::SetRowValues(int row, const RuleRow& values) {
+    if (!HasRow(row)) return;
+    MutableRow(row) = values;
+    ShowRow(row);
+}
+
+void CRuleTableBase::ShowRow(int row) {
+    const RuleRow& values = RowValues(row);
+    // A stored code the vocabulary has no name for (an imported one) shows as it is stored.
+    const auto codeText = [](const std::string& name, const std::string& stored) {
+        return ToQ(name.empty() ? stored : name);
+    };
     SetItemText(row, kNameColumn, ToQ(values.name));
-    SetCellValue(row, kEventColumn, QString::fromStdString(values.event));
-    SetCellValue(row, kDataColumn, QString::fromStdString(values.data));
-    SetDeviceCell(
-        row, ToQ(values.deviceText),
-        values.Event() == kEventInput ? QString::fromStdString(values.inputs) : IdsText(values.devices));
+    SetItemText(row, kEventColumn,
+                values.event.empty() ? QString() : codeText(EventName(m_kind, values.Event()), values.event));
+    SetItemText(row, kDataColumn,
+                values.data.empty()
+                    ? QString()
+                    : codeText(EventDataName(m_kind, values.Event(), values.Data()), values.data));
+    SetItemText(row, kDeviceColumn, ToQ(values.deviceText));
 }
 
 void CRuleTableBase::ApplyCellRules(int row) {
-    RuleRow values = GetRowValues(row);
-    const RuleRow before = values;
-    Rules::ApplyCellRules(values);
-    if (values.data != before.data) SetCellValue(row, kDataColumn, QString());
-    if (values.deviceText != before.deviceText || values.devices != before.devices ||
-        values.inputs != before.inputs)
-        SetDeviceCell(row, QString(), QString());
+    if (!HasRow(row)) return;
+    Rules::ApplyCellRules(MutableRow(row));
+    ShowRow(row);
 }
 
 void CRuleTableBase::LoadRow(int row) {
@@ -171,7 +114,6 @@ void CRuleTableBase::LoadRow(int row) {
         return;
     }
     SetRowValues(row, values);
-    Loaded(row) = {GetCellValue(row, kEventColumn), GetCellValue(row, kDataColumn)};
     UpdateRowButtons(row);
 }
 
@@ -190,7 +132,7 @@ int CRuleTableBase::SaveRow(int row, CDWordArray& unusedGroups, int ask) {
 bool CRuleTableBase::IsRowChanged(int row) const {
     RuleRow stored;
     if (!LoadRuleRow(m_store, GetItemData(row), stored)) return false;
-    const RuleRow shown = GetRowValues(row);
+    const RuleRow& shown = GetRowValues(row);
     return shown.name != stored.name || shown.event != stored.event || shown.data != stored.data ||
            shown.inputs != stored.inputs || shown.devices != stored.devices;
 }
@@ -198,18 +140,20 @@ bool CRuleTableBase::IsRowChanged(int row) const {
 void CRuleTableBase::ShowStoredName(int row) {
     // The store keeps the names of ESPA rules unique ("%s_%d"): the row shows the name it keeps.
     std::string stored;
-    if (m_store.GetRecordName(stored, GetItemData(row)) && ToQ(stored) != GetItemText(row, kNameColumn))
-        SetItemText(row, kNameColumn, ToQ(stored));
+    if (HasRow(row) && m_store.GetRecordName(stored, GetItemData(row)) && stored != RowValues(row).name) {
+        MutableRow(row).name = stored;
+        ShowRow(row);
+    }
 }
 
 QStringList CRuleTableBase::GetCellChoices(int row, int column) {
     QStringList choices;
-    const int event = CodeOf(GetCellValue(row, kEventColumn).toStdString());
+    const int event = GetRowValues(row).Event();
     if (column == kEventColumn || column == kDataColumn) {
         const std::vector<int> codes = column == kEventColumn ? EventChoices() : DataChoices(m_kind, event);
         for (int code : codes) choices << QString::number(code);
     } else if (column == kDeviceColumn) {
-        const int data = CodeOf(GetCellValue(row, kDataColumn).toStdString());
+        const int data = GetRowValues(row).Data();
         for (const DeviceChoice& choice : DeviceChoices(m_store, m_kind, m_master, event, data))
             choices << ToQ(choice.name);
     }
@@ -255,8 +199,8 @@ void CRuleTableBase::DestroyAllRowControls() {
 }
 
 void CRuleTableBase::UpdateRowButtons(int row) {
-    const int event = CodeOf(GetCellValue(row, kEventColumn).toStdString());
-    const int data = CodeOf(GetCellValue(row, kDataColumn).toStdString());
+    const int event = GetRowValues(row).Event();
+    const int data = GetRowValues(row).Data();
     if (CListEXIconButton* badges = GetRowButton(row, kBadgesColumn))
         badges->setEnabled(BadgesButtonEnabled(event, data, IsAdminUser()));
     if (CListEXIconButton* timeFrame = GetRowButton(row, kTimeFrameColumn))

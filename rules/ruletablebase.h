@@ -5,23 +5,22 @@
 // the row buttons and their choosers, the rule text message dialog behind a double click on a
 // name, and the loading and saving of the rows. Only "Admin" changes anything.
 //
-// A row's cells: column 0 the name; columns 1 and 2 the event's and the data value's names, with
-// the codes as hidden values; column 3 the device names joined by "," with the devices' record
-// ids as hidden value (blank-separated; for an Input rule the "InputDevices" text instead).
+// Each row keeps its values typed (a RuleRow: event and data codes, device record ids or, for an
+// Input rule, the "InputDevices" text) and its cells show texts made from them: column 0 the
+// name; columns 1 and 2 the event's and the data value's names; column 3 the device names.
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "comm/notices.h"
 #include "controls/container.h"
-#include "controls/listctrlex.h"
 #include "controls/pagecontext.h"
 #include "controls/pageinterfaces.h"
 #include "controls/propertypage.h"
+#include "controls/typedrowgrid.h"
 #include "core/lpstring.h"
 #include "rules/triggerrows.h"
 
@@ -31,7 +30,7 @@ namespace RavikNG {
 class CReaderManager;
 }
 
-class CRuleTableBase : public CListCtrlEx {
+class CRuleTableBase : public CTypedRowGrid<Rules::RuleRow> {
     Q_OBJECT
 public:
     CRuleTableBase(Rules::TableKind kind, const PageContext& context, QWidget* parent = nullptr);
@@ -45,12 +44,12 @@ public:
     // Checks and stores the row: 1 stored, 0 refused. ask = 1 runs the checks that talk to
     // the user. A device group the save reuses leaves unusedGroups.
     int SaveRow(int row, CDWordArray& unusedGroups, int ask);
-    // Whether the row's cells hold other values than its record (an edit not yet stored).
+    // Whether the row holds other values than its record (an edit not yet stored).
     bool IsRowChanged(int row) const;
-    // Sets a cell from a stored value; columns 1 and 2 show the code's name and keep the code.
-    void SetCellValue(int row, int column, const QString& value);
-    // Columns 1 and 2: the hidden code ("%d"), else the text; any other column its text.
-    QString GetCellValue(int row, int column) const;
+    // The row's values (empty values for a row that does not exist), and a change of them that
+    // the cells show at once.
+    const Rules::RuleRow& GetRowValues(int row) const;
+    void SetRowValues(int row, const Rules::RuleRow& values);
     // The choices behind a cell (codes for columns 1 and 2, device names for column 3).
     QStringList GetCellChoices(int row, int column);
     // Stores the login user and sets every row's buttons.
@@ -67,13 +66,10 @@ public:
     int OnCellButton(int row, int column) override;
     void UpdateRowButtons(int row) override;
     void InitList() override;
-    bool DeleteItem(int row) override;
     void CreateRowControls(int row) override;
     void DestroyAllRowControls() override;
     void OnItemChanged(int row) override;
 
-    // The row's values as the save reads them.
-    Rules::RuleRow GetRowValues(int row) const;
     CListEXIconButton* GetRowButton(int row, int column) const;
     // The chooser that is open now (badges or pagers), if any.
     CContainer* GetOpenChooser() const { return m_openChooser; }
@@ -86,6 +82,8 @@ signals:
     void reloadActions();
 
 protected:
+    // A new row: empty values named by its text.
+    Rules::RuleRow NewRow(const QString& text) const override;
     bool OnBeginLabelEdit(int row) override;
     void OnEndLabelEdit(const CCellEditEnd& edit);
 
@@ -111,8 +109,8 @@ protected:
     uint32_t m_master = 0;
 
 private:
-    void SetRowValues(int row, const Rules::RuleRow& values);
-    void SetDeviceCell(int row, const QString& text, const QString& hidden);
+    // Writes the cell texts of the row's values.
+    void ShowRow(int row);
     // Column 3's choice list, or the inputs dialog for an Input rule.
     void EditDevices(int row);
     void OpenInputs(int row);
@@ -120,14 +118,11 @@ private:
     void OnNameEdited(int row, const QString& name);
     // Shows the name the row's record holds after a write.
     void ShowStoredName(int row);
-    void OnEventChosen(int row, const QString& value);
-    void OnDataChosen(int row, const QString& value);
+    void OnEventChosen(int row, int event);
+    void OnDataChosen(int row, int data);
     // Empties the cells the row's event leaves out.
     void ApplyCellRules(int row);
-    std::pair<QString, QString>& Loaded(int row);
     const char* ClassName() const;
 
-    // The (event, data value) of each row as last loaded or chosen, index = row.
-    std::vector<std::pair<QString, QString>> m_loaded;
     QPointer<CContainer> m_openChooser;
 };

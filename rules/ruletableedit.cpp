@@ -36,7 +36,7 @@ void CRuleTableBase::OnCellClick(int row, int column, int x, int y, const CCellR
         EditDevices(row);
         return;
     }
-    const int event = CodeOf(GetCellValue(row, kEventColumn).toStdString());
+    const int event = GetRowValues(row).Event();
     const std::vector<int> codes = column == kEventColumn ? EventChoices() : DataChoices(m_kind, event);
     if (codes.empty()) {
         m_prompter.MessageBox(GetResourceString(IDS_NO_ITEMS), {}, Controls::BoxButtons::Ok,
@@ -50,12 +50,12 @@ void CRuleTableBase::OnCellClick(int row, int column, int x, int y, const CCellR
 }
 
 void CRuleTableBase::EditDevices(int row) {
-    const int event = CodeOf(GetCellValue(row, kEventColumn).toStdString());
+    const int event = GetRowValues(row).Event();
     if (event == kEventInput) {
         OpenInputs(row);
         return;
     }
-    const int data = CodeOf(GetCellValue(row, kDataColumn).toStdString());
+    const int data = GetRowValues(row).Data();
     const std::vector<DeviceChoice> choices = DeviceChoices(m_store, m_kind, m_master, event, data);
     if (choices.empty()) {
         m_prompter.MessageBox(GetResourceString(IDS_NO_ITEMS), {}, Controls::BoxButtons::Ok,
@@ -80,12 +80,13 @@ void CRuleTableBase::EditDevices(int row) {
 }
 
 void CRuleTableBase::OpenInputs(int row) {
-    QString inputs;
-    GetSubItemData(row, kDeviceColumn, inputs);
-    CSelectInputs dialog(m_store, inputs.toStdString(), this);
+    CSelectInputs dialog(m_store, GetRowValues(row).inputs, this);
     dialog.SetMasterId(m_master);
     if (dialog.exec() != QDialog::Accepted) return;
-    SetDeviceCell(row, ToQ(dialog.GetDisplayText()), QString::fromStdString(dialog.GetValueText()));
+    RuleRow values = GetRowValues(row);
+    values.inputs = dialog.GetValueText();
+    values.deviceText = dialog.GetDisplayText();
+    SetRowValues(row, values);
 }
 
 bool CRuleTableBase::OnBeginLabelEdit(int row) {
@@ -110,15 +111,18 @@ void CRuleTableBase::OnEndLabelEdit(const CCellEditEnd& edit) {
             // A list closed without a pick changes nothing: the cell may hold a stored value
             // that the list does not offer (an imported one).
             if (edit.itemData >= 0 && edit.column == kEventColumn)
-                OnEventChosen(row, QString::number(edit.itemData));
+                OnEventChosen(row, edit.itemData);
             else if (edit.itemData >= 0)
-                OnDataChosen(row, QString::number(edit.itemData));
+                OnDataChosen(row, edit.itemData);
         } else if (labelEdit && edit.column == kNameColumn) {
             OnNameEdited(row, value);
         } else if (edit.column == kDeviceColumn) {
-            QStringList ids;
-            for (uint32_t id : edit.ids) ids << QString::number(id);
-            SetDeviceCell(row, value, ids.join(QLatin1Char(' ')));
+            // The chosen record ids are the value; the list's text is only shown.
+            RuleRow values = GetRowValues(row);
+            values.devices = edit.ids;
+            values.inputs.clear();
+            FromQ(value, values.deviceText);
+            SetRowValues(row, values);
             ApplyCellRules(row);
         } else {
             SetItemText(row, edit.column, value);
@@ -135,7 +139,9 @@ void CRuleTableBase::OnNameEdited(int row, const QString& name) {
         m_prompter.MessageBox(FormatResourceString(IDS_DUPLICATE_RULE, {text}), {},
                               Controls::BoxButtons::YesNo, Controls::BoxIcon::Warning) != Controls::IDYES)
         return;
-    SetItemText(row, kNameColumn, name);
+    RuleRow values = GetRowValues(row);
+    values.name = text;
+    SetRowValues(row, values);
     const uint32_t record = GetItemData(row);
     emit listLabelEdited(record);
     if (m_store.SetString(record, Ravik2::Key::Name, text))
@@ -146,47 +152,47 @@ void CRuleTableBase::OnNameEdited(int row, const QString& name) {
     emit reloadActions();
 }
 
-void CRuleTableBase::OnEventChosen(int row, const QString& value) {
-    if (value == Loaded(row).first) return;
-    Loaded(row).first = value;
-    SetCellValue(row, kEventColumn, value);
-    SetCellValue(row, kDataColumn, QString());
+void CRuleTableBase::OnEventChosen(int row, int event) {
+    RuleRow values = GetRowValues(row);
+    // The event the row has already: nothing changes.
+    if (!values.event.empty() && values.Event() == event) return;
+    values.event = std::to_string(event);
+    values.data.clear();
     if (const uint32_t record = GetItemData(row)) {
         m_store.SetString(record, Ravik2::Key::DisplayMsg, "");
         // Only an Input rule has a hold time; the message dialog shows it only for one.
-        if (CodeOf(value.toStdString()) != kEventInput)
-            m_store.SetULong(record, Ravik2::Key::TimeRequired, 0);
+        if (event != kEventInput) m_store.SetULong(record, Ravik2::Key::TimeRequired, 0);
     }
-    const std::vector<int> data = DataChoices(m_kind, CodeOf(value.toStdString()));
-    if (data.size() == 1) SetCellValue(row, kDataColumn, QString::number(data.front()));
-    // The data value of the new event is what a later choice is compared with.
-    Loaded(row).second = GetCellValue(row, kDataColumn);
-    SetDeviceCell(row, QString(), QString());
+    const std::vector<int> data = DataChoices(m_kind, event);
+    if (data.size() == 1) values.data = std::to_string(data.front());
+    values.devices.clear();
+    values.inputs.clear();
+    values.deviceText.clear();
+    SetRowValues(row, values);
     UpdateRowButtons(row);
     ApplyCellRules(row);
 }
 
-void CRuleTableBase::OnDataChosen(int row, const QString& value) {
-    if (value == Loaded(row).second) return;
-    Loaded(row).second = value;
-    SetCellValue(row, kDataColumn, value);
+void CRuleTableBase::OnDataChosen(int row, int data) {
     RuleRow values = GetRowValues(row);
+    // The data value the row has already: nothing changes.
+    if (!values.data.empty() && values.Data() == data) return;
+    values.data = std::to_string(data);
     // An Input rule's inputs do not depend on the data value.
     if (values.Event() != kEventInput) {
-        std::vector<uint32_t> kept =
+        values.devices =
             AllowedDevices(m_store, m_kind, m_master, values.Event(), values.Data(), values.devices);
-        const QString names = ToQ(DeviceNames(m_store, kept));
-        QStringList ids;
-        for (uint32_t id : kept) ids << QString::number(id);
-        SetDeviceCell(row, names, ids.join(QLatin1Char(' ')));
+        values.deviceText = DeviceNames(m_store, values.devices);
     }
+    SetRowValues(row, values);
     UpdateRowButtons(row);
     ApplyCellRules(row);
 }
 
 void CRuleTableBase::DrawCell(int row, int column, const CCellRect& cell, bool, QPainter& painter) {
-    const int event = CodeOf(GetCellValue(row, kEventColumn).toStdString());
-    const int data = CodeOf(GetCellValue(row, kDataColumn).toStdString());
+    const RuleRow& values = GetRowValues(row);
+    const int event = values.Event();
+    const int data = values.Data();
     const bool grey = (column == kDataColumn && !DataCellApplies(event)) ||
                       (column == kDeviceColumn && !DeviceCellApplies(event, data)) ||
                       (column == kTimeFrameColumn && !TimeFrameCellApplies(event, data));
@@ -204,7 +210,7 @@ void CRuleTableBase::OnCellDoubleClick(int row, int column) {
     CLPRuleTextMessageDlg dialog(m_context, this);
     m_store.GetStdString(record, Ravik2::Key::DisplayMsg, dialog.m_message);
     m_store.GetULong(record, Ravik2::Key::TimeRequired, dialog.m_time);
-    dialog.m_showTime = CodeOf(GetCellValue(row, kEventColumn).toStdString()) == kEventInput;
+    dialog.m_showTime = GetRowValues(row).Event() == kEventInput;
     if (dialog.exec() != QDialog::Accepted) return;
     if (!WriteRuleMessage(m_store, record, dialog.m_message, dialog.m_showTime, dialog.m_time))
         Ravik2::Trace("%s::OnCellDoubleClick -- the message of rule %u could not be written\n", ClassName(),

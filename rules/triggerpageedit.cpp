@@ -56,7 +56,9 @@ void CTriggerPage::AddRule(bool espa) {
         m_form.NameNewRecord(m_currentMaster, id, "Rule[%s]",
                              espa ? Ravik2::RecordType::EspaTrigger : Ravik2::RecordType::Trigger);
     table.LoadRow(row);
-    table.SetCellValue(row, 0, ToQ(name));
+    Rules::RuleRow values = table.GetRowValues(row);
+    values.name = name;
+    table.SetRowValues(row, values);
     table.RedrawRow(-1);
     RefreshCounts();
 }
@@ -74,7 +76,9 @@ void CTriggerPage::OnAddAction() {
     m_actions->LoadRow(row);
     const std::string name =
         m_form.NameNewRecord(m_currentMaster, id, "Action[%s]", Ravik2::RecordType::Output);
-    m_actions->SetCellValue(row, CListCtrlOutputs::kName, name);
+    ActionRow values = m_actions->GetRow(row);
+    values.name = name;
+    m_actions->SetRow(row, values);
     ScrollIntoView(*m_actions, row);
     m_actions->RedrawRow(-1);
     RefreshCounts();
@@ -108,11 +112,11 @@ void CTriggerPage::ForgetDeletedRules(const CDWordArray& rules) {
     for (int row = 0; row < m_actions->GetItemCount(); ++row) shown.push_back(m_actions->GetItemData(row));
     m_form.RemoveRulesFromActions(rules, shown);
     for (int row = 0; row < m_actions->GetItemCount(); ++row) {
-        CDWordArray devices = ParseIdList(m_actions->GetCellValue(row, CListCtrlOutputs::kDevices));
-        const size_t before = devices.size();
-        for (uint32_t rule : rules) CCache::RemoveId(devices, rule);
-        if (devices.size() == before) continue;
-        m_actions->SetCellValue(row, CListCtrlOutputs::kDevices, IdListText(devices));
+        ActionRow values = m_actions->GetRow(row);
+        const size_t before = values.devices.size();
+        for (uint32_t rule : rules) CCache::RemoveId(values.devices, rule);
+        if (values.devices.size() == before) continue;
+        m_actions->SetRow(row, values);
         m_actions->RedrawRow(row);
     }
 }
@@ -188,7 +192,7 @@ void CTriggerPage::OnReloadActions() {
         if (stored < 0 || row < stored)
             m_actions->LoadRow(row);
         else
-            m_actions->RefreshDeviceNames(row);
+            m_actions->ShowRow(row);
     }
     m_actions->setUpdatesEnabled(true);
 }

@@ -1,5 +1,5 @@
-// The editable grid's rows: the row limit, deletion with flags, hidden values and cell controls
-// moving up, hidden-value bounds, the search by text, and the hint of an empty grid.
+// The editable grid's rows: the row limit, deletion with flags, item data and cell controls
+// moving up, item-data bounds, the search by text, and the hint of an empty grid.
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
@@ -28,23 +28,22 @@ TEST(GridRows, RowLimitRefusesTheRowPastItWithTheMessage) {
 
 TEST(GridRows, RowsAreAppendedWhateverIndexTheCallerGives) {
     GridDialog f(2);
-    f.table->SetSubItemData(0, kDevices, "kept");
+    f.table->SetItemData(0, 77);
     EXPECT_EQ(f.table->InsertItem(0, "late"), 2);
     EXPECT_EQ(f.table->GetItemText(2, 0), "late");
-    QString value;
-    ASSERT_TRUE(f.table->GetSubItemData(0, kDevices, value));
-    EXPECT_EQ(value, "kept");
+    EXPECT_EQ(f.table->GetItemData(0), 77u);
+    EXPECT_EQ(f.table->GetItemData(2), 0u);
 }
 
-// After row 0 of three goes, the flags, hidden values and controls of rows 1 and 2 belong to
+// After row 0 of three goes, the flags, item data and controls of rows 1 and 2 belong to
 // rows 0 and 1, and the moved controls report the rows they sit in now.
 TEST(GridRows, DeletingRowZeroMovesEverythingOfTheLaterRowsUp) {
     GridDialog f(3);
     f.Show();
     f.table->SetCheck(1, true);
     f.table->SetRowFlags(2, CListCtrlEx::kMarked, true);
-    f.table->SetSubItemData(1, kDevices, "1001 1002");
-    f.table->SetSubItemDataInt(2, kEvent, 7);
+    f.table->SetItemData(1, 1001);
+    f.table->SetItemData(2, 7);
     QPointer<CLSDateTimeCtrl> gonePicker = f.table->Picker(0);
     CLSDateTimeCtrl* picker1 = f.table->Picker(1);
     CListEXIconButton* button2 = f.table->Button(2);
@@ -58,12 +57,9 @@ TEST(GridRows, DeletingRowZeroMovesEverythingOfTheLaterRowsUp) {
     EXPECT_FALSE(f.table->TestRowFlags(0, CListCtrlEx::kMarked));
     EXPECT_TRUE(f.table->TestRowFlags(1, CListCtrlEx::kMarked));
     EXPECT_FALSE(f.table->GetCheck(1));
-    QString value;
-    ASSERT_TRUE(f.table->GetSubItemData(0, kDevices, value));
-    EXPECT_EQ(value, "1001 1002");
-    int number = 0;
-    ASSERT_TRUE(f.table->GetSubItemDataInt(1, kEvent, number));
-    EXPECT_EQ(number, 7);
+    EXPECT_EQ(f.table->GetItemData(0), 1001u);
+    EXPECT_EQ(f.table->GetItemData(1), 7u);
+    EXPECT_EQ(f.table->FindItemByData(7), 1);
     EXPECT_EQ(f.table->Picker(0), picker1);
     EXPECT_EQ(f.table->Button(1), button2);
     EXPECT_EQ(picker1->geometry(), f.table->GetCellRect(0, kTime).ToQRect());
@@ -83,17 +79,16 @@ TEST(GridRows, DeletingRowZeroMovesEverythingOfTheLaterRowsUp) {
 TEST(GridRows, DeleteAllItemsEmptiesEveryArray) {
     GridDialog f(4);
     f.table->SetCheck(3, true);
+    f.table->SetItemData(0, 5);
     ASSERT_TRUE(f.table->DeleteAllItems());
     EXPECT_EQ(f.table->GetItemCount(), 0);
     EXPECT_FALSE(f.table->GetCheck(0));
     EXPECT_EQ(f.table->AddRow("new"), 0);
     EXPECT_FALSE(f.table->GetCheck(0));
-    QString value = "x";
-    EXPECT_TRUE(f.table->GetSubItemData(0, kButton, value));
-    EXPECT_EQ(value, "");
+    EXPECT_EQ(f.table->GetItemData(0), 0u);
 }
 
-TEST(GridRows, HiddenValuesExistOnlyForTheRowsAndColumns) {
+TEST(GridRows, ItemDataAndTextsExistOnlyForTheRowsAndColumns) {
     GridDialog f(2);
     struct Case {
         int row;
@@ -104,22 +99,12 @@ TEST(GridRows, HiddenValuesExistOnlyForTheRowsAndColumns) {
                           {2, 0, false}, {0, -1, false}, {0, 5, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.column);
-        EXPECT_EQ(f.table->SetSubItemData(c.row, c.column, "v"), c.exists);
-        QString text = "unchanged";
-        EXPECT_EQ(f.table->GetSubItemData(c.row, c.column, text), c.exists);
-        EXPECT_EQ(text, c.exists ? "v" : "unchanged");
-        int number = 5;
-        EXPECT_EQ(f.table->GetSubItemDataInt(c.row, c.column, number), c.exists);
-        EXPECT_EQ(number, c.exists ? 0 : -1);  // "v" reads as 0; a missing cell as -1
+        EXPECT_EQ(f.table->SetItemText(c.row, c.column, "v"), c.exists);
+        EXPECT_EQ(f.table->GetItemText(c.row, c.column), c.exists ? "v" : "");
+        if (c.column != 0) continue;
+        EXPECT_EQ(f.table->SetItemData(c.row, 9), c.exists);
+        EXPECT_EQ(f.table->GetItemData(c.row), c.exists ? 9u : 0u);
     }
-    // An empty hidden value reads as -1, and the call succeeds.
-    ASSERT_TRUE(f.table->SetSubItemData(1, 2, ""));
-    int number = 5;
-    EXPECT_TRUE(f.table->GetSubItemDataInt(1, 2, number));
-    EXPECT_EQ(number, -1);
-    ASSERT_TRUE(f.table->SetSubItemDataInt(1, 2, -42));
-    EXPECT_TRUE(f.table->GetSubItemDataInt(1, 2, number));
-    EXPECT_EQ(number, -42);
 }
 
 TEST(GridRows, FindItemIgnoresLetterCaseAndNameUseDoesNot) {

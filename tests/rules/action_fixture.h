@@ -120,7 +120,7 @@ struct ActionDialog {
     }
     void Show() { ctest::ShowActive(dialog.get()); }
     std::string Text(int row, int column) const { return table->GetItemText(row, column).toStdString(); }
-    std::string Value(int row, int column) const { return table->GetCellValue(row, column); }
+    const ActionRow& Row(int row) const { return table->GetRow(row); }
     // What a chooser reports when its edit ends.
     void Choose(int row, int column, int code) {
         CCellEditEnd edit;

@@ -110,7 +110,7 @@ TEST(ActionTableChoices, DevicesAreChosenByRecordId) {
     const int row = d.Add(action);
     d.Show();
     EXPECT_EQ(d.Text(row, CListCtrlOutputs::kDevices), "IO Two");
-    EXPECT_EQ(d.Value(row, CListCtrlOutputs::kDevices), std::to_string(s.io2));
+    EXPECT_EQ(Ids(d.Row(row).devices), std::to_string(s.io2));
 
     d.table->SelectAndFocusRow(row);
     const CCellRect cell = d.table->GetCellRect(row, CListCtrlOutputs::kDevices);
@@ -126,13 +126,13 @@ TEST(ActionTableChoices, DevicesAreChosenByRecordId) {
     list->hidePopup();
     d.table->setFocus();
     Settle();
-    EXPECT_EQ(d.Value(row, CListCtrlOutputs::kDevices), Ids({s.io4, s.io2}));
+    EXPECT_EQ(Ids(d.Row(row).devices), Ids({s.io4, s.io2}));
     EXPECT_EQ(d.Text(row, CListCtrlOutputs::kDevices), "IO, Four,IO Two");
     EXPECT_EQ(d.Text(row, CListCtrlOutputs::kPort), "Output 1");
 
     // By Location excludes the others, whatever text names it.
     d.ChooseDevices(row, {kByLocationId});
-    EXPECT_EQ(d.Value(row, CListCtrlOutputs::kDevices), "255");
+    EXPECT_EQ(Ids(d.Row(row).devices), "255");
     EXPECT_EQ(d.Text(row, CListCtrlOutputs::kDevices), "By Location");
 }
 
@@ -143,10 +143,10 @@ TEST(ActionTableChoices, ChangingDevicesKeepsOrEmptiesThePort) {
     const int row = d.Add(action);
     EXPECT_EQ(d.Text(row, CListCtrlOutputs::kPort), "Output 4");
     d.ChooseDevices(row, {s.lfm1, s.lfm2});
-    EXPECT_EQ(d.Value(row, CListCtrlOutputs::kPort), "3");
+    EXPECT_EQ(d.Row(row).port, 3);
     EXPECT_EQ(d.Text(row, CListCtrlOutputs::kPort), "Orange LED");
     d.ChooseDevices(row, {s.io2});
-    EXPECT_EQ(d.Value(row, CListCtrlOutputs::kPort), "");
+    EXPECT_EQ(d.Row(row).port, OutputPort::kNone);
     EXPECT_EQ(d.Text(row, CListCtrlOutputs::kPort), "");
 }
 
@@ -159,10 +159,10 @@ TEST(ActionTableChoices, HistoryAndFeedbackEmptyTheRow) {
     for (int port : {OutputPort::kHistory, OutputPort::kFeedback}) {
         const int row = d.Add(MakeAction(s.master, {}));
         d.Choose(row, CListCtrlOutputs::kPort, port);
-        EXPECT_EQ(d.Value(row, CListCtrlOutputs::kPort), std::to_string(port));
-        for (int column : {CListCtrlOutputs::kDevices, CListCtrlOutputs::kDuration})
-            EXPECT_EQ(d.Value(row, column), "") << column;
-        EXPECT_EQ(d.Value(row, CListCtrlOutputs::kAction), "-1");
+        EXPECT_EQ(d.Row(row).port, port);
+        EXPECT_TRUE(d.Row(row).devices.empty());
+        EXPECT_EQ(d.Row(row).duration, "");
+        EXPECT_EQ(d.Row(row).action, OutputAction::kNone);
         EXPECT_FALSE(d.Type(row, CListCtrlOutputs::kName, "renamed"));
         EXPECT_FALSE(d.Type(row, CListCtrlOutputs::kDuration, "7"));
         EXPECT_EQ(COutputForm::ActionChoices(port), std::vector<int>{});
@@ -170,7 +170,7 @@ TEST(ActionTableChoices, HistoryAndFeedbackEmptyTheRow) {
     const int row = d.Add(MakeAction(s.master, {}));
     d.ChooseDevices(row, {});
     d.Choose(row, CListCtrlOutputs::kPort, OutputPort::kShowDevices);
-    EXPECT_EQ(d.Value(row, CListCtrlOutputs::kPort), "");
+    EXPECT_EQ(d.Row(row).port, OutputPort::kNone);
     EXPECT_EQ(d.Text(row, CListCtrlOutputs::kPort), "");
 }
 

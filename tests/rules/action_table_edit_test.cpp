@@ -9,6 +9,7 @@
 #include "action_fixture.h"
 #include "controls/container.h"
 #include "controls/lsedit.h"
+#include "row_edit.h"
 #include "rules/listctrltz.h"
 #include "rules/timemanagementpage.h"
 
@@ -28,20 +29,20 @@ TEST(ActionTableEdit, DurationsAreNumbersOfSecondsTheDeviceTakes) {
                           {"4294968", false}, {"-1", false},  {"1e3", false},   {"4294967.295", true},
                           {"0.5", true},      {"", true}};
     for (const Case& c : cases) {
-        ASSERT_TRUE(d.table->SetItemText(row, CListCtrlOutputs::kDuration, "9"));
+        ruletest::EditAction(*d.table, row, [](ActionRow& r) { r.duration = "9"; });
         ASSERT_TRUE(d.Type(row, CListCtrlOutputs::kDuration, c.typed)) << c.typed;
-        EXPECT_EQ(d.Value(row, CListCtrlOutputs::kDuration), c.accepted ? c.typed : "9") << c.typed;
+        EXPECT_EQ(d.Row(row).duration, c.accepted ? c.typed : "9") << c.typed;
         EXPECT_EQ(d.Boxes(),
                   c.accepted ? std::vector<std::string>{} : std::vector<std::string>{"Invalid duration"})
             << c.typed;
     }
     // After a refusal the next chooser result is a chooser result, not a duration.
-    ASSERT_TRUE(d.table->SetItemText(row, CListCtrlOutputs::kDuration, "9"));
+    ruletest::EditAction(*d.table, row, [](ActionRow& r) { r.duration = "9"; });
     ASSERT_TRUE(d.Type(row, CListCtrlOutputs::kDuration, "2,5"));
     d.Boxes();
     d.Choose(row, CListCtrlOutputs::kPort, OutputPort::kBuzzer);
-    EXPECT_EQ(d.Value(row, CListCtrlOutputs::kPort), "250");
-    EXPECT_EQ(d.Value(row, CListCtrlOutputs::kDuration), "9");
+    EXPECT_EQ(d.Row(row).port, 250);
+    EXPECT_EQ(d.Row(row).duration, "9");
 }
 
 TEST(ActionTableEdit, NameEditTellsThePageAndStoresTheName) {
@@ -73,7 +74,7 @@ TEST(ActionTableEdit, NameEditTellsThePageAndStoresTheName) {
     EXPECT_TRUE(d.pageMessages.empty());
     d.Choose(row, CListCtrlOutputs::kPort, 1);
     EXPECT_EQ(d.Text(row, CListCtrlOutputs::kName), "Gate");
-    EXPECT_EQ(d.Value(row, CListCtrlOutputs::kPort), "1");
+    EXPECT_EQ(d.Row(row).port, 1);
     // Yes takes it.
     d.prompter.QueueAnswer(Controls::IDYES);
     ASSERT_TRUE(d.Type(row, CListCtrlOutputs::kName, "Lights"));

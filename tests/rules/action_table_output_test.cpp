@@ -6,6 +6,7 @@
 #include "action_fixture.h"
 #include "net/netns.h"
 #include "net/simulator.h"
+#include "row_edit.h"
 #include "support/notice_recorder.h"
 
 namespace actiontest {
@@ -115,7 +116,9 @@ TEST(ActionTableOutputs, CommandsReachEveryDevice) {
         ASSERT_TRUE(site.Start("User"));  // every login may send them
         ActionDialog& d = *site.d;
         const int three = d.Add(MakeAction(site.master, {{"Port", "1"}, {"Duration", "2.5"}}));
-        d.table->SetCellValue(three, CListCtrlOutputs::kDevices, Ids({site.master, site.io4, site.io2}));
+        ruletest::EditAction(*d.table, three, [&](ActionRow& r) {
+            r.devices = {site.master, site.io4, site.io2};
+        });
         const int off = d.Add(MakeAction(
             site.master,
             {{"Action", "0"}, {"Port", "0"}, {"Duration", "3"}, {"Devices", std::to_string(site.io2)}}));

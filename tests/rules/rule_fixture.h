@@ -127,12 +127,7 @@ struct TableDialog {
     QWidget* Viewport() const { return table->viewport(); }
     CListEXIconButton* Button(int row, int column) const { return table->GetRowButton(row, column); }
     std::string Text(int row, int column) const { return table->GetItemText(row, column).toStdString(); }
-    std::string Value(int row, int column) const { return table->GetCellValue(row, column).toStdString(); }
-    std::string Hidden(int row, int column) const {
-        QString value;
-        table->GetSubItemData(row, column, value);
-        return value.toStdString();
-    }
+    const Rules::RuleRow& Row(int row) const { return table->GetRowValues(row); }
     // What an in-cell editor reports when its edit ends.
     void EndEdit(int row, int column, const QString& text, int itemData = -1,
                  std::vector<uint32_t> ids = {}) {

@@ -50,8 +50,9 @@ TEST(RuleForm, CheckNamesTheTextAndTheCellToFix) {
         const Forms::Refusal refusal = form.Check(c.row);
         EXPECT_EQ(refusal.textId, c.textId) << c.what;
         EXPECT_EQ(refusal.column, c.column) << c.what;
-        if (c.textId != 0 && !c.row.name.empty())
+        if (c.textId != 0 && !c.row.name.empty()) {
             EXPECT_EQ(refusal.text, GetResourceString(c.textId) + "\nRule: R") << c.what;
+        }
     }
 }
 

@@ -69,7 +69,7 @@ TEST(RuleTableEdit, OnlyAPressInTheMarkerOfAFocusedRowOpensAnEditor) {
     }
     d.EndEdit(1, kEventColumn, "Motion", 4);
     d.EndEdit(1, kNameColumn, "Renamed");
-    EXPECT_EQ(d.Value(1, kEventColumn), "1");
+    EXPECT_EQ(d.Row(1).event, "1");
     EXPECT_EQ(d.Text(1, kNameColumn), "Two");
     EXPECT_TRUE(d.Boxes().empty());
     EXPECT_TRUE(d.pageMessages.empty());
@@ -92,14 +92,14 @@ TEST(RuleTableEdit, EndOfAnEventOrDataEdit) {
     d.Add(trouble);
     // Trouble names three devices: the master and two slaves.
     d.EndEdit(2, kDeviceColumn, "Reader A,Slave A,IR A", -1, {s.readerA, s.slaveA, s.irA});
-    EXPECT_EQ(d.Hidden(2, kDeviceColumn), Ids({s.readerA, s.slaveA, s.irA}));
+    EXPECT_EQ(Ids(d.Row(2).devices), Ids({s.readerA, s.slaveA, s.irA}));
 
     // The same event again changes nothing, also once the row above is gone.
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         const int row = 1 - pass;
         d.EndEdit(row, kEventColumn, "Button1", 1);
-        EXPECT_EQ(d.Value(row, kDataColumn), "1");
+        EXPECT_EQ(d.Row(row).data, "1");
         EXPECT_EQ(d.Text(row, kDeviceColumn), "Slave A");
         EXPECT_EQ(Field(button, "DisplayMsg"), "Hello");
         if (pass == 0) {
@@ -111,24 +111,24 @@ TEST(RuleTableEdit, EndOfAnEventOrDataEdit) {
     ASSERT_TRUE(d.Button(0, kBadgesColumn)->isEnabled());
     d.EndEdit(0, kEventColumn, "Input", kEventInput);
     EXPECT_EQ(d.Text(0, kEventColumn), "Input");
-    EXPECT_EQ(d.Value(0, kDataColumn), "");
+    EXPECT_EQ(d.Row(0).data, "");
     EXPECT_EQ(d.Text(0, kDeviceColumn), "");
-    EXPECT_EQ(d.Hidden(0, kDeviceColumn), "");
+    EXPECT_TRUE(d.Row(0).devices.empty());
     EXPECT_EQ(Field(button, "DisplayMsg"), "");
     EXPECT_FALSE(d.Button(0, kBadgesColumn)->isEnabled());
     d.EndEdit(0, kEventColumn, "Motion", 4);
     d.EndEdit(0, kDataColumn, "In Motion", 1);
-    EXPECT_EQ(d.Value(0, kDataColumn), "1");
+    EXPECT_EQ(d.Row(0).data, "1");
     EXPECT_EQ(d.Text(0, kDataColumn), "In Motion");
 
     // Trouble data 1 to 5 (RS-485 error) keeps only the slaves; 8 (bus capacity) names no
     // device at all.
     d.EndEdit(1, kDataColumn, "RS-485 Error", 5);
     EXPECT_EQ(d.Text(1, kDeviceColumn), "Slave A,IR A");
-    EXPECT_EQ(d.Hidden(1, kDeviceColumn), Ids({s.slaveA, s.irA}));
+    EXPECT_EQ(Ids(d.Row(1).devices), Ids({s.slaveA, s.irA}));
     d.EndEdit(1, kDataColumn, "Bus Capacity Exceeded", 8);
     EXPECT_EQ(d.Text(1, kDeviceColumn), "");
-    EXPECT_EQ(d.Hidden(1, kDeviceColumn), "");
+    EXPECT_TRUE(d.Row(1).devices.empty());
     // A device chosen for the grey Device cell does not stay.
     d.EndEdit(1, kDeviceColumn, "Reader A", -1, {s.readerA});
     EXPECT_EQ(d.Text(1, kDeviceColumn), "");
@@ -226,10 +226,10 @@ TEST(RuleTableEdit, DevicesAreKnownByRecordNotByName) {
     list->SetCheck(5, true);
     CloseEditor(*d.table);
     EXPECT_EQ(d.Text(0, kDeviceColumn), "Door,A,B");
-    EXPECT_EQ(d.Hidden(0, kDeviceColumn), Ids({s.slaveA, s.proxA}));
+    EXPECT_EQ(Ids(d.Row(0).devices), Ids({s.slaveA, s.proxA}));
     // A new data value keeps both (they are known by record, not by splitting the names).
     d.EndEdit(0, kDataColumn, "Low Voltage Restore", 4);
-    EXPECT_EQ(d.Hidden(0, kDeviceColumn), Ids({s.slaveA, s.proxA}));
+    EXPECT_EQ(Ids(d.Row(0).devices), Ids({s.slaveA, s.proxA}));
 }
 
 // Every editor and button of a row is reached from the keyboard: F2 acts on the current cell.
@@ -290,7 +290,7 @@ TEST(RuleTableEdit, InputRuleChoosesItsInputsInTheirDialog) {
         Settle();
         EXPECT_EQ(rows, (std::vector<std::string>{"<Any Device>:<Unknown Input> checked", "IO A:Front",
                                                   "IO A:Back"}));
-        EXPECT_EQ(d.Hidden(0, kDeviceColumn), ok ? std::to_string(s.ioA) + " 1" : any);
+        EXPECT_EQ(d.Row(0).inputs, ok ? std::to_string(s.ioA) + " 1" : any);
         EXPECT_EQ(d.Text(0, kDeviceColumn), ok ? "IO A:Back" : "<Any Device>:<Unknown Input>");
     }
 }

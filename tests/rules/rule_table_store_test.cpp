@@ -59,7 +59,7 @@ TEST(RuleTableStore, AnyDeviceStoresAllOnesAndLoadsBack) {
     EXPECT_EQ(Of(file, chosen, "InputDevices"), "");
     d.Add(chosen);
     EXPECT_EQ(d.Text(2, kDeviceColumn), "<Any Device>");
-    EXPECT_EQ(d.Hidden(2, kDeviceColumn), "4294967295");
+    EXPECT_EQ(Ids(d.Row(2).devices), "4294967295");
 }
 
 TEST(RuleTableStore, SeveralDevicesShareOneGroupOfTheMastersType) {
@@ -127,7 +127,7 @@ TEST(RuleTableStore, InputRuleShowsAndStoresItsInputs) {
     const int row = d.Add(rule);
     // The disabled device's input is left out of the display, not out of the stored text.
     EXPECT_EQ(d.Text(row, kDeviceColumn), "IO A:Back Door,<Any Device>:<Unknown Input>");
-    EXPECT_EQ(d.Hidden(row, kDeviceColumn), inputs);
+    EXPECT_EQ(d.Row(row).inputs, inputs);
     // A new data value keeps the inputs.
     d.EndEdit(row, kDataColumn, "Close", 1);
     EXPECT_EQ(d.Text(row, kDeviceColumn), "IO A:Back Door,<Any Device>:<Unknown Input>");
@@ -161,7 +161,7 @@ TEST(RuleTableStore, EachDeviceStoresTheRecordChosenWhateverItsName) {
         EXPECT_EQ(Of(file, rule, "Devices"), std::to_string(device));
         // And loads back as that device.
         const int row = d.Add(rule);
-        EXPECT_EQ(d.Hidden(row, kDeviceColumn), std::to_string(device));
+        EXPECT_EQ(Ids(d.Row(row).devices), std::to_string(device));
     }
     EXPECT_EQ(d.Text(d.table->GetItemCount() - 1, kDeviceColumn), "A,B");
 }

@@ -1,5 +1,6 @@
 // New rules and actions with their defaults and names, deleting selected rows (Admin only), and a
 // rule renamed while an action row is refused.
+#include "row_edit.h"
 #include "trigger_page_fixture.h"
 
 namespace pagetest {
@@ -84,20 +85,20 @@ TEST_F(RulesPage, ARenamedRuleKeepsTheEditsOfUnsavedActionRows) {
     const uint32_t later = MakeAction(s.a, {{"Name", "Later"}, {"Devices", std::to_string(s.ioA2)}});
     Open();
     Choose(s.a);
-    Actions().SetCellValue(0, CListCtrlOutputs::kDuration, "7");
-    Actions().SetCellValue(1, CListCtrlOutputs::kPort, "");
-    Actions().SetCellValue(1, CListCtrlOutputs::kDuration, "8");
-    Actions().SetCellValue(2, CListCtrlOutputs::kDuration, "9");
+    ruletest::EditAction(Actions(), 0, [](ActionRow& r) { r.duration = "7"; });
+    ruletest::EditAction(Actions(), 1, [](ActionRow& r) { r.port = OutputPort::kNone; });
+    ruletest::EditAction(Actions(), 1, [](ActionRow& r) { r.duration = "8"; });
+    ruletest::EditAction(Actions(), 2, [](ActionRow& r) { r.duration = "9"; });
     g_Cache.SetString(s.ioA2, "Name", "IO Renamed");
 
     emit Rules().listLabelEdited(rule);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Fail to save. Port can't be empty\nAction: Bad"});
     emit Rules().reloadActions();
     EXPECT_EQ(Field(good, "Duration"), "7");
-    EXPECT_EQ(Actions().GetCellValue(0, CListCtrlOutputs::kDuration), "7");
-    EXPECT_EQ(Actions().GetCellValue(1, CListCtrlOutputs::kPort), "");
-    EXPECT_EQ(Actions().GetCellValue(1, CListCtrlOutputs::kDuration), "8");
-    EXPECT_EQ(Actions().GetCellValue(2, CListCtrlOutputs::kDuration), "9");
+    EXPECT_EQ(Actions().GetRow(0).duration, "7");
+    EXPECT_EQ(Actions().GetRow(1).port, OutputPort::kNone);
+    EXPECT_EQ(Actions().GetRow(1).duration, "8");
+    EXPECT_EQ(Actions().GetRow(2).duration, "9");
     EXPECT_EQ(Actions().GetItemText(2, CListCtrlOutputs::kDevices).toStdString(), "IO Renamed");
     EXPECT_EQ(Field(bad, "Duration"), "5");
     EXPECT_EQ(Field(later, "Duration"), "5");

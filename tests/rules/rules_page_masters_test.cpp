@@ -1,6 +1,7 @@
 // The rules page's choice of master: the first opening, the remembered master, the two layouts,
 // leaving and coming back, masters that come and go, and a refused row that holds the operator
 // on its master.
+#include "row_edit.h"
 #include "trigger_page_fixture.h"
 
 namespace pagetest {
@@ -81,7 +82,7 @@ TEST_F(RulesPage, AMasterRemovedWhileSelectedEmptiesTheTablesAndSavesNothing) {
     Open();
     Choose(s.a);
     ASSERT_EQ(Actions().GetItemCount(), 1);
-    Actions().SetCellValue(0, CListCtrlOutputs::kName, "Edited");
+    ruletest::EditAction(Actions(), 0, [](ActionRow& r) { r.name = "Edited"; });
     g_Cache.SetULong(1, "LastMaster", s.b);
     g_Cache.DeleteObject(s.a);
     page->OnDeviceListChanged(s.a, RavikNG::kDeviceRemoved);
@@ -118,7 +119,8 @@ TEST_F(RulesPage, ARefusedRowKeepsTheMaster) {
     g_Cache.SetString(s.ioA1, "OutputCount", "2");
     Open();
     Choose(s.a);
-    Actions().SetCellValue(1, CListCtrlOutputs::kDuration, "6");  // a change makes the row checked
+    ruletest::EditAction(Actions(), 1,
+                         [](ActionRow& r) { r.duration = "6"; });  // a change makes the row checked
     Choose(s.b);
     EXPECT_EQ(SelectedMaster(), s.a);
     EXPECT_EQ(page->CurrentMaster(), s.a);
@@ -130,7 +132,7 @@ TEST_F(RulesPage, ARefusedRowKeepsTheMaster) {
     EXPECT_FALSE(page->OnKillActive());
     Boxes();
 
-    Actions().SetCellValue(1, CListCtrlOutputs::kPort, "1");
+    ruletest::EditAction(Actions(), 1, [](ActionRow& r) { r.port = 1; });
     Choose(s.b);
     EXPECT_EQ(page->CurrentMaster(), s.b);
     EXPECT_EQ(Field(bad, "Port"), "1");

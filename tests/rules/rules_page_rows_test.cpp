@@ -7,6 +7,7 @@
 #include "controls/inplacelist.h"
 #include "controls/lsedit.h"
 #include "image_reader.h"
+#include "row_edit.h"
 #include "store_reader.h"
 #include "trigger_page_fixture.h"
 
@@ -33,7 +34,7 @@ TEST_F(RulesPage, AnEventDataListClosedWithoutAPickKeepsAStoredValueItDoesNotOff
     ASSERT_NE(list, nullptr);
     QTest::keyClick(list->view(), Qt::Key_Escape);
     Settle();
-    EXPECT_EQ(Rules().GetCellValue(0, Rules::kDataColumn).toStdString(), "3");
+    EXPECT_EQ(Rules().GetRowValues(0).data, "3");
     EXPECT_EQ(Rules().GetItemText(0, Rules::kDataColumn), shown);
     Leave();
     EXPECT_EQ(ruletest::ReadSavedStore().at(std::to_string(rule)).at("EventData"), "3");
@@ -56,7 +57,7 @@ TEST_F(RulesPage, AnInputRulesHoldTimeGoesWithItsEvent) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                       view->visualRect(view->model()->index(entry, 0)).center());
     Settle();
-    EXPECT_EQ(Rules().GetCellValue(0, Rules::kEventColumn).toStdString(), "1");
+    EXPECT_EQ(Rules().GetRowValues(0).event, "1");
     Leave();
     EXPECT_EQ(ruletest::ReadSavedStore().at(std::to_string(rule)).at("TimeRequired"), "0");
     const ruletest::ImageSummary image = ruletest::BuildSavedImage(s.a);
@@ -75,6 +76,10 @@ TEST_F(RulesPage, DeletedRulesLeaveTheRulePortActionsThatNameThem) {
     Choose(s.a);
     Select(Rules(), {0});
     page->OnDeleteRules();
+    // The remaining rule's values moved up with its row.
+    ASSERT_EQ(Rules().GetItemCount(), 1);
+    EXPECT_EQ(Rules().GetRowValues(0).name, "Two");
+    EXPECT_EQ(Rules().GetItemData(0), two);
     EXPECT_EQ(Actions().GetItemText(0, CListCtrlOutputs::kDevices).toStdString(), "Two");
     EXPECT_EQ(Actions().GetItemText(1, CListCtrlOutputs::kDevices).toStdString(), "");
     // The action left with no rule is refused and marked, as any such action.
@@ -105,7 +110,7 @@ TEST_F(RulesPage, RenamingAnEspaRuleLeavesTheHiddenActionRowsAlone) {
     Choose(s.espa);
     ASSERT_EQ(SelectedMaster(), s.espa);
     Boxes();
-    Actions().SetCellValue(0, CListCtrlOutputs::kDuration, "9");
+    ruletest::EditAction(Actions(), 0, [](ActionRow& r) { r.duration = "9"; });
     emit Espas().listLabelEdited(espaRule);
     emit Espas().reloadActions();
     EXPECT_EQ(Boxes(), std::vector<std::string>{});

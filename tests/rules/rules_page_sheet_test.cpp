@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "controls/container.h"
+#include "row_edit.h"
 #include "sheet_fixture.h"
 #include "support/scripted_chooser.h"
 
@@ -23,7 +24,7 @@ TEST(RulesPageSheet, ARefusedRowKeepsTheProgramOpen) {
         EXPECT_EQ(site.Boxes(), std::vector<std::string>{});
         // Changed in this visit, it is refused: once for the press that asks to close and then
         // turns to another page, once more for the next press.
-        site.page->ActionTable()->SetCellValue(1, CListCtrlOutputs::kDuration, "6");
+        ruletest::EditAction(*site.page->ActionTable(), 1, [](ActionRow& r) { r.duration = "6"; });
         EXPECT_FALSE(site.sheet->OnCloseRequest());
         EXPECT_FALSE(site.sheet->SetActivePage(kSettingsPageIndex));
         EXPECT_EQ(site.sheet->GetActiveIndex(), kRulesPageIndex);
@@ -32,7 +33,7 @@ TEST(RulesPageSheet, ARefusedRowKeepsTheProgramOpen) {
         QCoreApplication::processEvents();
         EXPECT_FALSE(site.sheet->SetActivePage(kSettingsPageIndex));
         EXPECT_EQ(site.Boxes(), std::vector<std::string>{refusal});
-        site.page->ActionTable()->SetCellValue(1, CListCtrlOutputs::kPort, "2");
+        ruletest::EditAction(*site.page->ActionTable(), 1, [](ActionRow& r) { r.port = 2; });
         EXPECT_TRUE(site.sheet->OnCloseRequest());
         EXPECT_EQ(pagetest::Field(bad, "Port"), "2");
     });

@@ -1,0 +1,14 @@
+#pragma once
+// Changes the values of a table row the way an edit does: read the row, change it, set it back.
+#include "rules/listctrloutputs.h"
+
+namespace ruletest {
+
+template <class Change>
+void EditAction(CListCtrlOutputs& table, int row, Change change) {
+    ActionRow values = table.GetRow(row);
+    change(values);
+    table.SetRow(row, values);
+}
+
+}  // namespace ruletest
