@@ -151,9 +151,7 @@ void CGroupedListPage::CreateButtons() {
         button->SetTextColor(0xFF0000);
         button->SetSecondFaceColor(0xFF0000);
         button->SetTooltipText(m_texts.buttonTips[i]);
-        // The icon button takes no keys of its own: Enter and Space on it press it.
-        button->setFocusPolicy(Qt::StrongFocus);
-        button->installEventFilter(this);
+        button->SetClickOnKeys(true);  // Tab reaches it; Enter and Space press it
         connect(button, &CIconButton::clicked, this, commands[i]);
         m_buttons.push_back(button);
     }

@@ -191,11 +191,6 @@ bool CGroupedListPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        auto* button = qobject_cast<CIconButton*>(watched);
-        if (button && button->isEnabled() && (enter || key == Qt::Key_Space)) {
-            button->click();
-            return true;
-        }
         if (watched == m_findEdit && enter) {
             OnFind();
             // In selection mode the key stops here, so the container's OK does not close.

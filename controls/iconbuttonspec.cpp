@@ -10,7 +10,6 @@ CIconButton* MakeIconButton(QWidget* parent, const IconButtonLook& look, const I
     auto* button = new CIconButton(parent);
     button->setObjectName(QLatin1String(spec.objectName));
     if (look.paint) look.paint(*button);
-    if (look.tabFocus) button->setFocusPolicy(Qt::StrongFocus);
     if (!button->Create(QImage(spec.picture), spec.place, parent, spec.id) && look.textWithoutPicture) {
         // Without its picture the button still works, showing what it does.
         button->m_textOnly = 1;

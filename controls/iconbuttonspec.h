@@ -13,7 +13,6 @@ namespace Controls {
 struct IconButtonLook {
     std::function<void(CIconButton&)> paint;  // colours and faces, set before the picture
     bool clickOnKeys = false;                 // Tab reaches it, Enter and Space click it
-    bool tabFocus = false;                    // Tab reaches it; the page handles its keys
     bool textWithoutPicture = false;          // a picture that does not load leaves a text button
 };
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
@@ -102,9 +101,7 @@ CIconButton* CDevicePage::MakeButton(int textId, const char* name, const QRect& 
     button->setText(ResText(textId));
     button->setAccessibleName(button->text());
     button->setGeometry(rect);
-    // The icon button takes no keys of its own: Enter and Space on it press it.
-    button->setFocusPolicy(Qt::StrongFocus);
-    button->installEventFilter(this);
+    button->SetClickOnKeys(true);  // Tab reaches it; Enter and Space press it
     button->show();
     m_buttons.push_back(button);
     return button;
@@ -176,10 +173,6 @@ void CDevicePage::CreateButtons() {
 bool CDevicePage::OnSetActive() {
     update();
     return true;
-}
-
-bool CDevicePage::eventFilter(QObject* watched, QEvent* event) {
-    return PressIconButtonOnKey(watched, event) || CPropertyPage::eventFilter(watched, event);
 }
 
 // ---- The list

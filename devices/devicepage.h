@@ -106,9 +106,6 @@ public:
     // The context menu for a click on a row (or on empty space); the caller owns it.
     QMenu* BuildContextMenu(bool onRow);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void CreateList();
     void CreateButtons();

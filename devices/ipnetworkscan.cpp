@@ -168,18 +168,12 @@ CIconButton* CIPNetworkScan::MakeButton(const char* name, int x) {
     button->SetTextColor(kScanBlue);
     button->SetCheckedTextColor(kScanBlue);
     button->setGeometry(x, 34, 160, 30);
-    // The icon button takes no keys of its own: Enter and Space on it press it.
-    button->setFocusPolicy(Qt::StrongFocus);
-    button->installEventFilter(this);
+    button->SetClickOnKeys(true);  // Tab reaches it; Enter and Space press it
     return button;
 }
 
 void CIPNetworkScan::SetButtonText(CIconButton* button, int textId) {
     SetIconButtonText(button, ResText(textId));
-}
-
-bool CIPNetworkScan::eventFilter(QObject* watched, QEvent* event) {
-    return PressIconButtonOnKey(watched, event) || QDialog::eventFilter(watched, event);
 }
 
 // Enter anywhere else acts as the OK button.

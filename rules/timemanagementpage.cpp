@@ -1,7 +1,6 @@
 #include "rules/timemanagementpage.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <algorithm>
@@ -67,7 +66,7 @@ std::optional<std::vector<uint32_t>> CTimeManagementPage::GetSelection() const {
 }
 
 // An add or delete button, placed by LayOut, clicking command. Tab reaches it; Enter or Space
-// clicks it (keyPressEvent).
+// clicks it.
 CIconButton* CTimeManagementPage::MakeButton(unsigned icon, int tooltipId, int id, const char* objectName,
                                              void (CTimeManagementPage::*command)()) {
     Controls::IconButtonLook look;
@@ -76,7 +75,7 @@ CIconButton* CTimeManagementPage::MakeButton(unsigned icon, int tooltipId, int i
         button.SetFaceColors(ToColorRef(QApplication::palette().color(QPalette::Button)), kHollowColor,
                              kHollowColor);
     };
-    look.tabFocus = true;
+    look.clickOnKeys = true;
     CIconButton* button = Controls::MakeIconButton(
         this, look,
         {DialogArtPath(icon), QRect(0, 0, kButtonSize, kButtonSize), id, objectName, ResText(tooltipId)});
@@ -364,16 +363,4 @@ void CTimeManagementPage::paintEvent(QPaintEvent* event) {
         painter.drawText(QRect(QPoint(right - 105, key.top + 2), QPoint(right - 11, key.top + 19)),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, ResText(key.textId));
     }
-}
-
-void CTimeManagementPage::keyPressEvent(QKeyEvent* event) {
-    // Icon buttons leave their keys to the page: Enter and Space click the focused one.
-    auto* button = qobject_cast<CIconButton*>(focusWidget());
-    const int key = event->key();
-    if (button && button->isEnabled() &&
-        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
-        button->click();
-        return;
-    }
-    CPropertyPage::keyPressEvent(event);
 }

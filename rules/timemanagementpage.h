@@ -53,7 +53,6 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void StyleLabels();

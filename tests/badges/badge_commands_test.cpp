@@ -196,7 +196,7 @@ TEST_F(BadgePageTest, AddBadgesOpensOneEnrolmentDialogAndReloadsWhenItCloses) {
     CAddBadgeDlg* dialog = page->EnrolmentDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
-    page->Button(2)->click();
+    QTest::keyClick(page->Button(2), Qt::Key_Space);  // the icon buttons take Enter and Space
     EXPECT_EQ(page->EnrolmentDialog(), dialog);
     EXPECT_EQ(page->findChildren<CAddBadgeDlg*>().size(), 1);
     PageStore::Badge(store, "Late", "000000009999");

@@ -121,14 +121,14 @@ TEST_F(DevicePage, SynchronizeShowsItsState) {
     auto* button = Child<CIconButton>(page.get(), "synchronize");
     EXPECT_EQ(AccessibleName(button), "Synchronize");
     Select({slave});
-    button->click();
+    QTest::keyClick(button, Qt::Key_Space);  // the icon buttons take Enter and Space
     EXPECT_EQ(page->SyncLabel(), "Synchronizing...");
     EXPECT_EQ(AccessibleName(button), "Synchronizing...");
     // Another device's reply, or one of another type, changes nothing.
     page->OnDeviceReply(GetParamsReply("00:00:00:A1:B2:C4"));
     page->OnDeviceReply("not a message");
     EXPECT_EQ(page->SyncLabel(), "Synchronizing...");
-    button->click();
+    QTest::keyClick(button, Qt::Key_Return);
     EXPECT_EQ(prompter.TakeTexts(),
               std::vector<std::string>{"Still synchronizing... try again after device synchronization."});
     page->OnDeviceReply(GetParamsReply("00:00:00:A1:B2:C3"));
