@@ -202,7 +202,7 @@ void CAddBadgeDlg::OnAddOne(int row, int k) {
     if (row < 0 || row >= m_table->GetItemCount()) return;
     uint32_t created = 0;
     const Forms::Refusal refusal =
-        Badges::Enrolment::AddCandidate(m_context.store, m_table->GetRow(row), created);
+        Badges::Enrolment::AddCandidate(m_context.store, m_table->RowValues(row), created);
     if (refusal) {
         m_context.prompter.MessageBox(refusal.text, "", Controls::BoxButtons::Ok, Controls::BoxIcon::None);
         DeleteRow(row);
@@ -215,7 +215,7 @@ void CAddBadgeDlg::OnAddAll() {
     m_table->setUpdatesEnabled(false);
     // Every row exactly once, first to last; the table is emptied afterwards.
     std::vector<Badges::Enrolment::Candidate> rows;
-    for (int row = 0; row < m_table->GetItemCount(); ++row) rows.push_back(m_table->GetRow(row));
+    for (int row = 0; row < m_table->GetItemCount(); ++row) rows.push_back(m_table->RowValues(row));
     for (const Badges::Enrolment::Candidate& candidate : rows) {
         uint32_t created = 0;
         const Forms::Refusal refusal = Badges::Enrolment::AddCandidate(m_context.store, candidate, created);

@@ -102,7 +102,7 @@ void CListCtrlAddBadges::OpenGroups(int row) {
     CCheckComboBox* list = ShowInPlaceCheckList(row, kGroups, names, ids);
     if (!list) return;
     // The checks follow the ids the cell keeps, not its names (a name may hold a comma).
-    const std::vector<uint32_t> chosen = GetRow(row).groups;
+    const std::vector<uint32_t>& chosen = RowValues(row).groups;
     for (size_t i = 0; i < ids.size(); ++i)
         list->SetCheck(static_cast<int>(i), std::find(chosen.begin(), chosen.end(), ids[i]) != chosen.end());
 }
@@ -121,12 +121,13 @@ void CListCtrlAddBadges::OnEndLabelEdit(const CCellEditEnd& edit) {
     const bool nameEdit = edit.editor == &GetLabelEditor();
     if (nameEdit) m_editColumn = -1;
     if (!edit.text || edit.row < 0 || edit.row >= GetItemCount()) return;
+    Candidate candidate = RowValues(edit.row);
     if (nameEdit) {
-        FromQ(*edit.text, MutableRow(edit.row).name);
-        SetItemText(edit.row, kName, ToQ(RowValues(edit.row).name));
+        FromQ(*edit.text, candidate.name);
     } else if (edit.column == kGroups) {
-        SetGroups(edit.row, edit.ids);
+        candidate.groups = edit.ids;
     }
+    SetRowValues(edit.row, candidate);
     RedrawRow(-1);
 }
 
@@ -136,27 +137,24 @@ Candidate CListCtrlAddBadges::NewRow(const QString& text) const {
     return candidate;
 }
 
-void CListCtrlAddBadges::SetGroups(int row, const std::vector<uint32_t>& ids) {
+void CListCtrlAddBadges::ShowRow(int row) {
     if (!HasRow(row)) return;
-    MutableRow(row).groups = ids;
+    const Candidate& candidate = RowValues(row);
     QStringList names;
-    for (const uint32_t id : ids) names << ToQ(Ravik2::Name(m_context.store, id));
+    for (const uint32_t id : candidate.groups) names << ToQ(Ravik2::Name(m_context.store, id));
+    SetItemText(row, kRfid, ToQ(candidate.rfid));
+    SetItemText(row, kName, ToQ(candidate.name));
     SetItemText(row, kGroups, names.isEmpty() ? ResText(IDS_SELECT_GROUPS) : names.join(','));
 }
 
-const Candidate& CListCtrlAddBadges::GetRow(int row) const {
-    return RowValues(row);
-}
-
 int CListCtrlAddBadges::AddRow(const Candidate& candidate) {
-    const QString rfid = ToQ(Badges::Enrolment::PadRfid(candidate.rfid));
-    if (FindItem(rfid) >= 0) return -1;
-    const int row = InsertItem(GetItemCount(), rfid);
+    Candidate padded = candidate;
+    padded.rfid = Badges::Enrolment::PadRfid(candidate.rfid);
+    if (FindItem(ToQ(padded.rfid)) >= 0) return -1;
+    const int row = InsertItem(GetItemCount(), ToQ(padded.rfid));
     if (row < 0) return -1;
     SetItemData(row, static_cast<uint32_t>(row));
-    MutableRow(row).name = candidate.name;
-    SetItemText(row, kName, ToQ(candidate.name));
-    SetGroups(row, candidate.groups);
+    SetRowValues(row, padded);
     CreateRowControls(row);
     RedrawRow(row);
     return row;
@@ -164,7 +162,7 @@ int CListCtrlAddBadges::AddRow(const Candidate& candidate) {
 
 void CListCtrlAddBadges::SortByRfid(bool ascending) {
     std::vector<Candidate> rows;
-    for (int row = 0; row < GetItemCount(); ++row) rows.push_back(GetRow(row));
+    for (int row = 0; row < GetItemCount(); ++row) rows.push_back(RowValues(row));
     std::stable_sort(rows.begin(), rows.end(), [ascending](const Candidate& a, const Candidate& b) {
         const int order = QString::localeAwareCompare(ToQ(a.rfid), ToQ(b.rfid));
         return ascending ? order < 0 : order > 0;

@@ -23,9 +23,9 @@ public:
     int OnCellButton(int row, int column) override;
     void InitList() override;
     void CreateRowControls(int row) override;
+    // The RFID, the name, and the groups' names (or "Select Groups" for none).
+    void ShowRow(int row) override;
 
-    // The row's candidate (an empty one for a row that does not exist).
-    const Badges::Enrolment::Candidate& GetRow(int row) const;
     // Appends a row for the candidate (the RFID padded to 8 digits) with its Add button;
     // -1 when a row has that RFID already.
     int AddRow(const Badges::Enrolment::Candidate& candidate);
@@ -41,7 +41,6 @@ protected:
 
 private:
     void OnEndLabelEdit(const CCellEditEnd& edit);
-    void SetGroups(int row, const std::vector<uint32_t>& ids);
 
     PageContext m_context;
 };

@@ -124,7 +124,7 @@ void BM_EspaRuleTableDeviceChoices(benchmark::State& state) {
     const uint32_t master = BuildStore(static_cast<int>(state.range(0)));
     Page page(master);
     page.Load();
-    Rules::RuleRow trouble = page.table->GetRowValues(0);
+    Rules::RuleRow trouble = page.table->RowValues(0);
     trouble.event = "8";
     trouble.data = "3";
     page.table->SetRowValues(0, trouble);

@@ -31,7 +31,15 @@ public:
         static const Row kNoRow{};
         return HasRow(row) ? m_rows[static_cast<size_t>(row)] : kNoRow;
     }
+    // Sets the row's values and shows them; nothing for a row that does not exist.
+    void SetRowValues(int row, const Row& values) {
+        if (!HasRow(row)) return;
+        m_rows[static_cast<size_t>(row)] = values;
+        ShowRow(row);
+    }
     bool HasRow(int row) const { return row >= 0 && row < static_cast<int>(m_rows.size()); }
+    // Writes the cell texts of the row's values (names read anew from the store).
+    virtual void ShowRow(int row) = 0;
 
 protected:
     // The values of a row appended with the text in column 0.

@@ -114,13 +114,13 @@ void CListCtrlOutputs::LoadRow(int row) {
     ActionRow stored = m_form.Load(id, hasDevices);
     // An action without devices leaves the row's devices as they are.
     if (!hasDevices) stored.devices = RowValues(row).devices;
-    SetRow(row, stored);
+    SetRowValues(row, stored);
 }
 
 bool CListCtrlOutputs::SaveRow(int row, CDWordArray& groups) {
     COutputForm::Refusal refusal;
     const auto ask = [this](const std::string& question) { return Controls::Confirm(m_prompter, question); };
-    if (m_form.Save(GetItemData(row), GetRow(row), groups, ask, refusal)) return true;
+    if (m_form.Save(GetItemData(row), RowValues(row), groups, ask, refusal)) return true;
     if (refusal.textId != 0) Controls::Refuse(m_prompter, refusal.text);
     return false;
 }
@@ -130,7 +130,7 @@ bool CListCtrlOutputs::IsRowChanged(int row) const {
     if (id == 0) return false;
     bool hasDevices = false;
     const ActionRow stored = m_form.Load(id, hasDevices);
-    const ActionRow& shown = GetRow(row);
+    const ActionRow& shown = RowValues(row);
     // Ids of deleted records (a deleted rule) are not shown: the row stores the list it shows.
     CDWordArray listed;
     m_store.GetIdList(id, Ravik2::Key::Devices, listed);
@@ -141,20 +141,6 @@ bool CListCtrlOutputs::IsRowChanged(int row) const {
 }
 
 // ---- Values and their cells
-
-const ActionRow& CListCtrlOutputs::GetRow(int row) const {
-    return RowValues(row);
-}
-
-void CListCtrlOutputs::SetRow(int row, const ActionRow& values) {
-    if (!HasRow(row)) return;
-    ActionRow& kept = MutableRow(row);
-    kept = values;
-    // Only the two actions exist; any other code is no action.
-    if (kept.action != OutputAction::kActivate && kept.action != OutputAction::kDeactivate)
-        kept.action = OutputAction::kNone;
-    ShowRow(row);
-}
 
 void CListCtrlOutputs::ShowRow(int row) {
     if (!HasRow(row)) return;
@@ -176,7 +162,7 @@ void CListCtrlOutputs::OnCellClick(int row, int column, int x, int y, const CCel
     if (column < kName || column > kDuration || !IsAdminUser()) return;
     if (!MarkerPressEdits(row, x, y, cell)) return;
     if (column == kName || column == kDuration) {
-        if (IsHistoryOrFeedback(GetRow(row).port)) {
+        if (IsHistoryOrFeedback(RowValues(row).port)) {
             ArmLabelEdit(false);
             return;
         }
@@ -190,7 +176,7 @@ void CListCtrlOutputs::OnCellClick(int row, int column, int x, int y, const CCel
 }
 
 void CListCtrlOutputs::OpenChooser(int row, int column) {
-    const ActionRow values = GetRow(row);
+    const ActionRow values = RowValues(row);
     if (column == kDevices) {
         const std::vector<DeviceChoice> choices = m_form.DeviceChoices(values.port);
         if (choices.empty()) {
@@ -241,7 +227,7 @@ bool CListCtrlOutputs::OnBeginLabelEdit(int row) {
     const CCellRect cell = GetCellRect(row, column);
     const int inset = column == kName ? 16 : 0;
     GetLabelEditor().SetPinnedRect(cell.left + inset, cell.top - 1, cell.Width() - inset, cell.Height() + 1);
-    GetLabelEditor().setText(ToQ(column == kName ? GetRow(row).name : GetRow(row).duration));
+    GetLabelEditor().setText(ToQ(column == kName ? RowValues(row).name : RowValues(row).duration));
     return true;
 }
 
@@ -264,18 +250,18 @@ void CListCtrlOutputs::EndNameEdit(int row, int column, const QString& typed) {
             Controls::Refuse(m_prompter, GetResourceString(IDS_INVALID_DURATION));
             return;
         }
-        ActionRow values = GetRow(row);
+        ActionRow values = RowValues(row);
         values.duration = text;
-        SetRow(row, values);
+        SetRowValues(row, values);
         return;
     }
     if (column != kName) return;
     if (IsNameUsed(row, typed) &&
         !Controls::Confirm(m_prompter, FormatResourceString(IDS_DUPLICATE_ACTION, {text})))
         return;
-    ActionRow values = GetRow(row);
+    ActionRow values = RowValues(row);
     values.name = text;
-    SetRow(row, values);
+    SetRowValues(row, values);
     const uint32_t id = GetItemData(row);
     emit listLabelEdited(id);
     m_store.SetString(id, Ravik2::Key::Name, text);
@@ -285,7 +271,7 @@ void CListCtrlOutputs::EndNameEdit(int row, int column, const QString& typed) {
 void CListCtrlOutputs::ApplyChoice(const CCellEditEnd& edit) {
     const int row = edit.row;
     if (row < 0 || row >= GetItemCount()) return;
-    ActionRow values = GetRow(row);
+    ActionRow values = RowValues(row);
     if (edit.column == kPort || edit.column == kAction) {
         // The chosen entry's code; a list closed on no entry reports its (empty) text.
         std::string value;
@@ -296,7 +282,9 @@ void CListCtrlOutputs::ApplyChoice(const CCellEditEnd& edit) {
         const int none = edit.column == kPort ? OutputPort::kNone : OutputAction::kNone;
         const int code = value.empty() ? none : Ravik2::AtoI32(value.c_str());
         if (edit.column == kAction) {
-            values.action = code;
+            // Only the two actions exist; any other code is no action.
+            const bool known = code == OutputAction::kActivate || code == OutputAction::kDeactivate;
+            values.action = known ? code : OutputAction::kNone;
         } else if (IsHistoryOrFeedback(code)) {
             values.port = code;
             values.devices.clear();
@@ -305,14 +293,14 @@ void CListCtrlOutputs::ApplyChoice(const CCellEditEnd& edit) {
         } else {
             values.port = code == OutputPort::kShowDevices ? OutputPort::kNone : code;
         }
-        SetRow(row, values);
+        SetRowValues(row, values);
         return;
     }
     if (edit.column == kName || edit.column == kDuration) {
         std::string text;
         if (!edit.text || !FromQ(*edit.text, text)) return;
         (edit.column == kName ? values.name : values.duration) = text;
-        SetRow(row, values);
+        SetRowValues(row, values);
         return;
     }
     if (edit.column != kDevices) return;
@@ -321,7 +309,7 @@ void CListCtrlOutputs::ApplyChoice(const CCellEditEnd& edit) {
     if (!(ids.size() == 1 && ids[0] == kByLocationId) && !m_form.PortFitsDevices(values.port, ids))
         values.port = OutputPort::kNone;
     values.devices = ids;
-    SetRow(row, values);
+    SetRowValues(row, values);
 }
 
 // ---- Drawing, buttons, menu
@@ -374,7 +362,7 @@ void CListCtrlOutputs::SendOutputCommand(bool activate) {
         if (!IsRowSelected(row) || GetItemData(row) == 0) continue;
         std::vector<OutputCommand> commands;
         int refusal = 0;
-        if (!m_form.OutputCommands(GetRow(row), activate, commands, refusal)) {
+        if (!m_form.OutputCommands(RowValues(row), activate, commands, refusal)) {
             Controls::Refuse(m_prompter, GetResourceString(refusal));
             return;
         }

@@ -36,18 +36,11 @@ public:
 
     // Fills a row from the record in its item data.
     void LoadRow(int row);
-    // Shows the row's values again: the names of its devices (and the port text that follows
-    // them) are read anew from the store; the values keep their edits.
-    void ShowRow(int row);
     // Checks the row and writes it to its record; false after the refusal's message.
     bool SaveRow(int row, CDWordArray& groups);
     // Whether the row holds other values than its record (an edit not yet stored).
     bool IsRowChanged(int row) const;
 
-    // The row's values (empty values for a row that does not exist), and a change of them that
-    // the cells show at once.
-    const ActionRow& GetRow(int row) const;
-    void SetRow(int row, const ActionRow& values);
     const COutputForm& Form() const { return m_form; }
 
     // ---- The grid's operations
@@ -59,6 +52,8 @@ public:
     int OnCellButton(int row, int column) override;
     void UpdateRowButtons(int row) override;
     void InitList() override;
+    // The names of the devices (and the port text that follows them) are read anew.
+    void ShowRow(int row) override;
     void CreateRowControls(int row) override;
 
 public slots:

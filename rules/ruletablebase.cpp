@@ -73,17 +73,8 @@ RuleRow CRuleTableBase::NewRow(const QString& text) const {
     return values;
 }
 
-const RuleRow& CRuleTableBase::GetRowValues(int row) const {
-    return RowValues(row);
-}
-
-void CRuleTableBase::SetRowValues(int row, const RuleRow& values) {
-    if (!HasRow(row)) return;
-    MutableRow(row) = values;
-    ShowRow(row);
-}
-
 void CRuleTableBase::ShowRow(int row) {
+    if (!HasRow(row)) return;
     const RuleRow& values = RowValues(row);
     // A stored code the vocabulary has no name for (an imported one) shows as it is stored.
     const auto codeText = [](const std::string& name, const std::string& stored) {
@@ -123,7 +114,7 @@ int CRuleTableBase::SaveRow(int row, CDWordArray& unusedGroups, int ask) {
     if (ask != 0) question = [this](const std::string& text) { return Controls::Confirm(m_prompter, text); };
     Forms::Refusal refusal;
     CRuleForm form(m_store, m_kind, m_master);
-    const bool stored = form.Save(GetItemData(row), GetRowValues(row), unusedGroups, question, refusal);
+    const bool stored = form.Save(GetItemData(row), RowValues(row), unusedGroups, question, refusal);
     if (refusal) Controls::Refuse(m_prompter, refusal.text);
     if (stored) ShowStoredName(row);
     return stored ? 1 : 0;
@@ -132,7 +123,7 @@ int CRuleTableBase::SaveRow(int row, CDWordArray& unusedGroups, int ask) {
 bool CRuleTableBase::IsRowChanged(int row) const {
     RuleRow stored;
     if (!LoadRuleRow(m_store, GetItemData(row), stored)) return false;
-    const RuleRow& shown = GetRowValues(row);
+    const RuleRow& shown = RowValues(row);
     return shown.name != stored.name || shown.event != stored.event || shown.data != stored.data ||
            shown.inputs != stored.inputs || shown.devices != stored.devices;
 }
@@ -148,12 +139,12 @@ void CRuleTableBase::ShowStoredName(int row) {
 
 QStringList CRuleTableBase::GetCellChoices(int row, int column) {
     QStringList choices;
-    const int event = GetRowValues(row).Event();
+    const int event = RowValues(row).Event();
     if (column == kEventColumn || column == kDataColumn) {
         const std::vector<int> codes = column == kEventColumn ? EventChoices() : DataChoices(m_kind, event);
         for (int code : codes) choices << QString::number(code);
     } else if (column == kDeviceColumn) {
-        const int data = GetRowValues(row).Data();
+        const int data = RowValues(row).Data();
         for (const DeviceChoice& choice : DeviceChoices(m_store, m_kind, m_master, event, data))
             choices << ToQ(choice.name);
     }
@@ -199,8 +190,8 @@ void CRuleTableBase::DestroyAllRowControls() {
 }
 
 void CRuleTableBase::UpdateRowButtons(int row) {
-    const int event = GetRowValues(row).Event();
-    const int data = GetRowValues(row).Data();
+    const int event = RowValues(row).Event();
+    const int data = RowValues(row).Data();
     if (CListEXIconButton* badges = GetRowButton(row, kBadgesColumn))
         badges->setEnabled(BadgesButtonEnabled(event, data, IsAdminUser()));
     if (CListEXIconButton* timeFrame = GetRowButton(row, kTimeFrameColumn))

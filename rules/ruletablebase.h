@@ -46,10 +46,6 @@ public:
     int SaveRow(int row, CDWordArray& unusedGroups, int ask);
     // Whether the row holds other values than its record (an edit not yet stored).
     bool IsRowChanged(int row) const;
-    // The row's values (empty values for a row that does not exist), and a change of them that
-    // the cells show at once.
-    const Rules::RuleRow& GetRowValues(int row) const;
-    void SetRowValues(int row, const Rules::RuleRow& values);
     // The choices behind a cell (codes for columns 1 and 2, device names for column 3).
     QStringList GetCellChoices(int row, int column);
     // Stores the login user and sets every row's buttons.
@@ -66,6 +62,7 @@ public:
     int OnCellButton(int row, int column) override;
     void UpdateRowButtons(int row) override;
     void InitList() override;
+    void ShowRow(int row) override;
     void CreateRowControls(int row) override;
     void DestroyAllRowControls() override;
     void OnItemChanged(int row) override;
@@ -109,8 +106,6 @@ protected:
     uint32_t m_master = 0;
 
 private:
-    // Writes the cell texts of the row's values.
-    void ShowRow(int row);
     // Column 3's choice list, or the inputs dialog for an Input rule.
     void EditDevices(int row);
     void OpenInputs(int row);

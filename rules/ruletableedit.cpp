@@ -36,7 +36,7 @@ void CRuleTableBase::OnCellClick(int row, int column, int x, int y, const CCellR
         EditDevices(row);
         return;
     }
-    const int event = GetRowValues(row).Event();
+    const int event = RowValues(row).Event();
     const std::vector<int> codes = column == kEventColumn ? EventChoices() : DataChoices(m_kind, event);
     if (codes.empty()) {
         m_prompter.MessageBox(GetResourceString(IDS_NO_ITEMS), {}, Controls::BoxButtons::Ok,
@@ -50,12 +50,12 @@ void CRuleTableBase::OnCellClick(int row, int column, int x, int y, const CCellR
 }
 
 void CRuleTableBase::EditDevices(int row) {
-    const int event = GetRowValues(row).Event();
+    const int event = RowValues(row).Event();
     if (event == kEventInput) {
         OpenInputs(row);
         return;
     }
-    const int data = GetRowValues(row).Data();
+    const int data = RowValues(row).Data();
     const std::vector<DeviceChoice> choices = DeviceChoices(m_store, m_kind, m_master, event, data);
     if (choices.empty()) {
         m_prompter.MessageBox(GetResourceString(IDS_NO_ITEMS), {}, Controls::BoxButtons::Ok,
@@ -73,17 +73,17 @@ void CRuleTableBase::EditDevices(int row) {
     CCheckComboBox* list = ShowInPlaceCheckList(row, kDeviceColumn, names, ids, exclusive);
     if (!list) return;
     // The entries start checked by their record ids: names may repeat or hold a ",".
-    const std::vector<uint32_t> chosen = GetRowValues(row).devices;
+    const std::vector<uint32_t> chosen = RowValues(row).devices;
     for (int i = 0; i < list->count(); ++i) list->SetCheck(i, false);
     for (int i = 0; i < list->count(); ++i)
         if (std::find(chosen.begin(), chosen.end(), ids[i]) != chosen.end()) list->SetCheck(i, true);
 }
 
 void CRuleTableBase::OpenInputs(int row) {
-    CSelectInputs dialog(m_store, GetRowValues(row).inputs, this);
+    CSelectInputs dialog(m_store, RowValues(row).inputs, this);
     dialog.SetMasterId(m_master);
     if (dialog.exec() != QDialog::Accepted) return;
-    RuleRow values = GetRowValues(row);
+    RuleRow values = RowValues(row);
     values.inputs = dialog.GetValueText();
     values.deviceText = dialog.GetDisplayText();
     SetRowValues(row, values);
@@ -118,7 +118,7 @@ void CRuleTableBase::OnEndLabelEdit(const CCellEditEnd& edit) {
             OnNameEdited(row, value);
         } else if (edit.column == kDeviceColumn) {
             // The chosen record ids are the value; the list's text is only shown.
-            RuleRow values = GetRowValues(row);
+            RuleRow values = RowValues(row);
             values.devices = edit.ids;
             values.inputs.clear();
             FromQ(value, values.deviceText);
@@ -139,7 +139,7 @@ void CRuleTableBase::OnNameEdited(int row, const QString& name) {
         m_prompter.MessageBox(FormatResourceString(IDS_DUPLICATE_RULE, {text}), {},
                               Controls::BoxButtons::YesNo, Controls::BoxIcon::Warning) != Controls::IDYES)
         return;
-    RuleRow values = GetRowValues(row);
+    RuleRow values = RowValues(row);
     values.name = text;
     SetRowValues(row, values);
     const uint32_t record = GetItemData(row);
@@ -153,7 +153,7 @@ void CRuleTableBase::OnNameEdited(int row, const QString& name) {
 }
 
 void CRuleTableBase::OnEventChosen(int row, int event) {
-    RuleRow values = GetRowValues(row);
+    RuleRow values = RowValues(row);
     // The event the row has already: nothing changes.
     if (!values.event.empty() && values.Event() == event) return;
     values.event = std::to_string(event);
@@ -174,7 +174,7 @@ void CRuleTableBase::OnEventChosen(int row, int event) {
 }
 
 void CRuleTableBase::OnDataChosen(int row, int data) {
-    RuleRow values = GetRowValues(row);
+    RuleRow values = RowValues(row);
     // The data value the row has already: nothing changes.
     if (!values.data.empty() && values.Data() == data) return;
     values.data = std::to_string(data);
@@ -190,7 +190,7 @@ void CRuleTableBase::OnDataChosen(int row, int data) {
 }
 
 void CRuleTableBase::DrawCell(int row, int column, const CCellRect& cell, bool, QPainter& painter) {
-    const RuleRow& values = GetRowValues(row);
+    const RuleRow& values = RowValues(row);
     const int event = values.Event();
     const int data = values.Data();
     const bool grey = (column == kDataColumn && !DataCellApplies(event)) ||
@@ -210,7 +210,7 @@ void CRuleTableBase::OnCellDoubleClick(int row, int column) {
     CLPRuleTextMessageDlg dialog(m_context, this);
     m_store.GetStdString(record, Ravik2::Key::DisplayMsg, dialog.m_message);
     m_store.GetULong(record, Ravik2::Key::TimeRequired, dialog.m_time);
-    dialog.m_showTime = GetRowValues(row).Event() == kEventInput;
+    dialog.m_showTime = RowValues(row).Event() == kEventInput;
     if (dialog.exec() != QDialog::Accepted) return;
     if (!WriteRuleMessage(m_store, record, dialog.m_message, dialog.m_showTime, dialog.m_time))
         Ravik2::Trace("%s::OnCellDoubleClick -- the message of rule %u could not be written\n", ClassName(),

@@ -56,7 +56,7 @@ void CTriggerPage::AddRule(bool espa) {
         m_form.NameNewRecord(m_currentMaster, id, "Rule[%s]",
                              espa ? Ravik2::RecordType::EspaTrigger : Ravik2::RecordType::Trigger);
     table.LoadRow(row);
-    Rules::RuleRow values = table.GetRowValues(row);
+    Rules::RuleRow values = table.RowValues(row);
     values.name = name;
     table.SetRowValues(row, values);
     table.RedrawRow(-1);
@@ -76,9 +76,9 @@ void CTriggerPage::OnAddAction() {
     m_actions->LoadRow(row);
     const std::string name =
         m_form.NameNewRecord(m_currentMaster, id, "Action[%s]", Ravik2::RecordType::Output);
-    ActionRow values = m_actions->GetRow(row);
+    ActionRow values = m_actions->RowValues(row);
     values.name = name;
-    m_actions->SetRow(row, values);
+    m_actions->SetRowValues(row, values);
     ScrollIntoView(*m_actions, row);
     m_actions->RedrawRow(-1);
     RefreshCounts();
@@ -112,11 +112,11 @@ void CTriggerPage::ForgetDeletedRules(const CDWordArray& rules) {
     for (int row = 0; row < m_actions->GetItemCount(); ++row) shown.push_back(m_actions->GetItemData(row));
     m_form.RemoveRulesFromActions(rules, shown);
     for (int row = 0; row < m_actions->GetItemCount(); ++row) {
-        ActionRow values = m_actions->GetRow(row);
+        ActionRow values = m_actions->RowValues(row);
         const size_t before = values.devices.size();
         for (uint32_t rule : rules) CCache::RemoveId(values.devices, rule);
         if (values.devices.size() == before) continue;
-        m_actions->SetRow(row, values);
+        m_actions->SetRowValues(row, values);
         m_actions->RedrawRow(row);
     }
 }

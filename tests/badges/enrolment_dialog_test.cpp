@@ -181,7 +181,7 @@ TEST_F(EnrolmentDialog, TheGroupListAndTheNameEditor) {
     T().setFocus();
     Settle();
     EXPECT_EQ(Cell(0, Table::kGroups), "North, East");
-    EXPECT_EQ(T().GetRow(0).groups, std::vector<uint32_t>{ids.north});
+    EXPECT_EQ(T().RowValues(0).groups, std::vector<uint32_t>{ids.north});
 
     // Reopened, the checks follow the ids; closed with nothing chosen it shows "Select Groups".
     T().OnCellClick(0, Table::kGroups, cell.right - 2, cell.top + 2, cell);
@@ -193,7 +193,7 @@ TEST_F(EnrolmentDialog, TheGroupListAndTheNameEditor) {
     T().setFocus();
     Settle();
     EXPECT_EQ(Cell(0, Table::kGroups), "Select Groups");
-    EXPECT_TRUE(T().GetRow(0).groups.empty());
+    EXPECT_TRUE(T().RowValues(0).groups.empty());
 
     // The name: the top-right corner of the selected row's Name cell opens the editor.
     const CCellRect name = T().GetCellRect(0, Table::kName);

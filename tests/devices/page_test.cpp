@@ -136,6 +136,23 @@ TEST_F(DevicePage, SynchronizeShowsItsState) {
     Screenshot(page.get(), "devices-page-sync-succesfull");
 }
 
+TEST_F(DevicePage, TabWalksTheButtonsAndTheFocusedOneShowsIt) {
+    Open();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    auto* scan = Child<CIconButton>(page.get(), "networkScan");
+    auto* remove = Child<CIconButton>(page.get(), "delete");
+    const QImage plain = remove->grab().toImage();
+    scan->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(scan, Qt::Key_Tab);
+    ASSERT_TRUE(remove->hasFocus());
+    EXPECT_NE(remove->grab().toImage(), plain);  // the focus mark
+    Screenshot(page.get(), "devices-page-button-focus");
+    // Escape on a button ends nothing: the page stays.
+    QTest::keyClick(remove, Qt::Key_Escape);
+    EXPECT_TRUE(page->isVisible());
+}
+
 TEST_F(DevicePage, SynchronizeFailsAfterTheWait) {
     const uint32_t slave = Make(Type::RfSlave, {{"Name", "S"}, {"Neuron", "000000A1B2C3"}});
     DevicePageTiming timing = Quick();

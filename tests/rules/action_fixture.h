@@ -120,7 +120,7 @@ struct ActionDialog {
     }
     void Show() { ctest::ShowActive(dialog.get()); }
     std::string Text(int row, int column) const { return table->GetItemText(row, column).toStdString(); }
-    const ActionRow& Row(int row) const { return table->GetRow(row); }
+    const ActionRow& Row(int row) const { return table->RowValues(row); }
     // What a chooser reports when its edit ends.
     void Choose(int row, int column, int code) {
         CCellEditEnd edit;

@@ -6,9 +6,9 @@ namespace ruletest {
 
 template <class Change>
 void EditAction(CListCtrlOutputs& table, int row, Change change) {
-    ActionRow values = table.GetRow(row);
+    ActionRow values = table.RowValues(row);
     change(values);
-    table.SetRow(row, values);
+    table.SetRowValues(row, values);
 }
 
 }  // namespace ruletest

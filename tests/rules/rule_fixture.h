@@ -127,7 +127,7 @@ struct TableDialog {
     QWidget* Viewport() const { return table->viewport(); }
     CListEXIconButton* Button(int row, int column) const { return table->GetRowButton(row, column); }
     std::string Text(int row, int column) const { return table->GetItemText(row, column).toStdString(); }
-    const Rules::RuleRow& Row(int row) const { return table->GetRowValues(row); }
+    const Rules::RuleRow& Row(int row) const { return table->RowValues(row); }
     // What an in-cell editor reports when its edit ends.
     void EndEdit(int row, int column, const QString& text, int itemData = -1,
                  std::vector<uint32_t> ids = {}) {

@@ -95,10 +95,10 @@ TEST_F(RulesPage, ARenamedRuleKeepsTheEditsOfUnsavedActionRows) {
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Fail to save. Port can't be empty\nAction: Bad"});
     emit Rules().reloadActions();
     EXPECT_EQ(Field(good, "Duration"), "7");
-    EXPECT_EQ(Actions().GetRow(0).duration, "7");
-    EXPECT_EQ(Actions().GetRow(1).port, OutputPort::kNone);
-    EXPECT_EQ(Actions().GetRow(1).duration, "8");
-    EXPECT_EQ(Actions().GetRow(2).duration, "9");
+    EXPECT_EQ(Actions().RowValues(0).duration, "7");
+    EXPECT_EQ(Actions().RowValues(1).port, OutputPort::kNone);
+    EXPECT_EQ(Actions().RowValues(1).duration, "8");
+    EXPECT_EQ(Actions().RowValues(2).duration, "9");
     EXPECT_EQ(Actions().GetItemText(2, CListCtrlOutputs::kDevices).toStdString(), "IO Renamed");
     EXPECT_EQ(Field(bad, "Duration"), "5");
     EXPECT_EQ(Field(later, "Duration"), "5");

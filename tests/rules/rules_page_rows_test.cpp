@@ -23,6 +23,14 @@ QComboBox* OpenList(CListCtrlEx& table, int row, int column) {
     return qobject_cast<QComboBox*>(table.GetInPlaceEditor());
 }
 
+// Clicks an entry of an open list's popup as a person does.
+void ClickEntry(QComboBox* list, int entry) {
+    ASSERT_GE(entry, 0);
+    QAbstractItemView* view = list->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(entry, 0)).center());
+}
+
 TEST_F(RulesPage, AnEventDataListClosedWithoutAPickKeepsAStoredValueItDoesNotOffer) {
     const PageSite s = PageSite::Make();
     const uint32_t rule = MakeRule(s.a, {{"Name", "Imported"}, {"Event", "5"}, {"EventData", "3"}});
@@ -34,7 +42,7 @@ TEST_F(RulesPage, AnEventDataListClosedWithoutAPickKeepsAStoredValueItDoesNotOff
     ASSERT_NE(list, nullptr);
     QTest::keyClick(list->view(), Qt::Key_Escape);
     Settle();
-    EXPECT_EQ(Rules().GetRowValues(0).data, "3");
+    EXPECT_EQ(Rules().RowValues(0).data, "3");
     EXPECT_EQ(Rules().GetItemText(0, Rules::kDataColumn), shown);
     Leave();
     EXPECT_EQ(ruletest::ReadSavedStore().at(std::to_string(rule)).at("EventData"), "3");
@@ -57,7 +65,7 @@ TEST_F(RulesPage, AnInputRulesHoldTimeGoesWithItsEvent) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                       view->visualRect(view->model()->index(entry, 0)).center());
     Settle();
-    EXPECT_EQ(Rules().GetRowValues(0).event, "1");
+    EXPECT_EQ(Rules().RowValues(0).event, "1");
     Leave();
     EXPECT_EQ(ruletest::ReadSavedStore().at(std::to_string(rule)).at("TimeRequired"), "0");
     const ruletest::ImageSummary image = ruletest::BuildSavedImage(s.a);
@@ -78,7 +86,7 @@ TEST_F(RulesPage, DeletedRulesLeaveTheRulePortActionsThatNameThem) {
     page->OnDeleteRules();
     // The remaining rule's values moved up with its row.
     ASSERT_EQ(Rules().GetItemCount(), 1);
-    EXPECT_EQ(Rules().GetRowValues(0).name, "Two");
+    EXPECT_EQ(Rules().RowValues(0).name, "Two");
     EXPECT_EQ(Rules().GetItemData(0), two);
     EXPECT_EQ(Actions().GetItemText(0, CListCtrlOutputs::kDevices).toStdString(), "Two");
     EXPECT_EQ(Actions().GetItemText(1, CListCtrlOutputs::kDevices).toStdString(), "");
@@ -191,6 +199,84 @@ TEST_F(RulesPage, RowsNobodyChangedAreLeftAsStored) {
     EXPECT_FALSE(page->SaveMasterRules(1));
     EXPECT_EQ(Boxes().back(), "Fail to save. Port can't be empty\nAction: Imported");
     (void)espaRule;
+}
+
+// The lists a person opens, picks in and closes reach the store and the image as the rows show
+// them, and the rows show them again after leaving the page and coming back.
+TEST_F(RulesPage, ListPicksReachTheStoreAndTheImageAndComeBack) {
+    const PageSite s = PageSite::Make();
+    const uint32_t action = MakeAction(s.a, {{"Name", "Lamp"}, {"Action", "255"}});
+    const uint32_t rule = MakeRule(
+        s.a, {{"Name", "Trouble"}, {"Event", "8"}, {"EventData", "1"}, {"Outputs", std::to_string(action)}});
+    Open();
+    Choose(s.a);
+
+    // The rule: two devices in place of any device.
+    std::vector<uint32_t> devices;
+    for (const Rules::DeviceChoice& choice : Rules::DeviceChoices(g_Cache, Rules::TableKind::Rf, s.a, 8, 1))
+        if (choice.id != Rules::kAnyDevice && devices.size() < 2) devices.push_back(choice.id);
+    ASSERT_EQ(devices.size(), 2u);
+    QComboBox* list = OpenList(Rules(), 0, Rules::kDeviceColumn);
+    ASSERT_NE(list, nullptr);
+    for (uint32_t device : devices)
+        ClickEntry(list, list->findText(QString::fromStdString(Field(device, "Name"))));
+    QTest::keyClick(list->view(), Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(Rules().RowValues(0).devices, devices);
+    // The event list opened and closed without a pick changes nothing.
+    list = OpenList(Rules(), 0, Rules::kEventColumn);
+    ASSERT_NE(list, nullptr);
+    QTest::keyClick(list->view(), Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(Rules().RowValues(0).event, "8");
+    EXPECT_EQ(Rules().RowValues(0).devices, devices);
+
+    // The action: port 1 ("Output 2"), By Location, then the master and an I/O unit.
+    list = OpenList(Actions(), 0, CListCtrlOutputs::kPort);
+    ASSERT_NE(list, nullptr);
+    ClickEntry(list, list->findData(1));
+    Settle();
+    list = OpenList(Actions(), 0, CListCtrlOutputs::kDevices);
+    ASSERT_NE(list, nullptr);
+    ClickEntry(list, list->findText("By Location"));
+    QTest::keyClick(list->view(), Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(Actions().RowValues(0).devices, (CDWordArray{kByLocationId}));
+    EXPECT_EQ(Actions().RowValues(0).port, 1);
+    list = OpenList(Actions(), 0, CListCtrlOutputs::kDevices);
+    ASSERT_NE(list, nullptr);
+    ClickEntry(list, list->findText("Reader A"));
+    ClickEntry(list, list->findText("IO One"));
+    QTest::keyClick(list->view(), Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(Actions().RowValues(0).devices, (CDWordArray{s.a, s.ioA1}));
+    EXPECT_EQ(Actions().GetItemText(0, CListCtrlOutputs::kDevices), "Reader A,IO One");
+
+    Leave();
+    Return();
+    Choose(s.a);
+    EXPECT_EQ(Rules().RowValues(0).devices, devices);
+    EXPECT_EQ(Actions().RowValues(0).devices, (CDWordArray{s.a, s.ioA1}));
+    EXPECT_EQ(Actions().RowValues(0).port, 1);
+    const ruletest::StoreFile saved = ruletest::ReadSavedStore();
+    EXPECT_EQ(saved.at(std::to_string(action)).at("Port"), "1");
+    // Several devices are stored as a device group of the master.
+    for (const auto& [record, expected] : {std::pair<uint32_t, CDWordArray>{rule, devices},
+                                           std::pair<uint32_t, CDWordArray>{action, {s.a, s.ioA1}}}) {
+        CDWordArray stored, members;
+        ASSERT_TRUE(g_Cache.GetIdList(record, "Devices", stored));
+        ASSERT_TRUE(g_Cache.ExpandGroups(stored, members));
+        std::sort(members.begin(), members.end());
+        CDWordArray sorted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(members, sorted) << record;
+    }
+    const ruletest::ImageSummary image = ruletest::BuildSavedImage(s.a);
+    ASSERT_TRUE(image.built) << image.error;
+    ASSERT_EQ(image.triggers.size(), 1u);
+    ASSERT_FALSE(image.actions.empty());
+    for (const auto& row : image.actions) EXPECT_EQ(row.at(1), 1u);  // the port
+    EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace
