@@ -20,26 +20,6 @@
 #include "controls/qtext.h"
 #include "core/texts.h"
 
-namespace {
-
-namespace Ids {
-constexpr int kStartListening = 62545;
-constexpr int kStopListening = 62543;
-constexpr int kStartListeningAgain = 62544;
-constexpr int kAddAll = 62547;
-constexpr int kClose = 62549;
-constexpr int kAddManual = 62551;
-constexpr int kImportTip = 62552;
-constexpr int kImport = 62553;
-constexpr int kSelectBy = 62885;
-constexpr int kReader = 62886;
-constexpr int kBadgeType = 62887;
-constexpr int kActive = 62888;
-constexpr int kPassive = 62889;
-}  // namespace Ids
-
-}  // namespace
-
 bool CAddBadgeDlg::s_ascending = false;
 
 CAddBadgeDlg::CAddBadgeDlg(const PageContext& context, QWidget* owner, ISheet* sheet)
@@ -122,18 +102,18 @@ void CAddBadgeDlg::BuildControls() {
 }
 
 void CAddBadgeDlg::LoadTexts() {
-    m_listen->setText(ResText(Ids::kStartListening));
-    m_addAll->setText(ResText(Ids::kAddAll));
-    m_close->setText(ResText(Ids::kClose));
-    m_addManual->setText(ResText(Ids::kAddManual));
-    m_import->setText(ResText(Ids::kImport));
-    m_import->setToolTip(ResText(Ids::kImportTip));
-    m_selectBy->setText(ResText(Ids::kSelectBy));
-    m_byReader->setText(ResText(Ids::kReader));
-    m_byType->setText(ResText(Ids::kBadgeType));
-    m_readers->setAccessibleName(ResText(Ids::kReader));
-    m_active->setText(ResText(Ids::kActive));
-    m_passive->setText(ResText(Ids::kPassive));
+    m_listen->setText(ResText(Badges::IDS_START_LISTENING));
+    m_addAll->setText(ResText(Badges::IDS_ADD_ALL));
+    m_close->setText(ResText(Badges::IDS_ENROLMENT_CLOSE));
+    m_addManual->setText(ResText(Badges::IDS_ADD_MANUAL));
+    m_import->setText(ResText(Badges::IDS_IMPORT));
+    m_import->setToolTip(ResText(Badges::IDS_IMPORT_TIP));
+    m_selectBy->setText(ResText(Badges::IDS_SELECT_BY));
+    m_byReader->setText(ResText(Badges::IDS_SELECT_READER));
+    m_byType->setText(ResText(Badges::IDS_SELECT_BADGE_TYPE));
+    m_readers->setAccessibleName(ResText(Badges::IDS_SELECT_READER));
+    m_active->setText(ResText(Badges::IDS_SELECT_ACTIVE));
+    m_passive->setText(ResText(Badges::IDS_SELECT_PASSIVE));
 }
 
 void CAddBadgeDlg::FillReaders() {
@@ -164,7 +144,7 @@ void CAddBadgeDlg::OnListen() {
     }
     m_listening = !m_listening;
     m_listen->setChecked(m_listening);
-    m_listen->setText(ResText(m_listening ? Ids::kStopListening : Ids::kStartListeningAgain));
+    m_listen->setText(ResText(m_listening ? Badges::IDS_STOP_LISTENING : Badges::IDS_START_LISTENING_AGAIN));
     m_listen->setFocus();
     update();
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int IDS_IMPORT_QUESTION = 62561;  // "You choose to import %d badges from %s. Are you sure?"
-
 // The path as the prompter shows it: decoded from the file system's bytes, a character that
 // Windows-1252 cannot hold as "?".
 std::string PathText(const std::string& path) {
@@ -39,7 +37,7 @@ void CAddBadgeDlg::OnImport() {
         return;
     }
     const std::string question =
-        FormatResourceString(IDS_IMPORT_QUESTION, {std::to_string(import.Lines()), PathText(path)});
+        FormatResourceString(Badges::IDS_IMPORT_QUESTION, {std::to_string(import.Lines()), PathText(path)});
     if (m_context.prompter.MessageBox(question, "", Controls::BoxButtons::YesNo,
                                       Controls::BoxIcon::Question) != Controls::IDYES)
         return;

@@ -8,19 +8,10 @@
 #include <QPushButton>
 
 #include "badges/badgeforms.h"
+#include "badges/badgestext.h"
 #include "badges/dialoglook.h"
 #include "controls/maskedit.h"
 #include "controls/qtext.h"
-
-namespace {
-
-constexpr int IDS_CAPTION = 259;  // "Add Manual"
-constexpr int IDS_RFID = 260;
-constexpr int IDS_NAME = 261;
-constexpr int IDS_CANCEL = 262;
-constexpr int IDS_OK = 264;
-
-}  // namespace
 
 CAddManualBadgeDlg::CAddManualBadgeDlg(const PageContext& context, QWidget* parent)
     : QDialog(parent), m_context(context) {
@@ -63,11 +54,11 @@ CAddManualBadgeDlg::CAddManualBadgeDlg(const PageContext& context, QWidget* pare
 void CAddManualBadgeDlg::showEvent(QShowEvent* event) {
     if (!m_initialised) {
         m_initialised = true;
-        setWindowTitle(ResText(IDS_CAPTION));
-        m_rfidLabel->setText(ResText(IDS_RFID));
-        m_nameLabel->setText(ResText(IDS_NAME));
-        m_ok->setText(ResText(IDS_OK));
-        m_cancel->setText(ResText(IDS_CANCEL));
+        setWindowTitle(ResText(Badges::IDS_MANUAL_CAPTION));
+        m_rfidLabel->setText(ResText(Badges::IDS_MANUAL_RFID));
+        m_nameLabel->setText(ResText(Badges::IDS_MANUAL_NAME));
+        m_ok->setText(ResText(Badges::IDS_MANUAL_OK));
+        m_cancel->setText(ResText(Badges::IDS_MANUAL_CANCEL));
         m_rfidEdit->SetMask("HHHHHHHHHHHH", true);  // typing fills the template's slots
         m_rfidEdit->SetBoldFont(250);
         m_nameEdit->setFocus();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "badges/badgestext.h"
 #include "core/cache.h"
 #include "core/records.h"
 #include "core/storeread.h"
@@ -11,11 +12,6 @@
 namespace Badges {
 
 namespace {
-
-constexpr int IDS_MISSING_RFID = 62562;
-constexpr int IDS_MISSING_NAME = 62563;
-constexpr int IDS_FAIL_SET_RFID = 62584;
-constexpr int IDS_DUPLICATE_NEURON = 62587;
 
 Forms::Refusal Refuse(int id, const std::string& text, int column) {
     return Forms::Refusal{id, text, column};

@@ -1,5 +1,6 @@
 #include "badges/badgelist.h"
 
+#include "badges/badgestext.h"
 #include "badges/enrolment.h"
 #include "core/cache.h"
 #include "core/records.h"
@@ -11,7 +12,6 @@ namespace Badges::BadgeList {
 
 namespace {
 
-constexpr int IDS_NO_EXPIRATION_DATE = 62579;
 constexpr std::time_t kRecentSeconds = 5000;
 
 uint32_t AllBadges(CCache& store) {

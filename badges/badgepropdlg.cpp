@@ -11,19 +11,13 @@
 #include <QPushButton>
 
 #include "badges/badgeforms.h"
+#include "badges/badgestext.h"
 #include "badges/dialoglook.h"
 #include "controls/maskedit.h"
 #include "controls/qtext.h"
 
 namespace {
 
-constexpr int IDS_CAPTION = 231;  // "Badge Parameters"
-constexpr int IDS_NAME = 232;
-constexpr int IDS_RFID = 233;
-constexpr int IDS_EXPIRY = 234;
-constexpr int IDS_CANCEL = 235;
-constexpr int IDS_ENABLE_EXPIRY = 238;
-constexpr int IDS_OK = 239;
 // The Extend menu: text id and days.
 constexpr std::pair<int, int> kExtendItems[] = {
     {32805, 1}, {32806, 2}, {32807, 7}, {32811, 31}, {32809, 365}};
@@ -101,13 +95,13 @@ void CBadgePropDlg::showEvent(QShowEvent* event) {
 }
 
 void CBadgePropDlg::OnInitDialog() {
-    setWindowTitle(ResText(IDS_CAPTION));
-    m_nameLabel->setText(ResText(IDS_NAME));
-    m_rfidLabel->setText(ResText(IDS_RFID));
-    m_expiryLabel->setText(ResText(IDS_EXPIRY));
-    m_expiryBox->setText(ResText(IDS_ENABLE_EXPIRY));
-    m_ok->setText(ResText(IDS_OK));
-    m_cancel->setText(ResText(IDS_CANCEL));
+    setWindowTitle(ResText(Badges::IDS_PROPERTIES_CAPTION));
+    m_nameLabel->setText(ResText(Badges::IDS_PROPERTIES_NAME));
+    m_rfidLabel->setText(ResText(Badges::IDS_PROPERTIES_RFID));
+    m_expiryLabel->setText(ResText(Badges::IDS_PROPERTIES_EXPIRY));
+    m_expiryBox->setText(ResText(Badges::IDS_PROPERTIES_ENABLE_EXPIRY));
+    m_ok->setText(ResText(Badges::IDS_PROPERTIES_OK));
+    m_cancel->setText(ResText(Badges::IDS_PROPERTIES_CANCEL));
     // The menu's own name: the button opens the "Extend" pop-up.
     m_extend->setText(QStringLiteral("Extend"));
     m_rfidEdit->SetMask("HHHHHHHHHHHH", true);  // typing fills the template's slots

@@ -1,6 +1,6 @@
 #pragma once
-// String ids of the UI texts of badges/ that the specified tables do not give
-// (core/stringtable.inc holds the texts).
+// String ids of the UI texts of badges/ (core/stringtable.inc holds the texts): those the
+// program adds for refusals and names, then those of the string table the pages show.
 
 namespace Badges {
 
@@ -31,5 +31,77 @@ constexpr int IDS_ADD_PAGER = 64043;
 constexpr int IDS_DELETE_PAGERS = 64044;
 constexpr int IDS_PAGER_GROUPS = 64045;
 constexpr int IDS_PAGER_LIST = 64046;
+
+// ---- Texts of the string table that badges/ shows
+
+// The question before a CSV import (count, then path).
+constexpr int IDS_IMPORT_QUESTION = 62561;  // "You choose to import %d badges from %s. Are you sure?"
+
+// The manual entry dialog.
+constexpr int IDS_MANUAL_CAPTION = 259;  // "Add Manual"
+constexpr int IDS_MANUAL_RFID = 260;     // "RFID"
+constexpr int IDS_MANUAL_NAME = 261;     // "Badge Name"
+constexpr int IDS_MANUAL_CANCEL = 262;   // "Cancel"
+constexpr int IDS_MANUAL_OK = 264;       // "OK"
+
+// The refusals of the badge forms.
+constexpr int IDS_MISSING_RFID = 62562;      // "Missing RFID"
+constexpr int IDS_MISSING_NAME = 62563;      // "Missing Badge Name"
+constexpr int IDS_FAIL_SET_RFID = 62584;     // "Fail to set RFID"
+constexpr int IDS_DUPLICATE_NEURON = 62587;  // "Duplicate neuron id, badge %s already uses this neuron."
+
+// The Expiry cell of a badge that never expires.
+constexpr int IDS_NO_EXPIRATION_DATE = 62579;  // "No Expiration Date"
+
+// The badge properties dialog.
+constexpr int IDS_PROPERTIES_CAPTION = 231;        // "Badge Parameters"
+constexpr int IDS_PROPERTIES_NAME = 232;           // "Badge Name"
+constexpr int IDS_PROPERTIES_RFID = 233;           // "RFID"
+constexpr int IDS_PROPERTIES_EXPIRY = 234;         // "Expiration date"
+constexpr int IDS_PROPERTIES_CANCEL = 235;         // "Cancel"
+constexpr int IDS_PROPERTIES_ENABLE_EXPIRY = 238;  // "Enable Expiration Date"
+constexpr int IDS_PROPERTIES_OK = 239;             // "OK"
+
+// Enrolment: the listening notice, the captions, the reader list and a taken RFID.
+constexpr int IDS_AUTOENROLL_ON = 62539;       // "To use this option you have to stop the automatic ..."
+constexpr int IDS_ADD_BADGE_CAPTION = 62540;   // "Add Badge"
+constexpr int IDS_NO_READERS = 62541;          // "You can't get badge messages because there are no ..."
+constexpr int IDS_ADD_BADGE_CAPTION2 = 62542;  // "Add Badge"
+constexpr int IDS_DUPLICATE_ID = 62555;        // "Duplicate id, badge %s already uses this neuron. ..."
+constexpr int IDS_ALL_READERS = 62890;         // "All Readers"
+
+// The badge and pager pages: the group name prompts and the find controls.
+constexpr int IDS_ADD_GROUP_NAME = 62574;   // "Add Group Name"
+constexpr int IDS_EDIT_GROUP_NAME = 62585;  // "Edit Group Name"
+constexpr int IDS_NAME_PROMPT = 152;        // "Name:"
+constexpr int IDS_SEARCH_ITEM = 62565;      // "Search Item"
+constexpr int IDS_SEARCH = 62566;           // "Search"
+constexpr int IDS_FIND_ITEM = 62523;        // "Find Item"
+
+// The count line while a list sorts.
+constexpr int IDS_SORTING = 62576;  // "Sorting... Please wait"
+
+// The enrolment table: its headings, its empty text and an empty Groups cell.
+constexpr int IDS_CANDIDATE_HEADINGS[] = {62756, 62757, 62758, 62759};  // "RFID", "Name", "Groups", "Add"
+constexpr int IDS_WAITING_FOR_BADGES = 62755;                           // "Waiting For Badges..."
+constexpr int IDS_SELECT_GROUPS = 62554;                                // "Select Groups"
+
+// The pagers page's count line.
+constexpr int IDS_PAGER_COUNT = 62897;  // "Number of Pagers:%d"
+
+// The enrolment dialog's buttons and its Select By choices.
+constexpr int IDS_START_LISTENING = 62545;        // "Start Listening"
+constexpr int IDS_STOP_LISTENING = 62543;         // "Stop Listening"
+constexpr int IDS_START_LISTENING_AGAIN = 62544;  // "Start Listening"
+constexpr int IDS_ADD_ALL = 62547;                // "Add All"
+constexpr int IDS_ENROLMENT_CLOSE = 62549;        // "Close"
+constexpr int IDS_ADD_MANUAL = 62551;             // "Add Manual"
+constexpr int IDS_IMPORT_TIP = 62552;             // "Import From CSV file"
+constexpr int IDS_IMPORT = 62553;                 // "Import"
+constexpr int IDS_SELECT_BY = 62885;              // "Select By"
+constexpr int IDS_SELECT_READER = 62886;          // "Reader"
+constexpr int IDS_SELECT_BADGE_TYPE = 62887;      // "Badge Type"
+constexpr int IDS_SELECT_ACTIVE = 62888;          // "Active"
+constexpr int IDS_SELECT_PASSIVE = 62889;         // "Passive"
 
 }  // namespace Badges

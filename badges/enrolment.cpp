@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "badges/badgestext.h"
 #include "core/cache.h"
 #include "core/records.h"
 #include "core/storeread.h"
@@ -12,13 +13,6 @@
 namespace Badges::Enrolment {
 
 namespace {
-
-constexpr int IDS_AUTOENROLL_ON = 62539;
-constexpr int IDS_ADD_BADGE_CAPTION = 62540;
-constexpr int IDS_NO_READERS = 62541;
-constexpr int IDS_ADD_BADGE_CAPTION2 = 62542;
-constexpr int IDS_DUPLICATE_ID = 62555;
-constexpr int IDS_ALL_READERS = 62890;
 
 bool Passes(CCache& store, const RavikNG::BadgeEvent& event, const Filter& filter) {
     if (filter.byReader)

@@ -12,6 +12,7 @@
 #include <QRubberBand>
 #include <cstring>
 
+#include "badges/badgestext.h"
 #include "badges/groupedlistmodels.h"
 #include "controls/dialogart.h"
 #include "controls/iconbutton.h"
@@ -27,12 +28,6 @@ using namespace Badges::Lists;
 namespace {
 
 constexpr COLORREF kCountColor = 0x75D2FA;
-constexpr int IDS_ADD_GROUP_NAME = 62574;
-constexpr int IDS_EDIT_GROUP_NAME = 62585;
-constexpr int IDS_NAME_PROMPT = 152;
-constexpr int IDS_SEARCH_ITEM = 62565;
-constexpr int IDS_SEARCH = 62566;
-constexpr int IDS_FIND_ITEM = 62523;
 const QRect kGroupRect(14, 14, 210, 404);
 const QRect kRecordRect(234, 14, 552, 404);
 
@@ -162,11 +157,11 @@ void CGroupedListPage::CreateButtons() {
 }
 
 void CGroupedListPage::CreateFind() {
-    auto* frame = new CTGroupBox(ResText(IDS_FIND_ITEM), this);
+    auto* frame = new CTGroupBox(ResText(Badges::IDS_FIND_ITEM), this);
     frame->setGeometry(400, 424, 386, 96);
     m_findEdit = new QLineEdit(frame);
     m_findEdit->setObjectName(QStringLiteral("findText"));
-    m_findEdit->setAccessibleName(ResText(IDS_FIND_ITEM));
+    m_findEdit->setAccessibleName(ResText(Badges::IDS_FIND_ITEM));
     m_findEdit->setValidator(new CCp1252Validator(m_findEdit));
     m_findEdit->setGeometry(12, 26, 200, 26);
     m_findEdit->installEventFilter(this);
@@ -175,10 +170,10 @@ void CGroupedListPage::CreateFind() {
     for (const int id : m_texts.findFields) m_findField->addItem(ResText(id));
     m_findField->setAccessibleName(m_findField->itemText(0) + " / " + m_findField->itemText(1));
     m_findField->setGeometry(12, 58, 200, 26);
-    m_findButton = new QPushButton(ResText(IDS_SEARCH), frame);
+    m_findButton = new QPushButton(ResText(Badges::IDS_SEARCH), frame);
     m_findButton->setObjectName(QStringLiteral("find"));
-    m_findButton->setToolTip(ResText(IDS_SEARCH_ITEM));
-    m_findButton->setAccessibleName(ResText(IDS_SEARCH));
+    m_findButton->setToolTip(ResText(Badges::IDS_SEARCH_ITEM));
+    m_findButton->setAccessibleName(ResText(Badges::IDS_SEARCH));
     m_findButton->setAutoDefault(false);
     m_findButton->setGeometry(226, 26, 140, 58);
     connect(m_findButton, &QPushButton::clicked, this, &CGroupedListPage::OnFind);
@@ -260,8 +255,8 @@ void CGroupedListPage::OnGroupItemChanged(int row, bool selected) {
 
 void CGroupedListPage::OnNewGroup() {
     CSetParamsDlg dialog(m_context.prompter, this);
-    dialog.SetCaption(ResText(IDS_ADD_GROUP_NAME));
-    dialog.SetPrompt(ResText(IDS_NAME_PROMPT));
+    dialog.SetCaption(ResText(Badges::IDS_ADD_GROUP_NAME));
+    dialog.SetPrompt(ResText(Badges::IDS_NAME_PROMPT));
     std::string name, stored;
     if (dialog.exec() != QDialog::Accepted || !FromQ(dialog.GetValue(), name)) return;
     const uint32_t group = m_form.NewGroup(name, stored);
@@ -276,8 +271,8 @@ void CGroupedListPage::OnRenameGroup(int row) {
     if (row <= 0 || row >= static_cast<int>(m_groups.size())) return;
     GroupRow& group = m_groups[static_cast<size_t>(row)];
     CSetParamsDlg dialog(m_context.prompter, this);
-    dialog.SetCaption(ResText(IDS_EDIT_GROUP_NAME));
-    dialog.SetPrompt(ResText(IDS_NAME_PROMPT));
+    dialog.SetCaption(ResText(Badges::IDS_EDIT_GROUP_NAME));
+    dialog.SetPrompt(ResText(Badges::IDS_NAME_PROMPT));
     dialog.SetValue(ToQ(group.name));
     std::string name;
     if (dialog.exec() != QDialog::Accepted || !FromQ(dialog.GetValue(), name)) return;

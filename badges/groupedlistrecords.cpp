@@ -9,6 +9,7 @@
 #include <QRubberBand>
 #include <cstring>
 
+#include "badges/badgestext.h"
 #include "badges/groupedlistmodels.h"
 #include "badges/groupedlistpage.h"
 #include "controls/iconbutton.h"
@@ -22,7 +23,6 @@ using namespace Badges::Lists;
 namespace {
 
 constexpr int kWaitThreshold = 500;  // more entries show the wait text while they are sorted
-constexpr int IDS_SORTING = 62576;
 
 }  // namespace
 
@@ -53,7 +53,7 @@ void CGroupedListPage::ShowCount(int textId) {
 void CGroupedListPage::SortRecords(bool withWait) {
     const bool wait = withWait && m_form.Entries().Size() > kWaitThreshold;
     if (wait) {
-        m_count->setText(ResText(IDS_SORTING));
+        m_count->setText(ResText(Badges::IDS_SORTING));
         m_count->repaint();
     }
     m_recordList->clearSelection();

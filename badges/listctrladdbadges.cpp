@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "badges/badgestext.h"
 #include "controls/checkcombobox.h"
 #include "controls/listexiconbutton.h"
 #include "controls/lsedit.h"
@@ -25,9 +26,6 @@ static void RegisterBadgesArt() {
 
 namespace {
 
-constexpr int kHeadings[] = {62756, 62757, 62758, 62759};  // RFID, Name, Groups, Add
-constexpr int IDS_WAITING = 62755;                         // "Waiting For Badges..."
-constexpr int IDS_SELECT_GROUPS = 62554;
 constexpr unsigned kAddIcon = 10171;
 constexpr int kAddButtonId = 3003;
 
@@ -43,8 +41,9 @@ CListCtrlAddBadges::CListCtrlAddBadges(const PageContext& context, QWidget* pare
 
 void CListCtrlAddBadges::InitList() {
     CListCtrlEx::InitList();
-    SetEmptyText(ResText(IDS_WAITING));
-    for (int column = 0; column < 4; ++column) InsertColumn(column, ResText(kHeadings[column]));
+    SetEmptyText(ResText(Badges::IDS_WAITING_FOR_BADGES));
+    for (int column = 0; column < 4; ++column)
+        InsertColumn(column, ResText(Badges::IDS_CANDIDATE_HEADINGS[column]));
     m_nextChildId = kAddButtonId;
     ResizeColumns();
 }
@@ -68,7 +67,7 @@ void CListCtrlAddBadges::CreateRowControls(int row) {
     button->Create(QImage(ResourcePath("icon", kAddIcon)), GetCellRect(row, kAdd).ToQRect(), viewport(),
                    kAddButtonId);
     // Named as its column, as the grid names its cell controls.
-    button->setAccessibleName(ResText(kHeadings[kAdd]));
+    button->setAccessibleName(ResText(Badges::IDS_CANDIDATE_HEADINGS[kAdd]));
     SetCellWidget(row, kAdd, button);
 }
 
@@ -144,7 +143,7 @@ void CListCtrlAddBadges::ShowRow(int row) {
     for (const uint32_t id : candidate.groups) names << ToQ(Ravik2::Name(m_context.store, id));
     SetItemText(row, kRfid, ToQ(candidate.rfid));
     SetItemText(row, kName, ToQ(candidate.name));
-    SetItemText(row, kGroups, names.isEmpty() ? ResText(IDS_SELECT_GROUPS) : names.join(','));
+    SetItemText(row, kGroups, names.isEmpty() ? ResText(Badges::IDS_SELECT_GROUPS) : names.join(','));
 }
 
 int CListCtrlAddBadges::AddRow(const Candidate& candidate) {

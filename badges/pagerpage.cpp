@@ -21,8 +21,6 @@ uint32_t AllPagers(CCache& store) {
     return store.GetAllPagersGroup();
 }
 
-constexpr int IDS_PAGER_COUNT = 62897;  // "Number of Pagers:%d"
-
 const Lists::PageTexts kPagerTexts = {
     2,
     {62568, 62894, 0, 0},

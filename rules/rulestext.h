@@ -1,7 +1,7 @@
 #pragma once
 // String ids of the UI texts of the rules page, its rule and action tables, the rule message
-// dialog and the Download LP command. (The time forms name theirs in rules/timeform.h and
-// rules/timemanagementform.h.)
+// dialog and the Download LP command. (The time forms and the time-management page name theirs
+// in rules/timeform.h and rules/timemanagementform.h.)
 
 namespace Rules {
 

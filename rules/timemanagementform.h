@@ -16,6 +16,16 @@ inline constexpr int IDS_TOTAL_TIMEZONES = 62876;  // "Total Timezones:"
 inline constexpr int IDS_TOTAL_HOLIDAYS = 62877;   // "Total Holidays:"
 inline constexpr int IDS_DEFAULT_NAME_KEPT = 64090;  // "The time frame "Default" is the time frame of ..."
 inline constexpr int IDS_NOT_SHOWN = 64091;          // "(%s not shown)"
+// The page's captions, the tool tips of its add and delete buttons and its colour key.
+inline constexpr int IDS_TIME_MANAGEMENT = 10196;    // "Time Management"
+inline constexpr int IDS_HOLIDAY = 197;              // "Holiday"
+inline constexpr int IDS_TIME_FRAME = 10198;         // "Time Frame"
+inline constexpr int IDS_ADD_TIME_FRAME = 62820;     // "Add Time Frame"
+inline constexpr int IDS_DELETE_TIME_FRAME = 62821;  // "Delete Time Frame"
+inline constexpr int IDS_ADD_HOLIDAY = 62822;        // "Add Holiday"
+inline constexpr int IDS_DELETE_HOLIDAY = 62823;     // "Delete Holiday"
+inline constexpr int IDS_NOT_SELECTED = 62825;       // "Not Selected"
+inline constexpr int IDS_SELECTED = 62826;           // "Selected"
 
 // The time frame that the id 2 of a rule or action stands for: the master's image builder
 // resolves it by this name.

@@ -24,15 +24,6 @@ using namespace TimeManagement;
 
 namespace {
 
-constexpr int IDS_TIME_MANAGEMENT = 10196;  // "Time Management"
-constexpr int IDS_HOLIDAY = 197;            // "Holiday"
-constexpr int IDS_TIME_FRAME = 10198;       // "Time Frame"
-constexpr int IDS_ADD_TIME_FRAME = 62820;
-constexpr int IDS_DELETE_TIME_FRAME = 62821;
-constexpr int IDS_ADD_HOLIDAY = 62822;
-constexpr int IDS_DELETE_HOLIDAY = 62823;
-constexpr int IDS_NOT_SELECTED = 62825;
-constexpr int IDS_SELECTED = 62826;
 constexpr unsigned kAddIcon = 10165;
 constexpr unsigned kDeleteIcon = 10136;
 constexpr COLORREF kBlueText = 0xFF0000;
