@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "core/log.h"
-#include "report/stylesheets.h"
+#include "core/texts.h"
+#include "report/zoredetext.h"
 
 namespace Zorede {
 namespace {
@@ -18,6 +19,21 @@ uint32_t ReadU32(const std::vector<uint8_t>& buffer, size_t offset) {
     uint32_t value;
     std::memcpy(&value, buffer.data() + offset, sizeof value);
     return value;
+}
+
+// The records of a bank that the file holds: those wholly inside its first `held` bytes, up to
+// the last one that is not all zero. Slots past the end of the file, and the zero-filled ones
+// after the last written slot, are no events.
+int RecordsHeld(const std::vector<uint8_t>& buffer, size_t bank, size_t held) {
+    constexpr size_t kRecord = sizeof(HistoryRecord);
+    int count =
+        held > bank ? static_cast<int>(std::min<size_t>((held - bank) / kRecord, kHistoryBankRecords)) : 0;
+    while (count > 0) {
+        const auto* record = buffer.data() + bank + (count - 1) * kRecord;
+        if (std::any_of(record, record + kRecord, [](uint8_t b) { return b != 0; })) break;
+        --count;
+    }
+    return count;
 }
 
 }  // namespace
@@ -34,6 +50,11 @@ std::string CHistoryReport::FormatTime(uint32_t packed) {
 }
 
 bool CHistoryReport::WriteReport(std::span<const uint8_t> source) {
+    if (source.size() < sizeof Ravik2::kImageMagic) {
+        Ravik2::Trace("CHistoryReport::WriteReport -- the history holds %zu bytes, no header", source.size());
+        m_shell.ShowMessage(FormatResourceString(IDS_HISTORY_TOO_SHORT, {std::to_string(source.size())}));
+        return false;
+    }
     std::fill(m_history.begin(), m_history.end(), 0);
     std::copy_n(source.begin(), std::min(source.size(), m_history.size()), m_history.begin());
     if (ReadU32(m_history, 0) != Ravik2::kImageMagic) {
@@ -49,9 +70,11 @@ bool CHistoryReport::WriteReport(std::span<const uint8_t> source) {
     CXmlReportFile file(m_shell);
     file.SetDate(m_date);
     if (!file.Open(m_folder, "History", "Ravik History Report")) return false;
+    const size_t held = std::min(source.size(), m_history.size());
     uint32_t row = 0;
     for (size_t bank : {kHistoryBankB, kHistoryBankA}) {
-        for (int i = 0; i < kHistoryBankRecords; ++i) {
+        const int records = RecordsHeld(m_history, bank, held);
+        for (int i = 0; i < records; ++i) {
             HistoryRecord record;
             std::memcpy(&record, m_history.data() + bank + i * sizeof record, sizeof record);
             if (WriteRecord(record, row, file)) ++row;
@@ -59,7 +82,6 @@ bool CHistoryReport::WriteReport(std::span<const uint8_t> source) {
     }
     file.WriteLine("</XML>");
     if (!file.Close()) return false;
-    WriteStylesheetIfMissing(m_folder, "History");
     file.ShowInBrowser();
     return true;
 }

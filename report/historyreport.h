@@ -27,10 +27,11 @@ public:
     // Pins the report's header date ("D/M/YYYY"); today's date when empty.
     void SetReportDate(std::string date) { m_date = std::move(date); }
 
-    // Takes the history file (its first 131,072 bytes, a shorter one zero-extended), writes
-    // "History.xml" into the report folder and opens it. False after a message: "Invalid
-    // header" for a history without the magic, "Empty or invalid image" when the image has
-    // no magic, or the file layer's message.
+    // Takes the history file (its first 131,072 bytes), writes "History.xml" into the report
+    // folder and opens it. Only the records the file holds are events: none past its end, and
+    // none in the all-zero slots after a bank's last written one. False after a message: a
+    // file shorter than its header, "Invalid header" for a history without the magic, "Empty
+    // or invalid image" when the image has no magic, or the file layer's message.
     bool WriteReport(std::span<const uint8_t> source);
     // Writes the row of a non-empty record and yields true; false for an empty slot.
     bool WriteRecord(const HistoryRecord& record, uint32_t row, CXmlReportFile& file) const;

@@ -8,7 +8,6 @@
 #include <unordered_set>
 
 #include "core/log.h"
-#include "report/stylesheets.h"
 
 namespace Zorede {
 namespace {
@@ -312,7 +311,6 @@ bool CImageReport::WriteReport(std::string& error) {
     WriteInputsTable(file);
     file.WriteLine("</XML>");
     if (!file.Close()) return false;
-    WriteStylesheetIfMissing(m_folder, "Zorede");
     file.ShowInBrowser();
     return true;
 }

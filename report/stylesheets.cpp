@@ -103,11 +103,13 @@ std::string StylesheetText(const std::string& reportName) {
     return "";
 }
 
-bool WriteStylesheetIfMissing(const std::string& folder, const std::string& reportName) {
+bool WriteStylesheetIfMissing(const std::string& folder, const std::string& reportName, int* error) {
     const std::string path = folder + "/" + reportName + ".xsl";
     if (::access(path.c_str(), F_OK) == 0) return true;
-    if (WriteFileReplacing(path, StylesheetText(reportName))) return true;
-    Ravik2::Trace("WriteStylesheetIfMissing -- cannot write %s: %s", path.c_str(), std::strerror(errno));
+    int reason = 0;
+    if (WriteFileReplacing(path, StylesheetText(reportName), &reason)) return true;
+    Ravik2::Trace("WriteStylesheetIfMissing -- cannot write %s: %s", path.c_str(), std::strerror(reason));
+    if (error != nullptr) *error = reason;
     return false;
 }
 

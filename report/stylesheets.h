@@ -8,8 +8,8 @@ namespace Zorede {
 // The stylesheet text of a report ("Zorede" or "History"); empty for another name.
 std::string StylesheetText(const std::string& reportName);
 
-// Writes folder/reportName.xsl when it is missing. False when it is missing and cannot be
-// written (logged; the report itself stays valid).
-bool WriteStylesheetIfMissing(const std::string& folder, const std::string& reportName);
+// Writes folder/reportName.xsl when it is missing; an existing one is kept. False when it is
+// missing and cannot be written (logged, with the failure's errno in error when given).
+bool WriteStylesheetIfMissing(const std::string& folder, const std::string& reportName, int* error = nullptr);
 
 }  // namespace Zorede

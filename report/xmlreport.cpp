@@ -11,6 +11,9 @@
 
 #include "core/cp1252.h"
 #include "core/log.h"
+#include "core/texts.h"
+#include "report/stylesheets.h"
+#include "report/zoredetext.h"
 
 namespace Zorede {
 namespace {
@@ -42,6 +45,23 @@ int CreateTempBeside(const std::string& path, std::string& tempPath) {
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+// A file path as message text: the file system's bytes as Windows-1252 where they convert,
+// otherwise with "?" for every byte outside ASCII.
+std::string PathText(const std::string& path) {
+    std::string text;
+    if (Ravik2::Utf8ToCp1252(path, text)) return text;
+    text = path;
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    return text;
+}
+
+// "Error creating file", and on a line of its own which file and why.
+std::string CreateFileMessage(const std::string& path, int error) {
+    return std::string(kErrorCreatingFile) + "\n" +
+           FormatResourceString(IDS_REPORT_FILE_REASON, {PathText(path), std::strerror(error)});
 }
 
 }  // namespace
@@ -142,16 +162,19 @@ std::string CXmlReportFile::Today() {
 
 bool CXmlReportFile::Open(const std::string& folder, const std::string& name, const std::string& title) {
     Discard();
+    m_folder = folder;
+    m_name = name;
     m_path = folder + "/" + name + ".xml";
     m_fd = CreateTempBeside(m_path, m_tempPath);
     if (m_fd < 0) {
+        const int error = errno;
         Ravik2::Trace("CXmlReportFile::Open -- cannot create %s: %s", m_tempPath.c_str(),
-                      std::strerror(errno));
+                      std::strerror(error));
         m_tempPath.clear();
-        m_shell.ShowMessage(kErrorCreatingFile);
+        m_shell.ShowMessage(CreateFileMessage(m_path, error));
         return false;
     }
-    m_failed = false;
+    m_error = 0;
     m_buffer.clear();
     WriteLine("<?xml-stylesheet type=\"text/xsl\" href=\"" + name + ".xsl\"?>");
     WriteLine("<XML>");
@@ -168,12 +191,24 @@ void CXmlReportFile::WriteLine(std::string_view text) {
 }
 
 void CXmlReportFile::Flush() {
-    if (!m_failed && !WriteAll(m_fd, m_buffer.data(), m_buffer.size())) {
+    if (m_error == 0 && !WriteAll(m_fd, m_buffer.data(), m_buffer.size())) {
+        m_error = errno;
         Ravik2::Trace("CXmlReportFile::WriteLine -- write error on %s: %s", m_tempPath.c_str(),
-                      std::strerror(errno));
-        m_failed = true;
+                      std::strerror(m_error));
     }
     m_buffer.clear();
+}
+
+// The stylesheet the file's first line names has to stand beside the report, or the browser
+// shows the report without its layout. A report whose stylesheet is missing and cannot be
+// written has failed; an earlier stylesheet is kept as it is.
+bool CXmlReportFile::PlaceStylesheet(std::string& message) const {
+    if (StylesheetText(m_name).empty()) return true;  // a report without a stylesheet of ours
+    int error = 0;
+    if (WriteStylesheetIfMissing(m_folder, m_name, &error)) return true;
+    message = CreateFileMessage(m_folder + "/" + m_name + ".xsl", error) + "\n" +
+              GetResourceString(IDS_REPORT_NO_STYLESHEET);
+    return false;
 }
 
 bool CXmlReportFile::Close() {
@@ -181,23 +216,24 @@ bool CXmlReportFile::Close() {
     Flush();
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0 && !m_failed) {
+    if (::close(fd) != 0 && m_error == 0) {
+        m_error = errno;
         Ravik2::Trace("CXmlReportFile::Close -- close error on %s: %s", m_tempPath.c_str(),
-                      std::strerror(errno));
-        m_failed = true;
+                      std::strerror(m_error));
     }
-    if (!m_failed && ::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
-        Ravik2::Trace("CXmlReportFile::Close -- cannot replace %s: %s", m_path.c_str(), std::strerror(errno));
-        m_failed = true;
+    std::string message;
+    if (m_error != 0) {
+        message = CreateFileMessage(m_path, m_error);
+    } else if (PlaceStylesheet(message) && ::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+        const int error = errno;
+        Ravik2::Trace("CXmlReportFile::Close -- cannot replace %s: %s", m_path.c_str(), std::strerror(error));
+        message = CreateFileMessage(m_path, error);
     }
-    if (m_failed) {
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-        m_shell.ShowMessage(kErrorCreatingFile);
-        return false;
-    }
+    if (!message.empty()) ::unlink(m_tempPath.c_str());
     m_tempPath.clear();
-    return true;
+    if (message.empty()) return true;
+    m_shell.ShowMessage(message);
+    return false;
 }
 
 void CXmlReportFile::Discard() {
@@ -215,14 +251,25 @@ bool CXmlReportFile::ShowInBrowser() {
     return false;
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view bytes) {
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, int* error) {
     std::string tempPath;
     const int fd = CreateTempBeside(path, tempPath);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (error != nullptr) *error = errno;
+        return false;
+    }
     bool ok = WriteAll(fd, bytes.data(), bytes.size());
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tempPath.c_str(), path.c_str()) == 0;
+    int reason = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        reason = errno;
+    }
+    if (ok && ::rename(tempPath.c_str(), path.c_str()) != 0) {
+        ok = false;
+        reason = errno;
+    }
     if (!ok) ::unlink(tempPath.c_str());
+    if (error != nullptr) *error = reason;
     return ok;
 }
 

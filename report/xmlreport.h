@@ -63,8 +63,10 @@ public:
     // Appends the text and CR LF, converted to UTF-8.
     void WriteLine(std::string_view text);
     void WriteElement(const CXmlElement& element) { WriteLine(element.Render()); }
-    // Completes the file and puts it in place of any earlier report. False after
-    // "Error creating file" when a write failed; the earlier report then stays.
+    // Completes the file, writes the stylesheet its first line names when that is missing
+    // (an earlier one is kept), and puts the report in place of any earlier one. False after
+    // "Error creating file" with the file and the reason when a write failed or the stylesheet
+    // cannot be written; the earlier report then stays.
     bool Close();
     // Drops an unfinished report; the earlier report stays.
     void Discard();
@@ -76,18 +78,21 @@ public:
 
 private:
     void Flush();
+    bool PlaceStylesheet(std::string& message) const;
 
     IReportShell& m_shell;
     std::string m_date;
+    std::string m_folder;
+    std::string m_name;
     std::string m_path;
     std::string m_tempPath;
     std::string m_buffer;
     int m_fd = -1;
-    bool m_failed = false;
+    int m_error = 0;  // the first failure's errno
 };
 
 // Writes the bytes to path through a temporary file and a rename. False on any failure,
-// leaving what was at path before.
-bool WriteFileReplacing(const std::string& path, std::string_view bytes);
+// leaving what was at path before, with the failure's errno in error when given.
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, int* error = nullptr);
 
 }  // namespace Zorede

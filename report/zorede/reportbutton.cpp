@@ -409,12 +409,14 @@ void CReportButton::paintEvent(QPaintEvent*) {
     }
     painter.drawText(textRect, flags, text());
 
-    // Focus rectangle.
+    // Focus rectangle: black dots over a white line, so it shows on any face colour.
     if (focused && (!m_isFlat || m_drawFlatFocus)) {
-        QPen pen(pal.color(QPalette::WindowText), 1, Qt::DotLine);
-        painter.setPen(pen);
+        const QRect frame = face.adjusted(3, 3, -4, -4);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(face.adjusted(3, 3, -4, -4));
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawRect(frame);
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.drawRect(frame);
     }
 }
 

@@ -28,7 +28,7 @@
 #include "report/zorede/profile.h"
 #include "report/zorede/reportbutton.h"
 #include "report/zorede/viewershell.h"
-#include "report/zorede/zoredetext.h"
+#include "report/zoredetext.h"
 
 // The artwork lives in the library's resource file; the program and the tests both need it.
 static void InitZoredeResources() {
@@ -64,6 +64,16 @@ std::string FourFields(const QString& text) {
     for (QString& field : fields)
         if (field.isEmpty()) field = QStringLiteral("0");
     return fields.join(QLatin1Char('.')).toStdString();
+}
+
+// Sets the Tab order of the widgets as listed; null entries are left out.
+void ChainTabs(std::initializer_list<QWidget*> widgets) {
+    QWidget* previous = nullptr;
+    for (QWidget* widget : widgets) {
+        if (widget == nullptr) continue;
+        if (previous != nullptr) QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
 }
 
 std::string CurrentDirectory() {
@@ -116,10 +126,13 @@ void CReportViewerDlg::BuildControls() {
     m_useFile = new QRadioButton(QStringLiteral("Select  Local Path To *.BIN file"), this);
     m_useFile->setObjectName(QStringLiteral("useFile"));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancel"));
     cancel->setAutoDefault(false);
 
     auto* address = new QHBoxLayout;
-    address->addWidget(new QLabel(QStringLiteral("Enter Reader IP Address:"), this));
+    auto* addressLabel = new QLabel(QStringLiteral("Enter Reader IP Address:"), this);
+    addressLabel->setBuddy(m_ipAddress);
+    address->addWidget(addressLabel);
     address->addWidget(m_ipAddress, 1);
 
     auto* definitions = new QGroupBox(QStringLiteral("Local Proc Definitions Report"), this);
@@ -139,11 +152,10 @@ void CReportViewerDlg::BuildControls() {
     // The window manager's menu takes no entries of ours: the About box is opened from here.
     const QString aboutText = FromCp1252(GetResourceString(IDS_ABOUTBOX));
     auto* buttons = new QHBoxLayout;
+    CReportButton* about = nullptr;
     if (!aboutText.isEmpty()) {
-        auto* about = new QPushButton(aboutText, this);
+        about = new CReportButton(aboutText, this);
         about->setObjectName(QStringLiteral("about"));
-        about->setFlat(true);
-        about->setAutoDefault(false);
         connect(about, &QPushButton::clicked, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
         buttons->addWidget(about);
     }
@@ -158,6 +170,10 @@ void CReportViewerDlg::BuildControls() {
     layout->addWidget(m_progress);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Tab walks the window from top to bottom, left to right.
+    ChainTabs({m_ipAddress, m_useDevice, m_useFile, m_path, m_browse, m_makeDefinitions, m_makeHistory, about,
+               m_close, cancel});
 
     connect(m_browse, &QAbstractButton::clicked, this, &CReportViewerDlg::OnBrowse);
     connect(m_makeDefinitions, &QAbstractButton::clicked, this, &CReportViewerDlg::OnMakeDefinitionsReport);
@@ -191,9 +207,13 @@ bool CReportViewerDlg::OnInitDialog() {
     };
     for (const ButtonLook& look : looks) {
         look.button->SetIcon(QString::fromLatin1(look.icon));
-        look.button->OffsetColor(CReportButton::BTNST_COLOR_BK_IN, 30);
-        look.button->SetColor(CReportButton::BTNST_COLOR_FG_IN, kHoverText);
         look.button->SetAlign(look.align);
+    }
+    for (CReportButton* button : findChildren<CReportButton*>()) {
+        button->OffsetColor(CReportButton::BTNST_COLOR_BK_IN, 30);
+        button->SetColor(CReportButton::BTNST_COLOR_FG_IN, kHoverText);
+        // The buttons are flat: without this they would not show that they have the focus.
+        button->DrawFlatFocus(true);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fakeshell.h"
+#include "images.h"
 #include "report/historyreport.h"
 #include "tempdir.h"
 
@@ -12,16 +13,6 @@ namespace {
 
 using Zorede::CHistoryReport;
 using Zorede::CImageReport;
-
-std::span<const uint8_t> Bytes(const Ravik2::LPImage& image) {
-    return {reinterpret_cast<const uint8_t*>(&image), sizeof image};
-}
-
-std::unique_ptr<Ravik2::LPImage> NewImage() {
-    auto image = std::make_unique<Ravik2::LPImage>();
-    image->header.magic = Ravik2::kImageMagic;
-    return image;
-}
 
 void SetDevice(Ravik2::LPImage& image, int i, uint32_t id, uint8_t flags, const char* name,
                uint16_t lfId = 0) {
@@ -178,7 +169,9 @@ TEST(ImageReport, FailuresKeepTheEarlierReport) {
     error.clear();
     EXPECT_FALSE(report.WriteReport(error));
     EXPECT_EQ(error, "");
-    EXPECT_EQ(shell.messages, std::vector<std::string>{"Error creating file"});
+    EXPECT_EQ(shell.messages,
+              std::vector<std::string>{"Error creating file\n" + dir.File("missing") +
+                                       "/Zorede.xml could not be written: No such file or directory"});
 }
 
 }  // namespace

@@ -72,8 +72,9 @@ TEST(XmlReportFile, WritesHeaderAndUtf8Lines) {
     EXPECT_EQ(ReadAll(dir.File("Zorede.xml")),
               std::string(kHeader) + "<Row Name='Caf\xC3\xA9 \xE2\x82\xAC'  ></Row>\r\n</XML>\r\n");
     EXPECT_TRUE(shell.messages.empty());
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1)
-        << "no temporary file left";
+    // The report and the stylesheet it names; no temporary file left.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("Zorede.xsl")));
 }
 
 TEST(XmlReportFile, TodayIsTheLocalDateWithoutLeadingZeros) {
@@ -102,7 +103,9 @@ TEST(XmlReportFile, ReplacesTheEarlierReportOnlyWhenComplete) {
     ASSERT_TRUE(file.Open(dir.path, "History", "T"));
     ASSERT_TRUE(file.Close());
     EXPECT_NE(ReadAll(dir.File("History.xml")), "earlier");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+    // The report and the stylesheet it names; no temporary files.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2);
+    EXPECT_EQ(ReadAll(dir.File("History.xsl")), Zorede::StylesheetText("History"));
 }
 
 TEST(XmlReportFile, UncreatableFileShowsErrorCreatingFile) {
@@ -110,7 +113,9 @@ TEST(XmlReportFile, UncreatableFileShowsErrorCreatingFile) {
     FakeShell shell;
     CXmlReportFile file(shell);
     EXPECT_FALSE(file.Open(dir.File("missing"), "Zorede", "T"));
-    EXPECT_EQ(shell.messages, std::vector<std::string>{"Error creating file"});
+    EXPECT_EQ(shell.messages,
+              std::vector<std::string>{"Error creating file\n" + dir.File("missing") +
+                                       "/Zorede.xml could not be written: No such file or directory"});
     EXPECT_FALSE(file.Close());
 }
 
@@ -130,7 +135,9 @@ TEST(XmlReportFile, WriteErrorKeepsTheEarlierReport) {
         for (int i = 0; i < 20000; ++i)
             file.WriteLine("<Row Name='a row of some length to fill the file'  ></Row>");
         const bool closed = file.Close();
-        ::_exit(!closed && shell.messages == std::vector<std::string>{"Error creating file"} ? 0 : 1);
+        const std::string expected =
+            "Error creating file\n" + dir.File("Zorede.xml") + " could not be written: File too large";
+        ::_exit(!closed && shell.messages == std::vector<std::string>{expected} ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

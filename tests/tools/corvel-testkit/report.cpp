@@ -11,11 +11,19 @@
 
 namespace {
 
-// A message box is kept as the reason of the command's one failure line; "opening" a report
-// prints its path.
+// A message box is kept as the reason of the command's one failure line, its lines joined by
+// "; "; "opening" a report prints its path.
 class CKitShell : public Zorede::IReportShell {
 public:
-    void ShowMessage(const std::string& text) override { lastMessage = text; }
+    void ShowMessage(const std::string& text) override {
+        lastMessage.clear();
+        for (char c : text) {
+            if (c == '\n')
+                lastMessage += "; ";
+            else
+                lastMessage += c;
+        }
+    }
     bool OpenDocument(const std::string& path) override {
         std::printf("open %s\n", path.c_str());
         return true;

@@ -1,0 +1,54 @@
+// The viewer's window by keyboard: Tab walks it from top to bottom, and every button it stops at
+// shows that it has the focus.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <iostream>
+
+#include "support/qt_print.h"
+#include "viewer_fixture.h"
+
+namespace zoredetest {
+namespace {
+
+QString FocusName() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->objectName() : QStringLiteral("(none)");
+}
+
+TEST_F(ViewerTest, TabWalksTheWindowFromTopToBottomAndShowsTheFocus) {
+    auto& dlg = Open();
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    Ip()->setFocus(Qt::TabFocusReason);
+
+    const QString out = QStringLiteral(CORVEL_BINARY_DIR) + "/test-output";
+    QDir().mkpath(out);
+    // The two radio buttons are one stop (the checked one); the arrow keys move between them.
+    const QStringList expected = {"ipAddress",   "useDevice", "path",  "browse", "makeDefinitions",
+                                  "makeHistory", "about",     "close", "cancel", "ipAddress"};
+    QStringList walked;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        walked.append(FocusName());
+        if (i + 1 < expected.size())
+            ASSERT_TRUE(dlg.grab().toImage().save(out + "/zorede-focus-" + FocusName() + ".png"));
+        auto* button = qobject_cast<Zorede::CReportButton*>(QApplication::focusWidget());
+        if (button != nullptr) {
+            // The same button with and without the focus must not look the same.
+            const QImage focused = button->grab().toImage();
+            button->clearFocus();
+            EXPECT_NE(button->grab().toImage(), focused)
+                << button->objectName().toStdString() << " shows no focus";
+            button->setFocus(Qt::TabFocusReason);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(walked, expected);
+    std::cout << "screenshots: " << out.toStdString() << "/zorede-focus-*.png\n";
+}
+
+}  // namespace
+}  // namespace zoredetest
