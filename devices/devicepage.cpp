@@ -71,7 +71,15 @@ CDevicePage::CDevicePage(const PageContext& context, QWidget* parent)
       m_rulesCopy(new CRulesCopy(context, this)) {
     setObjectName(QStringLiteral("devicesPage"));
     setAccessibleName(ResText(IDS_DEVICES_PAGE));
-    for (QTimer* timer : {&m_refreshTimer, &m_syncWaitTimer, &m_syncShowTimer}) timer->setSingleShot(true);
+    // Named children, so a test can find a wait and end it when it chooses.
+    const std::pair<QTimer*, const char*> timers[] = {{&m_refreshTimer, "refreshTimer"},
+                                                      {&m_syncWaitTimer, "syncWaitTimer"},
+                                                      {&m_syncShowTimer, "syncShowTimer"}};
+    for (const auto& [timer, name] : timers) {
+        timer->setParent(this);
+        timer->setObjectName(QLatin1String(name));
+        timer->setSingleShot(true);
+    }
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
         RefreshRows();
         m_refreshTimer.start(m_timing.refreshMs);

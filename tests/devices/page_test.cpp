@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <map>
 
 #include "controls/iconbutton.h"
@@ -106,14 +107,6 @@ TEST_F(DevicePage, SelectionIsRememberedApartFromSelectLastMaster) {
     EXPECT_EQ(Field(1, "SelectLastMaster"), "0");
 }
 
-std::string GetParamsReply(const char* deviceId) {
-    RavikNG::CKeyValueMessage reply;
-    reply.SetName("Ravik");
-    reply.SetString("DeviceId", deviceId);
-    reply.SetType("GetParams");
-    return reply.ToText();
-}
-
 TEST_F(DevicePage, SynchronizeShowsItsState) {
     const uint32_t slave = Make(Type::RfSlave, {{"Name", "S"}, {"Neuron", "000000A1B2C3"}});
     DevicePageTiming timing = Quick();
@@ -156,12 +149,14 @@ TEST_F(DevicePage, TabWalksTheButtonsAndTheFocusedOneShowsIt) {
 TEST_F(DevicePage, SynchronizeFailsAfterTheWait) {
     const uint32_t slave = Make(Type::RfSlave, {{"Name", "S"}, {"Neuron", "000000A1B2C3"}});
     DevicePageTiming timing = Quick();
-    timing.syncWaitMs = 0;
-    timing.syncShowMs = 200;
+    timing.syncWaitMs = 0;  // the result's show time stays the quick timing's hour
     Open(timing);
     Select({slave});
     Child<CIconButton>(page.get(), "synchronize")->click();
     QTRY_COMPARE_WITH_TIMEOUT(page->SyncLabel(), QString("Failed"), 30000);
+    auto* show = page->findChild<QTimer*>("syncShowTimer");
+    ASSERT_NE(show, nullptr);
+    EXPECT_TRUE(show->isActive());
     Screenshot(page.get(), "devices-page-sync-failed");
     // The caption is drawn in red.
     const QImage look = Child<CIconButton>(page.get(), "synchronize")->grab().toImage();
@@ -173,6 +168,8 @@ TEST_F(DevicePage, SynchronizeFailsAfterTheWait) {
         }
     }
     EXPECT_GT(red, 0);
+    EXPECT_EQ(page->SyncLabel(), "Failed");
+    show->start(0);  // the show time ends now
     QTRY_COMPARE_WITH_TIMEOUT(page->SyncLabel(), QString("Synchronize"), 30000);
 }
 
