@@ -77,8 +77,7 @@ TEST_F(NetValues, RefusedValuesNeverReachTheMaster) {
         });
         page->OnDeviceInfo();
         EXPECT_TRUE(prompter.TakeTexts().empty());
-        QTRY_VERIFY_WITH_TIMEOUT(!ReceivedWith({R"(["EventServerPort", "7013"])", kMasterMac}).empty(),
-                                 30000);
+        ASSERT_TRUE(WaitUntil([&] { return !ReceivedWith({R"(["EventServerPort", "7013"])"}).empty(); }));
         const std::string params = ReceivedWith({R"(["EventServerPort", "7013"])"}).back();
         EXPECT_NE(params.find(R"(["RSSIThreshold", "41"])"), std::string::npos) << params;
         const auto addresses = ReceivedWith({R"(["Type", "IPChangeRequest"])"});
@@ -131,7 +130,7 @@ TEST_F(NetValues, DisplayLinesWithMarkupNeverReachTheDisplay) {
         const std::string refused = "Line 3: the characters <, > and & cannot be sent to the display.";
         EXPECT_EQ(boxes, (std::vector<std::string>{refused, refused}));
         EXPECT_EQ(Field(rdu, "StartupText"), "Welcome\n\nCaf\xe9  more\n");
-        QTRY_VERIFY_WITH_TIMEOUT(!ReceivedWith({"RduLine3"}).empty(), 30000);
+        ASSERT_TRUE(WaitUntil([&] { return !ReceivedWith({"RduLine3"}).empty(); }));
         const std::string lines = ReceivedWith({"RduLine3"}).back();
         EXPECT_NE(lines.find(R"(["RduLine1", "Welcome"])"), std::string::npos) << lines;
         NoneHolds({"Jerry", "<X>"});

@@ -68,7 +68,7 @@ TEST_F(DevicePage, RefreshTimer) {
     timing.refreshMs = 10;
     Open(timing);
     g_Cache.SetString(reader, "Name", "Gate 2");
-    QTRY_COMPARE_WITH_TIMEOUT(Names(), std::vector<std::string>{"Gate 2"}, 30000);
+    ASSERT_TRUE(WaitUntil([&] { return Names() == std::vector<std::string>{"Gate 2"}; }, 30000));
 }
 
 // Results of synchronisation steps: a good read-back writes "LastSync", a failed one does not;
@@ -153,7 +153,7 @@ TEST_F(DevicePage, SynchronizeFailsAfterTheWait) {
     Open(timing);
     Select({slave});
     Child<CIconButton>(page.get(), "synchronize")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(page->SyncLabel(), QString("Failed"), 30000);
+    ASSERT_TRUE(WaitUntil([&] { return page->SyncLabel() == "Failed"; })) << page->SyncLabel().toStdString();
     auto* show = page->findChild<QTimer*>("syncShowTimer");
     ASSERT_NE(show, nullptr);
     EXPECT_TRUE(show->isActive());
@@ -170,7 +170,8 @@ TEST_F(DevicePage, SynchronizeFailsAfterTheWait) {
     EXPECT_GT(red, 0);
     EXPECT_EQ(page->SyncLabel(), "Failed");
     show->start(0);  // the show time ends now
-    QTRY_COMPARE_WITH_TIMEOUT(page->SyncLabel(), QString("Synchronize"), 30000);
+    EXPECT_TRUE(WaitUntil([&] { return page->SyncLabel() == "Synchronize"; }))
+        << page->SyncLabel().toStdString();
 }
 
 // A network device starts with the address step, any other with the parameter step.

@@ -109,7 +109,7 @@ TEST_F(ScanDialog, ListReadAgainAfterAScan) {
     const uint32_t reader = g_Cache.FindByNeuron(0x001122334401ULL);
     ASSERT_NE(reader, 0u);
     g_Cache.SetString(reader, "Name", "Front");
-    QTRY_COMPARE_WITH_TIMEOUT(Names(), std::vector<std::string>{"Front"}, 30000);
+    ASSERT_TRUE(WaitUntil([&] { return Names() == std::vector<std::string>{"Front"}; }, 30000));
 }
 
 TEST_F(ScanDialog, UnknownTypeInTheSelectionIsReportedOnce) {
