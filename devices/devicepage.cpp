@@ -1,5 +1,6 @@
 #include "devices/devicepage.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
@@ -110,9 +111,19 @@ CIconButton* CDevicePage::MakeButton(int textId, const char* name, const QRect& 
     button->setAccessibleName(button->text());
     button->setGeometry(rect);
     button->SetClickOnKeys(true);  // Tab reaches it; Enter and Space press it
+    button->installEventFilter(this);
     button->show();
     m_buttons.push_back(button);
     return button;
+}
+
+bool CDevicePage::eventFilter(QObject* watched, QEvent* event) {
+    // Without the report a screen reader keeps naming the list's current cell as focused.
+    if (event->type() == QEvent::FocusIn && qobject_cast<CIconButton*>(watched)) {
+        QAccessibleEvent focus(watched, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+    return CPropertyPage::eventFilter(watched, event);
 }
 
 bool CDevicePage::OnInitDialog() {
