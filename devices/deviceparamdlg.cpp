@@ -219,7 +219,10 @@ QWidget* CDeviceParamDlg::FieldOf(int column) const {
 void CDeviceParamDlg::Refuse(const Forms::Refusal& refusal) {
     if (refusal.textId == kSilentRefusal) return;
     if (!refusal.text.empty()) Controls::Refuse(m_context.prompter, refusal.text);
-    FieldOf(refusal.column)->setFocus(Qt::OtherFocusReason);
+    QWidget* field = FieldOf(refusal.column);
+    field->setFocus(Qt::OtherFocusReason);
+    // The refused text shown selected, ready to be typed over.
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
 }
 
 void CDeviceParamDlg::accept() {
