@@ -73,3 +73,66 @@ int AtoI32(const char* text) {
 }
 
 }  // namespace Ravik2
+
+namespace Ravik2 {
+
+ParseError ParseDecimal(std::string_view text, uint64_t min, uint64_t max, uint64_t& value) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return ParseError::Empty;
+    const size_t last = text.find_last_not_of(" \t");
+    const std::string_view digits = text.substr(first, last - first + 1);
+    uint64_t number = 0;
+    bool tooLarge = false;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return ParseError::NotNumber;
+        const auto digit = static_cast<uint64_t>(c - '0');
+        if (number > (UINT64_MAX - digit) / 10)
+            tooLarge = true;
+        else
+            number = number * 10 + digit;
+    }
+    if (tooLarge || number < min || number > max) return ParseError::OutOfRange;
+    value = number;
+    return ParseError::None;
+}
+
+ParseError ParseUInt32(std::string_view text, uint32_t& value) {
+    uint64_t number = 0;
+    const ParseError error = ParseDecimal(text, 0, UINT32_MAX, number);
+    if (error == ParseError::None) value = static_cast<uint32_t>(number);
+    return error;
+}
+
+ParseError ParsePort(std::string_view text, uint16_t& value) {
+    uint64_t number = 0;
+    const ParseError error = ParseDecimal(text, 1, 65535, number);
+    if (error == ParseError::None) value = static_cast<uint16_t>(number);
+    return error;
+}
+
+ParseError ParseIPv4(std::string_view text, std::string& canonical) {
+    if (text.find_first_not_of(" \t") == std::string_view::npos) return ParseError::Empty;
+    std::string result;
+    size_t start = 0;
+    for (int part = 0; part < 4; ++part) {
+        const size_t dot = text.find('.', start);
+        if ((part < 3) != (dot != std::string_view::npos)) return ParseError::Shape;
+        const std::string_view digits = text.substr(start, part < 3 ? dot - start : std::string_view::npos);
+        if (digits.empty()) return ParseError::Shape;
+        if (digits.find_first_not_of("0123456789") != std::string_view::npos) return ParseError::NotNumber;
+        uint64_t number = 0;
+        if (digits.size() > 3 || ParseDecimal(digits, 0, 255, number) != ParseError::None)
+            return ParseError::OutOfRange;
+        if (part) result += '.';
+        result += std::to_string(number);
+        start = dot + 1;
+    }
+    canonical = std::move(result);
+    return ParseError::None;
+}
+
+size_t FindMessageMarkup(std::string_view text) {
+    return text.find_first_of("<>&");
+}
+
+}  // namespace Ravik2

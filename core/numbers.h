@@ -1,6 +1,9 @@
 #pragma once
-// Number reading as the original's C runtime does it, for store values and device texts.
+// Number reading as the original's C runtime does it, for store values and device texts; and
+// the one strict reading of values a person types that go to a device.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace Ravik2 {
 // Reads a text as the original 32-bit strtoul with base 0 does (overflow gives 4294967295,
@@ -11,4 +14,28 @@ int AtoI32(const char* text);
 // Reads a text as atof does in the "C" locale (a point before the decimals, whatever the
 // process locale).
 double CLocaleAtof(const char* text);
+
+// Why a typed value was not taken.
+enum class ParseError {
+    None,
+    Empty,       // nothing but blanks
+    NotNumber,   // a character other than a decimal digit (a sign included)
+    OutOfRange,  // digits, but a value outside the range asked for
+    Shape,       // an address of other than four dot-separated parts
+};
+
+// A decimal number of digits only, blanks allowed around it, within [min, max]. value is set
+// only when the result is ParseError::None.
+ParseError ParseDecimal(std::string_view text, uint64_t min, uint64_t max, uint64_t& value);
+// An unsigned 32-bit value (0 to 4294967295).
+ParseError ParseUInt32(std::string_view text, uint32_t& value);
+// A UDP port, 1 to 65535.
+ParseError ParsePort(std::string_view text, uint16_t& value);
+// A dotted IPv4 address of exactly four parts of 0 to 255 (no blanks inside). canonical gets
+// the address as four plain decimal numbers ("010.1.0.7" gives "10.1.0.7").
+ParseError ParseIPv4(std::string_view text, std::string& canonical);
+
+// The first character a device message cannot carry in a value ('<', '>' or '&': the message
+// text form has no escaping), or npos.
+size_t FindMessageMarkup(std::string_view text);
 }  // namespace Ravik2

@@ -141,13 +141,11 @@ void CDevicePage::OnDeviceInfo() {
         CLFSetupDlg dialog(m_context, this);
         dialog.SetName(name);
         dialog.SetId(first == std::string::npos ? std::string() : neuron.substr(first));
+        dialog.SetRecordId(id);
         if (dialog.exec() != QDialog::Accepted) return;
+        // The dialog has checked both; nothing was stored while it was open.
         m_context.store.SetString(id, Ravik2::Key::Name, dialog.GetName());
-        // An id another record holds (a pager number, a badge) is refused; the old id stays.
-        if (const Forms::Refusal refusal = CheckLFNeuron(m_context.store, id, dialog.GetId()))
-            Box(refusal.text, Controls::BoxIcon::Error);
-        else
-            m_context.store.SetString(id, Ravik2::Key::Neuron, dialog.GetId());
+        m_context.store.SetString(id, Ravik2::Key::Neuron, dialog.GetId());
         AddDeviceRow(id);
         return;
     }
@@ -167,13 +165,14 @@ void CDevicePage::OnDeviceInfo() {
 void CDevicePage::OnSynchronize() {
     const std::vector<uint32_t> selected = SelectedIds();
     const Forms::Refusal refusal = CheckSynchronize(m_context.store, Busy(), selected, Synchronizing());
-    if (selected.size() == 1) m_operationDevice = selected.front();
+    // A refused press changes nothing: the synchronisation under way keeps its device.
     if (refusal) {
         const bool warn = refusal.textId == IDS_FIRMWARE_BUSY, error = refusal.textId == IDS_LF_NO_SYNC;
         return Box(refusal.text, warn    ? Controls::BoxIcon::Warning
                                  : error ? Controls::BoxIcon::Error
                                          : Controls::BoxIcon::None);
     }
+    m_operationDevice = selected.front();
     std::string type;
     m_context.store.GetProgramId(type, m_operationDevice);
     m_context.store.SetInt(m_operationDevice, "SyncAttempt", 0);
@@ -188,9 +187,6 @@ void CDevicePage::OnSynchronize() {
 void CDevicePage::OnAddStandaloneLF() {
     CLFSetupDlg dialog(m_context, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    // An id another record holds (a pager number, a badge) would build into rules for LF id 0.
-    if (const Forms::Refusal refusal = CheckLFNeuron(m_context.store, 0, dialog.GetId()))
-        return Box(refusal.text, Controls::BoxIcon::Error);
     const uint32_t id = m_context.store.CreateRecord(Type::Lf);
     m_context.store.SetString(id, Ravik2::Key::Name, dialog.GetName());
     m_context.store.SetString(id, Ravik2::Key::Neuron, dialog.GetId());

@@ -1,5 +1,6 @@
 #include "devices/devicepage.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
@@ -71,7 +72,15 @@ CDevicePage::CDevicePage(const PageContext& context, QWidget* parent)
       m_rulesCopy(new CRulesCopy(context, this)) {
     setObjectName(QStringLiteral("devicesPage"));
     setAccessibleName(ResText(IDS_DEVICES_PAGE));
-    for (QTimer* timer : {&m_refreshTimer, &m_syncWaitTimer, &m_syncShowTimer}) timer->setSingleShot(true);
+    // Named children, so a test can find a wait and end it when it chooses.
+    const std::pair<QTimer*, const char*> timers[] = {{&m_refreshTimer, "refreshTimer"},
+                                                      {&m_syncWaitTimer, "syncWaitTimer"},
+                                                      {&m_syncShowTimer, "syncShowTimer"}};
+    for (const auto& [timer, name] : timers) {
+        timer->setParent(this);
+        timer->setObjectName(QLatin1String(name));
+        timer->setSingleShot(true);
+    }
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
         RefreshRows();
         m_refreshTimer.start(m_timing.refreshMs);
@@ -102,9 +111,19 @@ CIconButton* CDevicePage::MakeButton(int textId, const char* name, const QRect& 
     button->setAccessibleName(button->text());
     button->setGeometry(rect);
     button->SetClickOnKeys(true);  // Tab reaches it; Enter and Space press it
+    button->installEventFilter(this);
     button->show();
     m_buttons.push_back(button);
     return button;
+}
+
+bool CDevicePage::eventFilter(QObject* watched, QEvent* event) {
+    // Without the report a screen reader keeps naming the list's current cell as focused.
+    if (event->type() == QEvent::FocusIn && qobject_cast<CIconButton*>(watched)) {
+        QAccessibleEvent focus(watched, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+    return CPropertyPage::eventFilter(watched, event);
 }
 
 bool CDevicePage::OnInitDialog() {

@@ -58,6 +58,8 @@ public:
 
     bool OnInitDialog() override;
     bool OnSetActive() override;
+    // A page button taking the focus reports it to assistive technology.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // ---- notices from the sheet
     void OnDeviceReply(const std::string& text) override;

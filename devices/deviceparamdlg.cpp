@@ -195,12 +195,34 @@ void CDeviceParamDlg::OnSetDefaultMessage() {
     }
 }
 
+QWidget* CDeviceParamDlg::FieldOf(int column) const {
+    switch (column) {
+        case kFieldName:
+            return m_name;
+        case kFieldRssi:
+            return m_rssi;
+        case kFieldDeviceId:
+            return m_deviceId;
+        case kFieldIp:
+            return m_ip;
+        case kFieldSubnet:
+            return m_subnet;
+        case kFieldGateway:
+            return m_gateway;
+        case kFieldEventServerIp:
+            return m_eventServerIp;
+        default:
+            return m_port;
+    }
+}
+
 void CDeviceParamDlg::Refuse(const Forms::Refusal& refusal) {
-    if (refusal.textId != kSilentRefusal) Controls::Refuse(m_context.prompter, refusal.text);
-    QWidget* field = refusal.column == kFieldName   ? static_cast<QWidget*>(m_name)
-                     : refusal.column == kFieldRssi ? static_cast<QWidget*>(m_rssi)
-                                                    : static_cast<QWidget*>(m_port);
-    if (refusal.textId != kSilentRefusal) field->setFocus(Qt::OtherFocusReason);
+    if (refusal.textId == kSilentRefusal) return;
+    if (!refusal.text.empty()) Controls::Refuse(m_context.prompter, refusal.text);
+    QWidget* field = FieldOf(refusal.column);
+    field->setFocus(Qt::OtherFocusReason);
+    // The refused text shown selected, ready to be typed over.
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
 }
 
 void CDeviceParamDlg::accept() {
@@ -211,7 +233,10 @@ void CDeviceParamDlg::accept() {
         m_context.prompter.MessageBox(notice, {}, Controls::BoxButtons::Ok, Controls::BoxIcon::None);
     if (const Forms::Refusal refusal = m_form.CheckNumbers(row)) return Refuse(refusal);
     Forms::Refusal refusal;
-    if (!m_form.Save(m_id, row, {}, refusal)) return Refuse(refusal);
+    const Forms::Ask ask = [this](const std::string& question) {
+        return Controls::Confirm(m_context.prompter, question);
+    };
+    if (!m_form.Save(m_id, row, ask, refusal)) return Refuse(refusal);
     m_row = row;
     m_results = m_form.Results(row);
     QDialog::accept();

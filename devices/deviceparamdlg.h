@@ -58,6 +58,7 @@ private:
     void OnSetInputsName();
     void OnSetDefaultMessage();
     void Refuse(const Forms::Refusal& refusal);
+    QWidget* FieldOf(int column) const;
 
     PageContext m_context;
     uint32_t m_id;

@@ -5,6 +5,7 @@
 
 #include "core/cache.h"
 #include "core/nocase.h"
+#include "core/numbers.h"
 #include "core/records.h"
 #include "core/texts.h"
 #include "core/utils.h"
@@ -21,36 +22,17 @@ std::string WithoutLeadingZeros(const std::string& text) {
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-// Reads a field as the OK check does: leading blanks, an optional sign, the digits up to the
-// first other character; nothing readable is 0.
-long long LeadingNumber(const std::string& text) {
-    size_t i = text.find_first_not_of(" \t");
-    if (i == std::string::npos) return 0;
-    bool negative = false;
-    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        if (value < 100000000000LL) value = value * 10 + (text[i] - '0');
-    return negative ? -value : value;
-}
-
 bool OnlyZeros(const std::string& text) {
     return text.find_first_not_of('0') == std::string::npos;
 }
 
-// The field as an unsigned 32-bit number: blanks, then at least one digit; false when it
-// holds no number or one that does not fit.
+// The field as an unsigned 32-bit number: digits, blanks around them allowed.
 bool ReadUnsigned(const std::string& text, uint32_t& value) {
-    size_t i = text.find_first_not_of(" \t");
-    if (i != std::string::npos && text[i] == '+') ++i;
-    if (i == std::string::npos || i >= text.size() || text[i] < '0' || text[i] > '9') return false;
-    unsigned long long number = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        number = number * 10 + (text[i] - '0');
-        if (number > 0xFFFFFFFFULL) return false;
-    }
-    value = static_cast<uint32_t>(number);
-    return true;
+    return Ravik2::ParseUInt32(text, value) == Ravik2::ParseError::None;
+}
+
+Forms::Refusal Refused(int textId, int field) {
+    return {textId, GetResourceString(textId), field};
 }
 
 std::string ReadText(CCache& store, uint32_t id, const char* key) {
@@ -223,12 +205,16 @@ void CDeviceParamForm::LoadTypeRules(uint32_t id, DeviceParamRow& row) const {
 
 Forms::Refusal CDeviceParamForm::CheckEntries(const DeviceParamRow& row) const {
     for (const auto& [text, field] : {std::pair{&row.rssi, kFieldRssi}, std::pair{&row.port, kFieldPort}}) {
-        const long long value = LeadingNumber(*text);
+        // Read as the C runtime's atoi does: blanks, a sign, the digits up to another character.
+        const int value = Ravik2::AtoI32(text->c_str());
         if (value < 0 || (value == 0 && !OnlyZeros(*text))) return {kSilentRefusal, {}, field};
     }
     if (row.name.empty()) return {IDS_NAME_EMPTY, GetResourceString(IDS_NAME_EMPTY), kFieldName};
     if (row.name.find_first_of(",:") != std::string::npos)
         return {IDS_NAME_INVALID, GetResourceString(IDS_NAME_INVALID), kFieldName};
+    // An erased place of the id would store another device's id, or none.
+    if (row.deviceId.find('_') != std::string::npos || Results(row).neuron.empty())
+        return Refused(IDS_DEVICE_ID_INCOMPLETE, kFieldDeviceId);
     return {};
 }
 
@@ -238,6 +224,45 @@ Forms::Refusal CDeviceParamForm::CheckNumbers(const DeviceParamRow& row) const {
         return {IDS_NUMBER_UNREADABLE, GetResourceString(IDS_NUMBER_UNREADABLE), kFieldRssi};
     if (!ReadUnsigned(row.port, value))
         return {IDS_NUMBER_UNREADABLE, GetResourceString(IDS_NUMBER_UNREADABLE), kFieldPort};
+    return CheckDeviceValues(row);
+}
+
+// What the device takes: the reader sends an RSSI filter of 0 to 255 only, a port is 16 bits
+// (0: none set), and an address is four parts of 0 to 255 or a blank field.
+Forms::Refusal CDeviceParamForm::CheckDeviceValues(const DeviceParamRow& row) const {
+    uint64_t value = 0;
+    if (row.view.rssi && Ravik2::ParseDecimal(row.rssi, 0, 255, value) != Ravik2::ParseError::None)
+        return Refused(IDS_RSSI_INVALID, kFieldRssi);
+    if (!row.view.master) return {};
+    if (Ravik2::ParseDecimal(row.port, 0, 65535, value) != Ravik2::ParseError::None)
+        return Refused(IDS_PORT_INVALID, kFieldPort);
+    const std::pair<const std::string*, std::pair<int, int>> addresses[] = {
+        {&row.ip, {kFieldIp, IDS_IP_ADDRESS_LABEL}},
+        {&row.subnet, {kFieldSubnet, IDS_SUBNET_LABEL}},
+        {&row.gateway, {kFieldGateway, IDS_GATEWAY_LABEL}},
+        {&row.eventServerIp, {kFieldEventServerIp, IDS_EVENT_SERVER_IP_LABEL}}};
+    for (const auto& [text, field] : addresses)
+        if (!IsFieldAddress(*text))
+            return {IDS_ADDRESS_INVALID,
+                    FormatResourceString(IDS_ADDRESS_INVALID, {GetResourceString(field.second)}),
+                    field.first};
+    return {};
+}
+
+std::string CDeviceParamForm::SameAddressQuestion(uint32_t id, const DeviceParamRow& row) const {
+    if (!row.view.master || row.useDhcp) return {};
+    const std::string address = FieldAddress(row.ip);
+    if (address.empty() || address == "0.0.0.0") return {};
+    for (const char* type : {Type::RfReader, Type::Espa}) {
+        CDWordArray masters;
+        m_store.GetIdsOfType(type, masters);
+        for (const uint32_t other : masters) {
+            if (other == id || FieldAddress(ReadText(m_store, other, Ravik2::Key::IpAdress)) != address)
+                continue;
+            return FormatResourceString(IDS_SAME_ADDRESS,
+                                        {ReadText(m_store, other, Ravik2::Key::Name), address});
+        }
+    }
     return {};
 }
 
@@ -277,10 +302,15 @@ DeviceParamResults CDeviceParamForm::Results(const DeviceParamRow& row) const {
     return r;
 }
 
-bool CDeviceParamForm::Save(uint32_t id, const DeviceParamRow& row, const Forms::Ask&,
+bool CDeviceParamForm::Save(uint32_t id, const DeviceParamRow& row, const Forms::Ask& ask,
                             Forms::Refusal& refusal) const {
     refusal = Check(row);
     if (refusal) return false;
+    const std::string question = SameAddressQuestion(id, row);
+    if (!question.empty() && !(ask && ask(question))) {
+        refusal = {IDS_SAME_ADDRESS, {}, kFieldIp};
+        return false;
+    }
     if (!row.view.masterList || !row.masterListEnabled || row.masterIndex < 0 ||
         row.masterIndex >= static_cast<int>(row.masters.size()))
         return true;

@@ -85,7 +85,16 @@ struct DeviceParamResults {
 std::vector<std::pair<std::string, std::string>> ResultFields(const DeviceParamResults& results);
 
 // Where a refusal puts the focus.
-enum DeviceParamField { kFieldName = 1, kFieldRssi = 2, kFieldPort = 3 };
+enum DeviceParamField {
+    kFieldName = 1,
+    kFieldRssi,
+    kFieldPort,
+    kFieldDeviceId,
+    kFieldIp,
+    kFieldSubnet,
+    kFieldGateway,
+    kFieldEventServerIp
+};
 // The textId of a refusal that ends OK without a message (a field holding a negative number,
 // or text that reads as 0 without being zeros).
 inline constexpr int kSilentRefusal = -1;
@@ -101,16 +110,22 @@ public:
 
     DeviceParamRow Load(uint32_t id) const;
     // Steps that refuse OK, in order: the number fields read as a negative number or as 0
-    // without being zeros (silent), the name, then a number field that is empty or too large.
+    // without being zeros (silent), the name, an empty or incomplete device id, then a number
+    // field that is empty or too large, a value the device cannot take (RSSI filter above 255,
+    // a port above 65535, an address that is not blank or four parts of 0 to 255).
     Forms::Refusal Check(const DeviceParamRow& row) const;
     // The first two of those checks alone, and the last: the duplicate id notice comes between.
     Forms::Refusal CheckEntries(const DeviceParamRow& row) const;
     Forms::Refusal CheckNumbers(const DeviceParamRow& row) const;
     // The text to show when another record holds the device id ("" when none). OK goes on.
     std::string DuplicateNotice(uint32_t id, const DeviceParamRow& row) const;
+    // The question to ask when another master holds the master's typed IP address ("" when
+    // none, or when the master takes its address by DHCP).
+    std::string SameAddressQuestion(uint32_t id, const DeviceParamRow& row) const;
     // What OK hands back; only meaningful for a row that passes Check.
     DeviceParamResults Results(const DeviceParamRow& row) const;
-    // Checks the row and, when it passes, stores the master chosen in an enabled master list
+    // Checks the row, asks the same-address question (No refuses, textId IDS_SAME_ADDRESS
+    // without a text) and, when all pass, stores the master chosen in an enabled master list
     // as "MasterId". A refused row writes nothing.
     bool Save(uint32_t id, const DeviceParamRow& row, const Forms::Ask& ask, Forms::Refusal& refusal) const;
 
@@ -118,6 +133,7 @@ private:
     void LoadMaster(uint32_t id, DeviceParamRow& row) const;
     void LoadSlave(uint32_t id, DeviceParamRow& row) const;
     void LoadTypeRules(uint32_t id, DeviceParamRow& row) const;
+    Forms::Refusal CheckDeviceValues(const DeviceParamRow& row) const;
 
     CCache& m_store;
 };

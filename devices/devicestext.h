@@ -43,6 +43,14 @@ constexpr int IDS_GATEWAY_LABEL = 64053;
 constexpr int IDS_EVENT_SERVER_IP_LABEL = 64054;
 constexpr int IDS_EVENT_SERVER_PORT_LABEL = 64055;
 constexpr int IDS_ENABLE_LONG_READ = 64056;
+// Values a device cannot take, refused on OK: an incomplete id, an address that is not four
+// parts of 0 to 255 ("%s": the field's label), a port or RSSI filter out of range.
+constexpr int IDS_DEVICE_ID_INCOMPLETE = 64100;
+constexpr int IDS_ADDRESS_INVALID = 64101;
+constexpr int IDS_PORT_INVALID = 64102;
+constexpr int IDS_RSSI_INVALID = 64103;
+// Another master holds the typed IP address: "%s" its name, then the address.
+constexpr int IDS_SAME_ADDRESS = 64105;
 
 // LF parameters.
 constexpr int IDS_LF_PARAMETERS = 293;
@@ -66,6 +74,8 @@ constexpr int IDS_RDU_CANCEL = 62537;
 constexpr int IDS_RDU_OK = 62538;
 constexpr int IDS_RDU_HEADING = 62536;
 constexpr int IDS_LINE_TOO_LONG = 153;
+// "%s": the line number; the line holds <, > or &.
+constexpr int IDS_LINE_MARKUP = 64104;
 
 // Input names.
 constexpr int IDS_INPUTS_CAPTION = 285;
@@ -75,6 +85,8 @@ constexpr int IDS_CONTACT = 150;
 constexpr int IDS_INPUT_NAME = 149;
 constexpr int IDS_SET_INPUT_NAME = 7314;
 constexpr int IDS_NAME_PROMPT = 152;
+// "%s": the typed name, from which no unique name can be made.
+constexpr int IDS_INPUT_NAME_TAKEN = 64106;
 
 // Device group.
 constexpr int IDS_DEVICE_GROUP = 10192;

@@ -11,6 +11,12 @@ std::string InputNameKey(int number) {
     return "InputName_" + std::to_string(number);
 }
 
+// Two names the image cannot tell apart: equal, letter case ignored, in what it keeps of them.
+bool SameInImage(const std::string& a, const std::string& b) {
+    return Ravik2::store::EqualNoCase(std::string_view(a).substr(0, kImageNameLength),
+                                      std::string_view(b).substr(0, kImageNameLength));
+}
+
 }  // namespace
 
 InputRows CManageInputsForm::Load(uint32_t id) const {
@@ -34,7 +40,7 @@ bool CManageInputsForm::StoredByInputDevice(const std::string& name) const {
         for (int n = 1; n <= inputs; ++n) {
             std::string stored;
             m_store.GetStdString(device, InputNameKey(n), stored);
-            if (Ravik2::store::EqualNoCase(stored, name)) return true;
+            if (SameInImage(stored, name)) return true;
         }
     }
     return false;
@@ -42,14 +48,24 @@ bool CManageInputsForm::StoredByInputDevice(const std::string& name) const {
 
 std::string CManageInputsForm::Rename(const InputRows& rows, size_t row, const std::string& typed) const {
     if (row >= rows.size() || typed == rows[row].name) return rows.size() > row ? rows[row].name : typed;
-    std::string name = typed;
-    const auto inList = [&] {
+    const auto taken = [&](const std::string& name) {
         for (size_t other = 0; other < rows.size(); ++other)
-            if (other != row && Ravik2::store::EqualNoCase(rows[other].name, name)) return true;
-        return false;
+            if (other != row && SameInImage(rows[other].name, name)) return true;
+        return StoredByInputDevice(name);
     };
-    while (inList()) name += '*';
-    while (StoredByInputDevice(name)) name += '*';
+    // Each '*' is judged on the name that will be stored, against the list and the store at
+    // once. A name the image would cut gets its '*' within what the image keeps.
+    std::string name = typed;
+    while (taken(name)) {
+        if (name.size() < kImageNameLength) {
+            name += '*';
+            continue;
+        }
+        name.resize(kImageNameLength);
+        const size_t last = name.find_last_not_of('*');
+        if (last == std::string::npos) return {};
+        name[last] = '*';
+    }
     return name;
 }
 

@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "core/form.h"
+#include "image/layout.h"
 
 class CCache;
 
 namespace Devices {
+
+// What the image keeps of an input's name.
+inline constexpr size_t kImageNameLength = Ravik2::kDeviceNameLength;
 
 struct InputRow {
     int number = 0;  // 1 to "Inputs"
@@ -24,8 +28,10 @@ public:
     // One row per input, 1 to "Inputs" (none when it is 0 or missing).
     InputRows Load(uint32_t id) const;
     // The name a rename of the row to the typed name leaves: unchanged when it equals the row's
-    // name (letter case counts); else '*' appended while another row has it, then while an
-    // input-enabled device stores it (letter case ignored in both).
+    // name (letter case counts); else '*' appended while another row or an input-enabled
+    // device has it (letter case ignored, judged on the first 18 characters the image keeps;
+    // a longer name has its last kept characters turned into '*'). Empty when no such name
+    // can be made.
     std::string Rename(const InputRows& rows, size_t row, const std::string& typed) const;
     Forms::Refusal Check(const InputRows&) const { return {}; }
     // "InputName_n" of every row.

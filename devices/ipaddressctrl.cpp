@@ -15,10 +15,6 @@ void CIpAddressCtrl::SetAddress(const std::string& stored) {
     setText(QString::fromLatin1(Devices::ShownAddress(stored)));
 }
 
-std::string CIpAddressCtrl::GetAddress() const {
-    return Devices::FieldAddress(text().toStdString());
-}
-
 void CDigitsEdit::keyPressEvent(QKeyEvent* event) {
     const QString typed = event->text();
     if (!typed.isEmpty() && typed.at(0).isPrint() && event->matches(QKeySequence::Paste) == false) {

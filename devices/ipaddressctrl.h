@@ -1,6 +1,6 @@
 #pragma once
 // Small fields of the device properties dialog: an IPv4 address field, which shows a stored
-// address only when it is a usable one and hands back "0.0.0.0" when left blank, and a number
+// address only when it is a usable one (the dialog's OK judges what was typed), and a number
 // field that refuses typed characters other than digits but takes pasted text as it is.
 #include <QLineEdit>
 #include <string>
@@ -13,8 +13,6 @@ public:
     // Shows the stored address, or nothing when it is not four numbers of 0 to 255 or is
     // 255.255.255.255.
     void SetAddress(const std::string& stored);
-    // Four dotted numbers; empty places count 0.
-    std::string GetAddress() const;
 };
 
 class CDigitsEdit : public QLineEdit {

@@ -114,6 +114,8 @@ CIPNetworkScan::CIPNetworkScan(const PageContext& context, QWidget* parent)
     m_list->verticalHeader()->hide();
     m_list->horizontalHeader()->setSectionsMovable(true);
     m_list->setAccessibleName(ResText(IDS_SCAN_CAPTION));
+    // Tab leaves the list for the buttons (the arrow keys move between its rows).
+    m_list->setTabKeyNavigation(false);
     m_counter = new QLabel(this);
     m_counter->setObjectName(QStringLiteral("counter"));
     m_counter->setGeometry(10, 6, 200, 24);
@@ -127,6 +129,11 @@ CIPNetworkScan::CIPNetworkScan(const PageContext& context, QWidget* parent)
     m_ok = MakeButton("ok", 710);
     SetButtonText(m_ok, IDS_SCAN_OK);
     connect(m_ok, &CIconButton::clicked, this, &CIPNetworkScan::accept);
+    QWidget* previous = m_list;
+    for (QWidget* next : std::initializer_list<QWidget*>{m_newAll, m_selectAll, m_showSlaves, m_ok}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
     connect(m_newAll, &CIconButton::clicked, this, &CIPNetworkScan::OnNewAll);
     connect(m_selectAll, &CIconButton::clicked, this, &CIPNetworkScan::OnSelectAll);
     m_filterBox = new QCheckBox(ResText(IDS_FILTER_BY_TYPE), this);

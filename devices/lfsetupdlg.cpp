@@ -7,6 +7,7 @@
 #include "controls/choicelist.h"
 #include "controls/maskedit.h"
 #include "controls/qtext.h"
+#include "devices/devicelistform.h"
 #include "devices/devicestext.h"
 
 using namespace Devices;
@@ -76,7 +77,10 @@ void CLFSetupDlg::accept() {
         const std::string cleaned = CleanLFId(row.id);
         m_id->SetMaskedText(QString::fromLatin1(cleaned));
     }
-    if (const Forms::Refusal refusal = CLFSetupForm().Check(row)) {
+    Forms::Refusal refusal = CLFSetupForm().Check(row);
+    // An id another record holds (a pager number, a badge) would build into rules for LF id 0.
+    if (!refusal) refusal = CheckLFNeuron(m_context.store, m_recordId, CleanLFId(row.id));
+    if (refusal) {
         Controls::Refuse(m_context.prompter, refusal.text);
         if (refusal.column == kLFSetupName) {
             m_name->setFocus(Qt::OtherFocusReason);

@@ -1,8 +1,10 @@
 #pragma once
 // The modal dialog that edits a standalone LF device's name and two-digit LF id, with the
-// eight DIP switches the id stands for. The caller sets the texts, runs it and reads them back
-// after OK; the dialog touches no record.
+// eight DIP switches the id stands for. The caller sets the texts and the device's record (0
+// for a new device), runs it and reads them back after OK; every check, the id another record
+// holds included, runs before the dialog closes. The dialog touches no record.
 #include <QDialog>
+#include <cstdint>
 #include <string>
 
 #include "controls/pagecontext.h"
@@ -19,6 +21,7 @@ public:
 
     void SetName(const std::string& name) { m_row.name = name; }
     void SetId(const std::string& id) { m_row.id = id; }
+    void SetRecordId(uint32_t id) { m_recordId = id; }
     const std::string& GetName() const { return m_row.name; }
     // One or two hexadecimal digits after OK.
     const std::string& GetId() const { return m_row.id; }
@@ -38,5 +41,6 @@ private:
     QLineEdit* m_dipSwitch = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
+    uint32_t m_recordId = 0;
     bool m_initialised = false;
 };

@@ -8,6 +8,7 @@
 #include "controls/choicelist.h"
 #include "controls/qtext.h"
 #include "controls/setparamsdlg.h"
+#include "core/texts.h"
 #include "devices/devicestext.h"
 
 using namespace Devices;
@@ -63,7 +64,10 @@ void CManageInputs::OnRenameInput(int row) {
     if (prompt.exec() != QDialog::Accepted) return;
     std::string typed;
     if (!FromQ(prompt.GetValue(), typed)) return;
-    m_rows[row].name = m_form.Rename(m_rows, row, typed);
+    const std::string name = m_form.Rename(m_rows, row, typed);
+    if (name.empty() && !typed.empty())
+        return Controls::Refuse(m_context.prompter, FormatResourceString(IDS_INPUT_NAME_TAKEN, {typed}));
+    m_rows[row].name = name;
     m_list->topLevelItem(row)->setText(1, ToQ(m_rows[row].name));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The texts of an IPv4 address field: what a stored address shows, and what a field hands
-// back. Qt-free.
+// The texts of an IPv4 address field: what a stored address shows, and what OK stores from a
+// field. Qt-free.
 #include <string>
 
 namespace Devices {
@@ -9,8 +9,11 @@ namespace Devices {
 // 255.255.255.255; the empty text (a blank field) otherwise.
 std::string ShownAddress(const std::string& stored);
 
-// What a field holding the typed text hands back: four dotted numbers, a part left empty
-// counting 0, so a blank field gives "0.0.0.0". Parts above 255 count 255.
+// What OK stores from a field: a blank field gives "0.0.0.0", four parts of 0 to 255 give the
+// address in plain decimal parts; anything else gives the empty text (the OK check refuses it
+// before this is asked).
 std::string FieldAddress(const std::string& typed);
+// True when the field is blank or holds four parts of 0 to 255.
+bool IsFieldAddress(const std::string& typed);
 
 }  // namespace Devices

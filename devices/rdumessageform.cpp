@@ -1,6 +1,7 @@
 #include "devices/rdumessageform.h"
 
 #include "core/cache.h"
+#include "core/numbers.h"
 #include "core/texts.h"
 #include "devices/devicestext.h"
 
@@ -36,6 +37,11 @@ Forms::Refusal CExtRDUPropForm::Check(const RduLines& lines) const {
     for (size_t line = 0; line < lines.size(); ++line)
         if (lines[line].size() > kMaxRduLine)
             return {IDS_LINE_TOO_LONG, GetResourceString(IDS_LINE_TOO_LONG), static_cast<int>(line)};
+    // The lines go into a device message as they stand: the message has no escaping.
+    for (size_t line = 0; line < lines.size(); ++line)
+        if (Ravik2::FindMessageMarkup(lines[line]) != std::string::npos)
+            return {IDS_LINE_MARKUP, FormatResourceString(IDS_LINE_MARKUP, {std::to_string(line + 1)}),
+                    static_cast<int>(line)};
     return {};
 }
 

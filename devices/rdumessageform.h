@@ -1,6 +1,6 @@
 #pragma once
 // The RDU default message without Qt: a display's "StartupText" split into its four lines and
-// joined again, and the 20-character limit of a line checked on OK.
+// joined again, and the lines checked on OK: 20 characters, none the device message cannot carry.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -27,7 +27,8 @@ public:
     explicit CExtRDUPropForm(CCache& store) : m_store(store) {}
 
     RduLines Load(uint32_t id) const;
-    // The first line longer than 20 characters refuses OK (column: its index 0 to 3).
+    // The first line longer than 20 characters refuses OK, then the first line holding '<',
+    // '>' or '&' (column: its index 0 to 3).
     Forms::Refusal Check(const RduLines& lines) const;
     // Stores "StartupText" when the lines pass the check.
     bool Save(uint32_t id, const RduLines& lines, const Forms::Ask& ask, Forms::Refusal& refusal) const;

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <initializer_list>
@@ -78,6 +79,13 @@ inline void WhenModalOpens(std::function<void(QDialog&)> act) {
         if (modal->isVisible()) modal->reject();
     });
     poll->start(10);
+}
+
+// Handles events until the condition holds, up to the time given; false when it never did. A
+// test asserts on the result: the QTRY_ macros report to QTest's log, which a GoogleTest
+// program never reads, and a QTRY_ that times out only returns.
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
+    return QTest::qWaitFor(condition, timeoutMs);
 }
 
 template <typename Widget>

@@ -32,6 +32,15 @@ private:
     RavikNG::CReaderManager& m_manager;
 };
 
+// A device's GetParams reply, as it ends a synchronisation.
+inline std::string GetParamsReply(const char* deviceId) {
+    RavikNG::CKeyValueMessage reply;
+    reply.SetName("Ravik");
+    reply.SetString("DeviceId", deviceId);
+    reply.SetType("GetParams");
+    return reply.ToText();
+}
+
 class PageTest : public DeviceTest {
 protected:
     // The page made and shown over the records made so far.

@@ -7,76 +7,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "comm/manager_fixture.h"
 #include "devices/ipnetworkscan.h"
-#include "net/netns.h"
-#include "net/simulator.h"
-#include "page_fixture.h"
-#include "page_sink.h"
+#include "page_net_fixture.h"
 
 namespace devicetest {
 namespace {
-
-const char kMasterMac[] = "00:11:22:33:44:55";
-const char kSlaveMac[] = "00:00:00:A1:B2:C3";
-
-class NetPage : public PageTest {
-protected:
-    // The simulated master and slave behind a veth link; the store's records of them when
-    // stored is set. False when the network cannot be set up.
-    bool StartSite(nettest::CNetBench& net, bool stored, const std::string& masterExtra = "",
-                   const std::string& moreDevices = "") {
-        nettest::CNetns& dev = net.AddNamespace();
-        const std::string config = std::string(R"({"devices": [{"id": ")") + kMasterMac +
-                                   R"(", "type": "Ravik RF RDR", "ip": "10.1.0.2")" + masterExtra +
-                                   R"(, "slaves": [{"id": ")" + kSlaveMac +
-                                   R"(", "type": "Ravik RF Slave"}]})" + moreDevices + "]}";
-        if (!net.AddVeth({net.Home(), "eth0", "10.1.0.1/24", ""}, {dev, "eth0", "10.1.0.2/24", ""}) ||
-            !sim.Start(dev, config))
-            return false;
-        g_Cache.SetInt(1, "RXPort", 7777);
-        g_Cache.SetInt(1, "RXBPort", 7012);
-        if (stored) {
-            master = Make(Type::RfReader, {{"Name", "Master"},
-                                           {"Neuron", "001122334455"},
-                                           {"IpAdress", "10.1.0.2"},
-                                           {"UseDhcp", "0"},
-                                           {"OutputCount", "7"}});
-            slave = Make(Type::RfSlave, {{"Name", "Door"},
-                                         {"Neuron", "000000A1B2C3"},
-                                         {"MasterId", std::to_string(master)},
-                                         {"OutputCount", "7"}});
-        }
-        manager.SetTiming(managertest::FastTiming());
-        manager.Start(&sink);
-        return true;
-    }
-    void TearDown() override {
-        livePage = nullptr;
-        manager.StopThreads();
-        QCoreApplication::processEvents();
-        PageTest::TearDown();
-    }
-    void OpenLive(const DevicePageTiming& timing = Quick()) {
-        Open(timing);
-        livePage = page.get();
-    }
-    // The received datagrams whose text holds every one of the parts.
-    std::vector<std::string> ReceivedWith(std::initializer_list<std::string> parts) const {
-        std::vector<std::string> lines;
-        for (const std::string& line : sim.Received()) {
-            bool all = true;
-            for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
-            if (all) lines.push_back(line);
-        }
-        return lines;
-    }
-
-    nettest::CSimulator sim;
-    CDevicePage* livePage = nullptr;
-    CPageSink sink{livePage};
-    uint32_t master = 0, slave = 0;
-};
 
 TEST_F(NetPage, CommandsReachTheDevices) {
     nettest::RunInNetns([this](nettest::CNetBench& net) {
@@ -84,19 +19,24 @@ TEST_F(NetPage, CommandsReachTheDevices) {
         OpenLive();
         Select({slave});
         page->OnBeep();
-        QTRY_VERIFY_WITH_TIMEOUT(!ReceivedWith({R"(["Port", "250"])"}).empty(), 30000);
+        ASSERT_TRUE(WaitUntil([&] { return !ReceivedWith({R"(["Port", "250"])"}).empty(); }, 30000));
         const std::string beep = ReceivedWith({R"(["Port", "250"])"}).front();
         EXPECT_NE(beep.find(R"(["State", "Close"])"), std::string::npos) << beep;
         EXPECT_NE(beep.find(R"(["Duration", "3000"])"), std::string::npos) << beep;
         for (int n = 1; n <= 7; ++n) page->OnOutput(n);
         for (int n = 1; n <= 7; ++n) {
             const std::string port = R"(["Port", ")" + std::to_string(n - 1) + R"("])";
-            QTRY_VERIFY_WITH_TIMEOUT(!ReceivedWith({port, R"(["Duration", "5000"])"}).empty(), 30000);
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return !ReceivedWith({port, R"(["Duration", "5000"])"}).empty();
+                },
+                30000));
         }
         // Reset of the master and its slave: the slave first, the master after the pause.
         Select({master, slave});
         page->OnReset();
-        QTRY_COMPARE_WITH_TIMEOUT(ReceivedWith({R"(["Subtype", "Reset"])"}).size(), size_t(2), 30000);
+        ASSERT_TRUE(
+            WaitUntil([&] { return ReceivedWith({R"(["Subtype", "Reset"])"}).size() == size_t(2); }, 30000));
         const auto resets = ReceivedWith({R"(["Subtype", "Reset"])"});
         EXPECT_NE(resets[0].find(R"(["SlaveId")"), std::string::npos) << resets[0];
         EXPECT_EQ(resets[1].find(R"(["SlaveId")"), std::string::npos) << resets[1];
@@ -110,16 +50,16 @@ TEST_F(NetPage, SynchronizeShowsTheDevicesReply) {
         DevicePageTiming timing = Quick();
         OpenLive(timing);
         // Wait for the start's own synchronisation, so its reply is not taken for ours.
-        QTRY_VERIFY_WITH_TIMEOUT(!Field(slave, "LastSync").empty(), 30000);
+        ASSERT_TRUE(WaitUntil([&] { return !Field(slave, "LastSync").empty(); }, 30000));
         g_Cache.DeleteField(slave, "LastSync");
         const size_t before = ReceivedWith({R"(["Type", "GetParams"])", kSlaveMac}).size();
         Select({slave});
         page->OnSynchronize();
         EXPECT_EQ(page->SyncLabel(), "Synchronizing...");
-        QTRY_COMPARE_WITH_TIMEOUT(page->SyncLabel(), QString("Succesfull"), 30000);
+        ASSERT_TRUE(WaitUntil([&] { return page->SyncLabel() == QString("Succesfull"); }, 30000));
         EXPECT_GT(ReceivedWith({R"(["Type", "GetParams"])", kSlaveMac}).size(), before);
         // The good read-back step writes the time of the synchronisation.
-        QTRY_VERIFY_WITH_TIMEOUT(!Field(slave, "LastSync").empty(), 30000);
+        ASSERT_TRUE(WaitUntil([&] { return !Field(slave, "LastSync").empty(); }, 30000));
     });
 }
 
@@ -137,7 +77,7 @@ TEST_F(NetPage, DeviceInfoSendsTheDisplaysLines) {
         Select({rdu});
         OnNextModal([](QDialog& d) { Child<QAbstractButton>(&d, "ok")->click(); });
         page->OnDeviceInfo();
-        QTRY_VERIFY_WITH_TIMEOUT(!ReceivedWith({"RduLine1"}).empty(), 30000);
+        ASSERT_TRUE(WaitUntil([&] { return !ReceivedWith({"RduLine1"}).empty(); }, 30000));
         const std::string line = ReceivedWith({"RduLine1"}).back();
         EXPECT_NE(line.find(R"(["RduLine1", "Welcome to the front"])"), std::string::npos) << line;
         EXPECT_NE(line.find(R"(["RduLine3", "Line 3"])"), std::string::npos) << line;
@@ -154,7 +94,7 @@ TEST_F(NetPage, SilentDeviceFails) {
         OpenLive(timing);
         Select({slave});
         page->OnSynchronize();
-        QTRY_COMPARE_WITH_TIMEOUT(page->SyncLabel(), QString("Failed"), 30000);
+        ASSERT_TRUE(WaitUntil([&] { return page->SyncLabel() == QString("Failed"); }, 30000));
     });
 }
 
@@ -167,13 +107,13 @@ TEST_F(NetPage, ScanAddsAndSynchronisesTheDevicesFound) {
         OnNextModal([&](QDialog& d) {
             auto& scan = static_cast<CIPNetworkScan&>(d);
             // Both broadcasts are answered; each device is listed once.
-            QTRY_COMPARE_WITH_TIMEOUT(scan.Form().Rows().size(), size_t(3), 30000);
+            ASSERT_TRUE(WaitUntil([&] { return scan.Form().Rows().size() == size_t(3); }, 30000));
             for (const auto& row : scan.Form().Rows()) comments.push_back(row.comment);
             prompter.QueueAnswer(Controls::IDYES);  // the master registered elsewhere: go on
             EXPECT_TRUE(scan.CheckRow(0, true));
             EXPECT_TRUE(scan.CheckRow(1, true));
             // Every device answered both broadcasts; each is listed once.
-            QTRY_COMPARE_WITH_TIMEOUT(sink.scanResults, 6, 30000);
+            ASSERT_TRUE(WaitUntil([&] { return sink.scanResults == 6; }, 30000));
             EXPECT_EQ(scan.Form().Rows().size(), 3u);
             Child<QAbstractButton>(&d, "ok")->click();
         });
@@ -191,7 +131,11 @@ TEST_F(NetPage, ScanAddsAndSynchronisesTheDevicesFound) {
         EXPECT_EQ(sheet.saves, 1);
         EXPECT_EQ(RowOf(newSlave), RowOf(newMaster) + 1);
         // Both are synchronised: the slave gets its parameters.
-        QTRY_VERIFY_WITH_TIMEOUT(!ReceivedWith({R"(["Type", "SetParams"])", kSlaveMac}).empty(), 30000);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return !ReceivedWith({R"(["Type", "SetParams"])", kSlaveMac}).empty();
+            },
+            30000));
     });
 }
 
@@ -212,7 +156,7 @@ TEST_F(NetPage, TamperIdentifyListsAnUnaskedAnswer) {
                 R"("], ["DeviceType", "Ravik RF RDR"], ["DeviceIP", "10.1.0.2"], )"
                 R"(["SoftwareVersion", "4.7"], ["LocalProc", "0"]], "to": "10.1.0.1:7777"})";
             EXPECT_NE(sim.Command(answer), "");
-            QTRY_COMPARE_WITH_TIMEOUT(scan.Form().Rows().size(), size_t(1), 30000);
+            ASSERT_TRUE(WaitUntil([&] { return scan.Form().Rows().size() == size_t(1); }, 30000));
             rows = scan.Form().Rows().size();
             d.reject();
         });

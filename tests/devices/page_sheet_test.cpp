@@ -55,7 +55,7 @@ TEST_F(DevicesInSheet, WholePageThroughTheMainSheet) {
         ASSERT_TRUE(sheet.SetActivePage(kDevicesPageIndex));
         OnNextModal([&](QDialog& d) {
             auto& scan = static_cast<CIPNetworkScan&>(d);
-            QTRY_COMPARE_WITH_TIMEOUT(scan.Form().Rows().size(), size_t(2), 30000);
+            ASSERT_TRUE(WaitUntil([&] { return scan.Form().Rows().size() == size_t(2); }, 30000));
             for (int row = 0; row < 2; ++row) EXPECT_TRUE(scan.CheckRow(row, true));
             Child<QAbstractButton>(&d, "ok")->click();
         });

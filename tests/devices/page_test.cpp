@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <map>
 
 #include "controls/iconbutton.h"
@@ -67,7 +68,7 @@ TEST_F(DevicePage, RefreshTimer) {
     timing.refreshMs = 10;
     Open(timing);
     g_Cache.SetString(reader, "Name", "Gate 2");
-    QTRY_COMPARE_WITH_TIMEOUT(Names(), std::vector<std::string>{"Gate 2"}, 30000);
+    ASSERT_TRUE(WaitUntil([&] { return Names() == std::vector<std::string>{"Gate 2"}; }, 30000));
 }
 
 // Results of synchronisation steps: a good read-back writes "LastSync", a failed one does not;
@@ -104,14 +105,6 @@ TEST_F(DevicePage, SelectionIsRememberedApartFromSelectLastMaster) {
                       page->List()->visualRect(page->Model()->index(RowOf(b), 1)).center());
     EXPECT_EQ(Field(1, "LastSelectedDevice"), std::to_string(b));
     EXPECT_EQ(Field(1, "SelectLastMaster"), "0");
-}
-
-std::string GetParamsReply(const char* deviceId) {
-    RavikNG::CKeyValueMessage reply;
-    reply.SetName("Ravik");
-    reply.SetString("DeviceId", deviceId);
-    reply.SetType("GetParams");
-    return reply.ToText();
 }
 
 TEST_F(DevicePage, SynchronizeShowsItsState) {
@@ -156,12 +149,14 @@ TEST_F(DevicePage, TabWalksTheButtonsAndTheFocusedOneShowsIt) {
 TEST_F(DevicePage, SynchronizeFailsAfterTheWait) {
     const uint32_t slave = Make(Type::RfSlave, {{"Name", "S"}, {"Neuron", "000000A1B2C3"}});
     DevicePageTiming timing = Quick();
-    timing.syncWaitMs = 0;
-    timing.syncShowMs = 200;
+    timing.syncWaitMs = 0;  // the result's show time stays the quick timing's hour
     Open(timing);
     Select({slave});
     Child<CIconButton>(page.get(), "synchronize")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(page->SyncLabel(), QString("Failed"), 30000);
+    ASSERT_TRUE(WaitUntil([&] { return page->SyncLabel() == "Failed"; })) << page->SyncLabel().toStdString();
+    auto* show = page->findChild<QTimer*>("syncShowTimer");
+    ASSERT_NE(show, nullptr);
+    EXPECT_TRUE(show->isActive());
     Screenshot(page.get(), "devices-page-sync-failed");
     // The caption is drawn in red.
     const QImage look = Child<CIconButton>(page.get(), "synchronize")->grab().toImage();
@@ -173,7 +168,10 @@ TEST_F(DevicePage, SynchronizeFailsAfterTheWait) {
         }
     }
     EXPECT_GT(red, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(page->SyncLabel(), QString("Synchronize"), 30000);
+    EXPECT_EQ(page->SyncLabel(), "Failed");
+    show->start(0);  // the show time ends now
+    EXPECT_TRUE(WaitUntil([&] { return page->SyncLabel() == "Synchronize"; }))
+        << page->SyncLabel().toStdString();
 }
 
 // A network device starts with the address step, any other with the parameter step.

@@ -80,7 +80,11 @@ TEST_F(ParamForm, OkChecksInOrder) {
         {"empty port", "Door", "5", "", IDS_NUMBER_UNREADABLE, kFieldPort},
         {"name before an empty field", "", "", "0", IDS_NAME_EMPTY, kFieldName},
         {"too large", "Door", "4294967296", "0", IDS_NUMBER_UNREADABLE, kFieldRssi},
-        {"largest", "Door", "4294967295", "65535", 0, -1},
+        {"largest a reader and a port take", "Door", "255", "65535", 0, -1},
+        {"a 32-bit RSSI filter the reader never gets", "Door", "4294967295", "0", IDS_RSSI_INVALID,
+         kFieldRssi},
+        {"a port above 16 bits", "Door", "0", "65536", IDS_PORT_INVALID, kFieldPort},
+        {"trailing letters", "Door", "5x", "0", IDS_NUMBER_UNREADABLE, kFieldRssi},
     };
     const CDeviceParamForm form(g_Cache);
     const uint32_t id = Make(Type::RfReader, {{"Name", "Gate"}});

@@ -109,7 +109,7 @@ TEST_F(ScanDialog, ListReadAgainAfterAScan) {
     const uint32_t reader = g_Cache.FindByNeuron(0x001122334401ULL);
     ASSERT_NE(reader, 0u);
     g_Cache.SetString(reader, "Name", "Front");
-    QTRY_COMPARE_WITH_TIMEOUT(Names(), std::vector<std::string>{"Front"}, 30000);
+    ASSERT_TRUE(WaitUntil([&] { return Names() == std::vector<std::string>{"Front"}; }, 30000));
 }
 
 TEST_F(ScanDialog, UnknownTypeInTheSelectionIsReportedOnce) {
@@ -209,6 +209,33 @@ TEST_F(ScanDialog, TwoStateButtons) {
         Screenshot(&d, "devices-scan-buttons");
     });
     page->OnNetworkScan();
+}
+
+// Tab leaves the list for the buttons and comes round to the list again; Shift+Tab goes back;
+// a button with the focus shows its mark.
+TEST_F(ScanDialog, TabWalksFromTheListToTheButtons) {
+    CIPNetworkScan scan(Context());
+    scan.SetScanGap(0);
+    scan.show();
+    scan.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scan));
+    scan.OnDeviceReport(ScanReply("00:11:22:33:44:01", Type::RfReader, "10.0.0.21"));
+    scan.OnDeviceReport(ScanReply("00:11:22:33:44:02", Type::RfReader, "10.0.0.22"));
+    auto* ok = Child<CIconButton>(&scan, "ok");
+    const QImage plain = ok->grab().toImage();
+    scan.List()->setFocus(Qt::OtherFocusReason);
+    const auto press = [](Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "";
+    };
+    EXPECT_EQ(press(Qt::NoModifier), "newAll");
+    EXPECT_EQ(press(Qt::NoModifier), "selectAll");
+    EXPECT_EQ(press(Qt::NoModifier), "ok");
+    EXPECT_NE(ok->grab().toImage(), plain);  // the focus mark
+    Screenshot(&scan, "devices-scan-ok-focus");
+    EXPECT_EQ(press(Qt::NoModifier), "devices");
+    EXPECT_EQ(press(Qt::ShiftModifier), "ok");
+    EXPECT_EQ(press(Qt::ShiftModifier), "selectAll");
 }
 
 // A taller or shorter dialog gives the list the height of whole rows, 20 pixels above the

@@ -161,6 +161,46 @@ TEST_F(SubForms, InputNamesStayUnique) {
     EXPECT_TRUE(form.Load(Make(Type::IoUnit)).empty());
 }
 
+// Each rename is judged on the name that will be stored, against the list and the store at
+// once, and on the 18 characters the image keeps of it.
+TEST_F(SubForms, InputNamesUniqueAfterEveryRename) {
+    Make(Type::IoUnit, {{"InputEnable", "1"}, {"Inputs", "1"}, {"InputName_1", "Door"}});
+    const uint32_t id = Make(Type::IoUnit, {{"InputEnable", "0"}, {"Inputs", "3"}});
+    const CManageInputsForm form(g_Cache);
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        size_t row;
+        std::string typed, result;
+    };
+    const Case cases[] = {
+        {"the store's '*' is checked against the list", {"Door*", "", ""}, 1, "Door", "Door**"},
+        {"each '*' is checked against the list again", {"Door*", "Door**", ""}, 2, "door", "door***"},
+        {"names that differ after 18 characters",
+         {"Front entrance door A", "", ""},
+         1,
+         "Front entrance door B",
+         "Front entrance do*"},
+        {"and again",
+         {"Front entrance door A", "Front entrance do*", ""},
+         2,
+         "Front entrance door C",
+         "Front entrance d**"},
+        {"18 characters, the '*' within them",
+         {"Eighteen character", "", ""},
+         1,
+         "eighteen characteR",
+         "eighteen characte*"},
+        {"a short name still grows", {"Gate", "", ""}, 1, "gate", "gate*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputRows rows = form.Load(id);
+        for (size_t i = 0; i < rows.size(); ++i) rows[i].name = c.rows[i];
+        EXPECT_EQ(form.Rename(rows, c.row, c.typed), c.result);
+    }
+}
+
 TEST_F(SubForms, LFSetupIds) {
     struct Case {
         const char* name;

@@ -1,0 +1,93 @@
+// The strict reading of typed values that go to a device: decimal numbers in a range, ports,
+// 32-bit ids, dotted IPv4 addresses, and the characters a device message cannot carry.
+#include "core/numbers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Ravik2::ParseError;
+
+TEST(ParseDecimal, RangeAndReason) {
+    struct Case {
+        const char* text;
+        uint64_t min, max;
+        ParseError error;
+        uint64_t value;
+    };
+    const Case cases[] = {
+        {"0", 0, 255, ParseError::None, 0},
+        {"255", 0, 255, ParseError::None, 255},
+        {" 42\t", 0, 255, ParseError::None, 42},
+        {"007", 0, 255, ParseError::None, 7},
+        {"256", 0, 255, ParseError::OutOfRange, 0},
+        {"0", 1, 65535, ParseError::OutOfRange, 0},
+        {"", 0, 255, ParseError::Empty, 0},
+        {"   ", 0, 255, ParseError::Empty, 0},
+        {"-3", 0, 255, ParseError::NotNumber, 0},
+        {"+3", 0, 255, ParseError::NotNumber, 0},
+        {"x5", 0, 255, ParseError::NotNumber, 0},
+        {"5x", 0, 255, ParseError::NotNumber, 0},
+        {"1 2", 0, 255, ParseError::NotNumber, 0},
+        {"18446744073709551615", 0, UINT64_MAX, ParseError::None, UINT64_MAX},
+        {"99999999999999999999999", 0, UINT64_MAX, ParseError::OutOfRange, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        uint64_t value = 0;
+        EXPECT_EQ(Ravik2::ParseDecimal(c.text, c.min, c.max, value), c.error);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST(ParseDecimal, PortsAndIds) {
+    uint16_t port = 0;
+    EXPECT_EQ(Ravik2::ParsePort("65535", port), ParseError::None);
+    EXPECT_EQ(port, 65535);
+    EXPECT_EQ(Ravik2::ParsePort("70000", port), ParseError::OutOfRange);
+    EXPECT_EQ(Ravik2::ParsePort("0", port), ParseError::OutOfRange);
+    EXPECT_EQ(port, 65535);
+    uint32_t id = 0;
+    EXPECT_EQ(Ravik2::ParseUInt32("4294967295", id), ParseError::None);
+    EXPECT_EQ(id, 4294967295u);
+    EXPECT_EQ(Ravik2::ParseUInt32("4294967296", id), ParseError::OutOfRange);
+}
+
+TEST(ParseIPv4, FourPartsOfAByte) {
+    struct Case {
+        const char* text;
+        ParseError error;
+        const char* canonical;
+    };
+    const Case cases[] = {
+        {"10.77.68.1", ParseError::None, "10.77.68.1"},
+        {"0.0.0.0", ParseError::None, "0.0.0.0"},
+        {"255.255.255.255", ParseError::None, "255.255.255.255"},
+        {"010.1.0.007", ParseError::None, "10.1.0.7"},
+        {"10.77.68", ParseError::Shape, ""},
+        {"10.77.68.", ParseError::Shape, ""},
+        {"255.255.0", ParseError::Shape, ""},
+        {"1..2.3", ParseError::Shape, ""},
+        {"1.2.3.4.5", ParseError::Shape, ""},
+        {"10.1.0.300", ParseError::OutOfRange, ""},
+        {"10.1.0.0255", ParseError::OutOfRange, ""},
+        {"ab10.77.68.1", ParseError::NotNumber, ""},
+        {"10.1.0.1 ", ParseError::NotNumber, ""},
+        {"", ParseError::Empty, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string canonical;
+        EXPECT_EQ(Ravik2::ParseIPv4(c.text, canonical), c.error);
+        EXPECT_EQ(canonical, c.canonical);
+    }
+}
+
+TEST(FindMessageMarkup, TheCharactersAMessageCannotCarry) {
+    EXPECT_EQ(Ravik2::FindMessageMarkup("Tom & Jerry"), 4u);
+    EXPECT_EQ(Ravik2::FindMessageMarkup("a</RduLine3>"), 1u);
+    EXPECT_EQ(Ravik2::FindMessageMarkup("x>"), 1u);
+    EXPECT_EQ(Ravik2::FindMessageMarkup("Caf\xe9 1, 2; \"3\""), std::string_view::npos);
+}
+
+}  // namespace
