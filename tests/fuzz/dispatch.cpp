@@ -11,15 +11,12 @@
 //                  queues requests with the ids 0, 1, 2, ... of this run;
 //   kind % 4 == 3: the pending requests expire (the clock moves on by the 32-bit value given).
 #include <arpa/inet.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +27,7 @@
 #include "comm/readermanager.h"
 #include "comm/rfmaster.h"
 #include "core/cache.h"
+#include "fuzz_store.h"
 #include "tests/support/global_store.h"
 
 namespace {
@@ -112,9 +110,8 @@ const RavikNG::MasterNetwork& Network() {
     return network;
 }
 
-// Fills the emptied store with the installation; returns the device ids in the rows' order.
+// Fills the empty store with the installation; returns the device ids in the rows' order.
 std::vector<uint32_t> MakeStore() {
-    testsupport::EmptyGlobalStore();
     g_Cache.CreateRecord("System");
     g_Cache.SetInt(1, "RXPort", 7777);
     std::vector<uint32_t> ids;
@@ -129,30 +126,12 @@ std::vector<uint32_t> MakeStore() {
     return ids;
 }
 
-// The installation's store file, made once.
-
-const std::string& StoreFile(std::vector<uint32_t>& devices) {
+// The installation, made once; the store is given back its state at the end of every run.
+const CFuzzStore& Store(std::vector<uint32_t>& devices) {
     static std::vector<uint32_t> ids;
-    static const std::string path = [] {
-        ids = MakeStore();
-        std::string text;
-        g_Cache.Serialize(text);
-        const int fd = ::memfd_create("store", 0);
-        if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-            std::abort();
-        return "/proc/self/fd/" + std::to_string(fd);
-    }();
+    static const CFuzzStore store([] { ids = MakeStore(); });
     devices = ids;
-    return path;
-}
-
-// Gives the process's store back the state of the file: a store made afresh (a load into a
-// store adds to it and keeps each file's text), so a run frees what it allocated unless
-// something leaked, and libFuzzer's leak check (made only then) stays cheap.
-void RestoreStore(const std::string& file) {
-    g_Cache.~CCache();
-    new (&g_Cache) CCache();
-    if (!g_Cache.Load(file)) std::abort();
+    return store;
 }
 
 }  // namespace
@@ -162,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RavikNG::SetMasterNetwork(&Network());
     RavikNG::ResetRequestCounter();
     std::vector<uint32_t> devices;
-    const std::string& storeFile = StoreFile(devices);
+    const CFuzzStore& store = Store(devices);
     uint32_t now = 1000;
     auto manager = std::make_unique<RavikNG::CReaderManager>();
     manager->SetClock([&now] { return now; });
@@ -217,6 +196,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     manager->SetNotifyWindow(nullptr);
     manager.reset();
     RavikNG::SetMasterNetwork(nullptr);
-    RestoreStore(storeFile);
+    store.Restore();
     return 0;
 }

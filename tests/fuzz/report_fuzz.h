@@ -1,8 +1,11 @@
 #pragma once
 // What the report fuzz targets share: a shell that shows and opens nothing, and one output
-// folder per target where reports replace each other, so nothing piles up.
-#include <sys/stat.h>
+// folder per process where reports replace each other, removed when the process ends, so runs
+// side by side do not write into each other's files and nothing piles up.
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "report/reportshell.h"
@@ -12,8 +15,20 @@ struct NullShell : Zorede::IReportShell {
     bool OpenDocument(const std::string&) override { return true; }
 };
 
-inline std::string OutputFolder(const char* name) {
-    const std::string path = std::string("/tmp/") + name;
-    ::mkdir(path.c_str(), 0700);
+inline const std::string& OutputFolder(const char* name) {
+    static std::string path;
+    if (path.empty()) {
+        // In memory where there is such a folder: the reports are rewritten at every run.
+        const std::filesystem::path base = ::access("/dev/shm", W_OK) == 0
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        std::string pattern = base / (std::string(name) + "-XXXXXX");
+        if (!::mkdtemp(pattern.data())) std::abort();
+        path = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        });
+    }
     return path;
 }
