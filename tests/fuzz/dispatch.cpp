@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -165,7 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const size_t skip = n >= 4 ? 4 : n;
                 // The receive thread's buffer: the bytes that arrived, and nothing readable past them.
                 std::vector<char> datagram(record + skip, record + n);
-                manager->HandleMessage(datagram.data(), static_cast<int>(datagram.size()), sender);
+                // As the receive thread: an exception is logged and the next datagram handled.
+                try {
+                    manager->HandleMessage(datagram.data(), static_cast<int>(datagram.size()), sender);
+                } catch (const std::exception&) {
+                }
                 break;
             }
             case 1: {
