@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes, as an .xls workbook a user picks, to the workbook reader program the
 // way the spreadsheet file runs it: a child process, its output read within a time-out and
-// parsed. libfreexl's own faults on damaged files end the child (this build's reader stops on
-// them) and come back as a failed read, which is what the child is for; but a child that hangs
-// or ends well with output the parser calls malformed would reach Corvel, and stops the run.
+// parsed; the program is built as shipped, without sanitizers. libfreexl's own faults on
+// damaged files end the child and come back as a failed read, which is what the child is for;
+// but a child that hangs or ends well with output the parser calls malformed would reach Corvel,
+// and stops the run.
 //
 // Input: one byte choosing the sheet's name, then the workbook's bytes.
 #include <chrono>
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char* const kSheets[] = {"Badges", "badges", "Sheet1", ""};
 
     Badges::Sheet::ReaderOptions options;
+    options.program = XLSREAD_PROGRAM;
     options.timeout = std::chrono::seconds(20);
     Badges::Sheet::SheetTable table;
     std::string error;
