@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes, as a settings file an installer edited, to the ini readers and writer:
-// Corvel's number reader and writer and the viewer's text reader. None may crash, overrun or
-// hang; a number written reads back, and writing it again changes no byte of the file.
+// Corvel's number reader and writer and the viewer's text reader and writer. None may crash,
+// overrun or hang; what is written reads back, and writing a number again changes no byte.
 //
 // Input: one byte choosing the section and key (names as the programs use them: no line break,
 // no blank at either end, no bracket), then the file's bytes.
@@ -45,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Zorede::ReadProfileString(path, name.section, name.key);
     Ravik2::GetProfileInt(name.section, name.key, -7, path);
+    // The viewer's writer keeps the file's other lines; what it wrote reads back.
+    const std::string text = "C:\\Reports=" + std::to_string(value);
+    if (Zorede::WriteProfileString(path, name.section, name.key, text) &&
+        Zorede::ReadProfileString(path, name.section, name.key) != text)
+        std::abort();
     if (!Ravik2::WriteProfileInt(name.section, name.key, value, path)) return 0;
     if (Ravik2::GetProfileInt(name.section, name.key, value + 1, path) != value) std::abort();
     const std::string written = Contents(path);
