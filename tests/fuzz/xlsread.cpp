@@ -2,8 +2,10 @@
 // way the spreadsheet file runs it: a child process, its output read within a time-out and
 // parsed; the program is built as shipped, without sanitizers. libfreexl's own faults on
 // damaged files end the child and come back as a failed read, which is what the child is for;
-// but a child that hangs or ends well with output the parser calls malformed would reach Corvel,
-// and stops the run.
+// but a child that ends well with output the parser calls malformed would reach Corvel, and
+// stops the run. The reader's own time-out is set beyond libFuzzer's, so a child that hangs is
+// reported by libFuzzer as a hang of this input rather than by a wait that a busy machine
+// could run out (a sheet of the largest range takes a while).
 //
 // Input: one byte choosing the sheet's name, then the workbook's bytes.
 #include <chrono>
@@ -24,13 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Badges::Sheet::ReaderOptions options;
     options.program = XLSREAD_PROGRAM;
-    options.timeout = std::chrono::seconds(20);
+    options.timeout = std::chrono::hours(2);
     Badges::Sheet::SheetTable table;
     std::string error;
     const auto result = Badges::Sheet::ReadSheet(path, kSheets[data[0] % 4], options, table, error);
     if (result == Badges::Sheet::ReadResult::kFailed &&
-        (error.rfind("The workbook reader gave no answer", 0) == 0 ||
-         error == "The workbook reader gave malformed output\n"))
+        error == "The workbook reader gave malformed output\n")
         std::abort();
     if (result == Badges::Sheet::ReadResult::kRead)
         for (const auto& row : table.rows)
