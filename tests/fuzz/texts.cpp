@@ -1,6 +1,6 @@
-// Feeds arbitrary bytes to the two readers of installer-written text: the ini overrides of the
-// user-interface texts and the stored password form ("\12\200..."). Neither may crash, overrun
-// or hang; a password form that reads back must write back to the same bytes.
+// Feeds arbitrary bytes to the readers of installer-written text: the ini overrides of the
+// user-interface texts, the stored password form ("\12\200...") and its decryption. None may
+// crash, overrun or hang; a password form that reads back must write back to the same bytes.
 #include "core/texts.h"
 
 #include <sys/mman.h>
@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string text;
         for (int id : {0, 1, 62650, 63900, -1}) table.FindById(id, text);
     }
+
+    // A stored password (from a store file) decrypts to some text or to nothing, never a fault.
+    Ravik2::DecryptPassword(input);
 
     uint32_t count = 0;
     auto bytes = Ravik2::FromText(input, count);
