@@ -201,6 +201,10 @@ std::string EndText(const Output& out, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
+ReadResult ParseReaderOutput(const std::string& output, SheetTable& table, std::string& error) {
+    return Parse(output, table, error);
+}
+
 std::string DefaultReaderProgram() {
     char exe[4096];
     const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);

@@ -32,6 +32,10 @@ enum class ReadResult {
 ReadResult ReadSheet(const std::string& path, const std::string& sheet, const ReaderOptions& options,
                      SheetTable& table, std::string& error);
 
+// Reads the reader program's framed output (all it wrote) into the table, as ReadSheet does
+// once the program has ended well.
+ReadResult ParseReaderOutput(const std::string& output, SheetTable& table, std::string& error);
+
 // Where the reader program is looked for when the options name none.
 std::string DefaultReaderProgram();
 

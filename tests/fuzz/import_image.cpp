@@ -3,13 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/cache.h"
 #include "core/records.h"
+#include "fuzz_store.h"
 #include "image/import.h"
-#include "tests/support/global_store.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ struct CFuzzDevices : IImportDevices {
 };
 
 // A store with both kinds of master, a slave, an LF master, a badge, a pager and a time frame.
-void ResetStore() {
-    testsupport::EmptyGlobalStore();
+void MakeStore() {
     g_Cache.CreateRecord(RecordType::System);
     const auto make = [](const char* type, const char* neuron) {
         const uint32_t id = g_Cache.CreateRecord(type);
@@ -49,6 +49,11 @@ void ResetStore() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The store, the input's image and the imports' image blocks live across runs; each import
+    // gets the store as made.
+    static const CFuzzStore store(MakeStore);
+    static const auto rfBlock = std::make_unique<LPImage>();
+    static const auto espaBlock = std::make_unique<EspaLPImage>();
     static std::vector<uint8_t> image(kImageSize);
     std::memset(image.data(), 0, kImageSize);
     std::memcpy(image.data(), data, size < kImageSize ? size : kImageSize);
@@ -58,15 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CFuzzDevices devices;
     devices.image = image.data();
     CDWordArray masters;
-    ResetStore();
     g_Cache.GetIdsOfType(RecordType::RfReader, masters);
-    CLocalProcImport rf(g_Cache, devices, nullptr, ImportPause());
+    CLocalProcImport rf(g_Cache, *rfBlock, devices, nullptr, ImportPause());
     rf.ImportImage(masters.at(0), flags & 1, flags & 2, flags & 4, nullptr);
 
     masters.clear();
-    ResetStore();
+    store.Restore();
     g_Cache.GetIdsOfType(RecordType::Espa, masters);
-    CEspaLocalProcImport espa(g_Cache, devices, nullptr, ImportPause());
+    CEspaLocalProcImport espa(g_Cache, *espaBlock, devices, nullptr, ImportPause());
     espa.ImportImage(masters.at(0), flags & 1, flags & 2, flags & 4, nullptr);
+    store.Restore();
     return 0;
 }

@@ -1,10 +1,9 @@
 #pragma once
-// What the report fuzz targets share: a shell that shows and opens nothing, and one output
-// folder per target where reports replace each other, so nothing piles up.
-#include <sys/stat.h>
-
+// What the report fuzz targets share: a shell that shows and opens nothing, and the process's
+// own output folder, where reports replace each other.
 #include <string>
 
+#include "fuzz_folder.h"
 #include "report/reportshell.h"
 
 struct NullShell : Zorede::IReportShell {
@@ -12,8 +11,6 @@ struct NullShell : Zorede::IReportShell {
     bool OpenDocument(const std::string&) override { return true; }
 };
 
-inline std::string OutputFolder(const char* name) {
-    const std::string path = std::string("/tmp/") + name;
-    ::mkdir(path.c_str(), 0700);
-    return path;
+inline const std::string& OutputFolder(const char* name) {
+    return ProcessFolder(name);
 }

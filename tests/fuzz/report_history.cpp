@@ -1,9 +1,12 @@
 // Fuzzes the history report: any bytes as the history file, with an image that names a few
-// devices, inputs and badges.
+// devices, inputs and badges. The report, its image and the file buffer live across runs (the
+// report copies each file into a buffer of its own), so a run frees what it allocates and
+// libFuzzer's leak check runs only when something leaked.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,28 +34,33 @@ std::vector<uint8_t> Image() {
     return std::vector<uint8_t>(bytes, bytes + sizeof *image);
 }
 
+Zorede::CHistoryReport& Report() {
+    static NullShell shell;
+    static Zorede::CHistoryReport report(shell);
+    static const bool loaded = [] {
+        std::string error;
+        report.SetReportFolder(OutputFolder("fuzz_report_history"));
+        report.SetReportDate("1/1/2024");
+        return report.Image().LoadImage(Image(), error);
+    }();
+    if (!loaded) std::abort();
+    return report;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    static const std::vector<uint8_t> image = Image();
-    // With bit 1 of the first byte the input lies over a file of empty slots, so a run writes
-    // only the input's events; without it the input is taken as it is (zero-extended).
-    std::vector<uint8_t> history(data + 1, data + size);
-    if ((data[0] & 2) && history.size() < Zorede::kHistorySize) {
-        std::vector<uint8_t> file(Zorede::kHistorySize, 0);
-        // Bank A records start at 4 + 16n, bank B records at 16n.
-        for (size_t i = 0; i < file.size(); i += sizeof(Zorede::HistoryRecord)) file[i] = file[i + 4] = 1;
-        std::copy(history.begin(), history.end(), file.begin());
-        history = std::move(file);
-    }
-    if ((data[0] & 1) && history.size() >= 4) std::memcpy(history.data(), "\x55\xAA\x55\xAA", 4);
-    NullShell shell;
-    Zorede::CHistoryReport report(shell);
-    std::string error;
-    report.Image().LoadImage(image, error);
-    report.SetReportFolder(OutputFolder("fuzz_report_history"));
-    report.SetReportDate("1/1/2024");
-    report.WriteReport(history);
+    Zorede::CHistoryReport& report = Report();
+    // The input lies over a whole file of empty slots, so a run writes only the input's events
+    // (a zero slot is an event: a file of zeros is a report of every slot, a second long).
+    static std::vector<uint8_t> file(Zorede::kHistorySize);
+    std::fill(file.begin(), file.end(), 0);
+    // Bank A records start at 4 + 16n, bank B records at 16n.
+    for (size_t i = 0; i < file.size(); i += sizeof(Zorede::HistoryRecord)) file[i] = file[i + 4] = 1;
+    std::copy(data + 1, data + std::min(size, file.size() + 1), file.begin());
+    // The first byte chooses whether the magic is forced, so most runs get past it.
+    if (data[0] & 1) std::memcpy(file.data(), "\x55\xAA\x55\xAA", 4);
+    report.WriteReport(file);
     return 0;
 }

@@ -1,12 +1,12 @@
-// Feeds arbitrary bytes to the two readers of installer-written text: the ini overrides of the
-// user-interface texts and the stored password form ("\12\200..."). Neither may crash, overrun
-// or hang; a password form that reads back must write back to the same bytes.
+// Feeds arbitrary bytes to the readers of installer-written text: the ini overrides of the
+// user-interface texts, the stored password form ("\12\200...") and its decryption. None may
+// crash, overrun or hang; a password form that reads back must write back to the same bytes.
 #include "core/texts.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -15,15 +15,21 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
 
-    static const std::string iniPath = "/tmp/corvel-fuzz-texts-" + std::to_string(getpid()) + ".ini";
-    if (FILE* f = std::fopen(iniPath.c_str(), "wb")) {
-        std::fwrite(input.data(), 1, input.size(), f);
-        std::fclose(f);
+    // The ini file lives in memory, rewritten at each run: nothing is left behind.
+    static const int fd = ::memfd_create("texts.ini", 0);
+    static const std::string iniPath = "/proc/self/fd/" + std::to_string(fd);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, input.data(), input.size(), 0) != static_cast<ssize_t>(input.size()))
+        std::abort();
+    {
         CStringTable table;
         table.Load(iniPath, "Corvel");
         std::string text;
         for (int id : {0, 1, 62650, 63900, -1}) table.FindById(id, text);
     }
+
+    // A stored password (from a store file) decrypts to some text or to nothing, never a fault.
+    Ravik2::DecryptPassword(input);
 
     uint32_t count = 0;
     auto bytes = Ravik2::FromText(input, count);

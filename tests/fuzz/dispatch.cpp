@@ -1,0 +1,206 @@
+// Feeds datagrams to the device manager's dispatch as the receive thread hands them over, on an
+// installation with an RF reader master, a slave of each kind, an LF master and slave, an ESPA
+// interface and a badge, with no socket and no thread. No datagram, nor any sequence of them, may
+// crash, overrun, hang or make the manager hold more than it was sent.
+//
+// Input: records, each a kind byte, a big-endian 16-bit length and that many bytes:
+//   kind % 4 == 0: a datagram; its first 4 bytes are the sender's IPv4 address, the rest the text;
+//   kind % 4 == 1: the tool awaits a reply: device (byte 0), request type (byte 1), the rest the
+//                  "RequestId";
+//   kind % 4 == 2: a synchronisation step of a device (byte 0 the device, byte 1 the step), which
+//                  queues requests with the ids 0, 1, 2, ... of this run;
+//   kind % 4 == 3: the pending requests expire (the clock moves on by the 32-bit value given).
+#include <arpa/inet.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "comm/message.h"
+#include "comm/ngdevice.h"
+#include "comm/notices.h"
+#include "comm/readermanager.h"
+#include "comm/rfmaster.h"
+#include "core/cache.h"
+#include "fuzz_store.h"
+#include "tests/support/global_store.h"
+
+namespace {
+
+using Fields = std::vector<std::pair<const char*, const char*>>;
+
+// Device records as an installation holds them: type, MAC, the fields past "Neuron" and
+// "MasterId" (set to the first record, the master, for every slave).
+struct DeviceRow {
+    const char* type;
+    const char* neuron;
+    Fields fields;
+};
+
+const std::vector<DeviceRow>& Rows() {
+    static const std::vector<DeviceRow> rows = {
+        {"Ravik RF RDR",
+         "000A0B000001",
+         {{"Name", "Master"}, {"IpAdress", "192.0.2.50"}, {"UseDhcp", "0"}, {"RSSIThreshold", "5"}}},
+        {"Ravik IR RDR",
+         "000A0B000002",
+         {{"RSSIThreshold", "10"}, {"EventsOnly", "1"}, {"Sensitivity", "3"}}},
+        {"Ravik RF Slave", "000A0B000003", {{"MaxNoise", "255"}, {"BuzzerStyle", "0"}}},
+        {"Ravik Proximity",
+         "000A0B000004",
+         {{"FacilityCode", "1A"}, {"WigandBitLength", "26"}, {"LongRead", "5"}, {"EnableLongRead", "1"}}},
+        {"Ravik Wiegand IF", "000A0B000005", {}},
+        {"Ravik I/O Unit", "000A0B000006", {}},
+        {"Ravik RDU", "000A0B000007", {{"BuzzerStyle", "2"}, {"StartupText", "Hello\nWorld"}}},
+        {"Ravik LF Master",
+         "00000B000008",
+         {{"Wiegand", "1"}, {"FacilityCode", "1A"}, {"WigandBitLength", "26"}, {"LFId", "12"}}},
+        {"Ravik LF Slave", "000A0B000009", {}},
+        {"Ravik ESPA",
+         "000A0B00000A",
+         {{"Name", "Pager interface"},
+          {"IpAdress", "192.0.2.60"},
+          {"UseDhcp", "1"},
+          {"EventServer", "1"},
+          {"EventServerIP", "192.0.2.99"}}},
+    };
+    return rows;
+}
+
+const char* const kRequestTypes[] = {"SetParams",   "GetParams", "IPChangeRequest", "LocalProc",
+                                     "FieldUpdate", "Reset",     "TestDevice",      "DeviceScan"};
+
+// Reads every text a notice carries to its end, so a field left unterminated shows as an overrun.
+struct CReadingSink : RavikNG::INoticeSink {
+    size_t read = 0;
+    void DeviceListChanged(uint32_t, uint32_t) override {}
+    void DeviceReply(const std::string& text) override { read += text.size(); }
+    void BadgeHeard(const RavikNG::BadgeEvent&) override {}
+    void ScanResult(const RavikNG::DeviceScanResult& r) override {
+        for (const char* text : {r.DeviceId, r.HostMAC, r.DeviceIP, r.DeviceType, r.SoftwareVersion})
+            read += std::strlen(text);
+    }
+    void OperationResult(uint32_t, const RavikNG::StepResult& result) override {
+        read += std::strlen(result.text);
+    }
+    void StatusText(const std::string& text) override { read += text.size(); }
+};
+
+std::time_t FixedClock() {
+    return 1709644029;
+}
+
+// A network of one adapter where adding an ARP entry does nothing.
+const RavikNG::MasterNetwork& Network() {
+    static const RavikNG::MasterNetwork network{
+        [] {
+            return std::vector<RavikNG::MasterNetwork::Adapter>{{"192.0.2.1", "255.255.255.0"}};
+        },
+        [](uint32_t) { return std::string("192.0.2.1"); },
+        [](const std::string&, const std::string&, uint32_t) { return true; },
+        [](std::string& name) {
+            name = "corvel-fuzz";
+            return true;
+        }};
+    return network;
+}
+
+// Fills the empty store with the installation; returns the device ids in the rows' order.
+std::vector<uint32_t> MakeStore() {
+    g_Cache.CreateRecord("System");
+    g_Cache.SetInt(1, "RXPort", 7777);
+    std::vector<uint32_t> ids;
+    for (const DeviceRow& row : Rows()) {
+        const uint32_t id = g_Cache.CreateRecord(row.type);
+        g_Cache.SetString(id, "Neuron", row.neuron);
+        if (!ids.empty()) g_Cache.SetULong(id, "MasterId", ids.front());
+        for (const auto& [key, value] : row.fields) g_Cache.SetString(id, key, value);
+        ids.push_back(id);
+    }
+    g_Cache.SetString(g_Cache.CreateRecord("RavikBadge"), "Neuron", "000080000001");
+    return ids;
+}
+
+// The installation, made once; the store is given back its state at the end of every run.
+const CFuzzStore& Store(std::vector<uint32_t>& devices) {
+    static std::vector<uint32_t> ids;
+    static const CFuzzStore store([] { ids = MakeStore(); });
+    devices = ids;
+    return store;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    RavikNG::SetDeviceClock(&FixedClock);
+    RavikNG::SetMasterNetwork(&Network());
+    RavikNG::ResetRequestCounter();
+    std::vector<uint32_t> devices;
+    const CFuzzStore& store = Store(devices);
+    uint32_t now = 1000;
+    auto manager = std::make_unique<RavikNG::CReaderManager>();
+    manager->SetClock([&now] { return now; });
+    CReadingSink sink;
+    manager->SetNotifyWindow(&sink);
+    for (const uint32_t id : devices) manager->CreateDevice(id, 0);
+
+    for (size_t at = 0; at + 3 <= size;) {
+        const uint8_t kind = data[at];
+        size_t n = static_cast<size_t>(data[at + 1] << 8 | data[at + 2]);
+        at += 3;
+        if (n > size - at) n = size - at;
+        const uint8_t* record = data + at;
+        at += n;
+        const uint32_t device = n > 0 ? devices[record[0] % devices.size()] : devices.front();
+        switch (kind % 4) {
+            case 0: {
+                sockaddr_in sender{};
+                sender.sin_family = AF_INET;
+                if (n >= 4) std::memcpy(&sender.sin_addr, record, 4);
+                const size_t skip = n >= 4 ? 4 : n;
+                // The receive thread's buffer: the bytes that arrived, and nothing readable past them.
+                std::vector<char> datagram(record + skip, record + n);
+                // As the receive thread: an exception is logged and the next datagram handled.
+                try {
+                    manager->HandleMessage(datagram.data(), static_cast<int>(datagram.size()), sender);
+                } catch (const std::exception&) {
+                }
+                break;
+            }
+            case 1: {
+                auto pending = std::make_unique<RavikNG::PendingRequest>();
+                pending->device = device;
+                std::strcpy(pending->type, kRequestTypes[n > 1 ? record[1] % 8 : 0]);
+                pending->start = now;
+                pending->timeout = 5000;
+                manager->AddPendingRequest(std::string(record + (n > 2 ? 2 : n), record + n),
+                                           std::move(pending));
+                break;
+            }
+            case 2:
+                manager->SyncDevice(device, n > 1 ? 4 + record[1] % 3 : 4);
+                break;
+            default: {
+                uint32_t step = 0;
+                std::memcpy(&step, record, n < 4 ? n : 4);
+                now += step;
+                manager->ExpirePendingRequests();
+                break;
+            }
+        }
+    }
+    // Whatever the datagrams did, the queues hold no more than the requests a run can make.
+    if (manager->QueuedTransferCount() > size || manager->QueuedMessageCount() > size + devices.size())
+        std::abort();
+    manager->SetNotifyWindow(nullptr);
+    manager.reset();
+    RavikNG::SetMasterNetwork(nullptr);
+    store.Restore();
+    return 0;
+}

@@ -1,0 +1,138 @@
+// Feeds arbitrary datagrams, as a server would answer them, to a TFTP write of a firmware file or
+// of a raw image (StartWrite, then Step: SendNextBlock, WaitAck, Flush) and to the report viewer's
+// blocking read with its policy and error texts. Whatever comes back, the transfer must end
+// without an overrun, a crash or a hang, and a write never counts more bytes than its file.
+//
+// Input: a mode byte (bits 0-1: firmware write, raw write, viewer read; bits 2-7: the file's
+// size in blocks of 512 bytes plus 100), then datagrams, each a big-endian 16-bit length (bit 15:
+// sent from a port other than the server's) followed by that many bytes. The server's socket
+// gives the client one datagram each time the client waits, and none once they are used up (the
+// transfer is then stopped through its cancel check, as its caller would).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "comm/tftp.h"
+#include "comm/tftpsocket.h"
+#include "fuzz_folder.h"
+
+namespace {
+
+// A UDP socket on the loopback interface, made once; its port.
+int LoopbackSocket(uint16_t& port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+        std::abort();
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+// The server: its own port and a stray one; it learns the client's address from what it reads.
+struct CServer {
+    uint16_t port = 0, strayPort = 0;
+    int fd = LoopbackSocket(port);
+    int stray = LoopbackSocket(strayPort);
+    sockaddr_in client{};
+    bool known = false;
+
+    void Drain() {
+        char buffer[2048];
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        while (recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length) >= 0) {
+            client = from;
+            known = true;
+            length = sizeof from;
+        }
+        while (recv(stray, buffer, sizeof buffer, 0) >= 0) {
+        }
+    }
+};
+
+// The files written: a firmware file for "Ravik RF RDR" or raw bytes, of the given size.
+const std::string& FileOf(bool firmware, size_t size) {
+    static std::string path;
+    path = ProcessFolder("fuzz_tftp_transfer") + (firmware ? "/firmware.bin" : "/image.bin");
+    std::vector<uint8_t> bytes(size + (firmware ? Ravik2::kFirmwareHeaderSize : 0));
+    uint32_t sum = 0;
+    for (size_t i = 0; i < size; ++i) sum += bytes[bytes.size() - size + i] = static_cast<uint8_t>(i * 7);
+    if (firmware) {
+        const std::string pid = "Ravik RF RDR";
+        bytes[0] = '*';
+        for (int i = 0; i < 4; ++i) bytes[1 + i] = static_cast<uint8_t>(sum >> (24 - 8 * i));
+        std::copy(pid.begin(), pid.end(), bytes.begin() + 5);
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0)
+        std::abort();
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    static CServer server;
+    server.Drain();
+    server.known = false;
+    const int mode = data[0] & 3;
+    const size_t fileSize = (data[0] >> 2) * 512u + 100u;
+
+    size_t at = 1;
+    Ravik2::CWinSocketTFTPClient client;
+    client.SetCancelCheck([&] {
+        server.Drain();
+        if (at + 2 > size || !server.known) return true;
+        const bool fromStray = data[at] & 0x80;
+        size_t n = static_cast<size_t>((data[at] & 0x7F) << 8 | data[at + 1]);
+        at += 2;
+        if (n > size - at) n = size - at;
+        sendto(fromStray ? server.stray : server.fd, data + at, n, 0,
+               reinterpret_cast<const sockaddr*>(&server.client), sizeof server.client);
+        at += n;
+        return false;
+    });
+    Ravik2::TftpWriteTimeouts timeouts;
+    timeouts.requestAckMs = timeouts.blockAckMs = 1000;
+    timeouts.blockSends = 2;
+    client.SetWriteTimeouts(timeouts);
+
+    if (mode == 2 || mode == 3) {
+        Ravik2::TftpReadPolicy policy = Ravik2::TftpReadPolicy::Viewer();
+        policy.blockWaitMs = 1000;
+        policy.printDone = false;
+        client.SetReadPolicy(policy);
+        client.SetSize(mode == 2 ? 0 : static_cast<uint32_t>(fileSize));
+        client.StartRead(mode == 2 ? "image.bin" : "history.bin", "127.0.0.1", server.port);
+        if (client.GetBytesTransferred() > (mode == 2 ? Ravik2::kTftpImageReadCapacity : fileSize))
+            std::abort();
+    } else {
+        const bool firmware = mode == 0;
+        const std::string& path = FileOf(firmware, fileSize);
+        client.SetExpectedPid("Ravik RF RDR");
+        client.SetClient(0, "", "127.0.0.1", server.port);
+        int status = client.StartWrite(path.c_str(), !firmware);
+        // Each wait takes one datagram, and each step waits at least once.
+        for (size_t steps = 0; status == Ravik2::TFTP_STEP_CONTINUE; ++steps) {
+            if (steps > size + 2) std::abort();
+            status = client.Step();
+        }
+        if (client.GetBytesTransferred() > fileSize) std::abort();
+    }
+    server.Drain();
+    return 0;
+}
