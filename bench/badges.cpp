@@ -246,6 +246,17 @@ void FillBadges(CCache& store, int n) {
     }
 }
 
+// The names (column 0) or RFIDs (column 1) of the entries, in entry order.
+std::vector<std::string> EntryKeys(CCache& store, const Badges::Lists::CGroupedListForm& form, int column) {
+    std::vector<std::string> keys;
+    for (const auto& entry : form.Entries().Items()) {
+        std::string key;
+        store.GetString(entry.record, column == 0 ? "Name" : "Neuron", key);
+        keys.push_back(key);
+    }
+    return keys;
+}
+
 // Loading the all-badges group and sorting it (column 0 name, 1 RFID), with the ratio to the
 // floor: std::stable_sort of the same keys already in memory.
 void BM_LoadAndSort(benchmark::State& state) {
@@ -265,12 +276,7 @@ void BM_LoadAndSort(benchmark::State& state) {
         form.SortEntries();
         const auto t1 = Clock::now();
         state.PauseTiming();
-        std::vector<std::string> keys;
-        for (const auto& entry : form.Entries().Items()) {
-            std::string key;
-            store.GetString(entry.record, column == 0 ? "Name" : "Neuron", key);
-            keys.push_back(key);
-        }
+        std::vector<std::string> keys = EntryKeys(store, form, column);
         std::reverse(keys.begin(), keys.end());
         const auto t2 = Clock::now();
         std::stable_sort(keys.begin(), keys.end());
@@ -282,17 +288,6 @@ void BM_LoadAndSort(benchmark::State& state) {
         static_cast<double>(sortTime.count()) / static_cast<double>(floorTime.count());
 }
 BENCHMARK(BM_LoadAndSort)->ArgsProduct({{5000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond);
-
-// The names (column 0) or RFIDs (column 1) of the entries, in entry order.
-std::vector<std::string> EntryKeys(CCache& store, const Badges::Lists::CGroupedListForm& form, int column) {
-    std::vector<std::string> keys;
-    for (const auto& entry : form.Entries().Items()) {
-        std::string key;
-        store.GetString(entry.record, column == 0 ? "Name" : "Neuron", key);
-        keys.push_back(key);
-    }
-    return keys;
-}
 
 // The find box: a text no badge holds, so every row is scanned; against the floor of an
 // upper-case substring scan of the same names in memory.
