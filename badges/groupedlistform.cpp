@@ -140,17 +140,17 @@ void CGroupedListForm::LoadMembers(uint32_t group) {
     m_entries.Items().reserve(members.size());
     for (const uint32_t member : members) m_entries.Add(member);
     m_sort.column = 0;
-    FetchKeys(0);
+    FetchKeys();
 }
 
-void CGroupedListForm::FetchKeys(int column) {
-    const std::string& key = m_kind.sortKeys[column];
-    const uint32_t bit = 1u << column;
+void CGroupedListForm::FetchKeys() {
     for (Entry& entry : m_entries.Items()) {
-        if (entry.keyed & bit) continue;
-        entry.keys[column].clear();
-        m_store.GetString(entry.record, key, entry.keys[column]);
-        entry.keyed |= bit;
+        if (entry.keyed == kAllKeys) continue;
+        for (int column = 0; column < 2; ++column) {
+            entry.keys[column].clear();
+            m_store.GetString(entry.record, m_kind.sortKeys[column], entry.keys[column]);
+        }
+        entry.keyed = kAllKeys;
     }
 }
 
@@ -158,7 +158,7 @@ void CGroupedListForm::SortEntries() {
     auto& items = m_entries.Items();
     if (items.size() < 2 || (m_sort.direction != kAscending && m_sort.direction != kDescending)) return;
     const int column = m_sort.column == 1 ? 1 : 0;
-    FetchKeys(column);
+    FetchKeys();
     // std::string compares its bytes as unsigned, as IsStringGreater does.
     if (m_sort.direction == kAscending)
         std::stable_sort(items.begin(), items.end(), [column](const Entry& a, const Entry& b) {
@@ -173,7 +173,7 @@ void CGroupedListForm::SortEntries() {
 int CGroupedListForm::Find(const std::string& text, int field) {
     if (text.empty()) return -1;
     const int column = field == 1 ? 1 : 0;
-    FetchKeys(column);
+    FetchKeys();
     std::string wanted, upper;
     Ravik2::Cp1252UpperCase(text, wanted);
     const auto& items = m_entries.Items();

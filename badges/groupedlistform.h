@@ -15,8 +15,9 @@ class CCache;
 namespace Badges::Lists {
 
 // One row of the record list: the record id, its check flag (0 or 1), and the values it is
-// found and sorted by (column 0 and column 1), read from the store once when first needed
-// (bit c of keyed set once keys[c] holds the value).
+// found and sorted by (column 0 and column 1), read from the store at the load, or when first
+// needed for an entry added or changed since (keyed is kAllKeys once keys hold the values).
+constexpr uint32_t kAllKeys = 3;
 struct Entry {
     uint32_t record = 0;
     uint32_t flag = 0;
@@ -126,8 +127,8 @@ public:
     std::vector<uint32_t> RecordsOf(const std::vector<int>& rows) const;
 
 private:
-    // Reads the column's key of every entry that lacks it, in entry order.
-    void FetchKeys(int column);
+    // Reads the keys of every entry that lacks them, in entry order.
+    void FetchKeys();
     // Acts on the record of each row (last row first, ids 0 skipped), then drops the rows.
     void RemoveRows(std::vector<int> rows, const std::function<void(uint32_t)>& act);
 
