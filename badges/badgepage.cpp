@@ -113,6 +113,7 @@ void CBadgePage::OnRecordParameters() {
     if (badge == 0 || !m_context.store.Exists(badge)) return;
     CBadgePropDlg dialog(m_context, badge, this);
     if (dialog.exec() != QDialog::Accepted) return;
+    Form().Entries().ForgetKeys(m_contextRow);
     SortRecords(false);
     RecordList()->RedrawItem(-1);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cache.h"
+#include "core/cp1252case.h"
 #include "core/records.h"
 #include "core/storeread.h"
 
@@ -19,32 +20,6 @@ std::string UpperCase(std::string text) {
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && UpperCase(a) == UpperCase(b);
-}
-
-// The top-down merge sort of the entries over their keys: a range [lo, hi] is split at its
-// middle, both halves sorted, then merged through a copy; the right entry is taken only when it
-// must come first, so equal keys keep their order.
-void MergeSort(std::vector<size_t>& order, std::vector<size_t>& scratch, const std::vector<std::string>& keys,
-               bool ascending, size_t lo, size_t hi) {
-    if (lo >= hi) return;
-    const size_t mid = lo + (hi - lo) / 2;
-    MergeSort(order, scratch, keys, ascending, lo, mid);
-    MergeSort(order, scratch, keys, ascending, mid + 1, hi);
-    std::copy(order.begin() + static_cast<long>(lo), order.begin() + static_cast<long>(hi) + 1,
-              scratch.begin() + static_cast<long>(lo));
-    size_t left = lo, right = mid + 1;
-    for (size_t out = lo; out <= hi; ++out) {
-        bool takeRight;
-        if (left > mid)
-            takeRight = true;
-        else if (right > hi)
-            takeRight = false;
-        else if (ascending)
-            takeRight = IsStringGreater(keys[scratch[left]], keys[scratch[right]]);
-        else
-            takeRight = IsStringGreater(keys[scratch[right]], keys[scratch[left]]);
-        order[out] = takeRight ? scratch[right++] : scratch[left++];
-    }
 }
 
 }  // namespace
@@ -62,12 +37,16 @@ bool IsStringGreater(const std::string& a, const std::string& b) {
 // ---- CEntryArray
 
 int CEntryArray::Add(uint32_t record) {
-    m_entries.push_back(Entry{record, 0});
+    m_entries.push_back(Entry{record, 0, 0, {}});
     return Size() - 1;
 }
 
 void CEntryArray::SetRecord(int index, uint32_t record) {
-    if (Valid(index)) m_entries[static_cast<size_t>(index)].record = record;
+    if (Valid(index)) m_entries[static_cast<size_t>(index)] = Entry{record, GetFlag(index), 0, {}};
+}
+
+void CEntryArray::ForgetKeys(int index) {
+    if (Valid(index)) m_entries[static_cast<size_t>(index)].keyed = 0;
 }
 
 void CEntryArray::SetFlag(int index, uint32_t flag) {
@@ -161,32 +140,45 @@ void CGroupedListForm::LoadMembers(uint32_t group) {
     m_entries.Items().reserve(members.size());
     for (const uint32_t member : members) m_entries.Add(member);
     m_sort.column = 0;
+    FetchKeys();
+}
+
+void CGroupedListForm::FetchKeys() {
+    for (Entry& entry : m_entries.Items()) {
+        if (entry.keyed == kAllKeys) continue;
+        for (int column = 0; column < 2; ++column) {
+            entry.keys[column].clear();
+            m_store.GetString(entry.record, m_kind.sortKeys[column], entry.keys[column]);
+        }
+        entry.keyed = kAllKeys;
+    }
 }
 
 void CGroupedListForm::SortEntries() {
     auto& items = m_entries.Items();
     if (items.size() < 2 || (m_sort.direction != kAscending && m_sort.direction != kDescending)) return;
-    const std::string& key = m_kind.sortKeys[m_sort.column == 1 ? 1 : 0];
-    std::vector<std::string> keys(items.size());
-    for (size_t i = 0; i < items.size(); ++i) m_store.GetString(items[i].record, key, keys[i]);
-    std::vector<size_t> order(items.size()), scratch(items.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    MergeSort(order, scratch, keys, m_sort.direction == kAscending, 0, order.size() - 1);
-    std::vector<Entry> sorted;
-    sorted.reserve(items.size());
-    for (const size_t i : order) sorted.push_back(items[i]);
-    items.swap(sorted);
+    const int column = m_sort.column == 1 ? 1 : 0;
+    FetchKeys();
+    // std::string compares its bytes as unsigned, as IsStringGreater does.
+    if (m_sort.direction == kAscending)
+        std::stable_sort(items.begin(), items.end(), [column](const Entry& a, const Entry& b) {
+            return a.keys[column] < b.keys[column];
+        });
+    else
+        std::stable_sort(items.begin(), items.end(), [column](const Entry& a, const Entry& b) {
+            return b.keys[column] < a.keys[column];
+        });
 }
 
-int CGroupedListForm::Find(const std::string& text, int field) const {
+int CGroupedListForm::Find(const std::string& text, int field) {
     if (text.empty()) return -1;
-    const std::string wanted = UpperCase(text);
-    const std::string& key = m_kind.sortKeys[field == 1 ? 1 : 0];
-    for (int i = 0; i < m_entries.Size(); ++i) {
-        std::string value;
-        m_store.GetString(m_entries.GetRecord(i), key, value);
-        if (UpperCase(value).find(wanted) != std::string::npos) return i;
-    }
+    const int column = field == 1 ? 1 : 0;
+    FetchKeys();
+    std::string wanted, upper;
+    Ravik2::Cp1252UpperCase(text, wanted);
+    const auto& items = m_entries.Items();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (Ravik2::ContainsNoCaseCp1252(items[i].keys[column], wanted, upper)) return static_cast<int>(i);
     return -1;
 }
 
@@ -218,7 +210,7 @@ void CGroupedListForm::RemoveRows(std::vector<int> rows, const std::function<voi
     auto& items = m_entries.Items();
     size_t out = 0;
     for (size_t i = 0; i < items.size(); ++i)
-        if (!gone[i]) items[out++] = items[i];
+        if (!gone[i]) items[out++] = std::move(items[i]);
     items.resize(out);
 }
 

@@ -14,10 +14,15 @@ class CCache;
 
 namespace Badges::Lists {
 
-// One row of the record list: the record id and its check flag (0 or 1).
+// One row of the record list: the record id, its check flag (0 or 1), and the values it is
+// found and sorted by (column 0 and column 1), read from the store at the load, or when first
+// needed for an entry added or changed since (keyed is kAllKeys once keys hold the values).
+constexpr uint32_t kAllKeys = 3;
 struct Entry {
     uint32_t record = 0;
     uint32_t flag = 0;
+    uint32_t keyed = 0;
+    std::string keys[2];
 };
 
 // The entries in display order. Indexes at or past the end change nothing and read 0.
@@ -25,6 +30,8 @@ class CEntryArray {
 public:
     int Add(uint32_t record);
     void SetRecord(int index, uint32_t record);
+    // The entry's record was edited: its keys are read again when next needed.
+    void ForgetKeys(int index);
     void SetFlag(int index, uint32_t flag);
     void ToggleFlag(int index);
     uint32_t GetRecord(int index) const;
@@ -101,12 +108,12 @@ public:
     // ---- the record list
     // The entries become the group's members, flags 0; the sort column becomes 0.
     void LoadMembers(uint32_t group);
-    // Sorts the entries by the sort column's key in the sort direction; equal keys keep their
-    // order. Each key is read once.
+    // Sorts the entries by the sort column's key in the sort direction (byte-wise); equal keys
+    // keep their order. The keys are those the entries carry.
     void SortEntries();
     // The first entry whose key (field 0 column 0, field 1 column 1) holds the text in any
-    // case; -1 when none or the text is empty.
-    int Find(const std::string& text, int field) const;
+    // case (Windows-1252 letters included); -1 when none or the text is empty.
+    int Find(const std::string& text, int field);
     // Adds the records to the group unless they are in it already; returns how many were added.
     // A group that is not a "Group" record, and record id 0, add nothing.
     int AddToGroup(uint32_t group, const std::vector<uint32_t>& records);
@@ -120,6 +127,8 @@ public:
     std::vector<uint32_t> RecordsOf(const std::vector<int>& rows) const;
 
 private:
+    // Reads the keys of every entry that lacks them, in entry order.
+    void FetchKeys();
     // Acts on the record of each row (last row first, ids 0 skipped), then drops the rows.
     void RemoveRows(std::vector<int> rows, const std::function<void(uint32_t)>& act);
 

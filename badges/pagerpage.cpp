@@ -78,6 +78,7 @@ void CPagerPage::OnRecordParameters() {
     const uint32_t pager = Form().Entries().GetRecord(m_contextRow);
     if (pager == 0 || !m_context.store.Exists(pager)) return;
     if (!RunDialog(pager)) return;
+    Form().Entries().ForgetKeys(m_contextRow);
     SortRecords(false);
     RecordList()->RedrawItem(-1);
 }

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -245,6 +246,17 @@ void FillBadges(CCache& store, int n) {
     }
 }
 
+// The names (column 0) or RFIDs (column 1) of the entries, in entry order.
+std::vector<std::string> EntryKeys(CCache& store, const Badges::Lists::CGroupedListForm& form, int column) {
+    std::vector<std::string> keys;
+    for (const auto& entry : form.Entries().Items()) {
+        std::string key;
+        store.GetString(entry.record, column == 0 ? "Name" : "Neuron", key);
+        keys.push_back(key);
+    }
+    return keys;
+}
+
 // Loading the all-badges group and sorting it (column 0 name, 1 RFID), with the ratio to the
 // floor: std::stable_sort of the same keys already in memory.
 void BM_LoadAndSort(benchmark::State& state) {
@@ -264,12 +276,7 @@ void BM_LoadAndSort(benchmark::State& state) {
         form.SortEntries();
         const auto t1 = Clock::now();
         state.PauseTiming();
-        std::vector<std::string> keys;
-        for (const auto& entry : form.Entries().Items()) {
-            std::string key;
-            store.GetString(entry.record, column == 0 ? "Name" : "Neuron", key);
-            keys.push_back(key);
-        }
+        std::vector<std::string> keys = EntryKeys(store, form, column);
         std::reverse(keys.begin(), keys.end());
         const auto t2 = Clock::now();
         std::stable_sort(keys.begin(), keys.end());
@@ -281,6 +288,84 @@ void BM_LoadAndSort(benchmark::State& state) {
         static_cast<double>(sortTime.count()) / static_cast<double>(floorTime.count());
 }
 BENCHMARK(BM_LoadAndSort)->ArgsProduct({{5000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The find box: a text no badge holds, so every row is scanned; against the floor of an
+// upper-case substring scan of the same names in memory.
+void BM_Find(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    CCache store;
+    FillBadges(store, n);
+    Badges::Lists::SortState sort;
+    Badges::Lists::CGroupedListForm form(store, Badges::BadgeList::Kind(), sort);
+    form.LoadMembers(store.GetAllBadgesGroup());
+    const std::vector<std::string> names = EntryKeys(store, form, 0);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration findTime{}, floorTime{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (form.Find("zzq", 0) >= 0) state.SkipWithError("found");
+        const auto t1 = Clock::now();
+        int hits = 0;
+        std::string upper;
+        for (const std::string& name : names) {
+            upper.resize(name.size());
+            for (size_t i = 0; i < name.size(); ++i)
+                upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+            hits += upper.find("ZZQ") != std::string::npos;
+        }
+        benchmark::DoNotOptimize(hits);
+        floorTime += Clock::now() - t1;
+        findTime += t1 - t0;
+    }
+    state.counters["ratio_to_floor"] =
+        static_cast<double>(findTime.count()) / static_cast<double>(floorTime.count());
+    state.counters["row"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Find)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The sort alone (the group loaded before each), by name or RFID; against std::stable_sort
+// of the same keys in the same order.
+void BM_Sort(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int column = static_cast<int>(state.range(1));
+    CCache store;
+    FillBadges(store, n);
+    Badges::Lists::SortState sort;
+    Badges::Lists::CGroupedListForm form(store, Badges::BadgeList::Kind(), sort);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration sortTime{}, floorTime{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.LoadMembers(store.GetAllBadgesGroup());
+        std::vector<std::string> keys = EntryKeys(store, form, column);
+        sort.column = column;
+        sort.direction = Badges::Lists::kAscending;
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        form.SortEntries();
+        const auto t1 = Clock::now();
+        std::stable_sort(keys.begin(), keys.end());
+        floorTime += Clock::now() - t1;
+        sortTime += t1 - t0;
+    }
+    state.counters["ratio_to_floor"] =
+        static_cast<double>(sortTime.count()) / static_cast<double>(floorTime.count());
+}
+BENCHMARK(BM_Sort)->ArgsProduct({{5000, 20000, 50000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The reload of the all-badges group (the list's entries made again from the store).
+void BM_Reload(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    CCache store;
+    FillBadges(store, n);
+    Badges::Lists::SortState sort;
+    Badges::Lists::CGroupedListForm form(store, Badges::BadgeList::Kind(), sort);
+    for (auto _ : state) form.LoadMembers(store.GetAllBadgesGroup());
+    state.counters["row"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Reload)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 // Ctrl+A and Delete of every badge on the page; the time per badge must not grow with n.
 void BM_SelectAllAndDelete(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,9 @@
 #include "devices/devicepage.h"
 #include "devices/importwizard.h"
 #include "devices/ipnetworkscan.h"
+#include "devices/scanform.h"
 #include "image/localprocdb.h"
+#include "shell/lcpropertysheet.h"
 #include "tests/support/global_store.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -122,6 +125,62 @@ void BM_ScanReplies(benchmark::State& state) {
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ScanReplies)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The store file of the scan-add benchmark: a real save of the global store to a scratch file.
+class CBenchStoreFile : public IStoreFile {
+public:
+    bool LoadDatabase() override { return true; }
+    bool SaveDatabase() override { return g_Cache.Save(g_Cache.GetPath()); }
+};
+
+// Adding n scanned devices (one master for nine slaves) to a site of 100 masters through the
+// devices page in the sheet, as the scan dialog's OK does: records, device objects, list rows,
+// the store saved. The "device" counter is the time per device added.
+void BM_ScanAdd(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<Devices::ScanSelection> selection;
+    for (int i = 0; i < n; ++i) {
+        const bool master = i % 10 == 0;
+        const std::string masterId = "00:33:00:00:" + Hex12(static_cast<uint64_t>(i / 10)).substr(8, 2) +
+                                     ":" + Hex12(static_cast<uint64_t>(i / 10)).substr(10, 2);
+        Devices::ScanSelection entry;
+        entry.deviceId = master ? masterId
+                                : "00:44:00:00:" + Hex12(static_cast<uint64_t>(i)).substr(8, 2) + ":" +
+                                      Hex12(static_cast<uint64_t>(i)).substr(10, 2);
+        entry.address =
+            master ? "10.2." + std::to_string(i / 2500) + "." + std::to_string(i / 10 % 250) : masterId;
+        entry.type = master ? RfReader : RfSlave;
+        selection.push_back(entry);
+    }
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("corvel-bench-scan-" + std::to_string(::getpid()) + ".txt"))
+                                 .string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        BuildStore(100);
+        g_Cache.Load(path);  // sets the path the saves go to (the file does not exist yet)
+        Services services;
+        CBenchStoreFile storeFile;
+        auto sheet =
+            std::make_unique<CLCPropertySheet>(g_Cache, services.manager, services.prompter, storeFile);
+        auto* page = new CDevicePage(services.Context());
+        sheet->SetPage(kDevicesPageIndex, page);
+        sheet->SetActivePage(kDevicesPageIndex);
+        sheet->show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        page->AddScannedDevices(selection, false);
+        QCoreApplication::processEvents();  // the list painted with the new rows
+        state.PauseTiming();
+        sheet.reset();
+        std::filesystem::remove(path);
+        state.ResumeTiming();
+    }
+    state.counters["device"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    testsupport::EmptyGlobalStore();
+}
+BENCHMARK(BM_ScanAdd)->Arg(25)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A master whose 32 rules each name all badges (through a group) and one action. Its id.
 uint32_t BuildImportSite(CCache& store, int badges, int rules) {

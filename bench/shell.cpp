@@ -22,10 +22,12 @@
 #include <QDialog>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -257,6 +259,78 @@ void BadgeNotices(benchmark::State& state) {
     testsupport::EmptyGlobalStore();
 }
 BENCHMARK(BadgeNotices)->Arg(kNoticeBadges)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- the start of device communication on a site whose devices do not answer
+
+// A store of masters with nine slaves each (the product's pauses: 1 s after the masters,
+// 50 ms after each slave).
+void BuildSite(int masters) {
+    testsupport::EmptyGlobalStore();
+    g_Cache.CreateRecord(RecordType::System);
+    for (int m = 0; m < masters; ++m) {
+        const uint32_t master = g_Cache.CreateRecord(RecordType::RfReader);
+        g_Cache.SetString(master, Key::Neuron, Hex12(0xB00000 + m * 16));
+        g_Cache.SetString(master, "IpAdress",
+                          "10.7." + std::to_string(m / 250) + "." + std::to_string(m % 250));
+        for (int s = 1; s < 10; ++s) {
+            const uint32_t slave = g_Cache.CreateRecord(RecordType::RfSlave);
+            g_Cache.SetString(slave, Key::Neuron, Hex12(0xB00000 + m * 16 + s));
+            g_Cache.SetULong(slave, "MasterId", master);
+        }
+    }
+    g_Cache.Load(g_folder + "/site.txt");  // the path of the sheet's saves
+}
+
+class CSiteStoreFile : public IStoreFile {
+public:
+    bool LoadDatabase() override { return true; }
+    bool SaveDatabase() override { return g_Cache.Save(g_Cache.GetPath()); }
+};
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// Login-open: from the sheet's initialisation to the open login form. Close: the sheet closed
+// (store saved, threads stopped) 1.5 s into the start, when the slaves' pauses have begun.
+void DeviceStart(benchmark::State& state, bool close) {
+    if (!g_ownNetwork) return state.SkipWithError("needs root for a network namespace");
+    const int devices = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        BuildSite(devices / 10);
+        RavikNG::CReaderManager manager;
+        Controls::CDesktopPrompter prompter;
+        CSiteStoreFile storeFile;
+        auto sheet = std::make_unique<CLCPropertySheet>(g_Cache, manager, prompter, storeFile);
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!sheet->OnInitDialog()) return state.SkipWithError("no start");
+        if (close) {
+            while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(1500))
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            const auto t1 = std::chrono::steady_clock::now();
+            sheet->OnDestroy();
+            state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - t1));
+        } else {
+            while (!sheet->IsDeviceManagerStarted()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+            state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - t0));
+            sheet->OnDestroy();
+        }
+        sheet.reset();
+    }
+    testsupport::EmptyGlobalStore();
+}
+BENCHMARK_CAPTURE(DeviceStart, LoginOpen, false)
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(DeviceStart, CloseDuringStart, true)
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

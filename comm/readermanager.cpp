@@ -165,6 +165,11 @@ void CReaderManager::CreateAllGroup(const char* membersType, int nameText, const
 }
 
 void CReaderManager::Start(INoticeSink* notifyWindow) {
+    StartCommunication(notifyWindow);
+    SynchronizeDevices();
+}
+
+void CReaderManager::StartCommunication(INoticeSink* notifyWindow) {
     SetNotifyWindow(notifyWindow);
 
     if (!g_Cache.Exists(Ravik2::kSystemRecordId))
@@ -185,25 +190,20 @@ void CReaderManager::Start(INoticeSink* notifyWindow) {
     // Let the receive thread open its ports before the first requests go out.
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timing.rxStartWaitMs);
-        while (!m_rxReady.load() && !m_rxThread.ended.load() && std::chrono::steady_clock::now() < end)
+        while (!m_rxReady.load() && !m_rxThread.ended.load() && std::chrono::steady_clock::now() < end &&
+               !m_startCancel.IsSet())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
+    // Every device object exists before the first request goes out, so a command for a device
+    // whose synchronisation has not run yet is queued for it like any other.
     LoadMasters(RfReader, "Load master devices (%d masters)");
-    Pause(m_timing.masterPauseMs);
     LoadMasters(Espa, "Load ESPA devices (%d masters)");
-    Pause(m_timing.masterPauseMs);
-
     CDWordArray slaves;
     g_Cache.GetIdsOfType(NGSlaveDevice, slaves);
     Ravik2::Trace("Load slave devices (%d IRs)", static_cast<int>(slaves.size()));
-    for (uint32_t id : slaves) {
-        // The slave query class lists ESPA interfaces too; they are masters and were loaded above.
-        if (id == 0 || g_Cache.IsProgramId(id, Espa)) continue;
-        CreateDevice(id, 0);
-        SyncDevice(id, 5);
-        Pause(m_timing.slavePauseMs);
-    }
+    for (uint32_t id : slaves)
+        if (IsStartSlave(id)) CreateDevice(id, 0);
 
     int useDhcp = 0;
     g_Cache.GetInt(Ravik2::kSystemRecordId, Key::UseDhcp, useDhcp);
@@ -213,6 +213,38 @@ void CReaderManager::Start(INoticeSink* notifyWindow) {
     g_Cache.GetIdsOfType(Badge, badges);
     Ravik2::Trace("Load Badges  (%d badges)", static_cast<int>(badges.size()));
     for (uint32_t id : badges) g_Cache.SetInt(id, "LastSeen", 0);
+}
+
+bool CReaderManager::IsStartSlave(uint32_t id) {
+    // The slave query class lists ESPA interfaces too; they are masters.
+    return id != 0 && !g_Cache.IsProgramId(id, Espa);
+}
+
+void CReaderManager::SynchronizeDevices() {
+    for (const char* type : {RfReader, Espa}) {
+        CDWordArray ids;
+        g_Cache.GetIdsOfType(type, ids);
+        for (uint32_t id : ids) {
+            if (id == 0) continue;
+            if (m_startCancel.IsSet()) return;
+            int useDhcp = 0;
+            g_Cache.GetInt(id, Key::UseDhcp, useDhcp);
+            SyncDevice(id, useDhcp == 0 ? 5 : 4);
+        }
+        if (Pause(m_timing.masterPauseMs)) return;
+    }
+    CDWordArray slaves;
+    g_Cache.GetIdsOfType(NGSlaveDevice, slaves);
+    for (uint32_t id : slaves) {
+        if (!IsStartSlave(id)) continue;
+        SyncDevice(id, 5);
+        if (Pause(m_timing.slavePauseMs)) return;
+    }
+    Ravik2::Trace("Device synchronisation started for every device");
+}
+
+void CReaderManager::CancelStart() {
+    m_startCancel.Set();
 }
 
 void CReaderManager::LoadMasters(const char* type, const char* traceFormat) {
@@ -228,14 +260,12 @@ void CReaderManager::LoadMasters(const char* type, const char* traceFormat) {
         uint32_t changeFirmware = 0;
         g_Cache.GetULong(id, "ChangeFirmware", changeFirmware);
         if (changeFirmware != 0) g_Cache.SetInt(id, "ChangeFirmware", 0);
-        int useDhcp = 0;
-        g_Cache.GetInt(id, Key::UseDhcp, useDhcp);
-        SyncDevice(id, useDhcp == 0 ? 5 : 4);
     }
 }
 
-void CReaderManager::Pause(uint32_t ms) {
-    if (ms) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+bool CReaderManager::Pause(uint32_t ms) {
+    // Waits in slices of at most 100 ms and ends at once when the start is cancelled.
+    return ms ? m_startCancel.WaitFor(ms) : m_startCancel.IsSet();
 }
 
 // ---- threads
@@ -281,6 +311,7 @@ void CReaderManager::StopThreads() {
     Ravik2::Trace("Stopping TX thread");
     StopThread(m_txThread);
     Delete();
+    m_startCancel.Reset();
 }
 
 // ---- device objects

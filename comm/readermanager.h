@@ -96,7 +96,17 @@ public:
     // ---- start, stop and device objects
     // Reads or creates the "System" record and the all-groups, starts the threads, creates and
     // synchronises the device objects. The sink receives every notice until it is detached.
+    // StartCommunication and then SynchronizeDevices.
     void Start(INoticeSink* notifyWindow);
+    // The first part of the start, quick at any size of site: settings, all-groups, threads (with
+    // the receive ports open, or the wait for them over), every device object, badges unseen.
+    void StartCommunication(INoticeSink* notifyWindow);
+    // The second part, paced: each device's first synchronisation step, a pause after the RF
+    // masters, after the ESPA masters and after each slave. Ends at its next pause once
+    // CancelStart was called; commands for devices not yet reached are queued as usual.
+    void SynchronizeDevices();
+    // Ends a start under way at its next pause or wait (any thread). StopThreads clears it.
+    void CancelStart();
     // Replaces the notice sink; nullptr means the window is gone and notices are dropped.
     // Returns once no notice is being delivered to the old sink.
     void SetNotifyWindow(INoticeSink* notifyWindow);
@@ -247,7 +257,9 @@ private:
     void CreateSystemRecord();
     void CreateAllGroup(const char* membersType, int nameText, const char* traceFormat);
     void LoadMasters(const char* type, const char* traceFormat);
-    static void Pause(uint32_t ms);
+    // The start's pause; true when the start was cancelled (at once, or during the pause).
+    bool Pause(uint32_t ms);
+    static bool IsStartSlave(uint32_t id);
     void RefreshLocalAddresses();
     // The receive port of scan replies ("RXBPort") or of everything else ("RXPort").
     static uint16_t ReceivePort(bool scanPort);
@@ -285,6 +297,7 @@ private:
     std::deque<std::unique_ptr<TX_MSG>> m_txQueue;
     CStopFlag m_newMessage;
 
+    CStopFlag m_startCancel;  // set by CancelStart, cleared by StopThreads
     CWorker m_transferThread;
     CWorker m_txThread;
     CWorker m_rxThread;

@@ -14,6 +14,7 @@
 
 #include "core/debugout.h"
 #include "core/lpstring.h"
+#include "core/tracefold.h"
 #include "core/utils.h"
 
 namespace {
@@ -325,18 +326,40 @@ CAppLog& AppLog() {
 
 namespace Ravik2 {
 
+namespace {
+
+std::string TimedLine(const std::string& message) {
+    return "[" + TimeOfDay() + "] " + message + "\n";
+}
+
+void WriteSummaries(const std::vector<std::string>& summaries) {
+    for (const std::string& summary : summaries) {
+        const std::string line = TimedLine(summary);
+        AppLog().WriteRaw(line);
+        OutputDebugString(line);
+    }
+}
+
+}  // namespace
+
 void Trace(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string message = FormatMessage(format, args);
     va_end(args);
-    std::string line = "[";
-    line += TimeOfDay();
-    line += "] ";
-    line += message;
-    line += "\n";
-    AppLog().WriteRaw(line);
+    // The debugger output sees every line; the log file folds the repeated ones.
+    std::vector<std::string> summaries;
+    const bool write = TraceFold().Admit(format, message, summaries);
+    WriteSummaries(summaries);
+    const std::string line = TimedLine(message);
+    if (write) AppLog().WriteRaw(line);
     OutputDebugString(line);
+}
+
+void FlushTraceFolds() {
+    std::vector<std::string> summaries;
+    TraceFold().Flush(summaries);
+    WriteSummaries(summaries);
 }
 
 }  // namespace Ravik2

@@ -65,6 +65,8 @@ void CDevicePage::RunScan(bool tamper) {
 }
 
 void CDevicePage::AddScannedDevices(const std::vector<ScanSelection>& selection, bool tamper) {
+    // The list is filled once after the last device, not row by row.
+    m_addingScanned = true;
     for (const ScanSelection& entry : selection) {
         if (!entry.type.empty() && !m_context.store.IsDeviceType(entry.type)) {
             Box(FormatResourceString(tamper ? IDS_UNKNOWN_TYPE_TAMPER : IDS_UNKNOWN_TYPE_SCAN, {entry.type}));
@@ -80,6 +82,9 @@ void CDevicePage::AddScannedDevices(const std::vector<ScanSelection>& selection,
         // The sheet creates the records and objects and lists the device before it returns.
         if (GetSheet()) GetSheet()->OnAddNewDevice(record);
     }
+    m_addingScanned = false;
+    FillDeviceList();
+    m_list->viewport()->update();
     if (GetSheet()) GetSheet()->SaveDatabase();
 }
 

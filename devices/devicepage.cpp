@@ -240,9 +240,9 @@ void CDevicePage::OnDeviceListChanged(uint32_t deviceId, uint32_t change) {
     std::string type;
     m_context.store.GetProgramId(type, deviceId);
     if (!m_context.store.IsDeviceType(type)) return;
-    AddDeviceRow(deviceId);
+    if (!m_addingScanned) AddDeviceRow(deviceId);
     m_context.manager.CreateDevice(deviceId, 1);
-    m_list->viewport()->update();
+    if (!m_addingScanned) m_list->viewport()->update();
 }
 
 void CDevicePage::ForwardScanResult(const RavikNG::DeviceScanResult& result) {

@@ -140,6 +140,7 @@ private:
     QTimer m_syncWaitTimer;            // timer 2
     QTimer m_syncShowTimer;            // timer 3
     CIPNetworkScan* m_scan = nullptr;  // while Network Scan or Tamper Identify runs
+    bool m_addingScanned = false;      // while scanned devices are added: rows wait for one refill
     uint32_t m_operationDevice = 0;
     std::string m_requestId;
     CFirmwareUpgrade* m_upgrade;  // the busy mark and timer 6

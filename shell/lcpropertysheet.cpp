@@ -15,6 +15,7 @@
 #include "controls/resources.h"
 #include "core/cache.h"
 #include "core/log.h"
+#include "core/tracefold.h"
 #include "core/utils.h"
 #include "shell/generalsettingsdlg.h"
 #include "shell/navigationdlg.h"
@@ -113,9 +114,13 @@ bool CLCPropertySheet::OnInitDialog() {
     if (CStartPage* start = GetStartPage()) start->EnableLogin(false);
     m_started = true;
     m_startThread = std::thread([this] {
-        m_manager.Start(this);
+        // The login opens once the ports are up and the device objects exist; each device's
+        // synchronisation goes on behind it, its states arriving as notices.
+        m_manager.StartCommunication(this);
         QMetaObject::invokeMethod(
             this, [this] { OnManagerStarted(); }, Qt::QueuedConnection);
+        m_manager.SynchronizeDevices();
+        m_syncDone = true;
     });
     return true;
 }
@@ -131,11 +136,13 @@ void CLCPropertySheet::OnManagerStarted() {
 void CLCPropertySheet::OnDestroy() {
     if (!m_started || m_destroyed) return;
     m_destroyed = true;
-    // A start still under way ends first (its pauses are bounded).
+    // A start still under way ends at its next pause.
+    m_manager.CancelStart();
     if (m_startThread.joinable()) m_startThread.join();
     m_storeFile.SaveDatabase();
     m_manager.SetNotifyWindow(nullptr);
     m_manager.StopThreads();
+    Ravik2::FlushTraceFolds();
 }
 
 void CLCPropertySheet::EndDialog(int code) {

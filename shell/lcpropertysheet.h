@@ -61,8 +61,10 @@ public:
     // pauses for the devices, seconds long, do not hold the window back); when it has started,
     // the default time frame and the login. False when the store could not be read.
     bool OnInitDialog();
-    // Whether the device manager has finished its start (the login is open from then on).
+    // Whether the device manager's ports are up and its devices loaded (the login is open from
+    // then on); the devices' synchronisation may still go on, until IsDeviceSyncDone.
     bool IsDeviceManagerStarted() const { return m_managerStarted; }
+    bool IsDeviceSyncDone() const { return m_syncDone.load(); }
     // Saves the store, detaches from the device manager (later notices are dropped) and stops
     // its threads. Runs once, and only after a successful initialisation.
     void OnDestroy();
@@ -133,7 +135,8 @@ private:
     bool m_started = false;  // the store was loaded and the manager's start begun
     bool m_managerStarted = false;
     std::thread m_startThread;
-    bool m_destroyed = false;  // the destroy steps ran; notices are dropped
+    std::atomic<bool> m_syncDone{false};  // the start thread reached every device
+    bool m_destroyed = false;             // the destroy steps ran; notices are dropped
     std::atomic<size_t> m_queued{0};
     std::atomic<size_t> m_maxQueued{0};
 };

@@ -129,6 +129,49 @@ TEST_F(GroupedList, FindTakesTheFirstMatchInAnyCase) {
     for (const Case& c : cases) EXPECT_EQ(form.Find(c.text, c.field), c.row) << c.text;
 }
 
+// Letter case is folded for the Windows-1252 letters too; signs and letters without a capital
+// of their own match only themselves. Empty names are found by nothing.
+TEST_F(GroupedList, FindFoldsWindows1252Letters) {
+    Add("", "000000000010");
+    Add("Zo\xEB", "000000000011");        // Zoe with diaeresis
+    Add("\x9Aime \x9C", "000000000012");  // s caron, oe
+    Add("Stra\xDF"
+        "e \xD7",
+        "000000000013");             // sharp s, multiplication sign
+    Add("\xFFves", "000000000014");  // y with diaeresis
+    form.LoadMembers(ids.all);
+    struct Case {
+        const char* text;
+        int row;
+    };
+    const Case cases[] = {{"ZO\xCB", 1}, {"zo\xEB", 1}, {"\x8AIME \x8C", 2}, {"STRASSE", -1},
+                          {"\xDF", 3},   {"\xF7", -1},  {"\x9FVES", 4},      {"\xDE", -1}};
+    for (const Case& c : cases) EXPECT_EQ(form.Find(c.text, 0), c.row) << c.text;
+}
+
+// The keys an entry carries follow the list: an entry added after the load, and a record edited
+// while listed (its keys forgotten), are found and sorted by their stored values.
+TEST_F(GroupedList, KeysFollowAddedAndEditedEntries) {
+    const uint32_t anna = Add("Anna", "000000000001");
+    Add("Bert", "000000000002");
+    form.LoadMembers(ids.all);
+    EXPECT_EQ(form.Find("bert", 0), 1);
+    const uint32_t carl = Add("Carl", "000000000003");
+    form.Entries().Add(carl);
+    EXPECT_EQ(form.Find("carl", 0), 2);
+    store.SetString(anna, "Name", "Zora");
+    form.Entries().ForgetKeys(0);
+    EXPECT_EQ(form.Find("zora", 0), 0);
+    EXPECT_EQ(form.Find("anna", 0), -1);
+    sort.column = 0;
+    sort.direction = Lists::kAscending;
+    form.SortEntries();
+    std::vector<std::string> expected = {"Bert", "Carl", "Zora"};
+    EXPECT_EQ(Names(), expected);
+    form.Entries().SetRecord(0, anna);  // a row that now shows another record
+    EXPECT_EQ(form.Find("zora", 0), 0);
+}
+
 TEST_F(GroupedList, GroupsListedAndOrdered) {
     std::vector<Lists::GroupRow> rows = form.ReadGroups();
     const auto names = [&] {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "core/cp1252case.h"
+
 namespace {
 
 TEST(Cp1252, EveryByteConvertsAndComesBack) {
@@ -55,6 +59,39 @@ TEST(Cp1252, RefusesWhatItCannotHoldAndMalformedUtf8) {
         EXPECT_FALSE(Ravik2::Utf8ToCp1252(std::string("ok") + text, out)) << text;
         EXPECT_EQ(out, "unchanged");
     }
+}
+
+// The capitals table against python3's own reading of the code page: each byte's character made
+// upper case, where the code page holds that capital as one character.
+TEST(Cp1252, CapitalsAsUnicodeHasThem) {
+    const char* script =
+        "python3 -c \"import sys\n"
+        "for b in range(256):\n"
+        "  c = bytes([b]).decode('cp1252', errors='surrogateescape')\n"
+        "  u = c.upper()\n"
+        "  try: o = u.encode('cp1252')\n"
+        "  except UnicodeEncodeError: o = bytes([b])\n"
+        "  sys.stdout.write('%02x' % (o[0] if len(o) == 1 else b))\n\"";
+    std::FILE* pipe = popen(script, "r");
+    ASSERT_NE(pipe, nullptr);
+    char text[600] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, pipe);
+    pclose(pipe);
+    ASSERT_EQ(n, 512u);
+    for (int b = 0; b < 256; ++b) {
+        const unsigned expected =
+            static_cast<unsigned>(std::stoul(std::string(text + 2 * b, 2), nullptr, 16));
+        EXPECT_EQ(static_cast<unsigned char>(Ravik2::Cp1252Upper(static_cast<char>(b))), expected) << b;
+    }
+    std::string upper;
+    EXPECT_TRUE(
+        Ravik2::ContainsNoCaseCp1252("Zo\xEB \x9A"
+                                     "a",
+                                     "O\xCB \x8A", upper));
+    EXPECT_FALSE(
+        Ravik2::ContainsNoCaseCp1252("Stra\xDF"
+                                     "e",
+                                     "SS", upper));
 }
 
 }  // namespace

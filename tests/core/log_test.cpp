@@ -11,6 +11,7 @@
 #include "core/cache.h"
 #include "core/debugout.h"
 #include "core/trace.h"
+#include "core/tracefold.h"
 #include "utils_tempdir.h"
 
 namespace {
@@ -222,6 +223,8 @@ TEST_F(TraceTest, ObjectTraceNamesTheRecordAndSkipsTheFile) {
     EXPECT_FALSE(std::filesystem::exists(m_dir / "LPLogs/LP.log"));
 }
 
+// Lines of one kind beyond the first few of a second are counted, not written (core/tracefold.h):
+// every line is written whole, in its thread's order, or counted.
 TEST_F(TraceTest, ConcurrentTracesLoseAndInterleaveNoLine) {
     constexpr int kThreads = 8, kLines = 300;
     std::vector<std::thread> threads;
@@ -230,17 +233,25 @@ TEST_F(TraceTest, ConcurrentTracesLoseAndInterleaveNoLine) {
             for (int i = 0; i < kLines; ++i) Ravik2::Trace("thread %d line %d end", t, i);
         });
     for (auto& thread : threads) thread.join();
+    Ravik2::FlushTraceFolds();
 
     std::istringstream lines(Lines());
     std::map<int, int> nextLine;
     std::string line;
     std::regex form("\\[\\d+:\\d+:\\d+\\.\\d+\\] thread (\\d+) line (\\d+) end");
+    std::regex folded(
+        "\\[\\d+:\\d+:\\d+\\.\\d+\\] \\.\\.\\. and (\\d+) more like this within a second: thread \\d+ line "
+        "\\d+ end");
     int count = 0;
     while (std::getline(lines, line)) {
         std::smatch match;
+        if (std::regex_match(line, match, folded)) {
+            count += std::stoi(match[1]);
+            continue;
+        }
         ASSERT_TRUE(std::regex_match(line, match, form)) << line;
         int t = std::stoi(match[1]), i = std::stoi(match[2]);
-        EXPECT_EQ(nextLine[t], i) << "thread " << t;  // each thread's lines in order
+        EXPECT_GE(i, nextLine[t]) << "thread " << t;  // each thread's lines in order
         nextLine[t] = i + 1;
         ++count;
     }

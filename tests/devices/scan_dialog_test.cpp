@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <cstring>
 
@@ -112,8 +113,11 @@ TEST_F(ScanDialog, ListReadAgainAfterAScan) {
     ASSERT_TRUE(WaitUntil([&] { return Names() == std::vector<std::string>{"Front"}; }, 30000));
 }
 
+// The devices of one selection are listed by one refill after the last one, and saved once.
 TEST_F(ScanDialog, UnknownTypeInTheSelectionIsReportedOnce) {
     Open();
+    QSignalSpy resets(page->Model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(page->Model(), &QAbstractItemModel::rowsInserted);
     page->AddScannedDevices({{"00:11:22:33:44:01", "10.0.0.21", Type::RfReader},
                              {"00:11:22:33:44:05", "10.0.0.25", "Toaster"},
                              {"00:11:22:33:44:06", "10.0.0.26", Type::Espa}},
@@ -123,6 +127,10 @@ TEST_F(ScanDialog, UnknownTypeInTheSelectionIsReportedOnce) {
     EXPECT_NE(g_Cache.FindByNeuron(0x001122334401ULL), 0u);
     EXPECT_NE(g_Cache.FindByNeuron(0x001122334406ULL), 0u);
     EXPECT_EQ(sheet.saves, 1);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserts.count(), 0);
+    EXPECT_GE(page->Model()->FindDeviceRow(g_Cache.FindByNeuron(0x001122334401ULL)), 0);
+    EXPECT_GE(page->Model()->FindDeviceRow(g_Cache.FindByNeuron(0x001122334406ULL)), 0);
 }
 
 TEST_F(ScanDialog, TamperMode) {
