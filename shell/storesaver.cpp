@@ -30,7 +30,7 @@ void CStoreSaver::Stop() {
 }
 
 void CStoreSaver::Tick() {
-    if (m_stopped || m_watcher.isRunning() || m_reporting) return;
+    if (m_stopped || m_writing || m_reporting) return;
     const auto now = m_timing.clock();
     const CStoreChanges changes = m_store.GetChangeCount();
     if (changes.committed != m_seen.committed) {
@@ -48,17 +48,20 @@ bool CStoreSaver::Due(std::chrono::steady_clock::time_point now) const {
 }
 
 void CStoreSaver::StartWrite(std::chrono::steady_clock::time_point now) {
-    const auto started = std::chrono::steady_clock::now();
-    CStoreSnapshot snapshot;
-    const bool taken = m_store.TakeSnapshot(snapshot);
-    m_snapshotTime = std::chrono::steady_clock::now() - started;
-    // A store that may not be written (its load failed) is not tried again for these changes.
-    m_written = taken ? snapshot.changes : m_seen;
     m_lastWrite = now;
-    if (!taken) return;
     ++m_writes;
-    m_watcher.setFuture(QtConcurrent::run([&store = m_store, snapshot = std::move(snapshot)] {
+    m_writing = true;
+    // The snapshot too is taken on the worker: the store's lock is held there while the file
+    // form is made, so this thread waits only when it uses the store in that time.
+    m_watcher.setFuture(QtConcurrent::run([&store = m_store] {
         Result result;
+        CStoreSnapshot snapshot;
+        if (!store.TakeSnapshot(snapshot)) {
+            result.reason = store.GetLastError();
+            return result;
+        }
+        result.taken = true;
+        result.changes = snapshot.changes;
         result.path = snapshot.path;
         result.ok = store.WriteSnapshot(snapshot, result.reason);
         return result;
@@ -66,7 +69,11 @@ void CStoreSaver::StartWrite(std::chrono::steady_clock::time_point now) {
 }
 
 void CStoreSaver::OnFinished() {
+    m_writing = false;
     const Result result = m_watcher.result();
+    // What the write held counts as written, failed or not: it is tried again with the next
+    // change (a store that may not be written, its load failed, is never tried again for these).
+    m_written = result.taken ? result.changes : m_seen;
     if (result.ok) {
         m_failure.clear();
     } else {

@@ -2,12 +2,11 @@
 // Keeps the store file in step with the session: soon after a committed change (a burst of
 // changes folded into one write), and for the changes devices cause (a badge seen, a sync) at
 // most once per device interval or with the next committed change. It reads the store's change
-// count on this object's thread (the user-interface thread), takes the snapshot there (the only
-// part that holds the store's lock) and writes it on a worker, atomically; one write at a
-// time. A failed write is reported (once while writes keep failing for the same reason); the
-// next change is written again.
+// count on this object's thread (the user-interface thread); a worker takes the snapshot (the
+// only part that holds the store's lock) and writes it atomically; one write at a time. A failed write is
+// reported (once while writes keep failing for the same reason); the next change is written again.
 //
-// States: idle -> (change due) snapshot -> writing -> (finished: ok) idle
+// States: idle -> (change due) writing: snapshot, file -> (finished: ok) idle
 //                                                  -> (finished: failed) reporting -> idle
 #include <QFutureWatcher>
 #include <QObject>
@@ -33,6 +32,8 @@ public:
     using Report = std::function<void(const std::string& path, const std::string& reason)>;
     struct Result {
         bool ok = false;
+        bool taken = false;  // the snapshot was taken (changes holds its count)
+        CStoreChanges changes;
         std::string path;
         std::string reason;
     };
@@ -49,11 +50,9 @@ public:
     // Reads the change count and starts a write when one is due; the timer calls it.
     void Tick();
 
-    // For tests and measurement: the writes begun, whether one runs, the time the last snapshot
-    // held this thread.
+    // For tests: the writes begun, and whether the end of one is still to come.
     int GetWriteCount() const { return m_writes; }
-    bool IsWriting() const { return m_watcher.isRunning(); }
-    std::chrono::nanoseconds GetSnapshotTime() const { return m_snapshotTime; }
+    bool IsWriting() const { return m_writing; }
 
 signals:
     // A write has ended (on this object's thread).
@@ -71,13 +70,13 @@ private:
     QTimer m_timer;
     QFutureWatcher<Result> m_watcher;
     CStoreChanges m_seen;     // the count at the last tick
-    CStoreChanges m_written;  // the count of the last write begun (the store as loaded at first)
+    CStoreChanges m_written;  // the count the last write held (the store as loaded at first)
     std::chrono::steady_clock::time_point m_lastChange;    // the last committed change seen
     std::chrono::steady_clock::time_point m_firstPending;  // the first committed change not written
     std::chrono::steady_clock::time_point m_lastWrite;     // the last write begun (or the start)
-    std::chrono::nanoseconds m_snapshotTime{0};
     int m_writes = 0;
-    std::string m_failure;  // the reason last told, until a write succeeds
+    std::string m_failure;   // the reason last told, until a write succeeds
+    bool m_writing = false;  // a write was begun and its end not yet seen here
     bool m_reporting = false;
     bool m_stopped = true;
 };

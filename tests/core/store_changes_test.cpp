@@ -10,7 +10,6 @@
 
 namespace {
 
-
 constexpr char kStore[] =
     "[1]\r\nLastID=3000\r\nProgramId=System\r\n\r\n"
     "[2001]\r\nEnabled=1\r\nName=Anna\r\nNeuron=000000001A2B\r\nProgramId=RavikBadge\r\n\r\n"
