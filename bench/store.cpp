@@ -158,6 +158,38 @@ void BM_CreateBadgesWithOneName(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateBadgesWithOneName)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// The save while the session goes on, in its two parts: the snapshot the user-interface thread
+// takes (the only part that holds the store's lock) and its write on a worker (temporary file,
+// sync, rename).
+void BM_SnapshotTake(benchmark::State& state) {
+    const std::string copy = Folder() + "/snapshot.txt";
+    std::filesystem::copy_file(StoreFile(), copy, std::filesystem::copy_options::overwrite_existing);
+    CCache cache;
+    cache.Load(copy);
+    CStoreSnapshot snapshot;
+    for (auto _ : state) {
+        cache.TakeSnapshot(snapshot);
+        benchmark::DoNotOptimize(snapshot.text.data());
+    }
+    state.counters["MB"] = static_cast<double>(snapshot.text.size()) / 1e6;
+}
+BENCHMARK(BM_SnapshotTake)->Unit(benchmark::kMillisecond);
+
+void BM_SnapshotWrite(benchmark::State& state) {
+    const std::string copy = Folder() + "/snapshotwrite.txt";
+    std::filesystem::copy_file(StoreFile(), copy, std::filesystem::copy_options::overwrite_existing);
+    CCache cache;
+    cache.Load(copy);
+    CStoreSnapshot snapshot;
+    cache.TakeSnapshot(snapshot);
+    std::string reason;
+    for (auto _ : state) {
+        ++snapshot.sequence;  // each write a later state, so none is passed over
+        benchmark::DoNotOptimize(cache.WriteSnapshot(snapshot, reason));
+    }
+}
+BENCHMARK(BM_SnapshotWrite)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

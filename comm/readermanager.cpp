@@ -276,6 +276,8 @@ void CReaderManager::StartThread(CWorker& worker, const char* name, int (CReader
     worker.ended = false;
     try {
         worker.thread = std::thread([this, &worker, name, body] {
+            // What these threads write into the store is caused by devices (saved less often).
+            const CCache::DeviceChangeScope deviceChanges;
             const int tid = static_cast<int>(gettid());
             Ravik2::Trace("Adding Thread '%s', Id: %d (0x%X)\n", name, tid, static_cast<unsigned>(tid));
             (this->*body)();

@@ -27,10 +27,36 @@ CCache::CCache(const std::string& fileName) : m_impl(std::make_unique<Impl>()) {
 
 CCache::~CCache() = default;
 
+namespace {
+// Runs a change of one field and counts it when the field is new or its value another.
+template <class Change>
+bool ChangeField(CCache::Impl& s, std::string_view idText, std::string_view key, Change change) {
+    const CCacheRecord* record = s.Find(idText);
+    const FieldText* before = record ? record->Peek(key) : nullptr;
+    const bool had = before != nullptr;
+    const std::string previous = had ? std::string(before->View()) : std::string();
+    if (!change()) return false;
+    const FieldText* after = record ? record->Peek(key) : nullptr;
+    if (!had || !after || after->View() != previous) s.Changed();
+    return true;
+}
+
+// Counts a change that succeeded; the result unchanged.
+template <class T>
+T Counted(CCache::Impl& s, T result) {
+    if (result) s.Changed();
+    return result;
+}
+}  // namespace
+
 // ---- Records ----
 
 uint32_t CCache::CreateRecord(const std::string& type) {
     CACHE_GUARD(0);
+    return Counted(*m_impl, NewRecord(type));
+}
+
+uint32_t CCache::NewRecord(const std::string& type) {
     Impl& s = *m_impl;
     if (type == RecordType::System) {
         if (s.Find(kSystemIdText)) return 0;
@@ -98,7 +124,7 @@ bool CCache::DeleteField(const std::string& idText, const std::string& key) {
     CCacheRecord* record = m_impl->Find(idText);
     if (!record || !record->Peek(key)) return false;
     m_impl->StoreField(*record, key, std::string());  // keeps the name lists in step
-    return record->Erase(key);
+    return Counted(*m_impl, record->Erase(key));
 }
 
 // ---- Getters ----
@@ -198,7 +224,7 @@ bool CCache::GetProgramId(std::string& out, uint32_t id) {
 
 bool CCache::SetValue(const std::string& idText, const std::string& key, const std::string& value) {
     CACHE_GUARD(false);
-    return m_impl->SetValue(idText, key, value);
+    return ChangeField(*m_impl, idText, key, [&] { return m_impl->SetValue(idText, key, value); });
 }
 
 bool CCache::SetString(uint32_t id, const std::string& key, const std::string& value) {
@@ -266,7 +292,7 @@ bool CCache::GetIdList(uint32_t id, const std::string& key, CDWordArray& out) {
 
 bool CCache::SetIdList(uint32_t id, const std::string& key, const CDWordArray& ids) {
     CACHE_GUARD(false);
-    return m_impl->SetIdList(id, key, ids);
+    return ChangeField(*m_impl, IdText(id), key, [&] { return m_impl->SetIdList(id, key, ids); });
 }
 
 void CCache::RemoveId(CDWordArray& ids, uint32_t id) {
@@ -387,6 +413,7 @@ bool CCache::IsInGroup(uint32_t group, uint32_t member) {
 
 bool CCache::AddToGroup(uint32_t group, uint32_t member) {
     CACHE_GUARD(false);
+    m_impl->Changed();
     m_impl->groups[group].push_back(member);
     CDWordArray list = m_impl->IdList(member, Key::Groups);
     if (!Contains(list, group)) {
@@ -398,6 +425,7 @@ bool CCache::AddToGroup(uint32_t group, uint32_t member) {
 
 bool CCache::RemoveFromGroup(uint32_t group, uint32_t member) {
     CACHE_GUARD(false);
+    m_impl->Changed();
     m_impl->RemoveFromGroup(group, member);
     return true;
 }
@@ -515,7 +543,7 @@ bool CCache::CreateDefaultTimeZone() {
 
 bool CCache::RemoveRecord(const std::string& idText) {
     CACHE_GUARD(false);
-    return m_impl->RemoveRecord(idText);
+    return Counted(*m_impl, m_impl->RemoveRecord(idText));
 }
 
 bool CCache::RemoveObject(uint32_t id) {
@@ -528,5 +556,5 @@ bool CCache::RemoveRecordById(uint32_t id) {
 
 bool CCache::DeleteObject(uint32_t id) {
     CACHE_GUARD(false);
-    return m_impl->DeleteObject(id);
+    return Counted(*m_impl, m_impl->DeleteObject(id));
 }

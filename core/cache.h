@@ -21,6 +21,25 @@
 #include "core/numbers.h"
 #include "core/records.h"
 
+// How many changes the store's mutators made since the start, counted apart by their cause:
+// device are those of a thread marked as working for the devices (CCache::DeviceChangeScope),
+// committed every other. Reads that add an empty field are no change, nor is a value set to
+// what it was.
+struct CStoreChanges {
+    uint64_t committed = 0;
+    uint64_t device = 0;
+    bool operator==(const CStoreChanges&) const = default;
+};
+
+// The whole store in its file form as it stood at one moment, and where it goes: written by
+// WriteSnapshot on any thread while the store goes on changing.
+struct CStoreSnapshot {
+    std::string path;
+    std::string text;
+    uint64_t sequence = 0;  // snapshots count up in the order they were taken
+    CStoreChanges changes;  // the changes the snapshot holds
+};
+
 class CCache {
 public:
     CCache();
@@ -54,6 +73,28 @@ public:
     bool LoadFailed() const;
     // The reason of the last failed Load or Save.
     std::string GetLastError() const;
+
+    // ---- Saving while the session goes on ----
+    // The store's file form and path, under the lock (the only part of a save that holds it).
+    // False, nothing taken, when the load had failed or there is no path (the reason in
+    // GetLastError) or the lock was not had.
+    bool TakeSnapshot(CStoreSnapshot& out);
+    // Writes the snapshot as Save writes (temporary file, sync, rename); one write at a time.
+    // A snapshot older than one whose write has already begun is not written (true): the file
+    // never goes back to an earlier state. False with the reason when a step fails.
+    bool WriteSnapshot(const CStoreSnapshot& snapshot, std::string& reason);
+    CStoreChanges GetChangeCount() const;
+    // While it lives, the changes the calling thread makes count as caused by devices.
+    class DeviceChangeScope {
+    public:
+        DeviceChangeScope();
+        ~DeviceChangeScope();
+        DeviceChangeScope(const DeviceChangeScope&) = delete;
+        DeviceChangeScope& operator=(const DeviceChangeScope&) = delete;
+
+    private:
+        bool m_previous;
+    };
 
     // ---- Records ----
     // A new record of the type; "System" creates record 1 (0 when it exists). Other types get
@@ -184,6 +225,9 @@ public:
     struct Impl;
 
 private:
+    uint32_t NewRecord(const std::string& type);
+    bool WriteLocked(const CStoreSnapshot& snapshot, std::string& reason);
+
     std::unique_ptr<Impl> m_impl;
 };
 

@@ -263,16 +263,7 @@ bool WriteAll(int fd, const std::string& data) {
 
 // Writes a temporary file beside the store file, syncs it and renames it over the store file,
 // so the old file stays whole until the new one is complete.
-bool StoreState::WriteFile() {
-    std::string data, target;
-    {
-        CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-        if (!lock.IsLocked()) return false;
-        if (loadFailed) return Fail("the store was not loaded from " + path + "; not saving over it");
-        if (path.empty()) return Fail("the store has no file path");
-        target = path;
-        Serialize(data);
-    }
+bool StoreState::WriteText(const std::string& target, const std::string& data, std::string& reasonOut) {
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string temp = folder + "LPDB.tmp";
@@ -280,6 +271,7 @@ bool StoreState::WriteFile() {
 
     const auto failStep = [&](const char* trace, const std::string& what) {
         const std::string reason = what + ": " + std::strerror(errno);
+        reasonOut = reason;
         Trace("%s", trace);
         CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
         if (lock.IsLocked()) Fail(reason);
@@ -333,8 +325,11 @@ bool CCache::Load(const std::string& path) {
 }
 
 bool CCache::Save(const std::string& /*path*/) {
+    // The snapshot is taken while no other write runs, so it is the latest one written.
     std::lock_guard<std::mutex> saving(m_impl->saveMutex);
-    return m_impl->WriteFile();
+    CStoreSnapshot snapshot;
+    std::string reason;
+    return TakeSnapshot(snapshot) && WriteLocked(snapshot, reason);
 }
 
 void CCache::SetFileName(const std::string& name) {

@@ -5,6 +5,7 @@
 // file form in core/storefile.cpp, the locked public operations in core/cache.cpp.
 //
 // Every member function expects the process lock to be held by its caller.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -183,15 +184,24 @@ struct StoreState {
     void Serialize(std::string& out) const;
     // Loads the file at path (a missing file is an empty store); WriteFile saves to it.
     bool ReadFile();
-    bool WriteFile();
+    // Writes data to target through a temporary file beside it, synced and renamed over it;
+    // false with the reason (also kept for GetLastError) when a step fails.
+    bool WriteText(const std::string& target, const std::string& data, std::string& reason);
     // Keeps the reason of a failed load or save for GetLastError and traces it; false.
     bool Fail(std::string reason);
 };
 
 }  // namespace Ravik2::store
 
-// The state behind the public class.
-struct CCache::Impl : Ravik2::store::StoreState {};
+// The state behind the public class, with the count of its changes and of its snapshots.
+struct CCache::Impl : Ravik2::store::StoreState {
+    std::atomic<uint64_t> committedChanges{0};
+    std::atomic<uint64_t> deviceChanges{0};
+    uint64_t snapshots = 0;       // under the process lock
+    uint64_t lastWriteTried = 0;  // the latest snapshot a write began with; under saveMutex
+    // Counts one change, as the calling thread's kind (CCache::DeviceChangeScope).
+    void Changed();
+};
 
 // Takes the process lock for the rest of the operation; returns the failure value without it.
 #define CACHE_GUARD(failure)                                \

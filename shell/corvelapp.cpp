@@ -67,6 +67,7 @@ CCorvelApp::CCorvelApp(CCache& store, RavikNG::CReaderManager& manager, Controls
 
 CCorvelApp::~CCorvelApp() {
     m_sheet.reset();
+    m_saver.reset();
     ReleaseInstanceLock();
 }
 
@@ -147,7 +148,11 @@ void CCorvelApp::InitInstance() {
             OnTerminateSignal();
             closer.start();
         });
-        m_sheet->DoModal([&loopEnded] { loopEnded = true; });
+        m_sheet->DoModal([this, &loopEnded] {
+            loopEnded = true;
+            // The end saves the store itself; no write of the session runs beside it.
+            if (m_saver) m_saver->Stop();
+        });
         m_sheet.reset();
     }
 }
@@ -156,12 +161,15 @@ void CCorvelApp::OnTerminateSignal() {
     Ravik2::Trace("CCorvelApp -- termination signal: the program ends");
     // Saved at once: a box may wait for an answer that never comes, and a session manager kills
     // a program that does not end. Then the boxes close and the sheet ends (saving again).
+    if (m_saver) m_saver->Stop();
     if (m_loaded) Save(false);
     CloseModalDialogs(m_sheet.get());
     m_sheet->EndDialog(0);
 }
 
 int CCorvelApp::ExitInstance() {
+    // No write of the session's runs beside or after the last save.
+    m_saver.reset();
     // Saved before the lock goes, so a new instance never loads the file before this last save.
     // A failure the sheet's own last save already showed is not shown twice for one close.
     const bool saved = !m_loaded || Save(!m_saveFailed);
@@ -180,6 +188,11 @@ bool CCorvelApp::LoadDatabase() {
         } else {
             m_loaded = true;
             CheckStoreFolder();
+            m_saver = std::make_unique<CStoreSaver>(
+                m_store,
+                [this](const std::string& file, const std::string& why) { ReportFailedSave(file, why); },
+                saverTiming);
+            m_saver->Start();
             return true;
         }
     } else {
@@ -225,10 +238,13 @@ bool CCorvelApp::Save(bool report) {
     const std::string reason = m_store.GetLastError();
     Ravik2::Trace("CCorvelApp::SaveDatabase -- fail to save %s: %s", shown.c_str(), reason.c_str());
     m_saveFailed = report;
-    if (report)
-        m_prompter.MessageBoxUtf8(PathMessage(IDS_STORE_NOT_SAVED, {{shown, true}, {reason}}), "",
-                                  Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+    if (report) ReportFailedSave(shown, reason);
     return false;
+}
+
+void CCorvelApp::ReportFailedSave(const std::string& path, const std::string& reason) {
+    m_prompter.MessageBoxUtf8(PathMessage(IDS_STORE_NOT_SAVED, {{path, true}, {reason}}), "",
+                              Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
 }
 
 CCorvelApp::LockResult CCorvelApp::TakeInstanceLock() {

@@ -2,13 +2,15 @@
 // The program's application object: the store path from the command line, one instance at a
 // time (a lock file), the main sheet run modally, and the loads and saves of the store. The
 // program ends when the sheet closes, or at SIGTERM, SIGHUP, SIGINT or SIGQUIT, which save the
-// store at once, close any open box and run the same end without the close request.
+// store at once, close any open box and run the same end without the close request. While the
+// session runs, each change to the store is written soon after it was made (CStoreSaver).
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/lcpropertysheet.h"
+#include "shell/storesaver.h"
 
 class CCache;
 namespace Controls {
@@ -57,6 +59,10 @@ public:
 
     // Called with the sheet before it runs (the program and tests fill its page slots).
     std::function<void(CLCPropertySheet&)> onSheetCreated;
+    // The timing of the writes during the session (tests shorten it); read when the store loads.
+    CStoreSaver::Timing saverTiming;
+    // The writer of the session's changes once the store has loaded; nullptr before.
+    CStoreSaver* GetSaver() const { return m_saver.get(); }
     // The sheet while it runs; nullptr otherwise.
     CLCPropertySheet* GetSheet() const { return m_sheet.get(); }
 
@@ -71,12 +77,14 @@ private:
     // Whether the file loaded was missing, empty, or gave records.
     bool HoldsRecordsOrNothing();
     void CheckStoreFolder();
+    void ReportFailedSave(const std::string& path, const std::string& reason);
 
     CCache& m_store;
     RavikNG::CReaderManager& m_manager;
     Controls::IShellPrompter& m_prompter;
     std::string m_storePath;
     std::unique_ptr<CLCPropertySheet> m_sheet;
+    std::unique_ptr<CStoreSaver> m_saver;
     int m_lockFd = -1;
     bool m_loaded = false;      // this instance loaded the store
     bool m_saveFailed = false;  // the last save failed and its message was shown

@@ -241,6 +241,8 @@ void CLCPropertySheet::DeviceReply(const std::string& text) {
 
 void CLCPropertySheet::BadgeHeard(const RavikNG::BadgeEvent& event) {
     Post([this, event] {
+        // A badge heard is enrolled or marked seen: a change the device caused.
+        const CCache::DeviceChangeScope deviceChanges;
         if (auto* badges = Live<IBadgesPage>(kBadgesPageIndex)) badges->AddHeardBadge(event);
         if (auto* rules = Live<IRulesPage>(kRulesPageIndex)) rules->UpdateListItem(event);
     });

@@ -333,10 +333,14 @@ TEST(ManagerNet, BadgeReportsAndStopUnderFlood) {
         CReaderManager manager;
         manager.SetTiming(FastTiming());
         manager.Start(&sink);
+        const CStoreChanges started = g_Cache.GetChangeCount();
         ASSERT_NE(sim.Command(std::string(R"({"cmd": "badge", "device": ")") + kSlaveId +
                               R"(", "badge": "1A2B", "buttons": 2, "to": "10.1.0.1:7777"})"),
                   "");
         ASSERT_TRUE(sink.WaitFor("badge", 1));
+        // The badge's "LastSeen" the receive thread wrote counts as caused by the device.
+        EXPECT_GT(g_Cache.GetChangeCount().device, started.device);
+        EXPECT_EQ(g_Cache.GetChangeCount().committed, started.committed);
         ASSERT_NE(sim.Command(std::string(R"({"cmd": "badge", "device": ")") + kMasterId +
                               R"(", "badge": "FFFF", "to": "10.1.0.1:7012"})"),
                   "");

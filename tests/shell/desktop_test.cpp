@@ -237,6 +237,29 @@ TEST_F(Desktop, SignalWhileABoxWaits) {
     EXPECT_NE(ReadBytes(scratch / "LPDB.txt").find("ProgramId=LPTimeZone"), std::string::npos);
 }
 
+// Killed (SIGKILL) after an edit the program stores at once (the login's current user): the
+// edit is on disk without any end of the program, and the program starts again on the file.
+TEST_F(Desktop, KilledAfterAnEdit) {
+    StartCorvel();
+    ASSERT_TRUE(WaitForLog(kLoginOpen));
+    FocusWindow("Vava Programmer");
+    Keys({"Down", "Tab"});
+    Type("]`");
+    Keys({"Return"});
+    const auto stored = [&] {
+        const std::string disk = ReadBytes(scratch / "LPDB.txt");
+        return disk.find("CurrentUser=Admin") != std::string::npos &&
+               disk.find("ProgramId=LPTimeZone") != std::string::npos;
+    };
+    EXPECT_TRUE(WaitUntil(stored, 60000)) << ReadBytes(scratch / "LPDB.txt");
+    EXPECT_EQ(EndWith(SIGKILL), 128 + SIGKILL);
+    EXPECT_TRUE(stored());
+    StartCorvel();
+    ASSERT_TRUE(WaitForLog(kLoginOpen));
+    EXPECT_EQ(EndWith(SIGTERM), 0);
+    EXPECT_TRUE(stored());
+}
+
 // Files that are not stores, named on the command line: the message, Enter closes it, the
 // program ends and each file keeps every byte. An empty file becomes a store.
 TEST_F(Desktop, OddFilesKeepTheirBytes) {

@@ -41,6 +41,10 @@ extern bool g_ownNetwork;
 // The child's side of the tests that start the program as another user (startup_test.cpp).
 void PrepareUserChild();  // before the QApplication
 int RunUserChild(const char* folder);
+// The child of the autosave tests, killed after an edit (autosave_test.cpp).
+int RunAutosaveChild(const char* folder);
+// Whether the test program runs in a mount namespace of its own (see test_main.cpp).
+extern bool g_ownMounts;
 
 // Start-up without the product's pauses.
 inline RavikNG::ManagerTiming ShortTiming() {

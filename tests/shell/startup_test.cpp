@@ -211,6 +211,7 @@ TEST_F(Startup, FailedSave) {
     std::filesystem::create_directory(scratch / "data");
     const std::string store = scratch / "data/LPDB.txt";
     const int code = RunProgram(store, [&] {
+        app->GetSaver()->Stop();  // the close's saves alone
         std::filesystem::remove_all(scratch / "data");
         std::raise(SIGTERM);
     });
@@ -320,6 +321,7 @@ TEST_F(Startup, EveryFailedSaveIsTold) {
     std::filesystem::create_directory(scratch / "data");
     const std::string store = scratch / "data/LPDB.txt";
     const int code = RunProgram(store, [&] {
+        app->GetSaver()->Stop();  // the saves the user causes alone
         std::filesystem::remove_all(scratch / "data");
         EXPECT_FALSE(app->GetSheet()->SaveDatabase());
         app->GetSheet()->OnApplyNow();
