@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "controls/maskedit.h"
+#include "controls/pagecontext.h"
 #include "controls/qtext.h"
 #include "core/cache.h"
 #include "core/records.h"
@@ -211,7 +212,13 @@ void CDeviceParamDlg::accept() {
         m_context.prompter.MessageBox(notice, {}, Controls::BoxButtons::Ok, Controls::BoxIcon::None);
     if (const Forms::Refusal refusal = m_form.CheckNumbers(row)) return Refuse(refusal);
     Forms::Refusal refusal;
-    if (!m_form.Save(m_id, row, {}, refusal)) return Refuse(refusal);
+    const Forms::Ask ask = [this](const std::string& question) {
+        return Controls::Confirm(m_context.prompter, question);
+    };
+    if (!m_form.Save(m_id, row, ask, refusal)) {
+        if (refusal) Refuse(refusal);
+        return;
+    }
     m_row = row;
     m_results = m_form.Results(row);
     QDialog::accept();

@@ -111,11 +111,13 @@ public:
     // What OK hands back; only meaningful for a row that passes Check.
     DeviceParamResults Results(const DeviceParamRow& row) const;
     // Checks the row and, when it passes, stores the master chosen in an enabled master list
-    // as "MasterId". A refused row writes nothing.
+    // as "MasterId". A refused row writes nothing. A slave moved away from a master whose rules
+    // or actions use it asks first (false, no refusal, on No) and leaves them on Yes.
     bool Save(uint32_t id, const DeviceParamRow& row, const Forms::Ask& ask, Forms::Refusal& refusal) const;
 
 private:
     void LoadMaster(uint32_t id, DeviceParamRow& row) const;
+    bool ConfirmMove(uint32_t id, uint32_t master, const Forms::Ask& ask) const;
     void LoadSlave(uint32_t id, DeviceParamRow& row) const;
     void LoadTypeRules(uint32_t id, DeviceParamRow& row) const;
 
