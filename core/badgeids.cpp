@@ -38,6 +38,8 @@ CBadgeLowBits::CBadgeLowBits(CCache& store) {
 }
 
 uint32_t CBadgeLowBits::Find(uint32_t lowBits, uint32_t self) const {
+    // Low bits 0 never reach a master (a badge id 0 is left out of its image).
+    if (lowBits == 0) return 0;
     const auto [first, last] = m_badges.equal_range(lowBits);
     for (auto it = first; it != last; ++it)
         if (it->second != self) return it->second;
@@ -45,6 +47,7 @@ uint32_t CBadgeLowBits::Find(uint32_t lowBits, uint32_t self) const {
 }
 
 IdHolder BadgeIdHolder(CCache& store, uint64_t id, uint32_t self, const CBadgeLowBits* lowBits) {
+    if (id == 0) return {};  // no id: "000000000000" stands for none
     if (const uint32_t exact = store.FindByNeuron(id); exact != 0 && exact != self)
         return {exact, KindOf(store, exact), false};
     const uint32_t low = static_cast<uint32_t>(id & kLow32);

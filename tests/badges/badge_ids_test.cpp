@@ -96,6 +96,12 @@ TEST_F(BadgeIds, PropertiesAndAutomaticEnrolmentRefuseAHeldId) {
     EXPECT_EQ(BadgeProperties::Check(store, badge, row).text, LowBits("Long"));
     row.rfid = "00000012";  // its own id
     EXPECT_FALSE(BadgeProperties::Check(store, badge, row));
+    // Badges without an id do not hold one another's.
+    const uint32_t blank = Make(Ravik2::RecordType::Badge, "Blank", "0");
+    Make(Ravik2::RecordType::Badge, "Blank too", "");
+    row = BadgeProperties::Load(store, blank);
+    row.rfid = "00000000";
+    EXPECT_FALSE(BadgeProperties::Check(store, blank, row));
     // Automatic enrolment neither takes the pager for the badge nor makes a badge without an id.
     store.SetInt(Ravik2::kSystemRecordId, "AutoEnroll", 1);
     CDWordArray before, after;
