@@ -78,6 +78,28 @@ TEST_F(RecordUsers, ARuleWhoseDeviceGroupWasEmptiedIsRefusedAsAnEmptyOne) {
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Fail to save. Choose at least one device\nRule: Hall"});
 }
 
+// A rule whose badge groups lost every badge names no badge: Download LP asks about it as about
+// a rule with no badges at all, on either master, and No stops it.
+TEST_F(RecordUsers, ARuleWhoseBadgeGroupsWereEmptiedIsAskedAboutAsAnEmptyOne) {
+    const PageSite s = PageSite::Make();
+    const uint32_t badge = Badge("Only", "00000000000C");
+    const uint32_t group = Make("Group", {{"Name", "Visitors"}, {"MembersPID", "RavikBadge"}});
+    g_Cache.AddToGroup(group, badge);
+    const uint32_t rf = ReadyRule(s.a, "Visit");
+    g_Cache.SetULong(rf, "Objects", group);
+    const uint32_t espa = ReadyEspaRule(s.espa, 2);
+    g_Cache.SetULong(espa, "Objects", group);
+    g_Cache.SetULong(espa, "EspaPagers", Make("Ravik ESPA Pager", {{"Name", "P"}, {"Neuron", "5"}}));
+    DeleteAsThePagesDo({badge});
+    EXPECT_EQ(Saved(rf, "Objects"), std::to_string(group));
+    for (const auto& [master, rule] : {std::pair{s.a, "Visit"}, std::pair{s.espa, "Espa 2"}}) {
+        EXPECT_FALSE(Download(master));
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"No badges were selected for " + std::string(rule) +
+                                                    ", are you sure you want to proceed?"});
+        page.reset();
+    }
+}
+
 TEST_F(RecordUsers, APagerWithoutANumberIsNeverPagedAsNumberZero) {
     const PageSite s = PageSite::Make();
     const uint32_t numbered = Make("Ravik ESPA Pager", {{"Name", "Pager 7"}, {"Neuron", "7"}});
@@ -98,9 +120,7 @@ TEST_F(RecordUsers, APagerWithoutANumberIsNeverPagedAsNumberZero) {
         image = BuildSavedImage(s.espa);
         EXPECT_FALSE(image.built);
         EXPECT_NE(image.error.find(refusal), std::string::npos) << image.error;
-        EXPECT_FALSE(Download(s.espa)) << static_cast<int>(page->Download().GetState()) << " rows "
-                                       << Espas().GetItemCount() << " master " << page->CurrentMaster()
-                                       << " looks " << looks.size() << " boxes " << prompter.Calls().size();
+        EXPECT_FALSE(Download(s.espa));
         EXPECT_EQ(Boxes(), std::vector<std::string>{refusal});
         page.reset();
     }
