@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "badges/badgestext.h"
+#include "core/badgeids.h"
 #include "core/cache.h"
 #include "core/records.h"
 #include "core/storeread.h"
@@ -51,10 +52,14 @@ BadgeProperties::Row BadgeProperties::Load(CCache& store, uint32_t badge) {
 Forms::Refusal BadgeProperties::Check(CCache& store, uint32_t badge, const Row& row) {
     const std::string rfid = WithoutPlaceholders(row.rfid);
     if (rfid.empty()) return {};
-    const uint32_t other = store.FindByNeuron(Ravik2::HexToUInt64(rfid));
-    if (other == 0 || other == badge) return {};
-    return Refuse(IDS_DUPLICATE_NEURON,
-                  FormatResourceString(IDS_DUPLICATE_NEURON, {Ravik2::Name(store, other)}), kRfid);
+    const uint64_t id = Ravik2::HexToUInt64(rfid);
+    const Ravik2::IdHolder holder = Ravik2::BadgeIdHolder(store, id, badge);
+    if (!holder) return {};
+    if (holder.kind == Ravik2::IdHolder::Badge && !holder.lowBitsOnly)
+        return Refuse(IDS_DUPLICATE_NEURON,
+                      FormatResourceString(IDS_DUPLICATE_NEURON, {Ravik2::Name(store, holder.record)}),
+                      kRfid);
+    return Refuse(Ravik2::IDS_ID_HELD, Ravik2::HolderText(store, holder, id), kRfid);
 }
 
 bool BadgeProperties::Save(CCache& store, uint32_t badge, const Row& row, const Forms::Ask&,

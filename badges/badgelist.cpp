@@ -2,7 +2,9 @@
 
 #include "badges/badgestext.h"
 #include "badges/enrolment.h"
+#include "core/badgeids.h"
 #include "core/cache.h"
+#include "core/log.h"
 #include "core/records.h"
 #include "core/storeread.h"
 #include "core/texts.h"
@@ -67,7 +69,13 @@ Enrolled OnHeard(CCache& store, const RavikNG::BadgeEvent& event) {
     store.GetInt(Ravik2::kSystemRecordId, Ravik2::Key::AutoEnroll, autoEnroll);
     if (autoEnroll == 0 || event.badgeRecord != 0) return {};
     // The report was queued: the badge may have been stored since it was made.
-    if (const uint32_t known = store.FindByNeuron(event.badgeId); known != 0) return {known, false};
+    if (const Ravik2::IdHolder holder = Ravik2::BadgeIdHolder(store, event.badgeId)) {
+        // A pager or device with the id, or a badge differing above 32 bits, is not this badge:
+        // it is not enrolled over it (the store would refuse its id and leave a badge without one).
+        if (holder.kind == Ravik2::IdHolder::Badge && !holder.lowBitsOnly) return {holder.record, false};
+        Ravik2::Trace("%s\n", Ravik2::HolderText(store, holder, event.badgeId).c_str());
+        return {};
+    }
     const uint32_t badge = store.CreateRecord(Ravik2::RecordType::Badge);
     if (badge == 0) return {};
     store.SetString(badge, Ravik2::Key::Neuron, Ravik2::UInt64ToHex12(event.badgeId));

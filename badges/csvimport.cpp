@@ -5,9 +5,11 @@
 #include "badges/badgestext.h"
 #include "badges/sheetrow.h"
 #include "badges/spreadsheetfile.h"
+#include "core/badgeids.h"
 #include "core/cache.h"
 #include "core/cp1252.h"
 #include "core/log.h"
+#include "core/storeread.h"
 #include "core/utils.h"
 
 namespace Badges {
@@ -101,8 +103,9 @@ bool CCsvImport::Open(const std::string& path) {
 
 ImportCounts CCsvImport::Run(CCache& cache) const {
     ImportCounts counts;
+    Ravik2::CBadgeLowBits lowBits(cache);  // built once: an import of many lines stays linear
     for (size_t i = 0; i < m_lines.size(); ++i) {
-        if (ImportLine(cache, static_cast<int>(i + 1), m_lines[i]))
+        if (ImportLine(cache, static_cast<int>(i + 1), m_lines[i], lowBits))
             ++counts.imported;
         else
             ++counts.skipped;
@@ -110,7 +113,8 @@ ImportCounts CCsvImport::Run(CCache& cache) const {
     return counts;
 }
 
-bool CCsvImport::ImportLine(CCache& cache, int number, const std::string& line) const {
+bool CCsvImport::ImportLine(CCache& cache, int number, const std::string& line,
+                            Ravik2::CBadgeLowBits& lowBits) const {
     std::vector<std::string> fields;
     Sheet::SplitRow(line, ",", fields);
     if (fields.size() < 2) {
@@ -129,10 +133,13 @@ bool CCsvImport::ImportLine(CCache& cache, int number, const std::string& line) 
                       fields[0].c_str());
         return false;
     }
-    if (const uint32_t other = cache.FindByNeuron(Ravik2::HexToUInt64(neuron))) {
-        std::string owner;
-        cache.GetRecordName(owner, other);
-        Ravik2::Trace("Duplicate id, badge %s already uses this neuron.", owner.c_str());
+    const uint64_t badgeId = Ravik2::HexToUInt64(neuron);
+    if (const Ravik2::IdHolder holder = Ravik2::BadgeIdHolder(cache, badgeId, 0, &lowBits)) {
+        if (holder.kind == Ravik2::IdHolder::Badge && !holder.lowBitsOnly)
+            Ravik2::Trace("Duplicate id, badge %s already uses this neuron.",
+                          Ravik2::Name(cache, holder.record).c_str());
+        else
+            Ravik2::Trace("line %d: %s", number, Ravik2::HolderText(cache, holder, badgeId).c_str());
         return false;
     }
     const uint32_t id = cache.CreateRecord("RavikBadge");
@@ -142,6 +149,7 @@ bool CCsvImport::ImportLine(CCache& cache, int number, const std::string& line) 
         if (id != 0) cache.RemoveRecord(std::to_string(id));
         return false;
     }
+    lowBits.Add(static_cast<uint32_t>(badgeId), id);
     return true;
 }
 

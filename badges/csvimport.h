@@ -13,6 +13,9 @@
 #include <vector>
 
 class CCache;
+namespace Ravik2 {
+class CBadgeLowBits;
+}
 
 namespace Badges {
 
@@ -36,7 +39,7 @@ public:
     ImportCounts Run(CCache& cache) const;
 
 private:
-    bool ImportLine(CCache& cache, int number, const std::string& line) const;
+    bool ImportLine(CCache& cache, int number, const std::string& line, Ravik2::CBadgeLowBits& lowBits) const;
 
     std::vector<std::string> m_lines;
     bool m_utf8 = false;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "badges/badgestext.h"
+#include "core/badgeids.h"
 #include "core/cache.h"
 #include "core/records.h"
 #include "core/storeread.h"
@@ -59,7 +60,10 @@ std::string PadRfid(const std::string& digits) {
 Heard OnBadgeHeard(CCache& store, const RavikNG::BadgeEvent& event, bool listening, const Filter& filter) {
     Heard heard;
     // The report was queued: a badge stored since it was made is known too.
-    if (!listening || event.badgeRecord != 0 || store.FindByNeuron(event.badgeId) != 0) return heard;
+    // A pager or device holding the id does not hide the badge: it is offered, and adding it is
+    // refused with the holder's name.
+    if (!listening || event.badgeRecord != 0 || Ravik2::FindBadgeRecord(store, event.badgeId) != 0)
+        return heard;
     if (event.buttons == 0) return heard;
     heard.result = 1;
     if (!Passes(store, event, filter)) return heard;
@@ -102,8 +106,13 @@ std::string RowCountText(int rows, bool afterInsert) {
 
 Forms::Refusal AddCandidate(CCache& store, const Candidate& candidate, uint32_t& created) {
     created = 0;
-    if (const uint32_t other = store.FindByNeuron(Ravik2::HexToUInt64(candidate.rfid)))
-        return {IDS_DUPLICATE_ID, FormatResourceString(IDS_DUPLICATE_ID, {Ravik2::Name(store, other)}), 0};
+    const uint64_t id = Ravik2::HexToUInt64(candidate.rfid);
+    if (const Ravik2::IdHolder holder = Ravik2::BadgeIdHolder(store, id)) {
+        if (holder.kind == Ravik2::IdHolder::Badge && !holder.lowBitsOnly)
+            return {IDS_DUPLICATE_ID,
+                    FormatResourceString(IDS_DUPLICATE_ID, {Ravik2::Name(store, holder.record)}), 0};
+        return {Ravik2::IDS_ID_HELD, Ravik2::HolderText(store, holder, id), 0};
+    }
     created = store.CreateRecord(Ravik2::RecordType::Badge);
     if (created == 0) return {};
     store.SetString(created, Ravik2::Key::Name, candidate.name);

@@ -8,6 +8,7 @@
 #include "core/cp1252case.h"
 #include "core/records.h"
 #include "core/storeread.h"
+#include "core/storeusers.h"
 
 namespace Badges::Lists {
 
@@ -128,7 +129,14 @@ std::string CGroupedListForm::RenameGroup(uint32_t group, const std::string& nam
 
 bool CGroupedListForm::DeleteGroup(uint32_t group) {
     if (!IsListedGroup(group) || group == AllGroup()) return false;
+    const CDWordArray ids = {group};
+    Ravik2::RemoveUses(m_store, ids, Ravik2::FindUsers(m_store, ids));
     return m_store.DeleteObject(group);
+}
+
+std::string CGroupedListForm::DeleteQuestion(const std::vector<uint32_t>& records) const {
+    const CDWordArray ids = ToArray(records);
+    return Ravik2::UsersQuestion(m_store, ids, Ravik2::FindUsers(m_store, ids));
 }
 
 // ---- the record list
@@ -195,6 +203,8 @@ void CGroupedListForm::RemoveFromGroup(uint32_t group, std::vector<int> rows) {
 }
 
 void CGroupedListForm::DeleteRecords(std::vector<int> rows) {
+    const CDWordArray ids = ToArray(RecordsOf(rows));
+    Ravik2::RemoveUses(m_store, ids, Ravik2::FindUsers(m_store, ids));
     RemoveRows(std::move(rows), [&](uint32_t record) { m_store.DeleteObject(record); });
 }
 

@@ -102,8 +102,12 @@ public:
     // Renames a listed group other than the all-group; the name the store kept, or "" when
     // the group may not be renamed.
     std::string RenameGroup(uint32_t group, const std::string& name);
-    // Deletes a listed group other than the all-group; false when it may not be deleted.
+    // Deletes a listed group other than the all-group, and takes it out of the rules and actions
+    // that name it; false when it may not be deleted.
     bool DeleteGroup(uint32_t group);
+    // The question to ask before the records (or a group) are deleted: the rules and actions
+    // that use them, with their masters; "" when none does.
+    std::string DeleteQuestion(const std::vector<uint32_t>& records) const;
 
     // ---- the record list
     // The entries become the group's members, flags 0; the sort column becomes 0.
@@ -121,7 +125,8 @@ public:
     int Drop(uint32_t group, const std::vector<uint32_t>& records) { return AddToGroup(group, records); }
     // Removes the entries of the rows (any order) from the group and from the list.
     void RemoveFromGroup(uint32_t group, std::vector<int> rows);
-    // Deletes the records of the rows (any order) from the store and the list.
+    // Deletes the records of the rows (any order) from the store and the list, and takes them
+    // out of the rules and actions that name them.
     void DeleteRecords(std::vector<int> rows);
     // The records of the rows, ids 0 left out.
     std::vector<uint32_t> RecordsOf(const std::vector<int>& rows) const;

@@ -16,6 +16,7 @@
 #include "badges/groupedlistmodels.h"
 #include "controls/dialogart.h"
 #include "controls/iconbutton.h"
+#include "controls/prompter.h"
 #include "controls/qcolorref.h"
 #include "controls/qtext.h"
 #include "controls/resources.h"
@@ -282,10 +283,19 @@ void CGroupedListPage::OnRenameGroup(int row) {
     m_groupModel->RowsChanged(row, row);
 }
 
+bool CGroupedListPage::ConfirmDelete(const std::vector<uint32_t>& records, int caption) {
+    const std::string question = m_form.DeleteQuestion(records);
+    return question.empty() ||
+           m_context.prompter.MessageBox(question, GetResourceString(caption), Controls::BoxButtons::YesNo,
+                                         Controls::BoxIcon::Warning) == Controls::IDYES;
+}
+
 void CGroupedListPage::OnDeleteGroup() {
     const int row = m_groupList->SelectedRow();
     if (row < 0 || row >= static_cast<int>(m_groups.size())) return;
-    if (!m_form.DeleteGroup(m_groups[static_cast<size_t>(row)].group)) return;
+    const uint32_t group = m_groups[static_cast<size_t>(row)].group;
+    if (row == 0 || !ConfirmDelete({group}, m_texts.buttonTips[1])) return;
+    if (!m_form.DeleteGroup(group)) return;
     const bool reporting = std::exchange(m_reporting, false);
     m_groups.erase(m_groups.begin() + row);
     m_groupModel->SetItemCount(0);

@@ -102,6 +102,8 @@ public:
     void OnNewGroup();
     void OnRenameGroup(int row);
     void OnDeleteGroup();
+    // Asks whether to go on when rules or actions use the records; true when none does or Yes.
+    bool ConfirmDelete(const std::vector<uint32_t>& records, int caption);
 
     // ---- records
     void LoadRecords();

@@ -108,6 +108,7 @@ std::vector<int> CGroupedListPage::SelectedRecordRows() const {
 
 void CGroupedListPage::OnDeleteRecords() {
     const std::vector<int> rows = SelectedRecordRows();
+    if (!ConfirmDelete(m_form.RecordsOf(rows), m_texts.buttonTips[3])) return;
     m_recordList->clearSelection();
     m_form.DeleteRecords(rows);
     EntriesChanged();

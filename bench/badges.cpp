@@ -6,7 +6,9 @@
 // all-badges group by name and by RFID against the floor of std::stable_sort over the same keys
 // in memory, and Ctrl+A and Delete of every badge. A picker opened on 32 groups over 50,000 badges
 // and over 10,000 pagers: expanding the choice and setting every row's check, against the floor
-// of std::unordered_set membership tests over the same ids.
+// of std::unordered_set membership tests over the same ids. The delete question's users of one
+// badge group in a store of 50,000 badges, 500 groups, 1,000 rules and 1,000 actions, against the
+// floor of one pass reading the rules' and actions' id fields.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,6 +38,8 @@
 #include "bench/support/tempfolder.h"
 #include "comm/readermanager.h"
 #include "core/cache.h"
+#include "core/records.h"
+#include "core/storeusers.h"
 #include "tests/support/scripted_prompter.h"
 
 namespace {
@@ -446,5 +450,75 @@ void BM_PickerChecks(benchmark::State& state) {
         static_cast<double>(checkTime.count()) / static_cast<double>(floorTime.count());
 }
 BENCHMARK(BM_PickerChecks)->Args({50000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+
+// 50,000 badges in 500 groups; 10 masters with 100 rules (3 badges, 2 groups, a device, a time
+// frame) and 100 actions (a device, a time frame) each.
+CCache& UsersStore() {
+    static CCache store;
+    static const bool made = [] {
+        using namespace Ravik2;
+        store.CreateRecord(RecordType::System);
+        std::vector<uint32_t> badges, groups, masters;
+        for (int g = 0; g < 500; ++g) groups.push_back(store.CreateRecord(RecordType::Group));
+        for (int b = 0; b < 50000; ++b) {
+            badges.push_back(store.CreateRecord(RecordType::Badge));
+            store.SetString(badges.back(), Key::Neuron, std::to_string(b + 1));
+            store.AddToGroup(groups[static_cast<size_t>(b % 500)], badges.back());
+        }
+        for (int m = 0; m < 10; ++m) masters.push_back(store.CreateRecord(RecordType::RfReader));
+        const auto id = [](uint32_t value) { return std::to_string(value); };
+        for (int r = 0; r < 1000; ++r) {
+            const uint32_t master = masters[static_cast<size_t>(r % 10)];
+            const uint32_t rule = store.CreateRecord(RecordType::Trigger),
+                           action = store.CreateRecord(RecordType::Output);
+            store.SetULong(rule, Key::Master, master);
+            store.SetULong(action, Key::Master, master);
+            store.SetString(rule, Key::Objects,
+                            id(badges[size_t(r * 7 % 50000)]) + " " + id(badges[size_t(r * 13 % 50000)]) +
+                                " " + id(badges[size_t(r * 29 % 50000)]) + " " + id(groups[size_t(r % 500)]) +
+                                " " + id(groups[size_t(r * 3 % 500)]));
+            for (uint32_t record : {rule, action}) {
+                store.SetULong(record, Key::Devices, master);
+                store.SetString(record, Key::TimeZone, "2");
+            }
+        }
+        return true;
+    }();
+    (void)made;
+    return store;
+}
+
+void BM_FindUsersOfAGroup(benchmark::State& state) {
+    CCache& store = UsersStore();
+    CDWordArray groups;
+    store.GetIdsOfType(Ravik2::RecordType::Group, groups);
+    const CDWordArray ids = {groups[7]};
+    size_t users = 0;
+    for (auto _ : state) {
+        const std::vector<Ravik2::RecordUser> found = Ravik2::FindUsers(store, ids);
+        users = found.size();
+        benchmark::DoNotOptimize(Ravik2::UsersQuestion(store, ids, found));
+    }
+    state.counters["users"] = static_cast<double>(users);
+}
+BENCHMARK(BM_FindUsersOfAGroup)->Unit(benchmark::kMillisecond);
+
+// The floor: every id field of every rule and action read once.
+void BM_FindUsersFloor(benchmark::State& state) {
+    CCache& store = UsersStore();
+    const char* const keys[] = {"Objects", "Devices", "InputDevices", "EspaPagers", "TimeZone"};
+    for (auto _ : state) {
+        size_t ids = 0;
+        for (const char* type : {Ravik2::RecordType::Trigger, Ravik2::RecordType::Output}) {
+            CDWordArray records, list;
+            store.GetIdsOfType(type, records);
+            for (uint32_t record : records)
+                for (const char* key : keys)
+                    if (store.GetIdList(record, key, list)) ids += list.size();
+        }
+        benchmark::DoNotOptimize(ids);
+    }
+}
+BENCHMARK(BM_FindUsersFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace

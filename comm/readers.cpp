@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "core/badgeids.h"
 #include "core/cache.h"
 #include "core/utils.h"
 
@@ -47,7 +48,9 @@ bool CNGReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) 
         return false;
     }
     event.reader = GetRecordId();
-    event.badgeRecord = FindNeuron32(event.badgeId);
+    // Only a badge record takes a badge report: a pager or device that holds the same id
+    // neither gets its "LastSeen" nor hides the badge from enrolment.
+    event.badgeRecord = Ravik2::FindBadgeRecord(g_Cache, event.badgeId);
     if (event.badgeRecord) g_Cache.SetInt(event.badgeRecord, "LastSeen", static_cast<int32_t>(now));
 
     int buttons = message.GetClampedInt("Buttons");

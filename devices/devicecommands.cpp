@@ -12,6 +12,7 @@
 #include "core/cache.h"
 #include "core/nocase.h"
 #include "core/records.h"
+#include "core/storeusers.h"
 #include "core/texts.h"
 #include "core/utils.h"
 #include "devices/devicelistform.h"
@@ -111,8 +112,13 @@ bool CDevicePage::DeleteRecord(uint32_t id) {
 void CDevicePage::OnDelete() {
     std::vector<uint32_t> selected = SelectedIds();
     if (selected.empty()) return;
+    // Rules and actions that use a device are named in the question, and lose it on Yes.
+    const CDWordArray ids(selected.begin(), selected.end());
+    const std::vector<Ravik2::RecordUser> users = Ravik2::FindUsers(m_context.store, ids);
     const int question = selected.size() == 1 ? IDS_DELETE_ONE : IDS_DELETE_SEVERAL;
-    if (m_context.prompter.MessageBox(GetResourceString(question), GetResourceString(IDS_DELETE_CAPTION),
+    const std::string text =
+        users.empty() ? GetResourceString(question) : Ravik2::UsersQuestion(m_context.store, ids, users);
+    if (m_context.prompter.MessageBox(text, GetResourceString(IDS_DELETE_CAPTION),
                                       Controls::BoxButtons::YesNo,
                                       Controls::BoxIcon::None) != Controls::IDYES)
         return;
@@ -120,6 +126,7 @@ void CDevicePage::OnDelete() {
     for (const uint32_t id : selected) {
         if (id == 0) continue;
         if (!DeleteRecord(id)) return;  // No to a master's slaves ends the whole command
+        Ravik2::RemoveUses(m_context.store, {id}, users);
         m_model->RemoveRow(m_model->FindDeviceRow(id));
     }
     m_list->viewport()->update();

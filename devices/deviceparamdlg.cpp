@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "controls/maskedit.h"
+#include "controls/pagecontext.h"
 #include "controls/qtext.h"
 #include "core/cache.h"
 #include "core/records.h"
@@ -236,7 +237,10 @@ void CDeviceParamDlg::accept() {
     const Forms::Ask ask = [this](const std::string& question) {
         return Controls::Confirm(m_context.prompter, question);
     };
-    if (!m_form.Save(m_id, row, ask, refusal)) return Refuse(refusal);
+    if (!m_form.Save(m_id, row, ask, refusal)) {
+        if (refusal) Refuse(refusal);
+        return;
+    }
     m_row = row;
     m_results = m_form.Results(row);
     QDialog::accept();

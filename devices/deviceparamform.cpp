@@ -7,6 +7,8 @@
 #include "core/nocase.h"
 #include "core/numbers.h"
 #include "core/records.h"
+#include "core/storeread.h"
+#include "core/storeusers.h"
 #include "core/texts.h"
 #include "core/utils.h"
 #include "devices/devicestext.h"
@@ -302,6 +304,23 @@ DeviceParamResults CDeviceParamForm::Results(const DeviceParamRow& row) const {
     return r;
 }
 
+// A slave moved to another master leaves the rules and actions of its old master: they could
+// no longer reach it. The question names them; false on No.
+bool CDeviceParamForm::ConfirmMove(uint32_t id, uint32_t master, const Forms::Ask& ask) const {
+    const uint32_t old = ReadULong(m_store, id, Ravik2::Key::MasterId);
+    if (old == 0 || old == master || old == id) return true;
+    const CDWordArray ids = {id};
+    const std::vector<Ravik2::RecordUser> users = Ravik2::FindUsers(m_store, ids, old);
+    if (users.empty()) return true;
+    if (ask && !ask(FormatResourceString(IDS_MOVE_SLAVE_USERS,
+                                         {Ravik2::Name(m_store, id), Ravik2::Name(m_store, old),
+                                          std::to_string(users.size())}) +
+                    "\n\n" + Ravik2::UserLines(m_store, users) + "\n\n" +
+                    GetResourceString(Ravik2::IDS_USERS_QUESTION)))
+        return false;
+    return Ravik2::RemoveUses(m_store, ids, users);
+}
+
 bool CDeviceParamForm::Save(uint32_t id, const DeviceParamRow& row, const Forms::Ask& ask,
                             Forms::Refusal& refusal) const {
     refusal = Check(row);
@@ -315,8 +334,10 @@ bool CDeviceParamForm::Save(uint32_t id, const DeviceParamRow& row, const Forms:
         row.masterIndex >= static_cast<int>(row.masters.size()))
         return true;
     const uint32_t master = row.masters[row.masterIndex].id;
-    if (master != 0 && m_store.IsProgramId(master, Type::RfReader))
+    if (master != 0 && m_store.IsProgramId(master, Type::RfReader)) {
+        if (!ConfirmMove(id, master, ask)) return false;
         m_store.SetULong(id, Ravik2::Key::MasterId, master);
+    }
     return true;
 }
 

@@ -126,11 +126,13 @@ public:
     DeviceParamResults Results(const DeviceParamRow& row) const;
     // Checks the row, asks the same-address question (No refuses, textId IDS_SAME_ADDRESS
     // without a text) and, when all pass, stores the master chosen in an enabled master list
-    // as "MasterId". A refused row writes nothing.
+    // as "MasterId". A refused row writes nothing. A slave moved away from a master whose rules
+    // or actions use it asks first (false, no refusal, on No) and leaves them on Yes.
     bool Save(uint32_t id, const DeviceParamRow& row, const Forms::Ask& ask, Forms::Refusal& refusal) const;
 
 private:
     void LoadMaster(uint32_t id, DeviceParamRow& row) const;
+    bool ConfirmMove(uint32_t id, uint32_t master, const Forms::Ask& ask) const;
     void LoadSlave(uint32_t id, DeviceParamRow& row) const;
     void LoadTypeRules(uint32_t id, DeviceParamRow& row) const;
     Forms::Refusal CheckDeviceValues(const DeviceParamRow& row) const;

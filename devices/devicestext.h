@@ -208,5 +208,7 @@ constexpr int IDS_CLOSE_BUTTON = 62793;
 constexpr int IDS_NO_CATEGORY = 62850;
 // The progress log's label (the table has no text for the box).
 constexpr int IDS_IMPORT_LOG = 64070;
+// Device Properties: a slave moved away from a master whose rules or actions use it.
+constexpr int IDS_MOVE_SLAVE_USERS = 64163;  // device name, old master name, count
 
 }  // namespace Devices

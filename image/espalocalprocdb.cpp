@@ -22,20 +22,6 @@ namespace {
 
 constexpr char kImageFile[] = "ESPALocalProc.bin";
 
-// A pager number: the whole "Neuron" text as a decimal number (it is zero-padded, which must
-// not make it octal). False for a text that is not decimal digits or does not fit 32 bits.
-bool PagerNumber(const std::string& text, uint32_t& number) {
-    if (text.empty()) return false;
-    uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-        if (value > 0xFFFFFFFFull) return false;
-    }
-    number = static_cast<uint32_t>(value);
-    return true;
-}
-
 }  // namespace
 
 CEspaLocalProcDB::CEspaLocalProcDB() : CEspaLocalProcDB(g_Cache) {}
@@ -130,7 +116,8 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
 
     // Rules.
     std::map<uint32_t, int> ruleSlots;
-    std::map<uint32_t, uint32_t> pagerRules;  // pager record id -> mask of its rules' slots
+    std::map<uint32_t, uint32_t> pagerRules;      // pager record id -> mask of its rules' slots
+    std::map<uint32_t, uint32_t> pagerFirstRule;  // pager record id -> the first rule that pages it
     CBadgeCollector badges;
     InputTriggers inputRules;
     CDWordArray rules;
@@ -220,11 +207,15 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         CDWordArray pagerIds, pagers;
         cache.GetIdList(rule, Key::EspaPagers, pagerIds);
         cache.ExpandGroups(pagerIds, pagers);
-        for (uint32_t pager : pagers) pagerRules[pager] |= bit;
+        for (uint32_t pager : pagers) {
+            pagerRules[pager] |= bit;
+            pagerFirstRule.try_emplace(pager, rule);
+        }
 
         bool invalidKey = event == EVENT_PROXIMITY && eventDataValue == kProximityInvalidKey;
         if (!invalidKey && !badges.AddRuleObjects(cache, rule, bit))
             return fail(GetResourceString(IDS_BADGES_EXCEEDED));
+        if (badges.Collision().first != 0) return fail(BadgeCollisionText(cache, badges.Collision()));
         if (event == EVENT_INPUT) AddRuleInputs(cache, masterId, rule, bit, inputRules);
     }
 
@@ -266,8 +257,12 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         std::string neuron;
         cache.GetNeuron(neuron, pager);
         uint32_t number = 0;
-        if (!PagerNumber(neuron, number))
+        if (!neuron.empty() && !PagerNumber(neuron, number))
             return fail(FormatResourceString(IDS_BAD_PAGER_NUMBER, {neuron, Name(cache, pager)}));
+        // None stored, or 0 ("no number"): the interface would page number 0.
+        if (number == 0)
+            return fail(FormatResourceString(IDS_PAGER_WITHOUT_NUMBER,
+                                             {Name(cache, pager), Name(cache, pagerFirstRule[pager])}));
         if (AddPager(number, it->second, static_cast<uint16_t>(SlotBit(zoneSlots[0]))) < 0)
             return fail(FullText(IDS_PAGERS_EXCEEDED, kPagerSlots));
     }

@@ -17,6 +17,7 @@
 #include "core/texts.h"
 #include "core/trace.h"
 #include "core/utils.h"
+#include "image/imagetext.h"
 
 namespace Ravik2::ImageBuild {
 
@@ -197,6 +198,8 @@ bool CBadgeCollector::AddRuleObjects(CCache& cache, uint32_t rule, uint32_t bit)
         uint32_t badgeId = known->second;
         if (badgeId == 0) continue;
         auto it = m_badges.find(badgeId);
+        if (it != m_badges.end() && it->second.record != badge && m_collision.first == 0)
+            m_collision = {it->second.record, badge};
         if (it == m_badges.end()) {
             if (m_order.size() >= static_cast<size_t>(kBadgeSlots)) return false;
             m_order.push_back(badgeId);
@@ -205,6 +208,38 @@ bool CBadgeCollector::AddRuleObjects(CCache& cache, uint32_t rule, uint32_t bit)
         it->second.mask |= bit;
     }
     return true;
+}
+
+std::string BadgeCollisionText(CCache& cache, std::pair<uint32_t, uint32_t> badges) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%08X", DeviceId(cache, badges.first));
+    return FormatResourceString(IDS_BADGE_ID_COLLISION,
+                                {Name(cache, badges.first), Name(cache, badges.second), id});
+}
+
+bool PagerNumber(const std::string& text, uint32_t& number) {
+    if (text.empty()) return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > 0xFFFFFFFFull) return false;
+    }
+    number = static_cast<uint32_t>(value);
+    return true;
+}
+
+uint32_t PagerWithoutNumber(CCache& cache, uint32_t rule) {
+    CDWordArray pagers;
+    cache.ExpandGroups(Ids(cache, rule, Key::EspaPagers), pagers);
+    for (uint32_t pager : pagers) {
+        if (!cache.IsProgramId(pager, RecordType::Pager)) continue;
+        const std::string neuron = Neuron(cache, pager);
+        uint32_t number = 0;
+        // A number that is no decimal number is refused by the build with its own text.
+        if (neuron.empty() || (PagerNumber(neuron, number) && number == 0)) return pager;
+    }
+    return 0;
 }
 
 std::vector<uint32_t> CBadgeCollector::SortedIds() const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/lpstring.h"
@@ -134,6 +135,9 @@ public:
     uint32_t MaskOf(uint32_t badgeId) const { return m_badges.at(badgeId).mask; }
     // The badge record that first gave the badge id.
     uint32_t RecordOf(uint32_t badgeId) const { return m_badges.at(badgeId).record; }
+    // The first two badge records whose ids share their low 32 bits (a master knows badges by
+    // those alone, so it would take one for the other); {0, 0} when none.
+    std::pair<uint32_t, uint32_t> Collision() const { return m_collision; }
 
 private:
     struct Badge {
@@ -145,7 +149,18 @@ private:
     // Badge id of each record read so far (0 for a record that does not exist), so that a
     // badge named by many rules is read from the store once.
     std::unordered_map<uint32_t, uint32_t> m_recordIds;
+    std::pair<uint32_t, uint32_t> m_collision{0, 0};
 };
+
+// A refused build's text for two badges whose ids share their low 32 bits.
+std::string BadgeCollisionText(CCache& cache, std::pair<uint32_t, uint32_t> badges);
+
+// A pager number: the "Neuron" text of a pager read as a decimal number up to 4294967295;
+// false when it is empty or holds anything else.
+bool PagerNumber(const std::string& text, uint32_t& number);
+// The first pager that a rule's "EspaPagers" pages (groups expanded) and that has no number
+// (none stored, or 0: it would be paged as number 0); 0 when every one has a number.
+uint32_t PagerWithoutNumber(CCache& cache, uint32_t rule);
 
 // Input rules by (device record id << 32 | input number), ascending, with their slots' mask.
 using InputTriggers = std::map<uint64_t, uint32_t>;

@@ -25,6 +25,8 @@ constexpr int IDS_FOREIGN_ACTION_GROUP = 63908;  // device group name, action na
 constexpr int IDS_FOREIGN_RULE_GROUP = 63909;    // device group name, rule name
 constexpr int IDS_BAD_PAGER_NUMBER = 63910;      // pager number text, pager name
 constexpr int IDS_IMAGE_NOT_SAVED = 63911;       // path of the image file
+constexpr int IDS_PAGER_WITHOUT_NUMBER = 64156;  // pager name, rule name
+constexpr int IDS_BADGE_ID_COLLISION = 64157;    // badge name, badge name, badge id (8 digits)
 // A build refused because the store lock was not had.
 constexpr int IDS_STORE_BUSY = 63920;
 

@@ -331,6 +331,10 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
             Fail(errorText, GetResourceString(IDS_BADGES_EXCEEDED));
             return {};
         }
+        if (badges.Collision().first != 0) {
+            Fail(errorText, BadgeCollisionText(cache, badges.Collision()));
+            return {};
+        }
         if (event == EVENT_INPUT) AddRuleInputs(cache, masterId, rule, bit, inputTriggers);
     }
 

@@ -11,6 +11,8 @@
 #include "core/records.h"
 #include "core/texts.h"
 #include "core/utils.h"
+#include "image/imagecommon.h"
+#include "image/imagetext.h"
 #include "rules/devicegroup.h"
 #include "rules/rulestext.h"
 #include "rules/timemanagementform.h"
@@ -71,6 +73,17 @@ Forms::Refusal CRuleForm::CheckNamed(const RuleRow& row, const std::string& rule
     if (noDevice && (IsOneOf(event, {1, 2, 3, 4, 5, 6, 7}) || (event == kEventTrouble && data != 8)))
         return RuleRefusal(IDS_RULE_NO_DEVICE, rule, kDeviceColumn);
     return {};
+}
+
+// An ESPA rule that pages a pager without a number would page number 0: the build refuses it
+// too, with the same text.
+Forms::Refusal CRuleForm::CheckPagers(uint32_t record, const std::string& rule) const {
+    if (m_kind != TableKind::Espa) return {};
+    const uint32_t pager = Ravik2::ImageBuild::PagerWithoutNumber(m_store, record);
+    if (pager == 0) return {};
+    return {Ravik2::IDS_PAGER_WITHOUT_NUMBER,
+            FormatResourceString(Ravik2::IDS_PAGER_WITHOUT_NUMBER, {Read(m_store, pager, Key::Name), rule}),
+            kPagersColumn};
 }
 
 Forms::Refusal CRuleForm::Check(const RuleRow& row) const {
@@ -236,7 +249,7 @@ bool CRuleForm::Save(uint32_t record, const RuleRow& row, CDWordArray& unusedGro
     if (record == 0) return false;
     // The row's name, or for a row whose name was emptied the name its record keeps.
     const std::string rule = row.name.empty() ? Read(m_store, record, Key::Name) : row.name;
-    if (ask && (refusal = CheckNamed(row, rule))) return false;
+    if (ask && ((refusal = CheckNamed(row, rule)) || (refusal = CheckPagers(record, rule)))) return false;
     if (IsOneOf(row.Event(), {kEventInput, kEventTrouble, 11, 12}))
         m_store.SetString(record, Key::Objects, "");
     if (ask && !AskQuestions(record, row, ask)) return false;

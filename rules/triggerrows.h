@@ -65,6 +65,7 @@ public:
 
 private:
     Forms::Refusal CheckNamed(const RuleRow& row, const std::string& rule) const;
+    Forms::Refusal CheckPagers(uint32_t record, const std::string& rule) const;
     bool AskQuestions(uint32_t record, const RuleRow& row, const Forms::Ask& ask) const;
 
     CCache& m_store;

@@ -181,6 +181,52 @@ TEST_F(PagerPageTest, GroupsMenusAddAndDelete) {
     EXPECT_EQ(Column(0), QStringList{"b"});
 }
 
+// Deleting pagers or a pager group that an ESPA rule pages names the rule and its master first;
+// No keeps everything, Yes takes them out of the rule in the same save.
+TEST_F(PagerPageTest, DeletingWhatARuleUsesNamesTheRuleFirst) {
+    const uint32_t g = Group("Ward");
+    const uint32_t a = Pager("a", "1"), b = Pager("b", "2");
+    store.AddToGroup(g, a);
+    const uint32_t hub = store.CreateRecord("Ravik ESPA");
+    store.SetString(hub, "Name", "Hub");
+    const uint32_t rule = store.CreateRecord("EspaLPTrigger");
+    store.SetString(rule, "Name", "Call");
+    store.SetULong(rule, "Master", hub);
+    const std::string pagers = std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(g);
+    store.SetString(rule, "EspaPagers", pagers);
+    Open();
+    ChooseGroup(g);
+    const std::string question =
+        "a is used by 1 rules and actions:\n\nRule Call of master Hub\n\nIf you go on, it is taken out of "
+        "them; a rule or action left with nothing it needs must be completed on the Rules page before the "
+        "next Download LP. Are you sure?";
+    page->RecordList()->selectAll();
+    page->OnDeleteRecords();  // answered No
+    EXPECT_EQ(prompter.TakeTexts(), std::vector<std::string>{question});
+    EXPECT_TRUE(store.Exists(a));
+    EXPECT_EQ(Text(rule, "EspaPagers"), pagers);
+    prompter.QueueAnswer(Controls::IDYES);
+    page->RecordList()->selectAll();
+    page->OnDeleteRecords();
+    EXPECT_EQ(prompter.TakeTexts().size(), 1u);
+    EXPECT_FALSE(store.Exists(a));
+    EXPECT_EQ(Text(rule, "EspaPagers"), std::to_string(b) + " " + std::to_string(g));
+    prompter.QueueAnswer(Controls::IDYES);
+    page->OnDeleteGroup();
+    const std::vector<std::string> boxes = prompter.TakeTexts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].substr(0, 36), "Ward is used by 1 rules and actions:");
+    EXPECT_FALSE(store.Exists(g));
+    EXPECT_EQ(Text(rule, "EspaPagers"), std::to_string(b));
+    // A pager no rule uses goes without a question.
+    ChooseGroup(all);
+    page->RecordList()->selectAll();
+    store.SetString(rule, "EspaPagers", "");
+    page->OnDeleteRecords();
+    EXPECT_TRUE(prompter.TakeTexts().empty());
+    EXPECT_FALSE(store.Exists(b));
+}
+
 // A number another record holds is not stored; the message names the number and the holder.
 TEST_F(PagerPageTest, NumberHeldByAnotherRecordIsReported) {
     const uint32_t nurse = Pager("Nurse", "25");

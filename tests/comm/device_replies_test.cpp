@@ -625,5 +625,20 @@ TEST_F(DeviceReplyTest, FirmwareUpdateFlagFollowsBeginEndAndReload) {
     EXPECT_FALSE(reader.IsUpdatingFirmware());
 }
 
+// A badge report is matched against badge records only: a pager or device whose id reads the
+// same is no badge, gets no "LastSeen" and does not hide the badge from enrolment.
+TEST_F(DeviceReplyTest, BadgeReportsFindBadgesOnly) {
+    const uint32_t pager =
+        Add("Ravik ESPA Pager", {{"Name", "Pager 25"}, {"Neuron", "25"}, {"LastSeen", "0"}});
+    const uint32_t unit = Add("Ravik I/O Unit", {{"Name", "Unit 26"}, {"Neuron", "26"}, {"LastSeen", "0"}});
+    RavikNG::CRFReader reader(master);
+    for (const auto& [id, holder] : {std::pair{"25", pager}, std::pair{"26", unit}}) {
+        BadgeEvent event;
+        ASSERT_TRUE(reader.SendRawData(Message({{"Id", id}, {"Buttons", "1"}}), event));
+        EXPECT_EQ(event.badgeRecord, 0u) << id;
+        EXPECT_EQ(Get(holder, "LastSeen"), "0") << id;
+    }
+}
+
 }  // namespace
 }  // namespace devicetest

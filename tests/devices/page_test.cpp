@@ -312,6 +312,38 @@ TEST_F(DevicePage, Delete) {
     EXPECT_EQ(Names(), std::vector<std::string>{"M"});
 }
 
+// Devices that rules or actions use are named in the question with those users; on Yes the
+// devices (and their inputs) leave them, on No nothing changes.
+TEST_F(DevicePage, DeletingDevicesThatRulesUseNamesTheRules) {
+    const uint32_t master = Make(Type::RfReader, {{"Name", "M"}});
+    const uint32_t slave = Make(Type::IoUnit, {{"Name", "S"}, {"MasterId", std::to_string(master)}});
+    const uint32_t other = Make(Type::IoUnit, {{"Name", "T"}, {"MasterId", std::to_string(master)}});
+    const std::string s = std::to_string(slave), t = std::to_string(other);
+    const uint32_t rule =
+        Make("LPTrigger", {{"Name", "Gate"}, {"Master", std::to_string(master)}, {"Devices", s}});
+    const uint32_t inputs =
+        Make("LPTrigger",
+             {{"Name", "Alarm"}, {"Master", std::to_string(master)}, {"InputDevices", s + " 1 " + t + " 2"}});
+    const uint32_t action =
+        Make("LPOutput", {{"Name", "Door"}, {"Master", std::to_string(master)}, {"Devices", s}});
+    Open();
+    const std::string question =
+        "S is used by 3 rules and actions:\n\nRule Gate of master M\nRule Alarm of master M\nAction Door of "
+        "master M\n\nIf you go on, it is taken out of them; a rule or action left with nothing it needs must "
+        "be "
+        "completed on the Rules page before the next Download LP. Are you sure?";
+    for (const int answer : {Controls::IDNO, Controls::IDYES}) {
+        Select({slave});
+        prompter.QueueAnswer(answer);
+        page->OnDelete();
+        EXPECT_EQ(prompter.TakeTexts(), std::vector<std::string>{question});
+    }
+    EXPECT_FALSE(g_Cache.Exists(slave));
+    EXPECT_EQ(Field(rule, "Devices"), "");
+    EXPECT_EQ(Field(inputs, "InputDevices"), t + " 2");
+    EXPECT_EQ(Field(action, "Devices"), "");
+}
+
 TEST_F(DevicePage, ContextMenu) {
     const uint32_t three = Make(Type::IoUnit, {{"Name", "three"}, {"OutputCount", "3"}});
     const uint32_t five = Make(Type::IoUnit, {{"Name", "five"}, {"OutputCount", "5"}});

@@ -152,4 +152,49 @@ TEST_F(ParamForm, MasterIdWrittenOnlyByAPassingOk) {
 }
 
 }  // namespace
+// A slave moved to another master: OK names the old master's rules and actions that use it and
+// asks; No leaves everything, Yes moves it and takes it out of them (the new master's stay).
+TEST_F(ParamForm, MovingASlaveAsksAndTakesItOutOfTheOldMastersRules) {
+    const CDeviceParamForm form(g_Cache);
+    const uint32_t first = Make(Type::RfReader, {{"Name", "First"}});
+    const uint32_t second = Make(Type::RfReader, {{"Name", "Second"}});
+    const uint32_t slave =
+        Make(Type::RfSlave, {{"Name", "S"}, {"IsReader", "1"}, {"MasterId", std::to_string(first)}});
+    const std::string s = std::to_string(slave);
+    const uint32_t rule =
+        Make("LPTrigger", {{"Name", "Gate"}, {"Master", std::to_string(first)}, {"Devices", s}});
+    const uint32_t action =
+        Make("LPOutput", {{"Name", "Door"}, {"Master", std::to_string(first)}, {"Devices", s}});
+    const uint32_t kept =
+        Make("LPTrigger", {{"Name", "Hall"}, {"Master", std::to_string(second)}, {"Devices", s}});
+    DeviceParamRow row = form.Load(slave);
+    row.masterListEnabled = true;
+    row.masterIndex = 1;
+    std::vector<std::string> questions;
+    Forms::Refusal refusal;
+    for (const bool yes : {false, true}) {
+        const Forms::Ask ask = [&](const std::string& question) {
+            questions.push_back(question);
+            return yes;
+        };
+        EXPECT_EQ(form.Save(slave, row, ask, refusal), yes);
+        EXPECT_FALSE(refusal);
+        if (!yes) {
+            EXPECT_EQ(Field(slave, "MasterId"), std::to_string(first));
+            EXPECT_EQ(Field(rule, "Devices"), s);
+        }
+    }
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(
+        questions[0],
+        "S moves away from master First, whose 2 rules and actions use it:\n\nRule Gate of master "
+        "First\nAction Door of master First\n\nIf you go on, it is taken out of them; a rule or action "
+        "left with nothing it needs must be completed on the Rules page before the next Download LP. Are "
+        "you sure?");
+    EXPECT_EQ(Field(slave, "MasterId"), std::to_string(second));
+    EXPECT_EQ(Field(rule, "Devices"), "");
+    EXPECT_EQ(Field(action, "Devices"), "");
+    EXPECT_EQ(Field(kept, "Devices"), s);
+}
+
 }  // namespace devicetest

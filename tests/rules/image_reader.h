@@ -25,6 +25,9 @@ struct ImageSummary {
     std::vector<std::vector<uint32_t>> triggers;  // event, data, zone mask, action mask, source, hold
     std::vector<std::vector<uint32_t>> actions;   // target, port, action, zone mask, duration ms
     std::map<std::string, int> holidays;          // "m/d" -> calendar bits
+    std::vector<std::vector<uint32_t>> badges;    // badge id, rule mask
+    std::vector<std::string> badgeNames;
+    std::vector<std::vector<uint32_t>> pagers;  // number, rule mask (ESPA masters)
 
     std::vector<uint32_t> TriggerZones() const { return Column(triggers, 2); }
     std::vector<uint32_t> ActionZones() const { return Column(actions, 3); }
@@ -74,6 +77,13 @@ inline ImageSummary BuildSavedImage(uint32_t master, int year = 0) {
     summary.error = json.value("build").toString().toStdString();
     summary.triggers = Rows(json.value("triggers").toArray());
     summary.actions = Rows(json.value("actions").toArray());
+    for (const QJsonValue& badge : json.value("badges").toArray()) {
+        const QJsonArray fields = badge.toArray();
+        summary.badges.push_back(
+            {static_cast<uint32_t>(fields.at(0).toDouble()), static_cast<uint32_t>(fields.at(1).toDouble())});
+        summary.badgeNames.push_back(fields.at(2).toString().toStdString());
+    }
+    summary.pagers = Rows(json.value("pagers").toArray());
     const QJsonObject holidays = json.value("holidays").toObject();
     for (auto it = holidays.begin(); it != holidays.end(); ++it)
         summary.holidays[it.key().toStdString()] = it.value().toInt();

@@ -6,7 +6,9 @@ The test kit (CORVEL_TESTKIT) builds the image from the file; the layout reader 
 test_image_build.py decodes it. The output is one JSON object: "build" (true, or the builder's
 error text), "zones" (time-zone words), "triggers" ([event, data, zone mask, action mask,
 source, hold time] in slot order), "actions" ([target, port, action, zone mask, duration ms] of
-the used slots, RF masters only) and "holidays" ({"m/d": calendar bits})."""
+the used slots, RF masters only), "holidays" ({"m/d": calendar bits}), "badges" ([badge id,
+rule mask, name] in table order) and "pagers" ([number, rule mask] of the used entries, ESPA
+masters only)."""
 import json
 import os
 import sys
@@ -32,7 +34,10 @@ def summary(path, master, year):
         "zones": [list(z) for z in img["zones"]],
         "triggers": [[t[0], t[1], t[2], t[3], t[4], t[6]] for t in img["triggers"]],
         "holidays": {f"{m}/{d}": types for (m, d), types in sorted(img["holidays"].items())},
+        "badges": [[b[0], b[1], n.split(b"\0")[0].decode("cp1252")] for b, n in zip(img["badges"], img["names"])],
     }
+    if espa:
+        out["pagers"] = [[p[0], p[3]] for p in img["pagers"] if p[3] != 0]
     if not espa:
         out["actions"] = [list(a) for a in img["actions"] if any(a)]
     return out
