@@ -34,23 +34,21 @@ void CBadgeImport::Confirm() {
     if (m_state != State::Counted) return;
     m_progress.lines = 0;
     SetState(State::Importing);
-    m_watcher.setFuture(QtConcurrent::run([this] { return m_import.Parse(&m_progress); }));
+    m_watcher.setFuture(QtConcurrent::run(
+        [this] { return m_import.Parse(&m_progress) && m_import.Store(m_store, m_counts, &m_progress); }));
 }
 
 void CBadgeImport::Cancel() {
     if (IsRunning())
-        m_progress.stop = true;  // the worker ends at its next line; OnFinished sees the flag
+        m_progress.stop = true;  // the worker ends at its next line or badge
     else if (m_state == State::Counted)
         SetState(State::Cancelled);
 }
 
 void CBadgeImport::OnFinished() {
-    const bool ok = m_watcher.result();
-    if (m_progress.stop) return SetState(State::Cancelled);
-    if (!ok) return SetState(State::Failed);
-    if (m_state == State::Counting) return SetState(State::Counted);
-    m_counts = m_import.Store(m_store);
-    SetState(State::Done);
+    // The worker's own result decides: a Cancel that came after it made every badge is too late.
+    if (m_watcher.result()) return SetState(m_state == State::Counting ? State::Counted : State::Done);
+    SetState(m_import.TextId() == 0 ? State::Cancelled : State::Failed);
 }
 
 }  // namespace Badges

@@ -1,14 +1,15 @@
 #pragma once
-// The import of a badge list from a CSV file as the enrolment dialog runs it: the file is read
-// on a worker thread, twice (counting, then finding the badges), while the window goes on
-// painting; only the making of the badges found edits the store, on the thread of this object.
+// The import of a badge list from a CSV file as the enrolment dialog runs it, on a worker thread
+// while the window goes on painting: the file is read twice (counting, then finding the
+// badges), then the badges are made in the store (its calls take its lock).
 //
 //   Idle --Start--> Counting --counted--> Counted --Confirm--> Importing --found--> Done
 //                      |                     |                     |
 //                      +--refused--> Failed  +--Cancel--> Cancelled <--Cancel--+
 //
-// Cancel before Done leaves the store as it was. Destroying the object stops the worker and
-// waits for it (it checks the stop flag at every line). Each change of state is signalled.
+// Cancel before Done leaves the store as it was (the badges made so far are removed again). Destroying the
+// object stops the worker and waits for it (it checks the stop flag at every line). Each change of state is
+// signalled.
 #include <QFutureWatcher>
 #include <QObject>
 #include <string>

@@ -145,10 +145,7 @@ bool CCsvImport::Parse(ImportProgress* progress) {
             ParseLine(number, line);
         }
         if (m_badges.size() == before) ++m_skipped;
-        if (progress != nullptr) {
-            progress->lines = number;
-            progress->badges = static_cast<int>(m_badges.size());
-        }
+        if (progress != nullptr) progress->lines = number;
         read = number;
     }
     if (read < m_lines) {
@@ -185,35 +182,57 @@ void CCsvImport::ParseLine(int number, const std::string& line) {
     m_badges.push_back({number, std::move(name), std::move(neuron)});
 }
 
-ImportCounts CCsvImport::Store(CCache& cache) {
-    ImportCounts counts;
-    counts.skipped = m_skipped;
+bool CCsvImport::Store(CCache& cache, ImportCounts& counts, ImportProgress* progress) {
+    counts = {0, m_skipped};
+    std::string lastId;
+    const bool hadLastId = cache.HasField(Ravik2::kSystemRecordId, "LastID");
+    cache.GetStdString(Ravik2::kSystemRecordId, "LastID", lastId);
+    std::vector<uint32_t> made;
     for (const Badge& badge : m_badges) {
-        if (const uint32_t other = cache.FindByNeuron(Ravik2::HexToUInt64(badge.neuron))) {
-            std::string owner;
-            cache.GetRecordName(owner, other);
-            Ravik2::Trace("Duplicate id, badge %s already uses this neuron.", owner.c_str());
-            ++counts.skipped;
-            continue;
+        if (progress != nullptr && progress->stop) {
+            // Stopped: the badges made so far go again, and the next id is what it was.
+            for (const uint32_t id : made) cache.RemoveRecordById(id);
+            if (hadLastId)
+                cache.SetString(Ravik2::kSystemRecordId, "LastID", lastId);
+            else
+                cache.DeleteField(Ravik2::kSystemRecordId, "LastID");
+            counts = {};
+            return Refuse(0, {});
         }
-        const uint32_t id = cache.CreateRecord("RavikBadge");
-        if (id == 0 || !cache.SetString(id, "Name", badge.name) ||
-            !cache.SetString(id, "Neuron", badge.neuron) || !cache.SetInt(id, "Expiry", 255)) {
-            Ravik2::Trace("line %d: the badge could not be stored", badge.line);
-            if (id != 0) cache.RemoveRecord(std::to_string(id));
+        if (const uint32_t id = StoreBadge(cache, badge)) {
+            made.push_back(id);
+            ++counts.imported;
+        } else {
             ++counts.skipped;
-            continue;
         }
-        ++counts.imported;
+        if (progress != nullptr) progress->badges = counts.imported;
     }
     m_badges.clear();
     m_skipped = 0;
-    return counts;
+    return true;
+}
+
+uint32_t CCsvImport::StoreBadge(CCache& cache, const Badge& badge) {
+    if (const uint32_t other = cache.FindByNeuron(Ravik2::HexToUInt64(badge.neuron))) {
+        std::string owner;
+        cache.GetRecordName(owner, other);
+        Ravik2::Trace("Duplicate id, badge %s already uses this neuron.", owner.c_str());
+        return 0;
+    }
+    const uint32_t id = cache.CreateRecord("RavikBadge");
+    if (id == 0 || !cache.SetString(id, "Name", badge.name) || !cache.SetString(id, "Neuron", badge.neuron) ||
+        !cache.SetInt(id, "Expiry", 255)) {
+        Ravik2::Trace("line %d: the badge could not be stored", badge.line);
+        if (id != 0) cache.RemoveRecordById(id);
+        return 0;
+    }
+    return id;
 }
 
 ImportCounts CCsvImport::Run(CCache& cache) {
-    if (m_lines == 0 || !Parse()) return {0, m_lines};
-    return Store(cache);
+    ImportCounts counts{0, m_lines};
+    if (m_lines > 0 && Parse()) Store(cache, counts);
+    return counts;
 }
 
 }  // namespace Badges

@@ -9,9 +9,9 @@
 // Windows-1252. A file holding a NUL byte (UTF-16, a workbook renamed .csv) is refused whole.
 //
 // The file is read twice, line by line, never whole: Open counts the lines and checks the
-// encoding, Parse finds the badges the lines name, Store makes them. Open and Parse touch no
-// store and may run on a worker thread, watched through ImportProgress and stopped by it; Store
-// runs where the store is edited. Qt-free.
+// encoding, Parse finds the badges the lines name, Store makes them. Each may run on a worker
+// thread (the store's calls take its lock), watched through ImportProgress and stopped by it.
+// Qt-free.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -48,8 +48,10 @@ public:
     // Reads the file again and keeps the badges its lines name, tracing every line that names
     // none. False when stopped or when the file can no longer be read.
     bool Parse(ImportProgress* progress = nullptr);
-    // Creates a badge for every badge Parse kept whose RFID no store record has yet.
-    ImportCounts Store(CCache& cache);
+    // Creates a badge for every badge Parse kept whose RFID no store record has yet; counts
+    // tells what was made and skipped in all. Stopped part-way, it removes the badges it made
+    // and gives false: the store is as it was.
+    bool Store(CCache& cache, ImportCounts& counts, ImportProgress* progress = nullptr);
     // Parse, then Store.
     ImportCounts Run(CCache& cache);
 
@@ -61,6 +63,8 @@ private:
     };
     bool Refuse(int textId, const std::string& reason);
     void ParseLine(int number, const std::string& line);
+    // The new badge's record id; 0 when its RFID is taken or it could not be stored.
+    uint32_t StoreBadge(CCache& cache, const Badge& badge);
 
     std::string m_path;
     int32_t m_lines = 0;

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <memory>
+#include <thread>
 
 #include "badges/badgestext.h"
 #include "badges/csvimport.h"
@@ -200,6 +201,44 @@ TEST_F(CsvImport, FilesThatAreRefusedWhole) {
     const Badges::ImportCounts counts = import.Run(*m_store);
     EXPECT_EQ(counts.imported, 0);
     EXPECT_EQ(counts.skipped, 2);
+}
+
+// Stopped while it makes the badges, the import removes those it made: the store is as it was.
+// Whether the stop comes before the last badge is up to the threads; either way the store holds
+// all of the list or none of it.
+TEST_F(CsvImport, StoppedWhileStoringLeavesTheStoreAsItWas) {
+    std::string text;
+    for (int i = 1; i <= 20000; ++i)
+        text += "Visitor " + std::to_string(i) + "," + std::to_string(0x100000 + i) + "\r\n";
+    WriteAll(m_dir / "list.csv", text);
+    std::string before;
+    ASSERT_TRUE(m_store->Serialize(before));
+    bool rolledBack = false;
+    for (int attempt = 0; attempt < 5 && !rolledBack; ++attempt) {
+        Badges::CCsvImport import;
+        Badges::ImportProgress progress;
+        ASSERT_TRUE(import.Open(m_dir / "list.csv", &progress));
+        ASSERT_TRUE(import.Parse(&progress));
+        std::thread stopper([&] {
+            while (progress.badges < 10) std::this_thread::yield();
+            progress.stop = true;
+        });
+        Badges::ImportCounts counts;
+        const bool stored = import.Store(*m_store, counts, &progress);
+        progress.badges = 10;  // the stopper ends also when the import ended first
+        stopper.join();
+        std::string after;
+        ASSERT_TRUE(m_store->Serialize(after));
+        if (stored) {
+            EXPECT_EQ(counts.imported, 20000);
+            SetUp();
+            continue;
+        }
+        rolledBack = true;
+        EXPECT_EQ(import.TextId(), 0);
+        EXPECT_EQ(after, before);
+    }
+    EXPECT_TRUE(rolledBack);
 }
 
 TEST(CsvImportRfid, FieldsAndTheirNeurons) {

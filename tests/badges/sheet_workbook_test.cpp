@@ -203,8 +203,11 @@ TEST_F(SheetWorkbook, AReaderThatFailsGivesAFailedRead) {
         const std::string program = m_dir / ("reader" + std::to_string(index++));
         WriteAll(program, "#!/bin/sh\n" + c.script + "\n");
         ::chmod(program.c_str(), 0755);
+        // Only the reader that never answers waits out a short time; the others have all the
+        // time they may need on a loaded machine.
+        const bool silent = c.script.rfind("exec sleep", 0) == 0;
         CSpreadsheetFile sheet(Book("badges.xls"), "Badges", false,
-                               {program, std::chrono::milliseconds(200)});
+                               {program, std::chrono::milliseconds(silent ? 200 : 60000)});
         EXPECT_FALSE(sheet.WasRead()) << c.script;
         EXPECT_EQ(sheet.GetLastError(), c.error) << c.script;
         EXPECT_EQ(sheet.GetTotalRows(), 0);
