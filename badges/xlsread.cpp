@@ -1,7 +1,8 @@
 // corvel-xlsread PATH SHEET: writes the cells of one sheet of an .xls workbook to standard
 // output in the framed form of sheetframes.h. The spreadsheet file runs it as a child process,
 // so a damaged workbook that breaks libfreexl ends this program and never its caller. Only the
-// cells that hold something are written, each as soon as it is read.
+// cells that hold something are written, each as soon as it is read; a formula cell as the value
+// the file keeps for it.
 // The sheet is chosen by name without regard to (ASCII) letter case. At most 65,536 rows and
 // 256 columns are written.
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 
 #include "badges/sheetframes.h"
 #include "badges/sheetstatements.h"
+#include "badges/xlsformulas.h"
 
 namespace {
 
@@ -78,14 +80,17 @@ int CellError(int code) {
 }
 
 // Writes one cell's frame; false when the cell cannot be read (its error is reported then).
-bool WriteCell(const void* handle, unsigned int r, unsigned short c, int& status) {
+bool WriteCell(const void* handle, unsigned int r, unsigned short c, const FormulaValues& formulas,
+               int& status) {
     FreeXL_CellValue value{};
     const int cell = freexl_get_cell_value(handle, r, c, &value);
     if (cell != FREEXL_OK) {
         status = CellError(cell);
         return false;
     }
-    const std::string text = CellText(value);
+    std::string text = CellText(value);
+    if (value.type == FREEXL_CELL_NULL)
+        if (const auto formula = formulas.find({r, c}); formula != formulas.end()) text = formula->second;
     if (text.size() > kMaxCellBytes) {
         status = CellError(FREEXL_CRAFTED_FILE);
         return false;
@@ -95,7 +100,7 @@ bool WriteCell(const void* handle, unsigned int r, unsigned short c, int& status
 }
 
 // The cells that hold something, as they are read: a sheet of one far cell writes one frame.
-int WriteSheet(const void* handle) {
+int WriteSheet(const void* handle, const FormulaValues& formulas) {
     unsigned int rows = 0;
     unsigned short columns = 0;
     const int result = freexl_worksheet_dimensions(handle, &rows, &columns);
@@ -107,12 +112,12 @@ int WriteSheet(const void* handle) {
     int status = 0;
     for (unsigned int r = 0; r < rows; ++r)
         for (unsigned short c = 0; c < columns; ++c)
-            if (!WriteCell(handle, r, c, status)) return status;
+            if (!WriteCell(handle, r, c, formulas, status)) return status;
     std::printf("END\n");
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
-int Dump(const void* handle, const std::string& sheet) {
+int Dump(const void* handle, const char* path, const std::string& sheet) {
     unsigned int password = 0;
     const int info = freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password);
     if (info != FREEXL_OK) return Report("info", info);
@@ -120,7 +125,8 @@ int Dump(const void* handle, const std::string& sheet) {
     const int selected = SelectSheet(handle, sheet);
     if (selected == 1) return Report("nosheet", 0);
     if (selected != FREEXL_OK) return Report("select", selected);
-    return WriteSheet(handle);
+    // A formula cell is empty to libfreexl: its value is the one the file keeps for it.
+    return WriteSheet(handle, ReadFormulaValues(path, sheet, SameName));
 }
 
 }  // namespace
@@ -148,7 +154,7 @@ int main(int argc, char** argv) {
     else if (handle == nullptr)  // libfreexl 1.0.6 gives this for some damaged files
         status = Report("open", FREEXL_NULL_HANDLE);
     else
-        status = Dump(handle, argv[2]);
+        status = Dump(handle, argv[1], argv[2]);
     // Closed after a failed open too, as libfreexl asks; a null handle is refused harmlessly.
     if (handle != nullptr && freexl_close(handle) != FREEXL_OK && status == 0) status = 1;
     return status;
