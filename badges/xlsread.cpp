@@ -89,7 +89,7 @@ bool WriteCell(const void* handle, unsigned int r, unsigned short c, const Formu
         return false;
     }
     std::string text = CellText(value);
-    if (value.type == FREEXL_CELL_NULL)
+    if (value.type == FREEXL_CELL_NULL && !formulas.empty())
         if (const auto formula = formulas.find({r, c}); formula != formulas.end()) text = formula->second;
     if (text.size() > kMaxCellBytes) {
         status = CellError(FREEXL_CRAFTED_FILE);

@@ -100,9 +100,13 @@ TEST_F(SheetWorkbook, AFarCellMakesNoBlankCells) {
              "import sys, xlwt\nbook = xlwt.Workbook()\nsheet = book.add_sheet('Badges')\n"
              "sheet.write(0, 0, 'Name')\nsheet.write(65535, 255, 'far')\nbook.save(sys.argv[1])\n");
     sheettest::Run("/usr/bin/python3 '" + path + ".py' '" + path + "'");
+    // The reader walks all 16.7 million places of the range: under a sanitizer, on a loaded
+    // machine, that may take longer than the program's own time-out.
+    const Badges::Sheet::ReaderOptions patient{"", std::chrono::minutes(10)};
     Badges::Sheet::SheetTable table;
     std::string error;
-    ASSERT_EQ(Badges::Sheet::ReadSheet(path, "Badges", {}, table, error), Badges::Sheet::ReadResult::kRead)
+    ASSERT_EQ(Badges::Sheet::ReadSheet(path, "Badges", patient, table, error),
+              Badges::Sheet::ReadResult::kRead)
         << error;
     ASSERT_EQ(table.names.size(), 256u);
     EXPECT_EQ(table.names[255], "F256");
@@ -112,7 +116,7 @@ TEST_F(SheetWorkbook, AFarCellMakesNoBlankCells) {
     EXPECT_EQ(cells, 256u);  // the last row only, up to its one cell
     EXPECT_EQ(table.rows.back().back(), "far");
 
-    CSpreadsheetFile sheet(path, "Badges", false);
+    CSpreadsheetFile sheet(path, "Badges", false, patient);
     ASSERT_TRUE(sheet.WasRead()) << sheet.GetLastError();
     EXPECT_EQ(sheet.GetTotalRows(), 65536);
     std::string value;
