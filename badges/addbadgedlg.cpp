@@ -1,6 +1,7 @@
 #include "badges/addbadgedlg.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -112,6 +113,8 @@ void CAddBadgeDlg::LoadTexts() {
     m_byReader->setText(ResText(Badges::IDS_SELECT_READER));
     m_byType->setText(ResText(Badges::IDS_SELECT_BADGE_TYPE));
     m_readers->setAccessibleName(ResText(Badges::IDS_SELECT_READER));
+    // A screen reader reaches the list's edit part on its own: it shows the reader chosen.
+    m_readers->Edit()->setAccessibleName(ResText(Badges::IDS_READER_CHOICE));
     m_active->setText(ResText(Badges::IDS_SELECT_ACTIVE));
     m_passive->setText(ResText(Badges::IDS_SELECT_PASSIVE));
 }
@@ -162,6 +165,11 @@ int CAddBadgeDlg::OnBadgeHeard(RavikNG::BadgeEvent event) {
     return heard.result;
 }
 
+bool CAddBadgeDlg::HasCandidate(const RavikNG::BadgeEvent& event) const {
+    const std::string rfid = Badges::Enrolment::PadRfid(Badges::Enrolment::BadgeIdDigits(event.badgeId));
+    return m_table->FindItem(ToQ(rfid)) >= 0;
+}
+
 bool CAddBadgeDlg::AddCandidateRow(const std::string& rfid, const std::string& name) {
     if (m_table->AddRow({rfid, name, {}}) < 0) return false;
     ShowCount(m_table->GetItemCount(), true);
@@ -179,7 +187,7 @@ void CAddBadgeDlg::ShowCount(int rows, bool afterInsert) {
 }
 
 void CAddBadgeDlg::OnAddOne(int row, int k) {
-    if (row < 0 || row >= m_table->GetItemCount()) return;
+    if (m_closing || row < 0 || row >= m_table->GetItemCount()) return;
     uint32_t created = 0;
     const Forms::Refusal refusal =
         Badges::Enrolment::AddCandidate(m_context.store, m_table->RowValues(row), created);
@@ -192,6 +200,7 @@ void CAddBadgeDlg::OnAddOne(int row, int k) {
 }
 
 void CAddBadgeDlg::OnAddAll() {
+    if (m_closing) return;
     m_table->setUpdatesEnabled(false);
     // Every row exactly once, first to last; the table is emptied afterwards.
     std::vector<Badges::Enrolment::Candidate> rows;
@@ -211,8 +220,14 @@ void CAddBadgeDlg::OnAddAll() {
 }
 
 void CAddBadgeDlg::OnAddManual() {
+    if (m_closing || m_manual) return;
     CAddManualBadgeDlg manual(m_context, this);
-    if (manual.exec() == QDialog::Accepted) AddCandidateRow(manual.m_rfid, manual.m_name);
+    m_manual = &manual;
+    const bool accepted = manual.exec() == QDialog::Accepted;
+    m_manual = nullptr;
+    // Closed meanwhile: OnClose left the deletion to this frame, which holds the manual entry.
+    if (m_closing) return deleteLater();
+    if (accepted) AddCandidateRow(manual.m_rfid, manual.m_name);
 }
 
 void CAddBadgeDlg::OnHeaderClicked(int column) {
@@ -224,9 +239,17 @@ void CAddBadgeDlg::OnHeaderClicked(int column) {
 void CAddBadgeDlg::OnClose() {
     if (m_closing) return;
     m_closing = true;
+    if (m_importer) m_importer->Cancel();
     emit refreshBadges();
     hide();
+    if (m_manual) return m_manual->reject();  // OnAddManual deletes the dialog once it returns
     deleteLater();
+}
+
+void CAddBadgeDlg::closeEvent(QCloseEvent* event) {
+    // Closed from outside (the user logged out): as Close.
+    OnClose();
+    event->accept();
 }
 
 void CAddBadgeDlg::reject() {

@@ -7,18 +7,23 @@
 // and is its Qt parent. When it closes it emits refreshBadges() (the owner connects it queued)
 // and deletes itself later. It moves when dragged by its body, closes on Enter, ignores Escape.
 #include <QDialog>
+#include <QPointer>
 #include <cstdint>
 
+#include "badges/badgeimport.h"
 #include "comm/notices.h"
 #include "controls/pagecontext.h"
 
+class CAddManualBadgeDlg;
 class CColoredCombo;
 class CListCtrlAddBadges;
 class ISheet;
 class QCheckBox;
 class QLabel;
+class QProgressDialog;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 class CAddBadgeDlg : public QDialog {
     Q_OBJECT
@@ -29,6 +34,8 @@ public:
     // The badge-heard handler: 1 when the report was considered (listening, an unknown badge,
     // a button pressed). A report reaching a closing dialog is dropped.
     int OnBadgeHeard(RavikNG::BadgeEvent event);
+    // Whether a candidate row holds the reported badge (its name and groups are being chosen).
+    bool HasCandidate(const RavikNG::BadgeEvent& event) const;
 
     void OnListen();
     void OnAddAll();
@@ -36,7 +43,8 @@ public:
     void OnImport();
     // Adds the row's candidate; k = 3 (its Add button) removes the row afterwards.
     void OnAddOne(int row, int k);
-    // Ends the dialog: the owner is told, the window goes and is deleted later.
+    // Ends the dialog: the owner is told, a running import is cancelled, an open manual entry
+    // is ended, the window goes and is deleted later. Nothing is written after it.
     void OnClose();
 
     bool IsListening() const { return m_listening; }
@@ -52,11 +60,15 @@ public:
     QCheckBox* ActiveBox() const { return m_active; }
     QCheckBox* PassiveBox() const { return m_passive; }
     QLabel* CountLabel() const { return m_count; }
+    // The running or last import (null before the first), and its progress dialog.
+    Badges::CBadgeImport* Importer() const { return m_importer; }
+    QProgressDialog* ImportProgress() const { return m_progress; }
 
 signals:
     void refreshBadges();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void reject() override;
@@ -70,6 +82,8 @@ private:
     bool AddCandidateRow(const std::string& rfid, const std::string& name);
     void DeleteRow(int row);
     void ShowCount(int rows, bool afterInsert);
+    void OnImportState(Badges::CBadgeImport::State state);
+    void ShowImportProgress();
 
     PageContext m_context;
     ISheet* m_sheet;
@@ -88,6 +102,10 @@ private:
     CColoredCombo* m_readers;
     QCheckBox* m_active;
     QCheckBox* m_passive;
+    Badges::CBadgeImport* m_importer = nullptr;
+    QProgressDialog* m_progress = nullptr;
+    QTimer* m_progressTimer = nullptr;
+    QPointer<CAddManualBadgeDlg> m_manual;
     // The RFID sort's direction, shared by every enrolment dialog of the program run.
     static bool s_ascending;
 };

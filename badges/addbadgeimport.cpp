@@ -1,11 +1,16 @@
-// The enrolment dialog's Import: a badge list chosen from a CSV file, confirmed, imported.
+// The enrolment dialog's Import: a badge list chosen from a CSV file, read on a worker while a
+// progress dialog shows the lines read and the badges found, confirmed, imported.
 #include <QFile>
+#include <QProgressDialog>
+#include <QTimer>
 
 #include "badges/addbadgedlg.h"
+#include "badges/badgeimport.h"
 #include "badges/badgestext.h"
-#include "badges/csvimport.h"
 #include "controls/qtext.h"
 #include "core/texts.h"
+
+using Badges::CBadgeImport;
 
 namespace {
 
@@ -24,27 +29,84 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
+// The summary of an import that skipped lines, in the singular where a count is 1.
+std::string SkippedText(const Badges::ImportCounts& counts) {
+    const bool oneImported = counts.imported == 1, oneSkipped = counts.skipped == 1;
+    const int id =
+        oneImported ? (oneSkipped ? Badges::IDS_IMPORT_SKIPPED_ONE_ONE : Badges::IDS_IMPORT_SKIPPED_ONE_MANY)
+                    : (oneSkipped ? Badges::IDS_IMPORT_SKIPPED_MANY_ONE : Badges::IDS_IMPORT_SKIPPED);
+    return FormatResourceString(id, {std::to_string(counts.imported), std::to_string(counts.skipped)});
+}
+
 }  // namespace
 
 void CAddBadgeDlg::OnImport() {
+    if (m_closing || (m_importer && m_importer->IsRunning())) return;
     std::string path;
     if (!m_context.prompter.ChooseOpenFile("Import Files (*.csv *.CSV)", "csv", path)) return;
-    Badges::CCsvImport import;
-    if (!import.Open(path)) {
-        const std::string text =
-            FormatResourceString(import.TextId(), {PathText(path), Trimmed(import.Reason())});
-        m_context.prompter.MessageBox(text, "", Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+    if (!m_importer) {
+        m_importer = new CBadgeImport(m_context.store, this);
+        connect(m_importer, &CBadgeImport::stateChanged, this, &CAddBadgeDlg::OnImportState);
+    }
+    if (!m_progress) {
+        m_progress = new QProgressDialog(this);
+        m_progress->setObjectName("importProgress");
+        m_progress->setWindowTitle(ResText(Badges::IDS_IMPORT));
+        m_progress->setCancelButtonText(ResText(Badges::IDS_MANUAL_CANCEL));
+        m_progress->setRange(0, 0);
+        m_progress->setMinimumDuration(500);
+        m_progress->setAutoReset(false);
+        m_progress->setAutoClose(false);
+        m_progress->reset();
+        connect(m_progress, &QProgressDialog::canceled, m_importer, &CBadgeImport::Cancel);
+        m_progressTimer = new QTimer(this);
+        m_progressTimer->setInterval(100);
+        connect(m_progressTimer, &QTimer::timeout, this, &CAddBadgeDlg::ShowImportProgress);
+    }
+    m_importer->Start(path);
+}
+
+void CAddBadgeDlg::ShowImportProgress() {
+    if (!m_importer || !m_progress) return;
+    const bool counting = m_importer->GetState() == CBadgeImport::State::Counting;
+    const std::string text =
+        counting
+            ? FormatResourceString(Badges::IDS_IMPORT_COUNTING, {std::to_string(m_importer->LinesRead())})
+            : FormatResourceString(Badges::IDS_IMPORT_PROGRESS, {std::to_string(m_importer->LinesRead()),
+                                                                 std::to_string(m_importer->BadgesFound())});
+    m_progress->setLabelText(ToQ(text));
+    // A busy bar while counting, then the share of the lines read.
+    m_progress->setMaximum(counting ? 0 : std::max(1, static_cast<int>(m_importer->Lines())));
+    if (!counting) m_progress->setValue(std::min(m_importer->LinesRead(), m_progress->maximum()));
+}
+
+void CAddBadgeDlg::OnImportState(CBadgeImport::State now) {
+    using State = CBadgeImport::State;
+    if (now == State::Counting || now == State::Importing) {
+        ShowImportProgress();
+        m_progress->setValue(0);  // starts the progress dialog's minimum duration
+        m_progressTimer->start();
         return;
     }
-    const std::string question =
-        FormatResourceString(Badges::IDS_IMPORT_QUESTION, {std::to_string(import.Lines()), PathText(path)});
-    if (m_context.prompter.MessageBox(question, "", Controls::BoxButtons::YesNo,
-                                      Controls::BoxIcon::Question) != Controls::IDYES)
-        return;
-    const Badges::ImportCounts counts = import.Run(m_context.store);
-    if (counts.skipped > 0)
+    m_progressTimer->stop();
+    m_progress->reset();
+    if (m_closing) return;
+    const std::string path = PathText(m_importer->Path());
+    if (now == State::Failed && m_importer->TextId() != 0) {
         m_context.prompter.MessageBox(
-            FormatResourceString(Badges::IDS_IMPORT_SKIPPED,
-                                 {std::to_string(counts.imported), std::to_string(counts.skipped)}),
-            "", Controls::BoxButtons::Ok, Controls::BoxIcon::Warning);
+            FormatResourceString(m_importer->TextId(), {path, Trimmed(m_importer->Reason())}), "",
+            Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+    } else if (now == State::Counted) {
+        const std::string question =
+            FormatResourceString(Badges::IDS_IMPORT_QUESTION, {std::to_string(m_importer->Lines()), path});
+        const bool yes = m_context.prompter.MessageBox(question, "", Controls::BoxButtons::YesNo,
+                                                       Controls::BoxIcon::Question) == Controls::IDYES;
+        if (yes && !m_closing)
+            m_importer->Confirm();
+        else
+            m_importer->Cancel();
+    } else if (now == State::Done && m_importer->Counts().skipped > 0) {
+        m_context.prompter.MessageBox(SkippedText(m_importer->Counts()), "", Controls::BoxButtons::Ok,
+                                      Controls::BoxIcon::Warning);
+    }
 }

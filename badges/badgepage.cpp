@@ -78,8 +78,13 @@ int CBadgePage::OnTick() {
 }
 
 void CBadgePage::AddHeardBadge(const RavikNG::BadgeEvent& event) {
-    if (m_enrolment && m_enrolment->isVisible()) m_enrolment->OnBadgeHeard(event);
-    const BadgeList::Enrolled enrolled = BadgeList::OnHeard(m_context.store, event);
+    const bool enrolling = m_enrolment && m_enrolment->isVisible();
+    // A badge that is a candidate row already stays the operator's to name: it is not enrolled
+    // automatically. A badge enrolled automatically is known, so it becomes no candidate.
+    const BadgeList::Enrolled enrolled = enrolling && m_enrolment->HasCandidate(event)
+                                             ? BadgeList::Enrolled{}
+                                             : BadgeList::OnHeard(m_context.store, event);
+    if (enrolling && !enrolled.created) m_enrolment->OnBadgeHeard(event);
     if (enrolled.record == 0 || CurrentGroup() != Form().AllGroup() || !RecordList()) return;
     // A badge another page created since the report was made is listed once.
     if (!enrolled.created && Form().Entries().Find(enrolled.record) >= 0) return;

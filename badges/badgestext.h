@@ -12,6 +12,17 @@ constexpr int IDS_IMPORT_SKIPPED = 64012;
 // The accessible name of the enrolment dialog's table of candidates.
 constexpr int IDS_CANDIDATES = 64013;
 
+// The CSV import: a workbook chosen in place of CSV text ("%s" the path); the summary in the
+// singular forms (imported, skipped); the progress of the first and second reading (lines; lines
+// and badges). The accessible name of the reader list's edit part in the enrolment dialog.
+constexpr int IDS_IMPORT_WORKBOOK = 64130;
+constexpr int IDS_IMPORT_SKIPPED_ONE_ONE = 64131;
+constexpr int IDS_IMPORT_SKIPPED_ONE_MANY = 64132;
+constexpr int IDS_IMPORT_SKIPPED_MANY_ONE = 64133;
+constexpr int IDS_IMPORT_COUNTING = 64134;
+constexpr int IDS_IMPORT_PROGRESS = 64135;
+constexpr int IDS_READER_CHOICE = 64136;
+
 // The tool tips (and accessible names) of the page's icon buttons.
 constexpr int IDS_NEW_GROUP = 64030;
 constexpr int IDS_DELETE_GROUP = 64031;

@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "badges/badgestext.h"
+#include "badges/csvlines.h"
 #include "badges/sheetrow.h"
-#include "badges/spreadsheetfile.h"
 #include "core/badgeids.h"
 #include "core/cache.h"
 #include "core/cp1252.h"
 #include "core/log.h"
-#include "core/storeread.h"
 #include "core/utils.h"
 
 namespace Badges {
@@ -17,6 +16,7 @@ namespace Badges {
 namespace {
 
 constexpr const char* kBom = "\xEF\xBB\xBF";
+constexpr const char* kSeparator = ",";
 
 bool IsHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -66,91 +66,179 @@ bool NeuronOfField(const std::string& field, std::string& neuron) {
     if (first == std::string::npos) return false;
     const std::string digits = field.substr(first, field.find_last_not_of(" \t") - first + 1);
     if (digits.size() > 12 || !std::all_of(digits.begin(), digits.end(), IsHex)) return false;
-    neuron = Ravik2::UInt64ToHex12(Ravik2::HexToUInt64(digits));
+    const uint64_t value = Ravik2::HexToUInt64(digits);
+    if (value == 0) return false;  // the store's "no id"
+    neuron = Ravik2::UInt64ToHex12(value);
     return true;
 }
 
-bool CCsvImport::Open(const std::string& path) {
-    m_lines.clear();
+bool IsBadgeName(const std::string& name) {
+    return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+bool CCsvImport::Refuse(int textId, const std::string& reason) {
+    m_textId = textId;
+    m_reason = reason;
+    m_lines = 0;
+    m_badges.clear();
+    return false;
+}
+
+bool CCsvImport::Open(const std::string& path, ImportProgress* progress) {
+    m_path = path;
     m_utf8 = false;
-    m_textId = 0;
-    m_reason.clear();
-    CSpreadsheetFile sheet(path, ",", false);
-    if (!sheet.WasRead()) {
-        m_textId = IDS_IMPORT_UNREADABLE;
-        m_reason = sheet.GetLastError();
-        return false;
-    }
-    m_lines.resize(static_cast<size_t>(sheet.GetTotalRows()));
-    bool valid = true, high = false;
-    for (int32_t row = 1; row <= sheet.GetTotalRows(); ++row) {
-        std::string& line = m_lines[static_cast<size_t>(row) - 1];
-        sheet.ReadRowText(line, row);
-        if (row == 1 && line.compare(0, 3, kBom) == 0) line.erase(0, 3);
-        if (line.find('\0') != std::string::npos) {
-            m_lines.clear();
-            m_textId = IDS_IMPORT_NUL_BYTES;
-            return false;
-        }
+    m_badges.clear();
+    m_skipped = 0;
+    CCsvLines file;
+    if (!file.Open(path))
+        return Refuse(IDS_IMPORT_UNREADABLE, "Error in opening file: " + file.Error() + "\n");
+    bool valid = true, high = false, tooLong = false;
+    std::string line;
+    int32_t lines = 0;
+    while (file.Next(line, tooLong)) {
+        if (progress != nullptr && progress->stop) return Refuse(0, {});
+        if (lines == INT32_MAX) return Refuse(IDS_IMPORT_UNREADABLE, "The file holds too many lines\n");
+        if (lines == 0 && line.compare(0, 3, kBom) == 0) line.erase(0, 3);
         if (HasHighByte(line)) {
             high = true;
             valid = valid && IsUtf8(line);
         }
+        ++lines;
+        if (progress != nullptr) progress->lines = lines;
+        if (file.IsWorkbook()) return Refuse(IDS_IMPORT_WORKBOOK, {});
+        if (file.SawNul()) return Refuse(IDS_IMPORT_NUL_BYTES, {});
     }
+    if (!file.Error().empty())
+        return Refuse(IDS_IMPORT_UNREADABLE, "Error reading file: " + file.Error() + "\n");
+    m_lines = lines;
     m_utf8 = valid && high;
+    m_textId = 0;
+    m_reason.clear();
     return true;
 }
 
-ImportCounts CCsvImport::Run(CCache& cache) const {
-    ImportCounts counts;
-    Ravik2::CBadgeLowBits lowBits(cache);  // built once: an import of many lines stays linear
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        if (ImportLine(cache, static_cast<int>(i + 1), m_lines[i], lowBits))
-            ++counts.imported;
-        else
-            ++counts.skipped;
+bool CCsvImport::Parse(ImportProgress* progress) {
+    m_badges.clear();
+    m_skipped = 0;
+    CCsvLines file;
+    if (!file.Open(m_path))
+        return Refuse(IDS_IMPORT_UNREADABLE, "Error in opening file: " + file.Error() + "\n");
+    std::string line;
+    bool tooLong = false, inQuotes = false;
+    int read = 0;
+    for (int number = 1; number <= m_lines && file.Next(line, tooLong); ++number) {
+        if (progress != nullptr && progress->stop) return Refuse(0, {});
+        if (number == 1 && line.compare(0, 3, kBom) == 0) line.erase(0, 3);
+        const size_t before = m_badges.size();
+        if (tooLong) {
+            Ravik2::Trace("line %d is longer than %d bytes", number, static_cast<int>(CCsvLines::kMaxLine));
+            inQuotes = false;
+        } else if (inQuotes) {
+            Ravik2::Trace("line %d continues a quoted field of the line before", number);
+            inQuotes = Sheet::EndsInQuotes(line, kSeparator, true);
+        } else if (Sheet::EndsInQuotes(line, kSeparator, false)) {
+            Ravik2::Trace("line %d ends inside a quoted field", number);
+            inQuotes = true;
+        } else {
+            ParseLine(number, line);
+        }
+        if (m_badges.size() == before) ++m_skipped;
+        if (progress != nullptr) progress->lines = number;
+        read = number;
     }
-    return counts;
+    if (read < m_lines) {
+        // The file was cut short since it was counted: its missing lines name no badge.
+        Ravik2::Trace("lines %d to %d are no longer in the file", read + 1, m_lines);
+        m_skipped += m_lines - read;
+    }
+    return true;
 }
 
-bool CCsvImport::ImportLine(CCache& cache, int number, const std::string& line,
-                            Ravik2::CBadgeLowBits& lowBits) const {
-    std::vector<std::string> fields;
-    Sheet::SplitRow(line, ",", fields);
-    if (fields.size() < 2) {
-        Ravik2::Trace("line %d contains wrong number of fields (%d)", number,
-                      static_cast<int>(fields.size()));
-        return false;
+void CCsvImport::ParseLine(int number, const std::string& line) {
+    const size_t count = Sheet::CountFields(line, kSeparator);
+    if (count < 2) {
+        Ravik2::Trace("line %d contains wrong number of fields (%d)", number, static_cast<int>(count));
+        return;
     }
+    std::vector<std::string> fields;
+    Sheet::SplitRow(line, kSeparator, fields, 2);
     std::string name = fields[0], neuron;
     if (!NeuronOfField(fields[1], neuron)) {
-        Ravik2::Trace("line %d: \"%s\" is no badge RFID (1 to 12 hexadecimal digits)", number,
+        Ravik2::Trace("line %d: \"%s\" is no badge RFID (1 to 12 hexadecimal digits, not all 0)", number,
                       fields[1].c_str());
-        return false;
+        return;
     }
     if (m_utf8 && !Ravik2::Utf8ToCp1252(fields[0], name)) {
         Ravik2::Trace("line %d: the name \"%s\" holds a character Windows-1252 cannot hold", number,
                       fields[0].c_str());
-        return false;
+        return;
     }
-    const uint64_t badgeId = Ravik2::HexToUInt64(neuron);
+    if (!IsBadgeName(name)) {
+        Ravik2::Trace("line %d: the name is empty or holds a control character", number);
+        return;
+    }
+    m_badges.push_back({number, std::move(name), std::move(neuron)});
+}
+
+bool CCsvImport::Store(CCache& cache, ImportCounts& counts, ImportProgress* progress) {
+    counts = {0, m_skipped};
+    std::string lastId;
+    const bool hadLastId = cache.HasField(Ravik2::kSystemRecordId, "LastID");
+    cache.GetStdString(Ravik2::kSystemRecordId, "LastID", lastId);
+    std::vector<uint32_t> made;
+    Ravik2::CBadgeLowBits lowBits(cache);  // built once: an import of many lines stays linear
+    for (const Badge& badge : m_badges) {
+        if (progress != nullptr && progress->stop) {
+            // Stopped: the badges made so far go again, and the next id is what it was.
+            for (const uint32_t id : made) cache.RemoveRecordById(id);
+            if (hadLastId)
+                cache.SetString(Ravik2::kSystemRecordId, "LastID", lastId);
+            else
+                cache.DeleteField(Ravik2::kSystemRecordId, "LastID");
+            counts = {};
+            return Refuse(0, {});
+        }
+        if (const uint32_t id = StoreBadge(cache, badge, lowBits)) {
+            made.push_back(id);
+            ++counts.imported;
+        } else {
+            ++counts.skipped;
+        }
+        if (progress != nullptr) progress->badges = counts.imported;
+    }
+    m_badges.clear();
+    m_skipped = 0;
+    return true;
+}
+
+uint32_t CCsvImport::StoreBadge(CCache& cache, const Badge& badge, Ravik2::CBadgeLowBits& lowBits) {
+    const uint64_t badgeId = Ravik2::HexToUInt64(badge.neuron);
     if (const Ravik2::IdHolder holder = Ravik2::BadgeIdHolder(cache, badgeId, 0, &lowBits)) {
         if (holder.kind == Ravik2::IdHolder::Badge && !holder.lowBitsOnly)
             Ravik2::Trace("Duplicate id, badge %s already uses this neuron.",
                           Ravik2::Name(cache, holder.record).c_str());
         else
-            Ravik2::Trace("line %d: %s", number, Ravik2::HolderText(cache, holder, badgeId).c_str());
-        return false;
+            Ravik2::Trace("line %d: %s", badge.line, Ravik2::HolderText(cache, holder, badgeId).c_str());
+        return 0;
     }
     const uint32_t id = cache.CreateRecord("RavikBadge");
-    if (id == 0 || !cache.SetString(id, "Name", name) || !cache.SetString(id, "Neuron", neuron) ||
+    if (id == 0 || !cache.SetString(id, "Name", badge.name) || !cache.SetString(id, "Neuron", badge.neuron) ||
         !cache.SetInt(id, "Expiry", 255)) {
-        Ravik2::Trace("line %d: the badge could not be stored", number);
-        if (id != 0) cache.RemoveRecord(std::to_string(id));
-        return false;
+        Ravik2::Trace("line %d: the badge could not be stored", badge.line);
+        if (id != 0) cache.RemoveRecordById(id);
+        return 0;
     }
     lowBits.Add(static_cast<uint32_t>(badgeId), id);
-    return true;
+    return id;
+}
+
+ImportCounts CCsvImport::Run(CCache& cache) {
+    ImportCounts counts{0, m_lines};
+    if (m_lines > 0 && Parse()) Store(cache, counts);
+    return counts;
 }
 
 }  // namespace Badges

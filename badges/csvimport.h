@@ -7,7 +7,12 @@
 // Encoding: a UTF-8 byte-order mark is removed; a file that is valid UTF-8 throughout and holds
 // bytes above 0x7F is read as UTF-8 and converted to Windows-1252; any other file is taken as
 // Windows-1252. A file holding a NUL byte (UTF-16, a workbook renamed .csv) is refused whole.
+//
+// The file is read twice, line by line, never whole: Open counts the lines and checks the
+// encoding, Parse finds the badges the lines name, Store makes them. Each may run on a worker
+// thread (the store's calls take its lock), watched through ImportProgress and stopped by it.
 // Qt-free.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,31 +29,60 @@ struct ImportCounts {
     int skipped = 0;
 };
 
+// Shared with the thread that shows the import: what was done so far, and a request to stop.
+struct ImportProgress {
+    std::atomic<int> lines{0};
+    std::atomic<int> badges{0};
+    std::atomic<bool> stop{false};
+};
+
 class CCsvImport {
 public:
-    // Reads the file. False when it cannot be read or holds a NUL byte: nothing can be imported
-    // then, and TextId()/Reason() say why.
-    bool Open(const std::string& path);
+    // Reads the file once. False when it cannot be read (or is no regular file), holds a NUL
+    // byte or is a workbook, or when stopped: nothing can be imported then, and
+    // TextId()/Reason() say why (TextId() 0 when stopped).
+    bool Open(const std::string& path, ImportProgress* progress = nullptr);
     // The number of lines (the n of the question before the import).
-    int32_t Lines() const { return static_cast<int32_t>(m_lines.size()); }
-    // Why Open failed: the text id of the message and the spreadsheet's own reason.
+    int32_t Lines() const { return m_lines; }
+    // Why Open or Parse failed: the text id of the message and the reason.
     int TextId() const { return m_textId; }
     const std::string& Reason() const { return m_reason; }
 
-    // Creates a badge for every line that names one whose RFID no store record has yet.
-    ImportCounts Run(CCache& cache) const;
+    // Reads the file again and keeps the badges its lines name, tracing every line that names
+    // none. False when stopped or when the file can no longer be read.
+    bool Parse(ImportProgress* progress = nullptr);
+    // Creates a badge for every badge Parse kept whose RFID no store record has yet; counts
+    // tells what was made and skipped in all. Stopped part-way, it removes the badges it made
+    // and gives false: the store is as it was.
+    bool Store(CCache& cache, ImportCounts& counts, ImportProgress* progress = nullptr);
+    // Parse, then Store.
+    ImportCounts Run(CCache& cache);
 
 private:
-    bool ImportLine(CCache& cache, int number, const std::string& line, Ravik2::CBadgeLowBits& lowBits) const;
+    struct Badge {
+        int line;
+        std::string name;
+        std::string neuron;
+    };
+    bool Refuse(int textId, const std::string& reason);
+    void ParseLine(int number, const std::string& line);
+    // The new badge's record id; 0 when its RFID is taken or it could not be stored.
+    uint32_t StoreBadge(CCache& cache, const Badge& badge, Ravik2::CBadgeLowBits& lowBits);
 
-    std::vector<std::string> m_lines;
+    std::string m_path;
+    int32_t m_lines = 0;
     bool m_utf8 = false;
     int m_textId = 0;
     std::string m_reason;
+    std::vector<Badge> m_badges;
+    int m_skipped = 0;
 };
 
 // The RFID field as 12 upper-case hexadecimal digits: blanks around it removed, then 1 to 12
-// hexadecimal digits in either case. False for anything else.
+// hexadecimal digits in either case, not all of them 0. False for anything else.
 bool NeuronOfField(const std::string& field, std::string& neuron);
+
+// Whether a name can be a badge's: not empty, and no control character (below 0x20, or 0x7F).
+bool IsBadgeName(const std::string& name);
 
 }  // namespace Badges

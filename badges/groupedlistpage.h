@@ -117,9 +117,9 @@ public:
     QMenu* BuildContextMenu(int row);
     int ContextRow() const { return m_contextRow; }
     // Dragging: the highlight follows the group row under a point of the group list's
-    // viewport; the drop adds the records to that row's group.
+    // viewport; the drop adds the records to that row's group (false: no group row there).
     void DragOver(QPoint viewportPoint);
-    void DropRecords(QPoint viewportPoint, const std::vector<uint32_t>& records);
+    bool DropRecords(QPoint viewportPoint, const std::vector<uint32_t>& records);
     void EndDrag();
 
 protected:

@@ -245,10 +245,9 @@ bool CGroupedListPage::FilterGroupViewport(QEvent* event) {
             auto* drag = static_cast<QDragMoveEvent*>(event);
             if (!drag->mimeData()->hasFormat(QLatin1String(kRecordsMime))) return false;
             DragOver(drag->position().toPoint());
-            if (m_dropRow >= 0)
-                drag->acceptProposedAction();
-            else
-                drag->ignore();
+            // Accepted wherever it is, also where no group row is (below the rows): refused
+            // there, Qt would send no further move and no drop. The drop decides.
+            drag->acceptProposedAction();
             return true;
         }
         case QEvent::DragLeave:
@@ -259,8 +258,10 @@ bool CGroupedListPage::FilterGroupViewport(QEvent* event) {
             const QByteArray bytes = drop->mimeData()->data(QLatin1String(kRecordsMime));
             std::vector<uint32_t> records(static_cast<size_t>(bytes.size()) / sizeof(uint32_t));
             std::memcpy(records.data(), bytes.constData(), records.size() * sizeof(uint32_t));
-            DropRecords(drop->position().toPoint(), records);
-            drop->acceptProposedAction();
+            if (DropRecords(drop->position().toPoint(), records))
+                drop->acceptProposedAction();
+            else
+                drop->ignore();
             return true;
         }
         default:
@@ -284,11 +285,13 @@ void CGroupedListPage::DragOver(QPoint viewportPoint) {
     m_dropMark->show();
 }
 
-void CGroupedListPage::DropRecords(QPoint viewportPoint, const std::vector<uint32_t>& records) {
+bool CGroupedListPage::DropRecords(QPoint viewportPoint, const std::vector<uint32_t>& records) {
     DragOver(viewportPoint);
     const int row = m_dropRow;
     EndDrag();
-    if (row >= 0) m_form.Drop(m_groups[static_cast<size_t>(row)].group, records);
+    if (row < 0) return false;
+    m_form.Drop(m_groups[static_cast<size_t>(row)].group, records);
+    return true;
 }
 
 void CGroupedListPage::EndDrag() {

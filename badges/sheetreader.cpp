@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -127,6 +128,10 @@ struct Frames {
 std::string ErrorText(const std::string& kind, unsigned long code) {
     const std::string number = " (libfreexl error -" + std::to_string(code) + ")\n";
     if (kind == "encrypted") return "The workbook is encrypted; its cells cannot be read\n";
+    if (kind == "missing") return "The workbook does not exist\n";
+    if (kind == "notfile") return "The workbook is no regular file\n";
+    if (kind == "unreadable")
+        return "The workbook cannot be opened: " + std::string(std::strerror(static_cast<int>(code))) + "\n";
     if (kind == "open") return "The file is not a readable .xls workbook" + number;
     return "The workbook is damaged: its " + kind + " cannot be read" + number;
 }
@@ -137,37 +142,61 @@ bool Cell1252(const std::string& utf8, std::string& cell) {
     return Ravik2::Utf8ToCp1252(utf8, cell);
 }
 
+// The error frame that stands in place of an answer or of the end of the cells, when there.
+bool ErrorFrame(Frames& frames, std::string& kind, unsigned long& code) {
+    const size_t at = frames.at;
+    if (frames.Literal("ERROR ") && frames.Word(kind) && frames.Number(1000, '\n', code) &&
+        frames.at == frames.text.size())
+        return true;
+    frames.at = at;
+    return false;
+}
+
+ReadResult Malformed(std::string& error) {
+    error = "The workbook reader gave malformed output\n";
+    return ReadResult::kFailed;
+}
+
+// One cell frame into the table; false when it is malformed or not after the cell before it
+// (index: the row-major place of the cell before, then of this one).
+bool ReadCellFrame(Frames& frames, unsigned long rows, unsigned long columns, unsigned long& index,
+                   std::string& utf8, unsigned long& r, unsigned long& c) {
+    const bool first = index == ULONG_MAX;
+    if (!frames.Number(kMaxSheetRows, ' ', r) || !frames.Number(kMaxSheetColumns, ' ', c) || r >= rows ||
+        c >= columns || !frames.Cell(utf8) || utf8.empty())
+        return false;
+    if (!first && r * columns + c <= index) return false;
+    index = r * columns + c;
+    return true;
+}
+
+// The cells that hold something, in row-major order. Row 1 gives the names of every column ("F"
+// and its number where blank); a data row holds its cells up to its last one that holds
+// something, a blank (" ") standing for each empty one before it.
 ReadResult ParseSheet(Frames& frames, SheetTable& table, std::string& error) {
     unsigned long rows = 0, columns = 0;
-    if (!frames.Number(kMaxSheetRows, ' ', rows) || !frames.Number(kMaxSheetColumns, '\n', columns)) {
-        error = "The workbook reader gave malformed output\n";
-        return ReadResult::kFailed;
-    }
-    std::string utf8, cell;
-    for (unsigned long r = 0; r < rows; ++r) {
-        std::vector<std::string> values;
-        for (unsigned long c = 0; c < columns; ++c) {
-            if (!frames.Cell(utf8)) {
-                error = "The workbook reader gave malformed output\n";
-                return ReadResult::kFailed;
-            }
-            if (!Cell1252(utf8, cell)) {
-                error = "Error reading row\n";
-                return ReadResult::kFailed;
-            }
-            if (cell.empty())
-                cell = r == 0 ? std::string("F").append(std::to_string(c + 1)) : std::string(" ");
-            values.push_back(cell);
+    if (!frames.Number(kMaxSheetRows, ' ', rows) || !frames.Number(kMaxSheetColumns, '\n', columns))
+        return Malformed(error);
+    if (rows > 1) table.rows.resize(rows - 1);
+    if (rows > 0) table.names.resize(columns);
+    std::string utf8, kind;
+    unsigned long index = ULONG_MAX, r = 0, c = 0, code = 0;
+    while (!frames.Literal("END\n")) {
+        if (ErrorFrame(frames, kind, code)) {
+            error = ErrorText(kind, code);
+            return ReadResult::kFailed;
         }
-        if (r == 0)
-            table.names = std::move(values);
-        else
-            table.rows.push_back(std::move(values));
+        if (!ReadCellFrame(frames, rows, columns, index, utf8, r, c)) return Malformed(error);
+        std::vector<std::string>& row = r == 0 ? table.names : table.rows[r - 1];
+        if (row.size() <= c) row.resize(c + 1, " ");
+        if (!Cell1252(utf8, row[c])) {
+            error = "Error reading row\n";
+            return ReadResult::kFailed;
+        }
     }
-    if (!frames.Literal("END\n") || frames.at != frames.text.size()) {
-        error = "The workbook reader gave malformed output\n";
-        return ReadResult::kFailed;
-    }
+    if (frames.at != frames.text.size()) return Malformed(error);
+    for (unsigned long i = 0; i < table.names.size(); ++i)
+        if (table.names[i].empty()) table.names[i] = "F" + std::to_string(i + 1);
     return ReadResult::kRead;
 }
 
@@ -177,7 +206,7 @@ ReadResult Parse(const std::string& text, SheetTable& table, std::string& error)
     unsigned long code = 0;
     if (frames.Literal(kFrameMagic) && frames.Literal("ERROR ") && frames.Word(kind) &&
         frames.Number(1000, '\n', code) && frames.at == text.size()) {
-        if (kind == "missing" || kind == "nosheet") return ReadResult::kMissing;
+        if (kind == "nosheet") return ReadResult::kMissing;
         error = ErrorText(kind, code);
         return ReadResult::kFailed;
     }

@@ -12,6 +12,17 @@ namespace Badges::Sheet {
 // Splits one row text into its fields. An empty line is one empty field; an empty separator
 // keeps the whole line as one field.
 void SplitRow(std::string_view line, std::string_view separator, std::vector<std::string>& fields);
+// As SplitRow, but keeps at most the first `most` fields.
+void SplitRow(std::string_view line, std::string_view separator, std::vector<std::string>& fields,
+              size_t most);
+
+// The number of fields SplitRow would give, found without keeping any of them.
+size_t CountFields(std::string_view line, std::string_view separator);
+
+// Whether a line ends inside a quoted field (one that continues on the next line, as a cell
+// with a line break is written). inQuotes: the line begins inside a quoted field left open by
+// the line before.
+bool EndsInQuotes(std::string_view line, std::string_view separator, bool inQuotes);
 
 // Joins fields into a row text: every field between double quotes, a quote inside doubled.
 // emptyCell stands in for an empty field (a workbook cell is never empty: one blank).

@@ -64,7 +64,14 @@ int16_t CSpreadsheetFile::GetTotalColumns() const {
 
 bool CSpreadsheetFile::Split(int32_t row, std::vector<std::string>& values) const {
     if (row < 1 || row > GetTotalRows()) return false;
-    SplitRow(m_rows[static_cast<size_t>(row) - 1], m_separator, values);
+    const std::string& text = m_rows[static_cast<size_t>(row) - 1];
+    SplitRow(text, m_separator, values);
+    if (m_workbook) {
+        // A sheet's row is kept up to its last cell that holds something: the rest is blank.
+        if (text.empty()) values.clear();
+        if (values.size() < static_cast<size_t>(m_totalColumns))
+            values.resize(static_cast<size_t>(m_totalColumns), " ");
+    }
     return true;
 }
 

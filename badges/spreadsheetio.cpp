@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 
 #include "badges/sheetrow.h"
 #include "badges/spreadsheetfile.h"
@@ -18,10 +19,10 @@ namespace {
 constexpr const char* kNoWorkbookWriting = "Writing workbooks is not supported on this system\n";
 
 bool ReadWhole(const std::string& path, std::string& data) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);  // a named pipe could block forever
     char buffer[65536];
     while (ok) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -96,12 +97,11 @@ bool CSpreadsheetFile::OpenText() {
     if (!ReadWhole(m_path, data) || !SplitLines(data, lines)) return Fail("Error in opening file\n");
     m_rows = std::move(lines);
     m_fieldNames.clear();
-    if (!m_rows.empty()) SplitRow(m_rows[0], m_separator, m_fieldNames);
-    std::vector<std::string> fields;
-    for (const std::string& row : m_rows) {
-        SplitRow(row, m_separator, fields);
-        m_totalColumns = std::max(m_totalColumns, static_cast<int>(std::min<size_t>(fields.size(), INT_MAX)));
-    }
+    // A column is named by a 16-bit number: names past the last one could never be used.
+    if (!m_rows.empty()) SplitRow(m_rows[0], m_separator, m_fieldNames, INT16_MAX);
+    for (const std::string& row : m_rows)
+        m_totalColumns = std::max(m_totalColumns,
+                                  static_cast<int>(std::min<size_t>(CountFields(row, m_separator), INT_MAX)));
     if (m_totalColumns != 0) m_exists = true;
     return true;
 }

@@ -1,15 +1,22 @@
 // corvel-xlsread PATH SHEET: writes the cells of one sheet of an .xls workbook to standard
 // output in the framed form of sheetframes.h. The spreadsheet file runs it as a child process,
-// so a damaged workbook that breaks libfreexl ends this program and never its caller.
+// so a damaged workbook that breaks libfreexl ends this program and never its caller. Only the
+// cells that hold something are written, each as soon as it is read; a formula cell as the value
+// the file keeps for it.
 // The sheet is chosen by name without regard to (ASCII) letter case. At most 65,536 rows and
 // 256 columns are written.
+#include <fcntl.h>
 #include <freexl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "badges/sheetframes.h"
 #include "badges/sheetstatements.h"
+#include "badges/xlsformulas.h"
 
 namespace {
 
@@ -66,7 +73,34 @@ int SelectSheet(const void* handle, const std::string& sheet) {
     return 1;
 }
 
-int WriteSheet(const void* handle) {
+// A cell that cannot be read, in place of the end of the cells.
+int CellError(int code) {
+    std::printf("ERROR cell %d\n", code < 0 ? -code : code);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// Writes one cell's frame; false when the cell cannot be read (its error is reported then).
+bool WriteCell(const void* handle, unsigned int r, unsigned short c, const FormulaValues& formulas,
+               int& status) {
+    FreeXL_CellValue value{};
+    const int cell = freexl_get_cell_value(handle, r, c, &value);
+    if (cell != FREEXL_OK) {
+        status = CellError(cell);
+        return false;
+    }
+    std::string text = CellText(value);
+    if (value.type == FREEXL_CELL_NULL && !formulas.empty())
+        if (const auto formula = formulas.find({r, c}); formula != formulas.end()) text = formula->second;
+    if (text.size() > kMaxCellBytes) {
+        status = CellError(FREEXL_CRAFTED_FILE);
+        return false;
+    }
+    if (!text.empty()) std::printf("%u %u %zu:%s", r, static_cast<unsigned>(c), text.size(), text.c_str());
+    return true;
+}
+
+// The cells that hold something, as they are read: a sheet of one far cell writes one frame.
+int WriteSheet(const void* handle, const FormulaValues& formulas) {
     unsigned int rows = 0;
     unsigned short columns = 0;
     const int result = freexl_worksheet_dimensions(handle, &rows, &columns);
@@ -74,25 +108,16 @@ int WriteSheet(const void* handle) {
     if (rows > static_cast<unsigned int>(kMaxSheetRows)) rows = kMaxSheetRows;
     if (columns > kMaxSheetColumns) columns = kMaxSheetColumns;
     if (columns == 0) rows = 0;
-    // Written whole at the end, so a cell that fails part-way reports only its error.
-    std::string out =
-        std::string(kFrameMagic) + "SHEET " + std::to_string(rows) + " " + std::to_string(columns) + "\n";
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue value{};
-            const int cell = freexl_get_cell_value(handle, r, c, &value);
-            if (cell != FREEXL_OK) return Report("cell", cell);
-            std::string text = CellText(value);
-            if (text.size() > kMaxCellBytes) return Report("cell", FREEXL_CRAFTED_FILE);
-            out += std::to_string(text.size()) + ":" + text;
-        }
-    }
-    out += "END\n";
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return 1;
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    std::printf("%sSHEET %u %u\n", kFrameMagic, rows, static_cast<unsigned>(columns));
+    int status = 0;
+    for (unsigned int r = 0; r < rows; ++r)
+        for (unsigned short c = 0; c < columns; ++c)
+            if (!WriteCell(handle, r, c, formulas, status)) return status;
+    std::printf("END\n");
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
-int Dump(const void* handle, const std::string& sheet) {
+int Dump(const void* handle, const char* path, const std::string& sheet) {
     unsigned int password = 0;
     const int info = freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password);
     if (info != FREEXL_OK) return Report("info", info);
@@ -100,7 +125,8 @@ int Dump(const void* handle, const std::string& sheet) {
     const int selected = SelectSheet(handle, sheet);
     if (selected == 1) return Report("nosheet", 0);
     if (selected != FREEXL_OK) return Report("select", selected);
-    return WriteSheet(handle);
+    // A formula cell is empty to libfreexl: its value is the one the file keeps for it.
+    return WriteSheet(handle, ReadFormulaValues(path, sheet, SameName));
 }
 
 }  // namespace
@@ -110,6 +136,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: corvel-xlsread PATH SHEET\n");
         return 2;
     }
+    // Why a file cannot be read is told apart before libfreexl, which calls every such file
+    // "not found" and would wait forever on a named pipe.
+    const int fd = ::open(argv[1], O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat info {};
+    if (fd < 0) return Report(errno == ENOENT ? "missing" : "unreadable", errno);
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!regular) return Report("notfile", 0);
     const void* handle = nullptr;
     const int opened = freexl_open(argv[1], &handle);
     int status = 0;
@@ -120,7 +154,7 @@ int main(int argc, char** argv) {
     else if (handle == nullptr)  // libfreexl 1.0.6 gives this for some damaged files
         status = Report("open", FREEXL_NULL_HANDLE);
     else
-        status = Dump(handle, argv[2]);
+        status = Dump(handle, argv[1], argv[2]);
     // Closed after a failed open too, as libfreexl asks; a null handle is refused harmlessly.
     if (handle != nullptr && freexl_close(handle) != FREEXL_OK && status == 0) status = 1;
     return status;

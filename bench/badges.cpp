@@ -1,16 +1,19 @@
 // The spreadsheet file over a 50,000-line badge list: built on the file and read row by row,
 // and one ReadColumn over it, against the floor of a bare read and line split of the same file.
 // The CSV import of that list into a store of 5,000 badges, against the floor of reading the file
-// through the spreadsheet file alone; and Add All of 1,000 candidate rows of the enrolment dialog
-// (offscreen, the main of bench/support/qt_main.cpp). The badges page: loading and sorting the
-// all-badges group by name and by RFID against the floor of std::stable_sort over the same keys
-// in memory, and Ctrl+A and Delete of every badge. A picker opened on 32 groups over 50,000 badges
-// and over 10,000 pagers: expanding the choice and setting every row's check, against the floor
-// of std::unordered_set membership tests over the same ids. The delete question's users of one
-// badge group in a store of 50,000 badges, 500 groups, 1,000 rules and 1,000 actions, against the
-// floor of one pass reading the rules' and actions' id fields.
+// through the spreadsheet file alone; the import of a 50 MB line of commas (time and peak memory); and
+// Add All of 1,000 candidate rows of the enrolment dialog (offscreen, the main of
+// bench/support/qt_main.cpp). The badges page: loading and sorting the all-badges group by name and by
+// RFID against the floor of std::stable_sort over the same keys in memory, and Ctrl+A and Delete of
+// every badge. A picker opened on 32 groups over 50,000 badges and over 10,000 pagers: expanding the
+// choice and setting every row's check, against the floor of std::unordered_set membership tests over
+// the same ids. The delete question's users of one badge group in a store of 50,000 badges, 500
+// groups, 1,000 rules and 1,000 actions, against the floor of one pass reading the rules' and
+// actions' id fields.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -208,6 +211,36 @@ void BM_ImportCsv(benchmark::State& state) {
         static_cast<double>(importTime.count()) / static_cast<double>(floorTime.count());
 }
 BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 50 MB line of commas between two badge lines, imported in a child process: its wall time
+// (the benchmark's) and its peak memory, read with wait4 as /usr/bin/time -v reads it. The line
+// is skipped without being split: the import should end within seconds and under 100 MB.
+void BM_ImportSeparatorLine(benchmark::State& state) {
+    static const std::string path = [] {
+        const std::string file = Folder() + "/commas.csv";
+        std::ofstream out(file, std::ios::binary);
+        out << "Ann,0A\r\n" << std::string(size_t{50} << 20, ',') << "\r\nBob,0B\r\n";
+        return file;
+    }();
+    long peakKb = 0;
+    for (auto _ : state) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            CCache store;
+            Badges::CCsvImport import;
+            const bool ok = import.Open(path) && import.Run(store).imported == 2;
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        struct rusage usage {};
+        if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            state.SkipWithError("the import of the separator file failed");
+        peakKb = std::max(peakKb, usage.ru_maxrss);
+    }
+    state.counters["max_rss_MB"] = static_cast<double>(peakKb) / 1024.0;
+}
+BENCHMARK(BM_ImportSeparatorLine)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Add All of 1,000 candidate rows into a store of 5,000 badges (no save: no sheet).
 void BM_AddAll(benchmark::State& state) {

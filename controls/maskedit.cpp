@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <algorithm>
 
 namespace {
 
@@ -171,10 +172,18 @@ void CMaskEditCtrl::inputMethodEvent(QInputMethodEvent* event) {
     event->accept();
 }
 
-// A middle-button click would paste the selection: it does nothing here.
+// A middle-button click would paste the selection: it does nothing here. A click into a field with no slot
+// filled puts the caret at the first slot, wherever it hit, so what is typed next lands there.
 void CMaskEditCtrl::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::MiddleButton) return event->accept();
     QLineEdit::mousePressEvent(event);
+    const QString shown = text();
+    bool empty = event->button() == Qt::LeftButton;
+    for (int i = 0; empty && i < shown.size(); ++i) empty = !IsSlot(i) || shown[i] == QLatin1Char('_');
+    const auto typeable = std::find_if(
+        m_mask.begin(), m_mask.end(), [](QChar m) { return m == QLatin1Char('H') || m == QLatin1Char('A'); });
+    if (empty && !shown.isEmpty() && typeable != m_mask.end())
+        setCursorPosition(static_cast<int>(typeable - m_mask.begin()));
 }
 
 void CMaskEditCtrl::mouseReleaseEvent(QMouseEvent* event) {

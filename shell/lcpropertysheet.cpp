@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QWindow>
+#include <algorithm>
 
 #include "comm/readermanager.h"
 #include "controls/propertypage.h"
@@ -201,6 +202,19 @@ void CLCPropertySheet::OnApplyNow() {
 
 void CLCPropertySheet::OnLoginChanged(bool loggedIn) {
     if (m_navigation) m_navigation->UpdateButtons(loggedIn);
+    if (!loggedIn) ClosePageWindows();
+}
+
+// Nothing may be changed for a user who is gone: the windows the pages opened (the modeless
+// enrolment dialog above all) close as their own Close does.
+void CLCPropertySheet::ClosePageWindows() {
+    const auto openedByPage = [this](const QWidget* window) {
+        for (const QWidget* owner = window->parentWidget(); owner; owner = owner->parentWidget())
+            if (std::find(m_pages.begin(), m_pages.end(), owner) != m_pages.end()) return true;
+        return false;
+    };
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->isWindow() && openedByPage(window)) window->close();
 }
 
 // ---- notices

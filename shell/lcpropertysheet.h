@@ -97,6 +97,7 @@ public:
 
 public slots:
     void OnLoginChanged(bool loggedIn);
+    void ClosePageWindows();
     // The Apply-now command: no current user, store saved.
     void OnApplyNow();
 

@@ -4,6 +4,9 @@
 // gets it as a candidate row.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include "badges/addbadgedlg.h"
@@ -15,8 +18,10 @@
 #include "shell/corvelapp.h"
 #include "shell/device_network.h"
 #include "shell/lcpropertysheet.h"
+#include "shell/navigationdlg.h"
 #include "shell/pageslots.h"
 #include "shell/shell_fixture.h"
+#include "shell/startpage.h"
 #include "support/global_store.h"
 #include "support/scripted_prompter.h"
 
@@ -32,6 +37,33 @@ void Report(nettest::CSimulator& sim, const char* badge) {
     ASSERT_NE(answer.find("true"), std::string::npos) << answer;
 }
 
+// The main sheet over the global store with the installation of the device network, its slots
+// filled as the program fills them.
+struct SlottedSheet {
+    SlottedSheet() {
+        manager.SetTiming(shelltest::ShortTiming());
+        FillSheetSlots(sheet, PageContext{g_Cache, manager, prompter});
+    }
+    // Runs the sheet's initialisation and waits for the device manager.
+    bool Start() {
+        return sheet.OnInitDialog() && QTest::qWaitFor([&] { return sheet.IsDeviceManagerStarted(); }, 30000);
+    }
+    // The store emptied and filled before the sheet is made.
+    struct Installation {
+        Installation() {
+            testsupport::EmptyGlobalStore();
+            shelltest::CDeviceNetwork::MakeInstallation(master);
+        }
+        uint32_t master = 0;
+    };
+    shelltest::CScratch scratch;
+    Installation installation;
+    testsupport::CScriptedPrompter prompter;
+    RavikNG::CReaderManager manager;
+    CCorvelApp app{g_Cache, manager, prompter, ""};
+    CLCPropertySheet sheet{g_Cache, manager, prompter, app};
+};
+
 TEST(BadgesInSheet, ReportedBadgesAreEnrolledAndSeen) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
         nettest::CNetns& dev = net.AddNamespace();
@@ -41,18 +73,9 @@ TEST(BadgesInSheet, ReportedBadgesAreEnrolledAndSeen) {
                                        kMasterMac + R"(", "type": "Ravik RF RDR", "ip": "10.1.0.2", )" +
                                        R"("slaves": [{"id": ")" + kSlaveMac +
                                        R"(", "type": "Ravik RF Slave"}]}]})"));
-        shelltest::CScratch scratch;
-        testsupport::EmptyGlobalStore();
-        testsupport::CScriptedPrompter prompter;
-        RavikNG::CReaderManager manager;
-        manager.SetTiming(shelltest::ShortTiming());
-        uint32_t master = 0;
-        shelltest::CDeviceNetwork::MakeInstallation(master);
-        CCorvelApp app(g_Cache, manager, prompter, "");
-        CLCPropertySheet sheet(g_Cache, manager, prompter, app);
-        FillSheetSlots(sheet, PageContext{g_Cache, manager, prompter});
-        ASSERT_TRUE(sheet.OnInitDialog());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.IsDeviceManagerStarted(); }, 30000));
+        SlottedSheet slotted;
+        CLCPropertySheet& sheet = slotted.sheet;
+        ASSERT_TRUE(slotted.Start());
         g_Cache.SetString(1, "CurrentUser", "Admin");
         g_Cache.SetInt(1, "AutoEnroll", 1);
         sheet.show();
@@ -100,6 +123,44 @@ TEST(BadgesInSheet, ReportedBadgesAreEnrolledAndSeen) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->Table()->model()->rowCount() == 1; }, 30000));
         EXPECT_EQ(g_Cache.FindByNeuron(0xC0FFEE), 0u);
         dialog->OnClose();
+        sheet.OnDestroy();
+    });
+}
+
+// Logging out on the start page closes the open enrolment dialog: the candidate typed into it
+// is not stored, and a command that still reaches the dialog writes nothing.
+TEST(BadgesInSheet, LogoutClosesTheEnrolmentDialog) {
+    nettest::RunInNetns([](nettest::CNetBench&) {
+        SlottedSheet slotted;
+        CLCPropertySheet& sheet = slotted.sheet;
+        ASSERT_TRUE(slotted.Start());
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        CStartPage* start = sheet.GetStartPage();
+        start->findChild<QComboBox*>("user")->setCurrentIndex(0);
+        QTest::keyClicks(start->findChild<QLineEdit*>("password"), "]`");
+        QWidget* login = start->findChild<QWidget*>("login");
+        QTest::mouseClick(login, Qt::LeftButton);
+        ASSERT_TRUE(start->IsLoggedIn());
+        QTest::mouseClick(sheet.GetNavigation()->PageButton(kBadgesPageIndex), Qt::LeftButton);
+        ASSERT_EQ(sheet.GetActiveIndex(), kBadgesPageIndex);
+        auto* page = sheet.findChild<CBadgePage*>();
+        ASSERT_NE(page, nullptr);
+        QTest::mouseClick(page->Button(2), Qt::LeftButton);  // Add Badges
+        QPointer<CAddBadgeDlg> dialog = page->EnrolmentDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_GE(dialog->Table()->AddRow({"000000C1", "Typed", {}}), 0);
+
+        QTest::mouseClick(sheet.GetNavigation()->PageButton(kStartPageIndex), Qt::LeftButton);
+        QTest::mouseClick(login, Qt::LeftButton);  // Logout
+        ASSERT_FALSE(start->IsLoggedIn());
+        ASSERT_TRUE(dialog.isNull() || !dialog->isVisible());
+        if (dialog) {
+            dialog->OnAddAll();  // a click that was already on its way
+            dialog->OnAddOne(0, 3);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 30000));
+        EXPECT_EQ(g_Cache.FindByNeuron(0xC1), 0u);
         sheet.OnDestroy();
     });
 }

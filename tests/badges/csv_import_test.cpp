@@ -2,9 +2,11 @@
 // quoted only where needed, CRLF), in UTF-8 or Windows-1252, with lines that cannot become
 // badges; the badges are read back from the saved store by the independent store reader.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QString>
 #include <memory>
+#include <thread>
 
 #include "badges/badgestext.h"
 #include "badges/csvimport.h"
@@ -113,37 +115,78 @@ TEST_F(CsvImport, OfficeExportsInEveryEncoding) {
 
 // Lines that cannot become badges are skipped with a trace line; the rest is imported.
 TEST_F(CsvImport, SkippedLinesAndTheirTraces) {
-    WriteCsv(m_dir / "list.csv", "utf-8",
-             "[['Name', 'RFID'], ['Lone'], ['Four', '0D', 'extra', 'more'], ['Date', '2024-01-01'],"
-             " ['Sci', '1.23457E+11'], ['Hex', '0x12'], ['Empty', ''], ['Long', '1234567890ABC'],"
-             " ['Again', '0d'], ['Old', 'aa'], ['Greek \\u03a9', '0E'], ['', '0F']]");
+    WriteCsv(
+        m_dir / "list.csv", "utf-8",
+        "[['Name', 'RFID'], ['Lone'], ['Four', '0D', 'extra', 'more'], ['Date', '2024-01-01'],"
+        " ['Sci', '1.23457E+11'], ['Hex', '0x12'], ['Empty', ''], ['Long', '1234567890ABC'],"
+        " ['Again', '0d'], ['Old', 'aa'], ['Greek \\u03a9', '0E'], ['', '0F'], ['Zero', '0'],"
+        " ['Zeros', '000000000000'], ['Line\\nBreak', '00C1'], ['Tab\\tName', '00C2'],"
+        " ['Esc\\x1bName', '00C3'], ['Del\\x7fName', '00C4'], ['Ok', '00C5', 'a\\nb'], ['Last', '00C6']]");
     TraceLines traces;
     const Badges::ImportCounts counts = Import(m_dir / "list.csv");
     EXPECT_EQ(counts.imported, 2);
-    EXPECT_EQ(counts.skipped, 10);
+    EXPECT_EQ(counts.skipped, 20);  // 22 lines: a cell's line break makes two
     EXPECT_EQ(SavedBadges(m_dir / "LPDB.txt"),
               (std::map<std::string, std::string>{
-                  {"0000000000AA", "Stored"}, {"00000000000D", "Four"}, {"00000000000F", ""}}));
+                  {"0000000000AA", "Stored"}, {"00000000000D", "Four"}, {"0000000000C6", "Last"}}));
+    const std::string rfid = "is no badge RFID (1 to 12 hexadecimal digits, not all 0)";
+    const std::string control = "the name is empty or holds a control character";
     const std::vector<std::string> expected = {
-        "line 1: \"RFID\" is no badge RFID (1 to 12 hexadecimal digits)",
+        "line 1: \"RFID\" " + rfid,
         "line 2 contains wrong number of fields (1)",
-        "line 4: \"2024-01-01\" is no badge RFID (1 to 12 hexadecimal digits)",
-        "line 5: \"1.23457E+11\" is no badge RFID (1 to 12 hexadecimal digits)",
-        "line 6: \"0x12\" is no badge RFID (1 to 12 hexadecimal digits)",
-        "line 7: \"\" is no badge RFID (1 to 12 hexadecimal digits)",
-        "line 8: \"1234567890ABC\" is no badge RFID (1 to 12 hexadecimal digits)",
+        "line 4: \"2024-01-01\" " + rfid,
+        "line 5: \"1.23457E+11\" " + rfid,
+        "line 6: \"0x12\" " + rfid,
+        "line 7: \"\" " + rfid,
+        "line 8: \"1234567890ABC\" " + rfid,
+        "line 11: the name \"Greek \xce\xa9\" holds a character Windows-1252 cannot hold",
+        "line 12: " + control,
+        "line 13: \"0\" " + rfid,
+        "line 14: \"000000000000\" " + rfid,
+        "line 15 ends inside a quoted field",
+        "line 16 continues a quoted field of the line before",
+        "line 17: " + control,
+        "line 18: " + control,
+        "line 19: " + control,
+        "line 20 ends inside a quoted field",
+        "line 21 continues a quoted field of the line before",
         "Duplicate id, badge Four already uses this neuron.",
         "Duplicate id, badge Stored already uses this neuron.",
-        "line 11: the name \"Greek \xce\xa9\" holds a character Windows-1252 cannot hold",
     };
     EXPECT_EQ(traces.lines, expected);
+}
+
+// A line of millions of separators is skipped without splitting it, and a file that is no
+// regular file or is a workbook is refused before anything of it is imported.
+TEST_F(CsvImport, HugeLinesAndFilesThatAreNoText) {
+    WriteAll(m_dir / "commas.csv", "Ann,0A\r\n" + std::string(3 << 20, ',') + "\r\nBob,0B\r\n");
+    TraceLines traces;
+    const Badges::ImportCounts counts = Import(m_dir / "commas.csv");
+    EXPECT_EQ(counts.imported, 2);
+    EXPECT_EQ(counts.skipped, 1);
+    EXPECT_EQ(traces.lines, std::vector<std::string>{"line 2 is longer than 65536 bytes"});
+
+    ASSERT_EQ(::mkfifo((m_dir / "pipe.csv").c_str(), 0600), 0);
+    ::mkdir((m_dir / "folder.csv").c_str(), 0700);
+    WriteAll(m_dir / "book.csv",
+             std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\x01'));
+    const std::pair<std::string, int> refused[] = {
+        {"pipe.csv", Badges::IDS_IMPORT_UNREADABLE},  // opened for reading, it would wait for a writer
+        {"folder.csv", Badges::IDS_IMPORT_UNREADABLE},
+        {"book.csv", Badges::IDS_IMPORT_WORKBOOK},
+    };
+    for (const auto& [name, textId] : refused) {
+        Badges::CCsvImport import;
+        EXPECT_FALSE(import.Open(m_dir / name)) << name;
+        EXPECT_EQ(import.TextId(), textId) << name;
+    }
 }
 
 TEST_F(CsvImport, FilesThatAreRefusedWhole) {
     Badges::CCsvImport import;
     EXPECT_FALSE(import.Open(m_dir / "missing.csv"));
     EXPECT_EQ(import.TextId(), Badges::IDS_IMPORT_UNREADABLE);
-    EXPECT_EQ(import.Reason(), "Error in opening file\n");
+    EXPECT_EQ(import.Reason(), "Error in opening file: No such file or directory\n");
 
     WriteCsv(m_dir / "utf16.csv", "utf-16", "[['Ann', '01'], ['Bob', '02']]");
     EXPECT_FALSE(import.Open(m_dir / "utf16.csv"));
@@ -160,6 +203,44 @@ TEST_F(CsvImport, FilesThatAreRefusedWhole) {
     EXPECT_EQ(counts.skipped, 2);
 }
 
+// Stopped while it makes the badges, the import removes those it made: the store is as it was.
+// Whether the stop comes before the last badge is up to the threads; either way the store holds
+// all of the list or none of it.
+TEST_F(CsvImport, StoppedWhileStoringLeavesTheStoreAsItWas) {
+    std::string text;
+    for (int i = 1; i <= 20000; ++i)
+        text += "Visitor " + std::to_string(i) + "," + std::to_string(0x100000 + i) + "\r\n";
+    WriteAll(m_dir / "list.csv", text);
+    std::string before;
+    ASSERT_TRUE(m_store->Serialize(before));
+    bool rolledBack = false;
+    for (int attempt = 0; attempt < 5 && !rolledBack; ++attempt) {
+        Badges::CCsvImport import;
+        Badges::ImportProgress progress;
+        ASSERT_TRUE(import.Open(m_dir / "list.csv", &progress));
+        ASSERT_TRUE(import.Parse(&progress));
+        std::thread stopper([&] {
+            while (progress.badges < 10) std::this_thread::yield();
+            progress.stop = true;
+        });
+        Badges::ImportCounts counts;
+        const bool stored = import.Store(*m_store, counts, &progress);
+        progress.badges = 10;  // the stopper ends also when the import ended first
+        stopper.join();
+        std::string after;
+        ASSERT_TRUE(m_store->Serialize(after));
+        if (stored) {
+            EXPECT_EQ(counts.imported, 20000);
+            SetUp();
+            continue;
+        }
+        rolledBack = true;
+        EXPECT_EQ(import.TextId(), 0);
+        EXPECT_EQ(after, before);
+    }
+    EXPECT_TRUE(rolledBack);
+}
+
 TEST(CsvImportRfid, FieldsAndTheirNeurons) {
     const std::pair<std::string, std::string> accepted[] = {{"1", "000000000001"},
                                                             {" 00a1 ", "0000000000A1"},
@@ -170,7 +251,8 @@ TEST(CsvImportRfid, FieldsAndTheirNeurons) {
         EXPECT_TRUE(Badges::NeuronOfField(field, neuron)) << field;
         EXPECT_EQ(neuron, expected);
     }
-    for (const std::string field : {"", "  ", "RFID", "0x12", "1 2", "-1", "+1", "1234567890123", "1.5"})
+    for (const std::string field :
+         {"", "  ", "RFID", "0x12", "1 2", "-1", "+1", "1234567890123", "1.5", "0", "000000000000"})
         EXPECT_FALSE(Badges::NeuronOfField(field, neuron)) << field;
 }
 

@@ -5,11 +5,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "badges/addbadgedlg.h"
 #include "badges/addmanualbadgedlg.h"
@@ -296,10 +298,30 @@ TEST_F(EnrolmentDialog, ManualEntryAddsACandidate) {
     Screenshot(m_dialog, "badges_enrolment");
 }
 
+// The texts of the message boxes shown.
+std::vector<std::string> Boxes(testsupport::CScriptedPrompter& prompter) {
+    std::vector<std::string> texts;
+    for (const auto& call : prompter.Calls())
+        if (call.kind == "box") texts.push_back(call.text);
+    prompter.Clear();
+    return texts;
+}
+
+// Runs Import with the file and the answer queued, until the import ended (its worker done).
+void RunImport(CAddBadgeDlg& dialog, testsupport::CScriptedPrompter& prompter, const std::string& path,
+               int answer) {
+    prompter.QueueFile(path);
+    if (answer) prompter.QueueAnswer(answer);
+    dialog.OnImport();
+    ASSERT_NE(dialog.Importer(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Importer()->IsRunning(); }, 60000));
+}
+
 TEST_F(EnrolmentDialog, ImportAsksAndSaysWhatItSkipped) {
-    const std::string good = m_dir / "good.csv", semi = m_dir / "semi.csv";
+    const std::string good = m_dir / "good.csv", semi = m_dir / "semi.csv", mixed = m_dir / "mixed.csv";
     sheettest::WriteAll(good, "Anna,A1\r\nBob,b2\r\n");
     sheettest::WriteAll(semi, "Anna;A1\r\n");
+    sheettest::WriteAll(mixed, "Cleo,C1\r\nNo id\r\nDan,D1\r\n");
     struct Case {
         std::string path;
         int answer;
@@ -309,28 +331,112 @@ TEST_F(EnrolmentDialog, ImportAsksAndSaysWhatItSkipped) {
     const Case cases[] = {
         {m_dir / "none.csv",
          0,
-         {"The badge list " + (m_dir / "none.csv") + " cannot be read: Error in opening file"},
+         {"The badge list " + (m_dir / "none.csv") +
+          " cannot be read: Error in opening file: No such file or directory"},
          false},
         {good, Controls::IDNO, {"You choose to import 2 badges from " + good + ". Are you sure?"}, false},
         {semi,
          Controls::IDYES,
          {"You choose to import 1 badges from " + semi + ". Are you sure?",
-          "0 badges were imported; 1 lines were skipped (see the log)."},
+          "0 badges were imported; 1 line was skipped (see the log)."},
          false},
         {good, Controls::IDYES, {"You choose to import 2 badges from " + good + ". Are you sure?"}, true},
+        {good,
+         Controls::IDYES,
+         {"You choose to import 2 badges from " + good + ". Are you sure?",
+          "0 badges were imported; 2 lines were skipped (see the log)."},
+         true},
+        {mixed,
+         Controls::IDYES,
+         {"You choose to import 3 badges from " + mixed + ". Are you sure?",
+          "2 badges were imported; 1 line was skipped (see the log)."},
+         true},
     };
     for (const Case& c : cases) {
-        prompter.QueueFile(c.path);
-        if (c.answer) prompter.QueueAnswer(c.answer);
-        m_dialog->OnImport();
-        std::vector<std::string> texts;
-        for (const auto& call : prompter.Calls())
-            if (call.kind == "box") texts.push_back(call.text);
+        RunImport(*m_dialog, prompter, c.path, c.answer);
         EXPECT_EQ(prompter.Calls().front().text, "Import Files (*.csv *.CSV)");
-        prompter.Clear();
-        EXPECT_EQ(texts, c.texts) << c.path;
+        EXPECT_EQ(Boxes(prompter), c.texts) << c.path;
         EXPECT_EQ(store.FindByNeuron(0xB2) != 0, c.imported) << c.path;
     }
+    sheettest::WriteAll(good, "Eve,E1\r\n");
+    RunImport(*m_dialog, prompter, good, Controls::IDYES);
+    EXPECT_EQ(Boxes(prompter).size(), 1u);  // the question only: nothing was skipped
+}
+
+// The import runs on a worker with a progress dialog that cancels it: cancelled while the
+// badges are found, or with the dialog closed meanwhile, it leaves the store as it was.
+TEST_F(EnrolmentDialog, ImportCancelledOrClosedLeavesTheStore) {
+    const std::string list = m_dir / "list.csv";
+    std::string text;
+    for (int i = 1; i <= 20000; ++i)
+        text += "Visitor " + std::to_string(i) + "," + std::to_string(0x100000 + i) + "\r\n";
+    sheettest::WriteAll(list, text);
+    std::string before;
+    ASSERT_TRUE(store.Serialize(before));
+    bool shot = false;
+    // A person presses Cancel of the progress dialog once the badges are being found.
+    prompter.QueueFile(list);
+    prompter.QueueAnswer(Controls::IDYES);
+    m_dialog->OnImport();
+    ASSERT_NE(m_dialog->Importer(), nullptr);
+    const QMetaObject::Connection pressCancel =
+        QObject::connect(m_dialog->Importer(), &Badges::CBadgeImport::stateChanged, m_dialog,
+                         [&](Badges::CBadgeImport::State state) {
+                             if (state != Badges::CBadgeImport::State::Importing) return;
+                             QProgressDialog* progress = m_dialog->ImportProgress();
+                             progress->show();
+                             Screenshot(progress, "badges_import_progress");
+                             shot = true;
+                             QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+                         });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dialog->Importer()->IsRunning() && shot; }, 60000));
+    EXPECT_EQ(m_dialog->Importer()->GetState(), Badges::CBadgeImport::State::Cancelled);
+    std::string after;
+    ASSERT_TRUE(store.Serialize(after));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(Boxes(prompter).size(), 1u);  // the question; no summary
+
+    // Closed while the badges are found: the import ends with the dialog, nothing is stored.
+    QObject::disconnect(pressCancel);
+    QObject::connect(m_dialog->Importer(), &Badges::CBadgeImport::stateChanged, m_dialog,
+                     [&](Badges::CBadgeImport::State state) {
+                         if (state == Badges::CBadgeImport::State::Importing)
+                             m_dialog->CloseButton()->click();
+                     });
+    prompter.QueueFile(list);
+    prompter.QueueAnswer(Controls::IDYES);
+    m_dialog->OnImport();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dialog.isNull(); }, 60000));
+    after.clear();
+    ASSERT_TRUE(store.Serialize(after));
+    EXPECT_EQ(after, before);
+}
+
+// Every control of the dialog, and every part of one a screen reader reaches, has a name.
+TEST_F(EnrolmentDialog, EveryControlHasAName) {
+    m_dialog->Table()->AddRow({"00C1", "Cand", {}});
+    Settle();
+    std::vector<QAccessibleInterface*> pending = {QAccessible::queryAccessibleInterface(m_dialog)};
+    const std::set<QAccessible::Role> controls = {
+        QAccessible::ComboBox,     QAccessible::PushButton, QAccessible::CheckBox, QAccessible::RadioButton,
+        QAccessible::EditableText, QAccessible::Table,      QAccessible::List,     QAccessible::SpinBox};
+    int checked = 0;
+    while (!pending.empty()) {
+        QAccessibleInterface* item = pending.back();
+        pending.pop_back();
+        if (!item) continue;
+        for (int i = 0; i < item->childCount(); ++i) pending.push_back(item->child(i));
+        if (!controls.count(item->role()) || item->state().invisible) continue;
+        ++checked;
+        QString name = item->text(QAccessible::Name);
+        if (name.isEmpty() && !item->relations(QAccessible::Label).isEmpty())
+            name = item->relations(QAccessible::Label)[0].first->text(QAccessible::Name);
+        QObject* object = item->object();
+        EXPECT_FALSE(name.isEmpty()) << item->role() << " "
+                                     << (object ? object->metaObject()->className() : "?") << " "
+                                     << (object ? object->objectName().toStdString() : "");
+    }
+    EXPECT_GT(checked, 10);
 }
 
 TEST_F(EnrolmentDialog, ClosingTellsTheOwnerOnceAndDropsLateReports) {

@@ -83,6 +83,45 @@ TEST_F(HeardBadges, AnotherGroupOrEnrolmentOffLeavesTheList) {
     Settle();
 }
 
+// Automatic enrolment turned on or off while the enrolment dialog listens: a badge becomes either
+// a stored badge or a candidate row, never both, and a candidate's typed name is kept.
+TEST_F(HeardBadges, AutomaticEnrolmentAndTheListeningDialog) {
+    Open(3);
+    for (const char* type : Ravik2::kDeviceTypeNames) store.AddTypeName(type);
+    store.CreateRecord("Ravik RF RDR");
+    page->Button(2)->click();
+    CAddBadgeDlg* dialog = page->EnrolmentDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->OnListen();
+    ASSERT_TRUE(dialog->IsListening());
+    CListCtrlAddBadges& table = *dialog->Table();
+
+    // Turned on while listening: the new badge is enrolled and offered as no candidate.
+    store.SetInt(1, "AutoEnroll", 1);
+    page->AddHeardBadge(Report(0x7001));
+    EXPECT_NE(store.FindByNeuron(0x7001), 0u);
+    EXPECT_EQ(table.GetItemCount(), 0);
+
+    // Heard while off, then on: the candidate row keeps it, with the name typed into it.
+    store.SetInt(1, "AutoEnroll", 0);
+    page->AddHeardBadge(Report(0x7002));
+    ASSERT_EQ(table.GetItemCount(), 1);
+    Badges::Enrolment::Candidate typed = table.RowValues(0);
+    typed.name = "Typed";
+    table.SetRowValues(0, typed);
+    store.SetInt(1, "AutoEnroll", 1);
+    const int before = BadgeCount();
+    page->AddHeardBadge(Report(0x7002));
+    EXPECT_EQ(BadgeCount(), before);
+    dialog->OnAddAll();
+    EXPECT_TRUE(prompter.TakeTexts().empty());  // no "Duplicate id"
+    const uint32_t badge = store.FindByNeuron(0x7002);
+    ASSERT_NE(badge, 0u);
+    EXPECT_EQ(Text(badge, "Name"), "Typed");
+    dialog->OnClose();
+    Settle();
+}
+
 // A report made before its badge existed reaches this page and a badge chooser in a container:
 // one record, listed once in each.
 TEST_F(HeardBadges, OneReportToTwoPagesMakesOneBadge) {

@@ -56,6 +56,27 @@ TEST_F(ManualEntry, ChecksAndResults) {
     }
 }
 
+// A click anywhere into the empty RFID field, then typing: the digits fill the first slots.
+TEST_F(ManualEntry, ClickIntoTheEmptyRfidThenType) {
+    for (const double at : {0.95, 0.5, 0.05}) {
+        SCOPED_TRACE(at);
+        CAddManualBadgeDlg dialog(context);
+        const int result = RunModal(dialog, [&](QDialog&) {
+            Activate(&dialog);
+            TypeText(dialog.NameEdit(), "Anna");
+            QWidget* rfid = dialog.RfidEdit();
+            QTest::mouseClick(rfid, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(static_cast<int>(rfid->width() * at), rfid->height() / 2));
+            QTest::keyClicks(rfid, "1234");
+            QTest::mouseClick(dialog.findChild<QPushButton*>("ok"), Qt::LeftButton);
+            if (dialog.isVisible()) dialog.reject();
+        });
+        EXPECT_EQ(prompter.TakeTexts(), std::vector<std::string>{});
+        EXPECT_EQ(result, QDialog::Accepted);
+        EXPECT_EQ(dialog.m_rfid, "1234");
+    }
+}
+
 TEST_F(ManualEntry, NamesAndScreenshot) {
     CAddManualBadgeDlg dialog(context);
     RunModal(dialog, [&](QDialog&) {

@@ -128,6 +128,20 @@ TEST_F(PagerPageTest, ListsSortsAndFinds) {
     Screenshot(page.get(), "pagers_page");
 }
 
+// A drag that enters the group list below its rows and moves onto "Visitors" adds the pager.
+TEST_F(PagerPageTest, DragEnteringBelowTheRowsDropsOnTheGroup) {
+    const uint32_t pager = Pager("Nurse", "25");
+    const uint32_t visitors = Group("Visitors");
+    Open();
+    int row = 0;
+    while (page->Groups()[static_cast<size_t>(row)].group != visitors) ++row;
+    const QRect target = page->GroupList()->visualRect(page->GroupList()->model()->index(row, 0));
+    const QPoint below(20, page->GroupList()->viewport()->height() - 5);
+    ASSERT_LT(target.bottom(), below.y());
+    EXPECT_TRUE(DragRecordsInto(*page, below, target.center(), {pager}));
+    EXPECT_TRUE(store.IsInGroup(visitors, pager));
+}
+
 TEST_F(PagerPageTest, WaitTextAboveFiveHundredPagers) {
     for (int i = 0; i < 501; ++i) Pager("P" + std::to_string(i), nullptr);
     Open();

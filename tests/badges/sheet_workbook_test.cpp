@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "badges/sheetreader.h"
 #include "badges/spreadsheetfile.h"
 #include "sheet_fixture.h"
 
@@ -71,16 +72,57 @@ TEST_F(SheetWorkbook, SheetsByNameInAnyCase) {
     }
 }
 
-// A missing sheet or file fails as a failing SELECT does: false, nothing else changes.
+// A missing sheet fails as a failing SELECT does: false, nothing else changes. A file that is
+// missing or cannot be opened says why.
 TEST_F(SheetWorkbook, MissingSheetOrFile) {
-    for (const std::string& path : {Book("badges.xls"), m_dir / "none.xls"}) {
+    std::filesystem::create_directory(m_dir / "folder.xls");
+    std::filesystem::create_symlink(m_dir / "loop.xls", m_dir / "loop.xls");
+    const std::pair<std::string, std::string> cases[] = {
+        {Book("badges.xls"), ""},
+        {m_dir / "none.xls", "The workbook does not exist\n"},
+        {m_dir / "folder.xls", "The workbook is no regular file\n"},
+        {m_dir / "loop.xls", "The workbook cannot be opened: Too many levels of symbolic links\n"},
+    };
+    for (const auto& [path, error] : cases) {
         CSpreadsheetFile sheet(path, "Nowhere", true);
         EXPECT_FALSE(sheet.WasRead());
         EXPECT_EQ(sheet.GetTotalRows(), 0);
         EXPECT_FALSE(sheet.Exists());
-        EXPECT_EQ(sheet.GetLastError(), "");
+        EXPECT_EQ(sheet.GetLastError(), error);
         EXPECT_TRUE(sheet.BackupRequested());  // no backup is tried after a failed read
     }
+}
+
+// One cell at IV65536: the blank cells before it are not made, yet every row reads whole.
+TEST_F(SheetWorkbook, AFarCellMakesNoBlankCells) {
+    const std::string path = m_dir / "far.xls";
+    WriteAll(path + ".py",
+             "import sys, xlwt\nbook = xlwt.Workbook()\nsheet = book.add_sheet('Badges')\n"
+             "sheet.write(0, 0, 'Name')\nsheet.write(65535, 255, 'far')\nbook.save(sys.argv[1])\n");
+    sheettest::Run("/usr/bin/python3 '" + path + ".py' '" + path + "'");
+    // The reader walks all 16.7 million places of the range: under a sanitizer, on a loaded
+    // machine, that may take longer than the program's own time-out.
+    const Badges::Sheet::ReaderOptions patient{"", std::chrono::minutes(10)};
+    Badges::Sheet::SheetTable table;
+    std::string error;
+    ASSERT_EQ(Badges::Sheet::ReadSheet(path, "Badges", patient, table, error),
+              Badges::Sheet::ReadResult::kRead)
+        << error;
+    ASSERT_EQ(table.names.size(), 256u);
+    EXPECT_EQ(table.names[255], "F256");
+    ASSERT_EQ(table.rows.size(), 65535u);
+    size_t cells = 0;
+    for (const auto& row : table.rows) cells += row.size();
+    EXPECT_EQ(cells, 256u);  // the last row only, up to its one cell
+    EXPECT_EQ(table.rows.back().back(), "far");
+
+    CSpreadsheetFile sheet(path, "Badges", false, patient);
+    ASSERT_TRUE(sheet.WasRead()) << sheet.GetLastError();
+    EXPECT_EQ(sheet.GetTotalRows(), 65536);
+    std::string value;
+    EXPECT_TRUE(sheet.ReadCell(value, 256, 65536));
+    EXPECT_EQ(value, "far");
+    EXPECT_EQ(Row(sheet, 2), Fields(256, " "));
 }
 
 TEST_F(SheetWorkbook, ACharacterWindows1252CannotHoldFailsTheRead) {
@@ -103,8 +145,7 @@ TEST_F(SheetWorkbook, FilesThatAreNoReadableWorkbook) {
         {"truncated.xls", valid.substr(0, 1000)},
         {"random.xls", random},
     };
-    std::filesystem::create_directory(m_dir / "folder.xls");
-    std::vector<std::string> paths = {m_dir / "folder.xls"};
+    std::vector<std::string> paths;
     for (const auto& [name, bytes] : files) {
         WriteAll(m_dir / name, bytes);
         paths.push_back(m_dir / name);
@@ -149,10 +190,16 @@ TEST_F(SheetWorkbook, AReaderThatFailsGivesAFailedRead) {
     const Case cases[] = {
         {"kill -SEGV $$", "The workbook reader stopped on signal 11 (the file is damaged)\n"},
         {"echo garbage", "The workbook reader gave malformed output\n"},
-        {"printf 'CORVEL-XLS 1\\nSHEET 2 2\\n1:a1:b'", "The workbook reader gave malformed output\n"},
-        {"printf 'CORVEL-XLS 1\\nSHEET 1 1\\n1:aEND\\n'; exit 3",
+        {"printf 'CORVEL-XLS 2\\nSHEET 2 2\\n0 0 1:a0 1 1:b'", "The workbook reader gave malformed output\n"},
+        {"printf 'CORVEL-XLS 2\\nSHEET 1 1\\n0 0 1:aEND\\n'; exit 3",
          "The workbook reader failed with exit code 3\n"},
-        {"printf 'CORVEL-XLS 1\\nSHEET 1 257\\n'", "The workbook reader gave malformed output\n"},
+        {"printf 'CORVEL-XLS 2\\nSHEET 1 257\\n'", "The workbook reader gave malformed output\n"},
+        {"printf 'CORVEL-XLS 2\\nSHEET 2 2\\n1 0 1:a0 1 1:bEND\\n'",
+         "The workbook reader gave malformed output\n"},
+        {"printf 'CORVEL-XLS 2\\nSHEET 2 2\\n0 2 1:aEND\\n'", "The workbook reader gave malformed output\n"},
+        {"printf 'CORVEL-XLS 2\\nSHEET 0 0\\n0 0 1:aEND\\n'", "The workbook reader gave malformed output\n"},
+        {"printf 'CORVEL-XLS 2\\nSHEET 2 2\\n0 0 1:aERROR cell 8\\n'",
+         "The workbook is damaged: its cell cannot be read (libfreexl error -8)\n"},
         {"exec sleep 600", "The workbook reader gave no answer within 200 ms\n"},
     };
     int index = 0;
@@ -160,8 +207,11 @@ TEST_F(SheetWorkbook, AReaderThatFailsGivesAFailedRead) {
         const std::string program = m_dir / ("reader" + std::to_string(index++));
         WriteAll(program, "#!/bin/sh\n" + c.script + "\n");
         ::chmod(program.c_str(), 0755);
+        // Only the reader that never answers waits out a short time; the others have all the
+        // time they may need on a loaded machine.
+        const bool silent = c.script.rfind("exec sleep", 0) == 0;
         CSpreadsheetFile sheet(Book("badges.xls"), "Badges", false,
-                               {program, std::chrono::milliseconds(200)});
+                               {program, std::chrono::milliseconds(silent ? 200 : 60000)});
         EXPECT_FALSE(sheet.WasRead()) << c.script;
         EXPECT_EQ(sheet.GetLastError(), c.error) << c.script;
         EXPECT_EQ(sheet.GetTotalRows(), 0);
@@ -201,7 +251,7 @@ TEST_F(SheetWorkbook, EveryWriteFailsAndLeavesTheFileAsItWas) {
     ASSERT_TRUE(sheet.RollBack());
     EXPECT_EQ(sheet.GetTotalColumns(), 8);
 
-    // Workbook rows keep to the field names; an empty cell is one blank.
+    // Workbook rows keep to the field names; an empty cell is one blank, and a row holds them all.
     sheet.BeginTransaction();
     EXPECT_FALSE(sheet.AddRow({"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
     EXPECT_EQ(sheet.GetLastError(),
@@ -209,7 +259,7 @@ TEST_F(SheetWorkbook, EveryWriteFailsAndLeavesTheFileAsItWas) {
     EXPECT_FALSE(sheet.AddHeaderRow({"Name"}, false));
     EXPECT_EQ(sheet.GetLastError(), "Duplicate header row field:Name\n");
     ASSERT_TRUE(sheet.AddRow({"Bob", ""}, 0, false));
-    EXPECT_EQ(Row(sheet, 5), (Fields{"Bob", " "}));
+    EXPECT_EQ(Row(sheet, 5), (Fields{"Bob", " ", " ", " ", " ", " ", " ", " "}));
     ASSERT_TRUE(sheet.RollBack());
     EXPECT_EQ(sheet.GetTotalRows(), 4);
 }

@@ -7,12 +7,15 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QTest>
 #include <QWidget>
 
 #include "badge_store.h"
+#include "badges/groupedlistpage.h"
 #include "comm/readermanager.h"
 #include "controls/pagecontext.h"
 #include "support/modal_run.h"
@@ -94,5 +97,29 @@ protected:
 private:
     QLabel* m_label;
 };
+
+// Drags records into the page's group list as the platform does: the pointer enters the list
+// at one point, moves to another and drops there; the move and the drop come only when the
+// enter was accepted, the drop only when the move was. True when the drop was taken.
+inline bool DragRecordsInto(CGroupedListPage& page, QPoint enter, QPoint over,
+                            const std::vector<uint32_t>& records) {
+    QMimeData data;
+    data.setData(QLatin1String(CGroupedListPage::kRecordsMime),
+                 QByteArray(reinterpret_cast<const char*>(records.data()),
+                            static_cast<qsizetype>(records.size() * sizeof(uint32_t))));
+    QWidget* viewport = page.GroupList()->viewport();
+    QDragEnterEvent entered(enter, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    entered.setAccepted(false);
+    QCoreApplication::sendEvent(viewport, &entered);
+    if (!entered.isAccepted()) return false;
+    QDragMoveEvent moved(over, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    moved.setAccepted(false);
+    QCoreApplication::sendEvent(viewport, &moved);
+    if (!moved.isAccepted()) return false;
+    QDropEvent dropped(QPointF(over), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    dropped.setAccepted(false);
+    QCoreApplication::sendEvent(viewport, &dropped);
+    return dropped.isAccepted();
+}
 
 }  // namespace badgetest

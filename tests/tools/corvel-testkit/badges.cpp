@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "badges/badgestext.h"
 #include "badges/csvimport.h"
 #include "core/cache.h"
 #include "testkit.h"
@@ -22,6 +23,8 @@ int ImportCsvCommand(const testkit::Args& args) {
     if (!import.Open(args[1])) {
         std::string reason = import.Reason();
         while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+        if (import.TextId() == Badges::IDS_IMPORT_WORKBOOK)
+            return testkit::Fail("the file " + args[1] + " is an .xls workbook, not CSV text");
         return testkit::Fail(reason.empty() ? "the file " + args[1] + " holds NUL bytes"
                                             : "cannot read " + args[1] + ": " + reason);
     }
