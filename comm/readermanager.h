@@ -252,9 +252,13 @@ private:
     // The receive port of scan replies ("RXBPort") or of everything else ("RXPort").
     static uint16_t ReceivePort(bool scanPort);
     CNGDevice* FindDevice(uint32_t id);
-    // Ends a transfer job that cannot run: a log line with the reason and the failure result of
-    // its kind (text, when not 0, replaces the kind's failure text).
-    void FailTransfer(uint32_t device, uint32_t kind, const std::string& why, int text = 0);
+    // Ends a transfer job that cannot run or failed: a log line with the cause (why) and the
+    // failure result of its kind, whose text is the kind's failure text with the reason for the
+    // operator, when there is one, on a line of its own.
+    void FailTransfer(uint32_t device, uint32_t kind, const std::string& why, const std::string& reason = {});
+    // One line of the log about a transfer of the device: its kind, the device's name and what
+    // happened.
+    static void LogTransfer(uint32_t device, uint32_t kind, const std::string& what);
     template <class Fn>
     void WithSink(Fn fn);
     // Steps of the dispatch of one datagram; false ends the dispatch.
