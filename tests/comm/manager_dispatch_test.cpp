@@ -364,7 +364,7 @@ TEST_F(DispatchTest, TransferReplies) {
                                {"Result", "Checksum"}}));
     EXPECT_EQ(sink.Lines().back(), "result " + m +
                                        " step=3 result=0 text=Fail to download firmeare"
-                                       "The device refused the transfer: Checksum.");
+                                       " The device refused the transfer: Checksum.");
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(QueueTest, ExpiryByTypeWithReports) {
         {"IPChangeRequest", master, 45000, "step=4 result=0 text=Fail to get response from reader"},
         {"FieldUpdate", ir, 120000,
          "step=3 result=0 text=Fail to download firmeare(timeout)"
-         "The device did not answer."},
+         " The device did not answer."},
         {"FieldUpdate", master, 120000, ""},
         {"LocalProc", master, 5000, ""},
     };

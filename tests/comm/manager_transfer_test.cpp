@@ -66,16 +66,16 @@ TEST_F(TransferJobTest, JobsThatCannotRunAreReported) {
     const std::string m = std::to_string(master);
     // More blocks than 16-bit numbers allow: the count is the client's (header not sent, an empty
     // block after a payload of whole blocks), and the result says why.
-    // The reason follows the kind's text on a line of its own (the recorder joins the lines).
+    // The reason follows the kind's text on a line of its own (the recorder joins the lines with a blank).
     const std::string failed = "text=Fail to download firmaware";
-    const std::string tooLarge = failed + RavikNG::ManagerText(63913);
+    const std::string tooLarge = failed + " " + RavikNG::ManagerText(63913);
     const std::vector<Case> cases = {
         {"no address", lone, File("image.bin", 130536), RavikNG::kTransferImageWrite,
          "result " + std::to_string(lone) + " step=2 result=0 text=Fail to download firmaware"},
         {"empty file", master, File("empty.bin", 0), RavikNG::kTransferImageWrite,
-         "result " + m + " step=2 result=0 " + failed + "The file is empty."},
+         "result " + m + " step=2 result=0 " + failed + " The file is empty."},
         {"missing file", master, (folder / "missing.fw").string(), RavikNG::kTransferFirmware,
-         "result " + m + " step=3 result=0 " + failed + "The file does not exist."},
+         "result " + m + " step=3 result=0 " + failed + " The file does not exist."},
         {"image of 65535 whole blocks", master, File("full.bin", 65535ull * 512),
          RavikNG::kTransferImageWrite, "result " + m + " step=2 result=0 " + tooLarge},
         {"firmware of 65535 whole blocks", master, File("full.fw", 37 + 65535ull * 512),
@@ -201,7 +201,7 @@ TEST_F(TransferJobTest, FailedTransfersAreReported) {
         std::string logged;
     } cases[] = {
         {"firmware of another product", false, wrongProduct, RavikNG::kTransferFirmware,
-         "result " + m + " step=3 result=0 text=Fail to download firmawareWrong file type",
+         "result " + m + " step=3 result=0 text=Fail to download firmaware Wrong file type",
          "Invalid firmaware file"},
         {"exception", true, "", RavikNG::kTransferImageRead,
          "result " + m + " step=1 result=0 text=Fail to download firmaware", "exception: transport broke"},
