@@ -180,6 +180,9 @@ public:
     // a path too long) ends at once with the kind's failure result.
     void QueueTransfer(uint32_t device, const std::string& path, uint32_t kind);
     size_t QueuedTransferCount();
+    // The transfer that ending the program now would cut: the job the transfer thread runs, else
+    // the first one queued. False when none.
+    bool RunningTransfer(uint32_t& device, uint32_t& kind);
     // Starts a firmware update: tells the device (or a slave's master) the tool's address and
     // sends the update request; the device's answer queues the transfer. False when the device
     // has no object, is of the wrong class, or the file is no firmware of its type (then error,
@@ -274,6 +277,9 @@ private:
     std::map<uint32_t, std::unique_ptr<CNGDevice, DeviceDeleter>> m_devices;
     std::map<std::string, std::unique_ptr<PendingRequest>> m_pending;
     std::deque<DownloadRequest> m_downloads;
+    // The job the transfer thread runs: its device (0 for none) and kind.
+    std::atomic<uint32_t> m_runningDevice{0};
+    std::atomic<uint32_t> m_runningKind{0};
     std::mutex m_addressMutex;
     std::vector<std::string> m_localAddresses;
     // Read by every thread, written by LoadSystemSettings on the user-interface thread.

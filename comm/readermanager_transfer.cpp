@@ -190,6 +190,19 @@ void CReaderManager::RequestLPImageUpload(uint32_t id) {
     FailTransfer(id, kTransferImageRead, "the process lock was not had");
 }
 
+bool CReaderManager::RunningTransfer(uint32_t& device, uint32_t& kind) {
+    if (const uint32_t running = m_runningDevice.load()) {
+        device = running;
+        kind = m_runningKind.load();
+        return true;
+    }
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked() || m_downloads.empty()) return false;
+    device = m_downloads.front().device;
+    kind = m_downloads.front().kind;
+    return true;
+}
+
 // ---- the transfer step
 
 void CReaderManager::RunTransferStep() {
@@ -199,7 +212,13 @@ void CReaderManager::RunTransferStep() {
         if (!lock.IsLocked() || m_downloads.empty()) return;
         job = m_downloads.front();
         m_downloads.pop_front();
+        m_runningKind = job.kind;
+        m_runningDevice = job.device;
     }
+    struct Running {
+        std::atomic<uint32_t>& device;
+        ~Running() { device = 0; }
+    } running{m_runningDevice};
     const uint32_t device = job.device;
     const uint32_t kind = job.kind <= kTransferImageRead ? job.kind : kTransferFirmware;
     // Every job that cannot run ends with a failure result, so nobody waits for one in vain.
