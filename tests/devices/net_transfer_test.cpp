@@ -128,7 +128,8 @@ TEST_F(TransferNet, UploadAndImport) {
     });
 }
 
-// A master whose TFTP service never answers: the read fails, "Upload LP failed", the label back.
+// A master whose TFTP service never answers: the read fails, "Upload LP failed" with the reason,
+// the label back.
 TEST_F(TransferNet, SilentUploadFails) {
     nettest::RunInNetns([this](nettest::CNetBench& net) {
         ASSERT_TRUE(StartSite(net, {"--mode", "silent"}));
@@ -136,15 +137,18 @@ TEST_F(TransferNet, SilentUploadFails) {
         page->OnUploadLP();
         QTRY_COMPARE_WITH_TIMEOUT(Label("uploadLP"), std::string("Upload LP"), 120000);
         QCoreApplication::processEvents();
-        EXPECT_EQ(prompter.TakeTexts(), std::vector<std::string>{"Upload LP failed"});
+        EXPECT_EQ(prompter.TakeTexts(),
+                  std::vector<std::string>{"Upload LP failed\nThe device did not answer."});
     });
 }
 
 // Closing while a transfer runs asks first: a device that takes the firmware's write request and
 // then answers slowly (not at all) keeps the update running; No keeps the program, Yes lets it
-// close and the log names the transfer cut. The same for an image read.
+// close. The same for an image read, during which Upload LP
+// of another master is refused.
 TEST_F(TransferNet, ClosingDuringATransferAsksFirst) {
     nettest::RunInNetns([this](nettest::CNetBench& net) {
+        const uint32_t other = Make(Type::RfReader, {{"Name", "Other"}, {"Neuron", "000000000B0B"}});
         ASSERT_TRUE(StartSite(net, {"--mode", "mute"}));
         EXPECT_TRUE(ConfirmCloseDuringTransfer(g_Cache, manager, prompter));  // nothing runs
         EXPECT_TRUE(prompter.TakeTexts().empty());
@@ -182,6 +186,12 @@ TEST_F(TransferNet, ClosingDuringATransferAsksFirst) {
         EXPECT_EQ(prompter.TakeTexts(),
                   std::vector<std::string>{"The image of Master is being read. Closing now stops the read.\n"
                                            "Close anyway?"});
+        Select({other});
+        page->OnUploadLP();
+        EXPECT_EQ(prompter.TakeTexts(),
+                  std::vector<std::string>{
+                      "The image of Master is still being read. Please wait until it has arrived."});
+        EXPECT_EQ(page->Upload().UploadDevice(), master);
     });
 }
 
