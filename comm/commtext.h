@@ -25,6 +25,17 @@ constexpr int IDS_LOCALPROC_DISABLED = 62849;
 // A write that would need more than 65,535 TFTP blocks (block numbers are 16 bits).
 constexpr int IDS_TOO_MANY_BLOCKS = 63913;
 
+// Reasons of refused and failed transfers, each on a line of its own under the first text.
+constexpr int IDS_FILE_MISSING = 64124;
+constexpr int IDS_FILE_EMPTY = 64125;
+constexpr int IDS_FILE_UNREADABLE = 64126;  // "%s": why
+constexpr int IDS_BAD_CHECKSUM = 64127;
+constexpr int IDS_NO_ANSWER = 64128;
+constexpr int IDS_DEVICE_REFUSED = 64129;  // "%s": the device's own text
+// Refusals of an update for a device the manager drives no object for.
+constexpr int IDS_UPGRADE_LF_DEVICE = 62626;
+constexpr int IDS_UPGRADE_NO_MASTER = 62628;
+
 // An address reply that gives no usable address.
 constexpr int IDS_INVALID_IP_ADDRESS = 63912;
 

@@ -190,6 +190,9 @@ public:
     // a path too long) ends at once with the kind's failure result.
     void QueueTransfer(uint32_t device, const std::string& path, uint32_t kind);
     size_t QueuedTransferCount();
+    // The transfer that ending the program now would cut: the job the transfer thread runs, else
+    // the first one queued. False when none.
+    bool RunningTransfer(uint32_t& device, uint32_t& kind);
     // Starts a firmware update: tells the device (or a slave's master) the tool's address and
     // sends the update request; the device's answer queues the transfer. False when the device
     // has no object, is of the wrong class, or the file is no firmware of its type (then error,
@@ -264,9 +267,13 @@ private:
     // The receive port of scan replies ("RXBPort") or of everything else ("RXPort").
     static uint16_t ReceivePort(bool scanPort);
     CNGDevice* FindDevice(uint32_t id);
-    // Ends a transfer job that cannot run: a log line with the reason and the failure result of
-    // its kind (text, when not 0, replaces the kind's failure text).
-    void FailTransfer(uint32_t device, uint32_t kind, const std::string& why, int text = 0);
+    // Ends a transfer job that cannot run or failed: a log line with the cause (why) and the
+    // failure result of its kind, whose text is the kind's failure text with the reason for the
+    // operator, when there is one, on a line of its own.
+    void FailTransfer(uint32_t device, uint32_t kind, const std::string& why, const std::string& reason = {});
+    // One line of the log about a transfer of the device: its kind, the device's name and what
+    // happened.
+    static void LogTransfer(uint32_t device, uint32_t kind, const std::string& what);
     template <class Fn>
     void WithSink(Fn fn);
     // Steps of the dispatch of one datagram; false ends the dispatch.
@@ -282,6 +289,9 @@ private:
     std::map<uint32_t, std::unique_ptr<CNGDevice, DeviceDeleter>> m_devices;
     std::map<std::string, std::unique_ptr<PendingRequest>> m_pending;
     std::deque<DownloadRequest> m_downloads;
+    // The job the transfer thread runs: its device (0 for none) and kind.
+    std::atomic<uint32_t> m_runningDevice{0};
+    std::atomic<uint32_t> m_runningKind{0};
     std::mutex m_addressMutex;
     std::vector<std::string> m_localAddresses;
     // Read by every thread, written by LoadSystemSettings on the user-interface thread.

@@ -18,6 +18,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/texts.h"
 #include "core/trace.h"
 
 namespace RavikNG {
@@ -337,10 +338,17 @@ bool CReaderManager::HandleReply(const PendingRequest& pending, const CKeyValueM
             QueueTransfer(device, GetFirmwareFile(device), kTransferFirmware);
         } else {
             SetFirmwareFile(device, "");
-            if (strcasecmp(result.c_str(), "Success") == 0)
+            if (strcasecmp(result.c_str(), "Success") == 0) {
+                LogTransfer(device, kTransferFirmware, "done: the device reports " + result);
                 ReportOperationResult(device, 3, 1, result);
-            else
-                ReportOperationResult(device, 3, 0, ManagerText(IDS_FIRMWARE_FAILED));
+            } else {
+                const std::string reason = FormatResourceString(IDS_DEVICE_REFUSED, {result});
+                LogTransfer(device, kTransferFirmware, "failed: " + reason);
+                std::string text = ManagerText(IDS_FIRMWARE_FAILED);
+                text += '\n';
+                text += reason;
+                ReportOperationResult(device, 3, 0, text);
+            }
         }
     }
     return true;

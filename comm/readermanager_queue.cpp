@@ -237,8 +237,16 @@ void CReaderManager::ExpirePendingRequests() {
             it = m_pending.erase(it);
         }
     }
-    for (const Report& report : reports)
-        ReportOperationResult(report.device, report.step, 0, ManagerText(report.text));
+    for (const Report& report : reports) {
+        std::string text = ManagerText(report.text);
+        if (report.step == 3) {
+            // The firmware update's request went unanswered: said on a line of its own and logged.
+            text += '\n';
+            text += ManagerText(IDS_NO_ANSWER);
+            LogTransfer(report.device, kTransferFirmware, "failed: " + ManagerText(IDS_NO_ANSWER));
+        }
+        ReportOperationResult(report.device, report.step, 0, text);
+    }
 }
 
 // ---- receiving
@@ -290,12 +298,13 @@ void CReaderManager::QueueTransfer(uint32_t device, const std::string& path, uin
     std::string refused;
     {
         CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-        if (lock.IsLocked() && !FindDevice(device)) return;
         DownloadRequest request;
         request.device = device;
         request.kind = kind;
         if (!lock.IsLocked()) {
             refused = "the process lock was not had";
+        } else if (!FindDevice(device)) {
+            refused = "the device has no device object";
         } else if (path.size() >= sizeof request.path) {
             refused = "path too long: " + path;
         } else {

@@ -107,7 +107,13 @@ uint32_t CReaderManager::CopyAction(uint32_t action, uint32_t target) {
     const uint32_t port = DWord(cache, action, "Port");
     cache.SetULong(copy, "Port", port);
     cache.SetULong(copy, "Action", DWord(cache, action, "Action"));
-    cache.SetULong(copy, "Duration", DWord(cache, action, "Duration"));
+    // "Duration" is decimal seconds ("2.5"): the copy keeps the text exactly, so the target
+    // master's image holds the same milliseconds.
+    const std::string duration = Text(cache, action, "Duration");
+    if (duration.empty())
+        cache.SetULong(copy, "Duration", 0);
+    else
+        cache.SetString(copy, "Duration", duration);
     cache.SetString(copy, "TimeZone", Text(cache, action, "TimeZone"));
     cache.SetULong(copy, "Master", target);
 

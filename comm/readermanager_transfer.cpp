@@ -7,6 +7,7 @@
 
 #include "comm/commtext.h"
 #include "comm/espadevice.h"
+#include "comm/firmwarefile.h"
 #include "comm/managerutil.h"
 #include "comm/message.h"
 #include "comm/ngdevice.h"
@@ -18,6 +19,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/texts.h"
 #include "core/trace.h"
 #include "core/utils.h"
 
@@ -34,6 +36,7 @@ constexpr int kPasses = 2;
 // Texts of the failed transfers, by kind.
 constexpr int kFailureText[3] = {IDS_FIRMWARE_TRANSFER_FAILED, IDS_IMAGE_WRITE_FAILED, IDS_IMAGE_READ_FAILED};
 constexpr uint32_t kStepOfKind[3] = {3, 2, 1};
+constexpr const char* kKindName[3] = {"firmware update", "image download", "image upload"};
 
 // The datagram that resets a device's TFTP service between passes: the default administrator
 // password and its NUL.
@@ -49,12 +52,36 @@ std::string WithColons(const std::string& neuron) {
     return out;
 }
 
+// Why a file to be written cannot be read, for the operator.
+std::string FileReason(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return errno == ENOENT ? ManagerText(IDS_FILE_MISSING)
+                               : FormatResourceString(IDS_FILE_UNREADABLE, {std::strerror(errno)});
+    std::fclose(file);
+    return ManagerText(IDS_FILE_EMPTY);
+}
+
 }  // namespace
 
-void CReaderManager::FailTransfer(uint32_t device, uint32_t kind, const std::string& why, int text) {
+void CReaderManager::LogTransfer(uint32_t device, uint32_t kind, const std::string& what) {
+    std::string name;
+    g_Cache.GetRecordName(name, device);
+    Ravik2::Trace("Transfer: %s of %s (%u) %s", kKindName[kind <= kTransferImageRead ? kind : 0],
+                  name.c_str(), static_cast<unsigned>(device), what.c_str());
+}
+
+void CReaderManager::FailTransfer(uint32_t device, uint32_t kind, const std::string& why,
+                                  const std::string& reason) {
     if (kind > kTransferImageRead) kind = kTransferFirmware;
     Ravik2::TraceObject(device, "Fail to download firmaware cause : %s\n", why.c_str());
-    ReportOperationResult(device, kStepOfKind[kind], 0, ManagerText(text != 0 ? text : kFailureText[kind]));
+    LogTransfer(device, kind, "failed: " + (reason.empty() ? why : reason + " (" + why + ")"));
+    std::string text = ManagerText(kFailureText[kind]);
+    if (!reason.empty()) {
+        text += '\n';
+        text += reason;
+    }
+    ReportOperationResult(device, kStepOfKind[kind], 0, text);
 }
 
 void CReaderManager::SetTftpClientFactory(TftpClientFactory factory) {
@@ -77,17 +104,21 @@ std::unique_ptr<Ravik2::CTFTPClient> CReaderManager::CreateTftpClient(uint32_t d
 
 bool CReaderManager::UpdateFirmware(uint32_t id, const std::string& requestId, const std::string& path,
                                     std::string* error) {
+    // The caller shows the refusals: no message box opens while the process lock is held.
+    const auto refuse = [&](const std::string& text) {
+        LogTransfer(id, kTransferFirmware, "refused: " + text + " (file " + path + ")");
+        if (error) *error = text;
+        return false;
+    };
+    std::string type;
+    g_Cache.GetProgramId(type, id);
+    // The whole file is checked as the transfer will check it, before the device is told
+    // anything, and outside the lock (a firmware file may be large).
+    if (const std::string refusal = FirmwareFileRefusal(path, type); !refusal.empty()) return refuse(refusal);
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
     if (!lock.IsLocked()) return false;
     CNGDevice* device = FindDevice(id);
-    if (!device) return false;
-    std::string type;
-    g_Cache.GetProgramId(type, id);
-    if (!Ravik2::IsImageFile(path, type)) {
-        // The caller shows it: no message box opens while the process lock is held.
-        if (error) *error = "Wrong file type";
-        return false;
-    }
+    if (!device) return refuse(ManagerText(type == Lf ? IDS_UPGRADE_LF_DEVICE : IDS_UPGRADE_NO_MASTER));
     CKeyValueMessage message;
     const uint32_t master = device->GetMasterId();
     if (master == id) {
@@ -99,7 +130,7 @@ bool CReaderManager::UpdateFirmware(uint32_t id, const std::string& requestId, c
         SendRequest(id, message, false);
     } else {
         auto* reader = dynamic_cast<CRFReader*>(FindDevice(master));
-        if (!reader) return false;
+        if (!reader) return refuse(ManagerText(IDS_UPGRADE_NO_MASTER));
         reader->SetServerAddressRequest(message);
         SendRequest(id, message, false);
     }
@@ -107,6 +138,7 @@ bool CReaderManager::UpdateFirmware(uint32_t id, const std::string& requestId, c
     CKeyValueMessage update;
     device->BeginUpdateFirmware(requestId, path, update);
     SendRequest(id, update, false);
+    LogTransfer(id, kTransferFirmware, "requested with file " + path);
     return true;
 }
 
@@ -142,16 +174,33 @@ void CReaderManager::RequestLPImageUpload(uint32_t id) {
     {
         CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
         if (lock.IsLocked()) {
-            if (!FindDevice(id)) return;
+            if (!FindDevice(id)) {
+                lock.Unlock();
+                return FailTransfer(id, kTransferImageRead, "the device has no device object");
+            }
             DownloadRequest request;
             request.device = id;
             request.kind = kTransferImageRead;
             m_downloads.push_back(request);
+            LogTransfer(id, kTransferImageRead, "requested");
             return;
         }
     }
     // The read cannot be queued: its failure result goes out once the lock is released.
     FailTransfer(id, kTransferImageRead, "the process lock was not had");
+}
+
+bool CReaderManager::RunningTransfer(uint32_t& device, uint32_t& kind) {
+    if (const uint32_t running = m_runningDevice.load()) {
+        device = running;
+        kind = m_runningKind.load();
+        return true;
+    }
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked() || m_downloads.empty()) return false;
+    device = m_downloads.front().device;
+    kind = m_downloads.front().kind;
+    return true;
 }
 
 // ---- the transfer step
@@ -163,17 +212,25 @@ void CReaderManager::RunTransferStep() {
         if (!lock.IsLocked() || m_downloads.empty()) return;
         job = m_downloads.front();
         m_downloads.pop_front();
+        m_runningKind = job.kind;
+        m_runningDevice = job.device;
     }
+    struct Running {
+        std::atomic<uint32_t>& device;
+        ~Running() { device = 0; }
+    } running{m_runningDevice};
     const uint32_t device = job.device;
     const uint32_t kind = job.kind <= kTransferImageRead ? job.kind : kTransferFirmware;
     // Every job that cannot run ends with a failure result, so nobody waits for one in vain.
-    const auto fail = [&](const std::string& why, int text = 0) { FailTransfer(device, kind, why, text); };
+    const auto fail = [&](const std::string& why, const std::string& reason = {}) {
+        FailTransfer(device, kind, why, reason);
+    };
     const auto stopping = [this] { return m_transferThread.stop.IsSet(); };
 
     if (!DeviceExists(device)) {
         Ravik2::Trace("CReaderManager::TFtpThread::Device %d. cause: Fail to find reader info\n",
                       static_cast<int>(device));
-        return;
+        return fail("the device was deleted while its job waited");
     }
     in_addr address{};
     if (!GetDeviceIpAddress(device, address) || address.s_addr == 0) {
@@ -198,14 +255,14 @@ void CReaderManager::RunTransferStep() {
             Ravik2::TraceObject(
                 device, "CReaderManager::TFtpThread::Fail downloading firmware , file name %s , size %d",
                 path.c_str(), 0);
-            return fail("empty or unreadable file");
+            return fail("empty or unreadable file", FileReason(path));
         }
         // Refused by the client's own count (a firmware file is sent without its header, and a
         // payload of a multiple of 512 bytes ends with an empty block): block numbers are 16 bits,
         // and a larger file would wrap and corrupt the device's copy.
         if (Ravik2::TftpWriteBlocks(size, kind == kTransferImageWrite) > Ravik2::kTftpMaxBlocks) {
             return fail("file of " + std::to_string(size) + " bytes needs more than 65535 blocks",
-                        IDS_TOO_MANY_BLOCKS);
+                        ManagerText(IDS_TOO_MANY_BLOCKS));
         }
         // The packets of the log and the progress lines: the file's 512-byte pieces.
         packets =
@@ -217,6 +274,7 @@ void CReaderManager::RunTransferStep() {
     Ravik2::TraceObject(device, "CReaderManager::TFtpThread::Number of packets , %d",
                         static_cast<int>(packets));
 
+    LogTransfer(device, kind, std::string("started") + (path.empty() ? "" : " with file " + path));
     std::unique_ptr<Ravik2::CTFTPClient> client = CreateTftpClient(device, mac, ip);
     if (!client) return fail(stopping() ? "cancelled" : "the TFTP client cannot be set up");
     client->SetExpectedPid(type);
@@ -278,7 +336,10 @@ void CReaderManager::RunTransferStep() {
         return fail(std::string("exception: ") + error.what());
     }
 
-    if (done && DeviceExists(device)) {
+    // A success for a device deleted meanwhile is reported as a failure: nobody may wait on.
+    const bool deleted = done && !DeviceExists(device);
+    if (done && !deleted) {
+        LogTransfer(device, kind, "done");
         if (kind == kTransferImageWrite) {
             m_transferThread.stop.WaitFor(m_timing.transferPauseMs);
             SendDateTime(device);
@@ -309,11 +370,17 @@ void CReaderManager::RunTransferStep() {
     }
     client->Reset();
     client->Close();
+    if (deleted) return fail("the device was deleted during the transfer");
     if (!done) {
-        if (status == Ravik2::TFTP_STEP_BAD_FIRMWARE) return fail("invalid firmware file");
+        if (status == Ravik2::TFTP_STEP_BAD_FIRMWARE) {
+            const std::string refusal = FirmwareFileRefusal(path, type);
+            return fail("invalid firmware file", refusal.empty() ? ManagerText(IDS_BAD_CHECKSUM) : refusal);
+        }
         // Stopped mid-transfer: the device holds a partial copy, reported as a failure.
-        if (stopping()) return fail("cancelled");
-        fail(client->GetLastError());
+        if (stopping()) return fail("cancelled: the transfer was cut before its end");
+        const std::string error = client->GetLastError();
+        fail(error, client->PeerRefused() ? FormatResourceString(IDS_DEVICE_REFUSED, {error})
+                                          : ManagerText(IDS_NO_ANSWER));
     }
 }
 

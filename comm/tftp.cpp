@@ -214,6 +214,12 @@ CTFTPClient::~CTFTPClient() {
 
 void CTFTPClient::SetError(const char* text) {
     std::snprintf(m_error, sizeof m_error, "%s", text);
+    m_peerRefused = false;
+}
+
+void CTFTPClient::TakeServerError() {
+    if (!m_packet.GetErrorText(m_error, sizeof m_error)) return SetError("Can't get error.");
+    m_peerRefused = true;
 }
 
 void CTFTPClient::Log(const char* format, ...) const {
@@ -383,7 +389,7 @@ bool CTFTPClient::WaitAck(uint32_t block, int timeoutMs) {
         if (!RecvBefore(deadline)) return false;
         if (m_packet.IsAck(block)) return true;
         if (m_packet.IsError()) {
-            if (!m_packet.GetErrorText(m_error, sizeof m_error)) SetError("Can't get error.");
+            TakeServerError();
             return false;
         }
         // A repeated acknowledgement of an earlier block (the server's retransmission) is
@@ -560,7 +566,7 @@ int CTFTPClient::RecvNextBlock() {
                 if (!SendPacket(m_lastPacket)) return TFTP_STEP_ERROR;
             } else {
                 if (policy.showServerError && m_packet.IsError()) {
-                    if (!m_packet.GetErrorText(m_error, sizeof m_error)) SetError("Can't get error.");
+                    TakeServerError();
                 } else if (m_packet.GetLength() >= 4 && m_packet.GetWord(0) == TFTP_DATA) {
                     SetError(policy.wrongBlockText);
                 } else {

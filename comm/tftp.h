@@ -160,6 +160,9 @@ public:
     uint32_t GetBlockNumber() const { return m_block; }
     uint32_t GetBytesTransferred() const { return m_transferred; }
     const char* GetLastError() const { return m_error; }
+    // Whether the last error is the device's own (a TFTP ERROR packet), not a silence or a
+    // local fault.
+    bool PeerRefused() const { return m_peerRefused; }
     const uint8_t* GetBuffer() const { return m_buffer.empty() ? nullptr : m_buffer.data(); }
     uint32_t GetSize() const { return m_size; }
     uint32_t GetChecksum() const { return m_checksum; }
@@ -190,6 +193,8 @@ private:
     bool AcceptSender(const sockaddr_in& from, bool choosePeer);
     void Flush();
     bool WaitAck(uint32_t block, int timeoutMs);
+    // Takes the error text of the ERROR packet received.
+    void TakeServerError();
     bool ReadyToTransfer();
     int SendNextBlock();
     int RecvNextBlock();
@@ -198,6 +203,7 @@ private:
     uint32_t m_size = 0;
     uint32_t m_transferred = 0;
     char m_error[1024] = {};
+    bool m_peerRefused = false;
     int32_t m_dataOffset = 0;
     uint32_t m_checksum = 0;
     std::string m_expectedPid;

@@ -266,10 +266,10 @@ void CDevicePage::OnDeviceReply(const std::string& text) {
 
 void CDevicePage::OnOperationResult(uint32_t deviceId, const RavikNG::StepResult& result) {
     if (!m_model) return;
-    if (result.step == 3) m_upgrade->OnResult(result);
+    if (result.step == 3) m_upgrade->OnResult(deviceId, result);
     if (result.step == 1) {
         m_upgrade->ClearBusy();
-        m_upload->OnResult(result);
+        m_upload->OnResult(deviceId, result);
     }
     const int row = m_model->FindDeviceRow(deviceId);
     if (row >= 0 && result.result == 0) return;

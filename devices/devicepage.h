@@ -145,5 +145,6 @@ private:
     std::string m_requestId;
     CFirmwareUpgrade* m_upgrade;  // the busy mark and timer 6
     CImageUpload* m_upload;       // the upload device and timer 4
+    bool m_wizardOpen = false;    // the import wizard of an image read is open
     CRulesCopy* m_rulesCopy;
 };

@@ -172,6 +172,11 @@ constexpr int IDS_SCAN_READER_COMMENT = 62676;  // the reader-filter layout's co
 constexpr int IDS_FIRMWARE_FAILED = 62610;
 constexpr int IDS_UPGRADE_AGAIN = 62611;
 constexpr int IDS_UPLOAD_FAILED = 62612;
+// A second Upload LP while an image is read; "%s" is the name of the master being read.
+constexpr int IDS_UPLOAD_BUSY = 64121;
+// The questions on closing while a transfer runs; "%s" is the device's name.
+constexpr int IDS_CLOSE_DURING_UPGRADE = 64122;
+constexpr int IDS_CLOSE_DURING_UPLOAD = 64123;
 constexpr int IDS_UPGRADE_BUSY = 62621;
 constexpr int IDS_UPGRADE_SYNCHRONIZING = 62624;
 constexpr int IDS_UPGRADE_SELECT = 62625;

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "comm/commtext.h"
 #include "comm/message.h"
 #include "comm/readermanager.h"
 #include "core/texts.h"
 #include "devices/devicestext.h"
+#include "devices/imageupload.h"
 
 using namespace Devices;
 
@@ -31,12 +33,13 @@ bool CFirmwareUpgrade::Start(uint32_t id, const std::string& path) {
     return true;
 }
 
-void CFirmwareUpgrade::OnResult(const RavikNG::StepResult& result) {
+void CFirmwareUpgrade::OnResult(uint32_t device, const RavikNG::StepResult& result) {
+    if (device != m_device) return;
     m_guard.stop();
     m_busy = false;
     SetState(State::Idle);
     if (result.result == 0)
-        ShowLater(GetResourceString(IDS_FIRMWARE_FAILED), Controls::BoxIcon::Error);
+        ShowLater(WithReason(GetResourceString(IDS_FIRMWARE_FAILED), result), Controls::BoxIcon::Error);
     else
         ShowLater(std::string(result.text, strnlen(result.text, sizeof result.text)),
                   Controls::BoxIcon::None);
@@ -45,8 +48,10 @@ void CFirmwareUpgrade::OnResult(const RavikNG::StepResult& result) {
 void CFirmwareUpgrade::OnGuard() {
     m_busy = false;
     SetState(State::Idle);
-    m_context.prompter.MessageBox(GetResourceString(IDS_FIRMWARE_FAILED), {}, Controls::BoxButtons::Ok,
-                                  Controls::BoxIcon::Error);
+    // No result in the guard time: the device did not answer.
+    m_context.prompter.MessageBox(
+        GetResourceString(IDS_FIRMWARE_FAILED) + "\n" + GetResourceString(RavikNG::IDS_NO_ANSWER), {},
+        Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
 }
 
 void CFirmwareUpgrade::SetState(State state) {

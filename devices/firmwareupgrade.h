@@ -38,8 +38,9 @@ public:
     // Starts the update of the device with the firmware file. False when the manager refuses it;
     // the manager's text ("Wrong file type"), if any, is then shown.
     bool Start(uint32_t id, const std::string& path);
-    // The firmware transfer's result (step 3).
-    void OnResult(const RavikNG::StepResult& result);
+    // The firmware transfer's result (step 3) for the device; a result for a device this
+    // command did not start is ignored.
+    void OnResult(uint32_t device, const RavikNG::StepResult& result);
 
 signals:
     void stateChanged(CFirmwareUpgrade::State state);

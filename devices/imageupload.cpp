@@ -1,10 +1,18 @@
 #include "devices/imageupload.h"
 
+#include <cstring>
+
 #include "comm/readermanager.h"
 #include "core/texts.h"
 #include "devices/devicestext.h"
 
 using namespace Devices;
+
+std::string WithReason(const std::string& first, const RavikNG::StepResult& result) {
+    const std::string text(result.text, strnlen(result.text, sizeof result.text));
+    const size_t line = text.find('\n');
+    return line == std::string::npos ? first : first + text.substr(line);
+}
 
 CImageUpload::CImageUpload(const PageContext& context, QObject* parent)
     : QObject(parent), m_context(context) {
@@ -20,7 +28,8 @@ void CImageUpload::Start(uint32_t master) {
     SetState(State::Uploading);
 }
 
-void CImageUpload::OnResult(const RavikNG::StepResult& result) {
+void CImageUpload::OnResult(uint32_t device, const RavikNG::StepResult& result) {
+    if (m_state != State::Uploading || device != m_device) return;
     SetState(State::Idle);
     if (result.result != 0) {
         m_wizardTimer.start(m_wizardDelayMs);
@@ -28,9 +37,9 @@ void CImageUpload::OnResult(const RavikNG::StepResult& result) {
     }
     m_device = 0;
     // Shown once the notice has returned.
-    QTimer::singleShot(0, this, [this] {
-        m_context.prompter.MessageBox(GetResourceString(IDS_UPLOAD_FAILED), {}, Controls::BoxButtons::Ok,
-                                      Controls::BoxIcon::Error);
+    const std::string text = WithReason(GetResourceString(IDS_UPLOAD_FAILED), result);
+    QTimer::singleShot(0, this, [this, text] {
+        m_context.prompter.MessageBox(text, {}, Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
     });
 }
 

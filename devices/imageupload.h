@@ -3,18 +3,25 @@
 // and, once the read succeeded, has the import wizard opened for that master a moment later.
 // The page paints its state on the Upload LP button:
 //
-//   Idle "Upload LP" --request--> Uploading "Uploading..."
+//   Idle "Upload LP" --request--> Uploading "Uploading..." (a second request is refused)
 //        ^                              |
-//        +-- step-1 failure: "Upload LP failed" (the upload device is forgotten)
-//        +-- step-1 success --wizard delay--> wizardDue(the upload device)
+//        +-- step-1 failure of the upload device: "Upload LP failed" and its reason (the
+//        |   upload device is forgotten)
+//        +-- step-1 success of the upload device --wizard delay--> wizardDue(the upload device)
 //
-// A request that never gets a result keeps "Uploading..." until the next step-1 result.
+// A result of another device (a read started elsewhere) is not this command's: ignored. Every
+// read the manager takes ends with one result.
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <string>
 
 #include "comm/notices.h"
 #include "controls/pagecontext.h"
+
+// The page's first line of a failure with the reason the result carries on its second line and
+// after (none when the result has none).
+std::string WithReason(const std::string& first, const RavikNG::StepResult& result);
 
 class CImageUpload : public QObject {
     Q_OBJECT
@@ -29,9 +36,10 @@ public:
     // The master whose image is read (0: none).
     uint32_t UploadDevice() const { return m_device; }
 
+    bool Uploading() const { return m_state == State::Uploading; }
     void Start(uint32_t master);
-    // The image read's result (step 1).
-    void OnResult(const RavikNG::StepResult& result);
+    // The image read's result (step 1) for the device; a result for another device is ignored.
+    void OnResult(uint32_t device, const RavikNG::StepResult& result);
 
 signals:
     void stateChanged(CImageUpload::State state);

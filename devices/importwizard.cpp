@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -96,6 +95,10 @@ void CImportWizard::CreateControls() {
     m_log->setObjectName(QStringLiteral("progressLog"));
     m_log->setReadOnly(true);
     m_log->setPalette(BlueText(m_log->palette()));
+    // Room for several whole lines, whatever room the window leaves: a line is never cut.
+    constexpr int kLogLines = 6;
+    m_log->setMinimumHeight(kLogLines * m_log->fontMetrics().lineSpacing() + 2 * m_log->frameWidth() +
+                            2 * static_cast<int>(m_log->document()->documentMargin() + 0.5));
     m_logLabel->setBuddy(m_log);
     m_logLabel->hide();
     m_log->hide();
@@ -162,7 +165,11 @@ void CImportWizard::RunImporter() {
 
 void CImportWizard::ImportProgress(const std::string& text) {
     m_log->appendPlainText(ToQ(text));
-    m_log->verticalScrollBar()->setValue(m_log->verticalScrollBar()->maximum());
+    // The log shown as the import starts gets its size only when the layout runs: run it now,
+    // so the log scrolls for the viewport it really has, and show the last line whole.
+    if (layout()) layout()->activate();
+    m_log->moveCursor(QTextCursor::End);
+    m_log->ensureCursorVisible();
     // Painted now: the import holds this thread until it ends, and takes no input meanwhile.
     m_log->repaint();
     repaint();

@@ -36,6 +36,8 @@ public:
     QTreeWidgetItem* CategoryRow(int row) const;
     QCheckBox* OverwriteBox() const { return m_overwrite; }
     QPlainTextEdit* Log() const { return m_log; }
+    // The master whose image this wizard imports.
+    uint32_t Master() const { return m_master; }
     QPushButton* ImportButton() const { return m_import; }
     QPushButton* CloseButton() const { return m_close; }
 

@@ -4,6 +4,7 @@
 #include "controls/iconbutton.h"
 #include "controls/qtext.h"
 #include "core/cache.h"
+#include "core/texts.h"
 #include "devices/devicepage.h"
 #include "devices/devicestext.h"
 #include "devices/iconbuttons.h"
@@ -68,6 +69,12 @@ void CDevicePage::OnUpgrade() {
 
 void CDevicePage::OnUploadLP() {
     const std::vector<uint32_t> selected = SelectedIds();
+    // One image is read at a time, and its wizard opens for the master it was read from.
+    if (m_upload->Uploading() || m_wizardOpen) {
+        std::string name;
+        m_context.store.GetRecordName(name, m_upload->UploadDevice());
+        return Box(FormatResourceString(IDS_UPLOAD_BUSY, {name}), Controls::BoxIcon::Warning);
+    }
     if (selected.size() == 1) m_operationDevice = selected.front();
     if (const Forms::Refusal refusal = CheckMasterCommand(m_context.store, MasterCommand::UploadLP, selected))
         return ShowTransferRefusal(refusal);
@@ -75,8 +82,11 @@ void CDevicePage::OnUploadLP() {
 }
 
 void CDevicePage::OpenImportWizard(uint32_t master) {
+    if (m_wizardOpen) return;
+    m_wizardOpen = true;
     CImportWizard wizard(m_context, master, m_timing.importPause);
     wizard.exec();
+    m_wizardOpen = false;
     FillDeviceList();
 }
 

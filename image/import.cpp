@@ -77,8 +77,14 @@ bool CImageImport::TakeImage(uint32_t masterId, bool espa, uint8_t* block) {
         std::memcpy(&magic, block, sizeof magic);
         if (magic != kImageMagic) failure = IDS_IMPORT_INVALID_IMAGE;
     }
-    if (failure == 0) return true;
-    const std::string text = GetResourceString(failure);
+    std::string text;
+    if (failure != 0) {
+        text = GetResourceString(failure);
+    } else if (const std::string why = CheckImage(); !why.empty()) {
+        text = FormatResourceString(IDS_IMPORT_REFUSED, {why});
+    } else {
+        return true;
+    }
     TraceObject(m_cache, masterId, "%s\n", text.c_str());
     if (m_prompter) m_prompter->ShowMessage(text, PromptIcon::Error);
     return false;

@@ -44,6 +44,11 @@ bool IsReservedLFId(uint32_t lfId);
 // Whether a record of the store is a device (its type is one of the device type names).
 bool IsDeviceRecordId(CCache& cache, uint32_t id);
 
+// Why no image the builders make could be this block (a damaged image, or one of the other
+// layout): a short text naming the field and its value; empty when the block fits.
+std::string CheckRFImage(const LPImage& image);
+std::string CheckEspaImage(const EspaLPImage& image);
+
 // What both imports share: taking the image, progress, time frames, holidays, badge objects
 // of rules, and removing what a rules import replaces.
 class CImageImport {
@@ -75,13 +80,16 @@ protected:
     // What a rules import replaces is removed, and what the phases look up is prepared.
     // False when the store could not be read, before anything was changed.
     virtual bool Prepare(bool importRules) = 0;
+    // Why the image taken cannot be imported (see CheckRFImage); empty when it can.
+    virtual std::string CheckImage() const = 0;
     virtual void ImportBadges(int importBadgeNames) = 0;
     // The image's trigger count, at most the 32 slots.
     virtual int RuleCount() const = 0;
     virtual void ImportRules() = 0;
 
     // Copies the master's image into block. Shows the failure and returns false when there is
-    // none or its magic is wrong; the store is then unchanged.
+    // none, its magic is wrong or its tables fit no image of the layout; the store is then
+    // unchanged.
     bool TakeImage(uint32_t masterId, bool espa, uint8_t* block);
     void Progress(const std::string& text);
     // Sends a progress text and traces it for the master.
@@ -177,6 +185,7 @@ public:
 
 private:
     bool Prepare(bool importRules) override;
+    std::string CheckImage() const override;
     void ImportBadges(int importBadgeNames) override;
     int RuleCount() const override;
     void ImportRules() override;
@@ -226,6 +235,7 @@ public:
 
 private:
     bool Prepare(bool importRules) override;
+    std::string CheckImage() const override;
     void ImportBadges(int importBadgeNames) override;
     int RuleCount() const override;
     void ImportRules() override;

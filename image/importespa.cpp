@@ -43,6 +43,10 @@ bool CEspaLocalProcImport::ImportImage(uint32_t masterId, int importRules, int i
                reinterpret_cast<uint8_t*>(m_image), &m_image->header);
 }
 
+std::string CEspaLocalProcImport::CheckImage() const {
+    return CheckEspaImage(*m_image);
+}
+
 bool CEspaLocalProcImport::Prepare(bool importRules) {
     if (importRules && !DeleteMasterRecords(false)) return false;
     BuildDeviceKeyMap();

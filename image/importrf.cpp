@@ -121,6 +121,10 @@ bool CLocalProcImport::ImportImage(uint32_t masterId, int importRules, int impor
                reinterpret_cast<uint8_t*>(m_image), &m_image->header);
 }
 
+std::string CLocalProcImport::CheckImage() const {
+    return CheckRFImage(*m_image);
+}
+
 bool CLocalProcImport::Prepare(bool importRules) {
     return !importRules || DeleteMasterRecords(true);
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "comm/commtext.h"
 #include "comm/message.h"
 #include "comm/readermanager.h"
 #include "controls/pagecontext.h"
@@ -127,4 +128,8 @@ void CDownloadLP::OnGuardTimer() {
     SetState(State::TimedOut);
     m_reset.start();
     Ravik2::Trace("Download LP Failed - Timeout");
+    // The button shows "Failed" for a few seconds only: the box keeps the reason.
+    m_prompter.MessageBox(
+        std::string("Download LP Failed - Timeout\n") + GetResourceString(RavikNG::IDS_NO_ANSWER), {},
+        BoxButtons::Ok, BoxIcon::Error);
 }

@@ -18,6 +18,7 @@
 #include "core/log.h"
 #include "core/tracefold.h"
 #include "core/utils.h"
+#include "shell/closetransfer.h"
 #include "shell/generalsettingsdlg.h"
 #include "shell/navigationdlg.h"
 #include "shell/newdevice.h"
@@ -188,6 +189,7 @@ void CLCPropertySheet::FocusActivePage() {
 }
 
 bool CLCPropertySheet::OnCloseRequest() {
+    if (!ConfirmCloseDuringTransfer(m_store, m_manager, m_prompter)) return false;
     if (m_active == kRulesPageIndex)
         if (auto* rules = Live<IRulesPage>(kRulesPageIndex); rules && !rules->SaveMasterRules(0))
             return false;

@@ -362,7 +362,9 @@ TEST_F(DispatchTest, TransferReplies) {
                                {"DeviceId", kMasterMac},
                                {"RequestId", "fu3"},
                                {"Result", "Checksum"}}));
-    EXPECT_EQ(sink.Lines().back(), "result " + m + " step=3 result=0 text=Fail to download firmeare");
+    EXPECT_EQ(sink.Lines().back(), "result " + m +
+                                       " step=3 result=0 text=Fail to download firmeare"
+                                       " The device refused the transfer: Checksum.");
 }
 
 }  // namespace

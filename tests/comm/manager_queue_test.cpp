@@ -132,7 +132,9 @@ TEST_F(QueueTest, ExpiryByTypeWithReports) {
         {"SetParams", ir, 10000, "step=5 result=0 text=Fail to get response from reader"},
         {"GetParams", master, 10000, "step=6 result=0 text=Fail to get response from reader"},
         {"IPChangeRequest", master, 45000, "step=4 result=0 text=Fail to get response from reader"},
-        {"FieldUpdate", ir, 120000, "step=3 result=0 text=Fail to download firmeare(timeout)"},
+        {"FieldUpdate", ir, 120000,
+         "step=3 result=0 text=Fail to download firmeare(timeout)"
+         " The device did not answer."},
         {"FieldUpdate", master, 120000, ""},
         {"LocalProc", master, 5000, ""},
     };

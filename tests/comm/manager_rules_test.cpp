@@ -1,7 +1,11 @@
 // Copy of rules and actions between masters.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "comm/readermanager.h"
+#include "image/localprocdb.h"
 #include "manager_fixture.h"
 
 using namespace managertest;
@@ -157,6 +161,39 @@ TEST_F(RuleCopyTest, SourceAmongTargetsIsSkippedAndRepeatedTargetsCopyOnce) {
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ(Field(rules[0], "Devices"), "-1");
     EXPECT_EQ(Field(rules[0], "Outputs"), std::to_string(Outputs(target)[0]));
+}
+
+// Durations are decimal seconds: Export LP and then Import LP keep 2.5 and 0.5 exactly, and the
+// image built for the last master holds 2500 and 500 ms (a whole-second copy gave 2000 and 0).
+TEST_F(RuleCopyTest, DecimalDurationsSurviveARoundTripIntoTheImage) {
+    const uint32_t third = MakeRecord("Ravik RF RDR", {{"Neuron", "0000000099EF"}, {"Name", "Third"}});
+    const uint32_t a1 = Action(source, "1", "");
+    const uint32_t a2 = Action(source, "2", "");
+    g_Cache.SetString(a1, "Duration", "2.5");
+    g_Cache.SetString(a2, "Duration", "0.5");
+    MakeRecord("LPTrigger", {{"Master", std::to_string(source)},
+                             {"Event", "1"},
+                             {"Outputs", std::to_string(a1) + " " + std::to_string(a2)}});
+
+    manager.CopyLocalProcRules(source, {target});  // Export LP from the source
+    manager.CopyMasterRules(target, third);        // Import LP into the third from the target
+
+    const CDWordArray actions = Outputs(third);
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(Field(actions[0], "Duration"), "2.5");
+    EXPECT_EQ(Field(actions[1], "Duration"), "0.5");
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("rulecopy-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    CLocalProcDB db(g_Cache);
+    db.SetImageFolder(folder.string());
+    db.SetHolidayYear(2025);
+    std::string error;
+    ASSERT_FALSE(db.BuildImage(third, error).empty()) << error;
+    EXPECT_EQ(db.GetImage().actions[0].durationMs, 2500u);
+    EXPECT_EQ(db.GetImage().actions[1].durationMs, 500u);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -66,20 +66,22 @@ TEST_F(TransferJobTest, JobsThatCannotRunAreReported) {
     const std::string m = std::to_string(master);
     // More blocks than 16-bit numbers allow: the count is the client's (header not sent, an empty
     // block after a payload of whole blocks), and the result says why.
-    const std::string tooLarge = "text=" + RavikNG::ManagerText(63913);
+    // The reason follows the kind's text on a line of its own (the recorder joins the lines with a blank).
+    const std::string failed = "text=Fail to download firmaware";
+    const std::string tooLarge = failed + " " + RavikNG::ManagerText(63913);
     const std::vector<Case> cases = {
         {"no address", lone, File("image.bin", 130536), RavikNG::kTransferImageWrite,
          "result " + std::to_string(lone) + " step=2 result=0 text=Fail to download firmaware"},
         {"empty file", master, File("empty.bin", 0), RavikNG::kTransferImageWrite,
-         "result " + m + " step=2 result=0 text=Fail to download firmaware"},
+         "result " + m + " step=2 result=0 " + failed + " The file is empty."},
         {"missing file", master, (folder / "missing.fw").string(), RavikNG::kTransferFirmware,
-         "result " + m + " step=3 result=0 text=Fail to download firmaware"},
+         "result " + m + " step=3 result=0 " + failed + " The file does not exist."},
         {"image of 65535 whole blocks", master, File("full.bin", 65535ull * 512),
          RavikNG::kTransferImageWrite, "result " + m + " step=2 result=0 " + tooLarge},
         {"firmware of 65535 whole blocks", master, File("full.fw", 37 + 65535ull * 512),
          RavikNG::kTransferFirmware, "result " + m + " step=3 result=0 " + tooLarge},
         {"firmware of 65535 blocks reaches the client", master, File("fits.fw", 37 + 65535ull * 512 - 1),
-         RavikNG::kTransferFirmware, "result " + m + " step=3 result=0 text=Fail to download firmaware"},
+         RavikNG::kTransferFirmware, "result " + m + " step=3 result=0 " + failed},
         {"no client", master, "", RavikNG::kTransferImageRead,
          "result " + m + " step=1 result=0 text=Fail to download firmaware"},
     };
@@ -108,12 +110,14 @@ TEST_F(TransferJobTest, JobsThatCannotRunAreReported) {
         EXPECT_TRUE(logged) << size;
     }
 
-    // A device removed while its job waits: dropped with a log line.
+    // A device removed while its job waits: the job ends with its failure, so no page waits on
+    // "Uploading..." for ever, and a log line.
     sink.Clear();
     manager->QueueTransfer(io, File("io.fw", 1024), RavikNG::kTransferFirmware);
     manager->RemoveDevice(io);
     manager->RunTransferStep();
-    EXPECT_TRUE(sink.Lines("result").empty());
+    EXPECT_EQ(sink.Lines("result"),
+              std::vector<std::string>{"result " + std::to_string(io) + " step=3 result=0 " + failed});
     bool logged = false;
     for (const std::string& line : debug)
         logged |= line.find("Fail to find reader info") != std::string::npos;
@@ -197,7 +201,8 @@ TEST_F(TransferJobTest, FailedTransfersAreReported) {
         std::string logged;
     } cases[] = {
         {"firmware of another product", false, wrongProduct, RavikNG::kTransferFirmware,
-         "result " + m + " step=3 result=0 text=Fail to download firmaware", "Invalid firmaware file"},
+         "result " + m + " step=3 result=0 text=Fail to download firmaware Wrong file type",
+         "Invalid firmaware file"},
         {"exception", true, "", RavikNG::kTransferImageRead,
          "result " + m + " step=1 result=0 text=Fail to download firmaware", "exception: transport broke"},
     };
@@ -218,16 +223,75 @@ TEST_F(TransferJobTest, FailedTransfersAreReported) {
     }
 }
 
-// A firmware file for another kind of device is refused before anything is sent, with the text
-// for the caller to show.
-TEST_F(TransferJobTest, WrongFirmwareIsRefused) {
-    const std::string path = (folder / "other.fw").string();
-    std::ofstream(path, std::ios::binary) << tftptest::FirmwareFile("Ravik ESPA", std::string(600, 'x'));
-    std::string error;
-    EXPECT_FALSE(manager->UpdateFirmware(master, "u1", path, &error));
-    EXPECT_EQ(error, "Wrong file type");
-    EXPECT_EQ(SentTypes(), "");
-    EXPECT_EQ(manager->GetFirmwareFile(master), "");
+// A firmware file the transfer would refuse is refused before anything is sent, with the
+// reason on a line of its own under "Wrong file type"; so is a device the manager drives no
+// object for, or a slave without a master. Nothing is logged as started, the refusal is.
+TEST_F(TransferJobTest, FirmwareThatWillBeRefusedIsRefusedBeforeAnyRequest) {
+    const std::string body(600, 'x');
+    const std::string good = tftptest::FirmwareFile("Ravik RF RDR", body);
+    std::string cut = good.substr(0, good.size() - 100);
+    const uint32_t standalone = Add("Ravik LF", {{"Neuron", "0000000000AC"}});
+    const uint32_t orphan = Add("Ravik IR RDR", {{"Neuron", "0000000000AD"}, {"MasterId", "999999"}});
+    manager->CreateDevice(orphan, 0);
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream((folder / name).string(), std::ios::binary) << bytes;
+        return (folder / name).string();
+    };
+    fs::create_directories(folder / "folder.bin");
+    struct Case {
+        const char* what;
+        uint32_t device;
+        std::string path;
+        std::string error;
+    };
+    const std::string wrong = "Wrong file type\n";
+    const std::vector<Case> cases = {
+        {"missing", master, (folder / "missing.bin").string(), wrong + "The file does not exist."},
+        {"folder", master, (folder / "folder.bin").string(),
+         wrong + "The file cannot be read: it is a folder."},
+        {"empty", master, File("empty.bin", 0), wrong + "The file is empty."},
+        {"20 bytes", master, write("short.bin", std::string(20, '*')),
+         wrong + "The file cannot be read: it is shorter than a firmware header."},
+        {"no header", master, write("plain.bin", std::string(600, 'x')),
+         wrong + "The file cannot be read: it has no firmware header."},
+        {"cut body", master, write("cut.bin", cut),
+         wrong + "The checksum in the firmware header does not match the file."},
+        {"too large", master, File("large.bin", 37 + 65535ull * 512), wrong + RavikNG::ManagerText(63913)},
+        {"another product", master, write("espa.bin", tftptest::FirmwareFile("Ravik ESPA", body)),
+         "Wrong file type"},
+        {"standalone LF", standalone, write("lf.bin", tftptest::FirmwareFile("Ravik LF", body)),
+         "Can not upgrade LF device"},
+        {"slave without master", orphan, write("ir.bin", tftptest::FirmwareFile("Ravik IR RDR", body)),
+         "No master"},
+    };
+    for (const Case& c : cases) {
+        {
+            std::lock_guard<std::mutex> guard(debugMutex);
+            debug.clear();
+        }
+        std::string error;
+        EXPECT_FALSE(manager->UpdateFirmware(c.device, "u1", c.path, &error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+        EXPECT_EQ(SentTypes(), "") << c.what;
+        EXPECT_EQ(manager->GetFirmwareFile(c.device), "") << c.what;
+        std::lock_guard<std::mutex> guard(debugMutex);
+        bool logged = false;
+        for (const std::string& line : debug)
+            logged |= line.find("Transfer: firmware update of") != std::string::npos &&
+                      line.find(" refused: ") != std::string::npos;
+        EXPECT_TRUE(logged) << c.what;
+    }
+    // The good file goes out.
+    EXPECT_TRUE(manager->UpdateFirmware(master, "u2", write("good.bin", good)));
+    EXPECT_EQ(SentTypes(), "SetParams FieldUpdate");
+
+    // An image read of a device the manager drives no object for ends at once with its failure.
+    sink.Clear();
+    manager->RequestLPImageUpload(standalone);
+    EXPECT_EQ(sink.Lines("result"),
+              std::vector<std::string>{"result " + std::to_string(standalone) +
+                                       " step=1 result=0 text=Fail to download firmaware"});
+    EXPECT_EQ(manager->QueuedTransferCount(), 0u);
 }
 
 // A slave's update goes through its master: both requests under the slave's id, to the master.

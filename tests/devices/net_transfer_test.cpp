@@ -9,6 +9,7 @@
 #include "devices/importwizard.h"
 #include "net/simulator.h"
 #include "page_sink.h"
+#include "shell/closetransfer.h"
 #include "transfer_fixture.h"
 
 namespace devicetest {
@@ -127,7 +128,8 @@ TEST_F(TransferNet, UploadAndImport) {
     });
 }
 
-// A master whose TFTP service never answers: the read fails, "Upload LP failed", the label back.
+// A master whose TFTP service never answers: the read fails, "Upload LP failed" with the reason,
+// the label back.
 TEST_F(TransferNet, SilentUploadFails) {
     nettest::RunInNetns([this](nettest::CNetBench& net) {
         ASSERT_TRUE(StartSite(net, {"--mode", "silent"}));
@@ -135,7 +137,61 @@ TEST_F(TransferNet, SilentUploadFails) {
         page->OnUploadLP();
         QTRY_COMPARE_WITH_TIMEOUT(Label("uploadLP"), std::string("Upload LP"), 120000);
         QCoreApplication::processEvents();
-        EXPECT_EQ(prompter.TakeTexts(), std::vector<std::string>{"Upload LP failed"});
+        EXPECT_EQ(prompter.TakeTexts(),
+                  std::vector<std::string>{"Upload LP failed\nThe device did not answer."});
+    });
+}
+
+// Closing while a transfer runs asks first: a device that takes the firmware's write request and
+// then answers slowly (not at all) keeps the update running; No keeps the program, Yes lets it
+// close. The same for an image read, during which Upload LP
+// of another master is refused.
+TEST_F(TransferNet, ClosingDuringATransferAsksFirst) {
+    nettest::RunInNetns([this](nettest::CNetBench& net) {
+        const uint32_t other = Make(Type::RfReader, {{"Name", "Other"}, {"Neuron", "000000000B0B"}});
+        ASSERT_TRUE(StartSite(net, {"--mode", "mute"}));
+        EXPECT_TRUE(ConfirmCloseDuringTransfer(g_Cache, manager, prompter));  // nothing runs
+        EXPECT_TRUE(prompter.TakeTexts().empty());
+        const fs::path file = link->Work() / "firmware.bin";
+        tftptest::WriteFile(file, tftptest::FirmwareFile("Ravik RF RDR", tftptest::RandomBytes(20000, 1)));
+        prompter.QueueFile(file.string());
+        Select({master});
+        page->OnUpgrade();
+        ASSERT_EQ(Label("upgrade"), "Downloading... ");
+        prompter.Clear();
+        ASSERT_TRUE(tftp.WaitFor("\"request\""));
+        const std::string question =
+            "A firmware update of Master is running. Closing now leaves the device with a partial firmware.\n"
+            "Close anyway?";
+        prompter.QueueAnswer(Controls::IDNO);
+        EXPECT_FALSE(ConfirmCloseDuringTransfer(g_Cache, manager, prompter));
+        EXPECT_EQ(prompter.TakeTexts(), std::vector<std::string>{question});
+        prompter.QueueAnswer(Controls::IDYES);
+        EXPECT_TRUE(ConfirmCloseDuringTransfer(g_Cache, manager, prompter));
+        EXPECT_EQ(prompter.TakeTexts(), std::vector<std::string>{question});
+        // The update ends (the device stays silent); then Upload LP reads the image slowly.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Label("upgrade") == "Upgrade"; }, 120000));
+        QCoreApplication::processEvents();
+        prompter.Clear();
+        Select({master});
+        page->OnUploadLP();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                uint32_t device = 0, kind = 0;
+                return manager.RunningTransfer(device, kind) && kind == RavikNG::kTransferImageRead;
+            },
+            30000));
+        prompter.QueueAnswer(Controls::IDNO);
+        EXPECT_FALSE(ConfirmCloseDuringTransfer(g_Cache, manager, prompter));
+        EXPECT_EQ(prompter.TakeTexts(),
+                  std::vector<std::string>{"The image of Master is being read. Closing now stops the read.\n"
+                                           "Close anyway?"});
+        Select({other});
+        page->OnUploadLP();
+        EXPECT_EQ(prompter.TakeTexts(),
+                  std::vector<std::string>{
+                      "The image of Master is still being read. Please wait until it has arrived."});
+        EXPECT_EQ(page->Upload().UploadDevice(), master);
     });
 }
 

@@ -112,7 +112,8 @@ TEST_F(TransferPage, UpgradeLabelGuardAndLateResult) {
     Screenshot(page.get(), "devices_page_downloading");
     QTRY_COMPARE_WITH_TIMEOUT(Label("upgrade"), std::string("Upgrade"), 30000);
     EXPECT_FALSE(page->Busy());
-    EXPECT_EQ(prompter.TakeTexts(), std::vector<std::string>{"Download firmware failed"});
+    EXPECT_EQ(prompter.TakeTexts(),
+              std::vector<std::string>{"Download firmware failed\nThe device did not answer."});
     page->OnOperationResult(master, Result(3, false));
     EXPECT_EQ(BoxesAfterEvents(), std::vector<std::string>{"Download firmware failed"});
 
@@ -171,6 +172,51 @@ TEST_F(TransferPage, UploadLabelResultsAndWizard) {
     Select({espa});
     page->OnUploadLP();
     EXPECT_EQ(Label("uploadLP"), "Uploading...");
+}
+
+// One image is read at a time, and its result belongs to the master it was started for: a
+// second Upload LP (of another master or the same) is refused with the name of the master being
+// read, a result of another master opens nothing, and the wizard opens once, for that master.
+// A failure shows its reason under the first line.
+TEST_F(TransferPage, UploadResultsBelongToTheirMaster) {
+    Open(NoWaits());
+    Select({master});
+    page->OnUploadLP();
+    for (const uint32_t second : {espa, master}) {
+        Select({second});
+        page->OnUploadLP();
+        EXPECT_EQ(prompter.Calls().back().icon, BoxIcon::Warning);
+        EXPECT_EQ(prompter.TakeTexts(),
+                  std::vector<std::string>{
+                      "The image of Master is still being read. Please wait until it has arrived."});
+        EXPECT_EQ(page->Upload().UploadDevice(), master);
+    }
+    EXPECT_EQ(manager.QueuedTransferCount(), 1u);  // the second press asked for nothing
+    std::vector<uint32_t> wizards;
+    WhenModalOpens([&](QDialog& d) {
+        auto& wizard = dynamic_cast<CImportWizard&>(d);
+        wizards.push_back(wizard.Master());
+        wizard.CloseButton()->click();
+    });
+    page->OnOperationResult(espa, Result(1, true));
+    page->OnOperationResult(espa, Result(1, false));
+    EXPECT_EQ(Label("uploadLP"), "Uploading...");
+    EXPECT_EQ(BoxesAfterEvents(), std::vector<std::string>{});
+    const std::string image = RfSiteImage(3);
+    ASSERT_TRUE(manager.StoreLPImage(master, reinterpret_cast<const uint8_t*>(image.data()), image.size()));
+    page->OnOperationResult(master, Result(1, true));
+    page->OnOperationResult(master, Result(1, true));  // a repeated result opens no second wizard
+    EXPECT_EQ(Label("uploadLP"), "Upload LP");
+    QTRY_COMPARE_WITH_TIMEOUT(wizards.size(), size_t{1}, 30000);
+    QTest::qWait(50);
+    EXPECT_EQ(wizards, std::vector<uint32_t>{master});
+
+    RavikNG::StepResult failed = Result(1, false);
+    std::snprintf(failed.text, sizeof failed.text, "Fail to download firmaware\nThe device did not answer.");
+    Select({master});
+    page->OnUploadLP();
+    page->OnOperationResult(master, failed);
+    EXPECT_EQ(BoxesAfterEvents(), std::vector<std::string>{"Upload LP failed\nThe device did not answer."});
 }
 
 class RulesCopyPage : public TransferTest {

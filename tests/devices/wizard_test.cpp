@@ -51,6 +51,21 @@ protected:
         for (const QString& line : w.Log()->toPlainText().split('\n')) lines.push_back(line.toStdString());
         return lines;
     }
+    // The last progress line is shown whole: its first and last visual lines lie inside the
+    // log's viewport.
+    static void ExpectLastLineWhole(CImportWizard& w) {
+        QCoreApplication::processEvents();  // what the operator sees once the import returned
+        QPlainTextEdit& log = *w.Log();
+        QTextCursor cursor(log.document());
+        cursor.movePosition(QTextCursor::End);
+        const QRect end = log.cursorRect(cursor);
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        const QRect start = log.cursorRect(cursor);
+        const QRect viewport = log.viewport()->rect();
+        EXPECT_TRUE(viewport.contains(start) && viewport.contains(end))
+            << "viewport " << viewport.height() << ", last line from " << start.top() << " to "
+            << end.bottom();
+    }
     std::string StoreText() {
         std::string text;
         g_Cache.Serialize(text);
@@ -120,6 +135,7 @@ TEST_F(ImportWizard, ImportsAnRfImageLineByLine) {
         Check(*w, 0, true);
         Check(*w, 1, true);
         if (badges == 3) Screenshot(w.get(), "import_wizard_rf_before");
+        if (badges == 10) w->resize(520, 400);  // a smaller window leaves the log less room
         w->ImportButton()->click();
         const std::string n = std::to_string(badges);
         ASSERT_GE(w->lines.size(), 5u);
@@ -134,6 +150,7 @@ TEST_F(ImportWizard, ImportsAnRfImageLineByLine) {
         EXPECT_FALSE(w->pressStarted);
         EXPECT_TRUE(w->CloseButton()->isEnabled());
         EXPECT_TRUE(w->Log()->isVisible());
+        ExpectLastLineWhole(*w);
         if (badges == 10) Screenshot(w.get(), "import_wizard_rf_after");
 
         // A second import shows only its own lines.

@@ -2,8 +2,10 @@
 // Helpers of the import tests: a cleared global store, a device manager stand-in that holds
 // one image per master, and recorders for the progress texts and message boxes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -106,6 +108,24 @@ inline CDWordArray RulesOf(uint32_t master) {
 }
 inline CDWordArray ActionsOf(uint32_t master) {
     return Outputs(g_Cache, master);
+}
+
+// The bytes of the image a builder makes for the master.
+template <class Builder>
+std::vector<uint8_t> BuildBytes(uint32_t master, CCache& cache = g_Cache) {
+    // A folder of this build's own: the round trips run in parallel processes.
+    std::string folderTemplate =
+        (std::filesystem::temp_directory_path() / "corvel-import-roundtrip-XXXXXX").string();
+    if (::mkdtemp(folderTemplate.data()) == nullptr) ADD_FAILURE() << "no temporary folder";
+    const std::filesystem::path folder = folderTemplate;
+    Builder builder(cache);
+    builder.SetImageFolder(folder.string());
+    std::string error;
+    const std::string path = builder.BuildImage(master, error);
+    std::filesystem::remove_all(folder);
+    EXPECT_FALSE(path.empty()) << error;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&builder.GetImage());
+    return std::vector<uint8_t>(bytes, bytes + kImageSize);
 }
 
 // Fixture: a cleared store with one RF reader master (and one ESPA master) and no pauses.

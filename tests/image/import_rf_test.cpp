@@ -122,8 +122,6 @@ TEST_F(ImportTest, HolidaysOneDayRecordsForTypesNotYetCovered) {
     AddHolidayTypes(image->header.holidays, 1, 3, 0x4);  // the day after it
     AddHolidayTypes(image->header.holidays, 6, 1, 0x8);  // not covered by the no-day range
     image->header.holidays[1][14] = 0x10;                // 29 February: kept
-    image->header.holidays[3][15] = 0x10;                // 31 April: no such day
-    image->header.holidays[0][15] = 0x01;                // the unused half of the last byte: day 32
 
     ASSERT_TRUE(ImportRF(*image, 0, 0, 0));
     EXPECT_EQ(progress.texts.front(), "Importing Holidays : Created 5 ");

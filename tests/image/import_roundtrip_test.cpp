@@ -39,23 +39,6 @@ std::string List(std::initializer_list<uint32_t> ids) {
     return text;
 }
 
-template <class Builder>
-std::vector<uint8_t> Build(uint32_t master, CCache& cache = g_Cache) {
-    // A folder of this build's own: the round trips run in parallel processes.
-    std::string folderTemplate =
-        (std::filesystem::temp_directory_path() / "corvel-import-roundtrip-XXXXXX").string();
-    if (::mkdtemp(folderTemplate.data()) == nullptr) ADD_FAILURE() << "no temporary folder";
-    const std::filesystem::path folder = folderTemplate;
-    Builder builder(cache);
-    builder.SetImageFolder(folder.string());
-    std::string error;
-    const std::string path = builder.BuildImage(master, error);
-    std::filesystem::remove_all(folder);
-    EXPECT_FALSE(path.empty()) << error;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&builder.GetImage());
-    return std::vector<uint8_t>(bytes, bytes + kImageSize);
-}
-
 // Blanks the name field of the device entries the predicate picks; returns their names.
 template <class Image>
 std::vector<std::string> TakeDeviceNames(std::vector<uint8_t>& bytes, bool (*pick)(const DeviceRecord&)) {
@@ -207,7 +190,7 @@ bool CreatedDevice(const DeviceRecord& d) {
 TEST_F(ImportTest, RfReaderImageRoundTrip) {
     ClearStore();
     const RfSite site = MakeRfSite(true);
-    const std::vector<uint8_t> first = Build<CLocalProcDB>(site.master);
+    const std::vector<uint8_t> first = BuildBytes<CLocalProcDB>(site.master);
     const auto& built = *reinterpret_cast<const LPImage*>(first.data());
     ASSERT_EQ(built.triggerCount, 6u);
     ASSERT_EQ(built.badgeCount, 12u);
@@ -220,7 +203,7 @@ TEST_F(ImportTest, RfReaderImageRoundTrip) {
     CLocalProcDB importer(g_Cache, devices, &prompts, ImportPause());
     ASSERT_TRUE(importer.ImportImage(empty.master, 1, 1, 1, &progress));
     EXPECT_EQ(std::memcmp(&importer.GetImage(), first.data(), kImageSize), 0);  // read into its block
-    std::vector<uint8_t> second = Build<CLocalProcDB>(empty.master);
+    std::vector<uint8_t> second = BuildBytes<CLocalProcDB>(empty.master);
 
     // Documented loss: the names of the bus devices the import creates are made of the name
     // the image holds and their id; the image holds no names of rules, actions, groups, time
@@ -302,7 +285,7 @@ EspaSite MakeEspaSite(bool withConfiguration) {
 TEST_F(ImportTest, EspaImageRoundTrip) {
     ClearStore();
     const EspaSite site = MakeEspaSite(true);
-    const std::vector<uint8_t> first = Build<CEspaLocalProcDB>(site.espa);
+    const std::vector<uint8_t> first = BuildBytes<CEspaLocalProcDB>(site.espa);
     const auto& built = *reinterpret_cast<const EspaLPImage*>(first.data());
     ASSERT_EQ(built.triggerCount, 5u);
     ASSERT_EQ(built.badgeCount, 2u);
@@ -314,7 +297,7 @@ TEST_F(ImportTest, EspaImageRoundTrip) {
     devices.Give(devices.espa, empty.espa, *reinterpret_cast<const EspaLPImage*>(first.data()));
     CEspaLocalProcDB importer(g_Cache, devices, &prompts, ImportPause());
     ASSERT_TRUE(importer.ImportImage(empty.espa, 1, 1, 1, &progress));
-    std::vector<uint8_t> second = Build<CEspaLocalProcDB>(empty.espa);
+    std::vector<uint8_t> second = BuildBytes<CEspaLocalProcDB>(empty.espa);
 
     // Documented loss: pager names (the image holds numbers only), the names of rules, groups
     // and time frames, a time frame that no rule names, and a time-zone mask that holds the
@@ -342,7 +325,7 @@ template <class Builder, class Image>
 void ImportIntoAStoreOfItsOwn(uint32_t master, const char* type, CFakeDevices& devices, CPromptLog& prompts) {
     CCache site;
     ASSERT_TRUE(site.Load(std::string(CORVEL_SOURCE_DIR) + "/tests/fixtures/image/store.lpdb"));
-    const std::vector<uint8_t> first = Build<Builder>(master, site);
+    const std::vector<uint8_t> first = BuildBytes<Builder>(master, site);
     const auto& image = *reinterpret_cast<const Image*>(first.data());
     ASSERT_GT(image.triggerCount, 0u);
 
@@ -354,7 +337,7 @@ void ImportIntoAStoreOfItsOwn(uint32_t master, const char* type, CFakeDevices& d
     Builder importer(copy, devices, &prompts, ImportPause());
     ASSERT_TRUE(importer.ImportImage(copyMaster, 1, 1, 1, nullptr));
     EXPECT_EQ(Triggers(copy, copyMaster).size(), image.triggerCount) << type;
-    const std::vector<uint8_t> second = Build<Builder>(copyMaster, copy);
+    const std::vector<uint8_t> second = BuildBytes<Builder>(copyMaster, copy);
     EXPECT_EQ(reinterpret_cast<const Image*>(second.data())->triggerCount, image.triggerCount) << type;
 }
 

@@ -91,6 +91,10 @@ TEST(DownloadLPNet, ASilentMasterEndsInTheGuard) {
         ASSERT_TRUE(site.WaitForLook(Look::TimedOut)) << site.Caption();
         EXPECT_EQ(site.Caption(), "Failed");
         EXPECT_TRUE(site.Logged("Download LP Failed - Timeout"));
+        // The button says "Failed" for a few seconds only: a box keeps the reason.
+        EXPECT_EQ(site.Boxes(),
+                  std::vector<std::string>{"Download LP Failed - Timeout\nThe device did not answer."});
+        site.prompter.Clear();
         site.sim.Command(R"({"cmd": "mode", "device": "*", "mode": "normal"})");
         site.page->DownloadButton()->click();
         ASSERT_TRUE(site.WaitForLook(Look::Successful)) << site.Caption();
@@ -108,7 +112,10 @@ TEST(DownloadLPNet, TheDeviceRefuses) {
         std::string box;
     };
     const Case cases[] = {
-        {"checksum error", "", {"--mode", "checksum-error"}, "Fail to download firmaware"},
+        {"checksum error",
+         "",
+         {"--mode", "checksum-error"},
+         "Fail to download firmaware\nThe device refused the transfer: #0:Checksum error."},
         {"local processing off",
          ", \"local_proc\": 0",
          {},

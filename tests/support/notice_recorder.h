@@ -14,11 +14,16 @@
 
 namespace testsupport {
 
-// One line per notice. Texts lose their line feeds and tabs so a line stays one line.
+// One line per notice. Texts lose their carriage returns and tabs, and a line feed (the reason
+// of a failure under its first text) becomes a blank, so a line stays one line.
 inline std::string Flatten(const std::string& text) {
     std::string out;
-    for (char c : text)
-        if (c != '\n' && c != '\t' && c != '\r') out += c;
+    for (char c : text) {
+        if (c == '\n')
+            out += ' ';
+        else if (c != '\t' && c != '\r')
+            out += c;
+    }
     return out;
 }
 

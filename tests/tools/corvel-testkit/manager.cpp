@@ -8,12 +8,14 @@
 //   upgrade DEVICE_ID FILE  sends the firmware file and prints the step results; a refused start
 //                      ("Wrong file type") prints one line and exits 1
 //   upload MASTER_ID OUT    reads the master's image back into OUT; a failed read prints its text
-//                      and exits 1
+//                      and exits 1, and a failed write of OUT leaves no OUT
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -59,17 +61,46 @@ std::string ResultText(const std::string& line) {
     return at == std::string::npos ? std::string() : line.substr(at + 6);
 }
 
-// Writes the image the manager keeps for the master; false when it keeps none.
-bool WriteKeptImage(RavikNG::CReaderManager& manager, uint32_t master, const std::string& out) {
-    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-    if (!lock.IsLocked()) return false;
-    const uint8_t* image = g_Cache.IsProgramId(master, "Ravik ESPA") ? manager.GetEspaImage(master)
-                                                                     : manager.GetRFReaderImage(master);
-    if (!image) return false;
-    std::FILE* file = std::fopen(out.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(image, 1, RavikNG::kLPImageSize, file) == RavikNG::kLPImageSize;
-    return std::fclose(file) == 0 && written;
+// Writes the image the manager keeps for the master into OUT, through a temporary file beside
+// it that is renamed over OUT once it is whole: a failed write (a full disk) leaves no OUT. The
+// reason of a failure; empty on success.
+std::string WriteKeptImage(RavikNG::CReaderManager& manager, uint32_t master, const std::string& out) {
+    std::vector<uint8_t> image(RavikNG::kLPImageSize);
+    {
+        CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+        if (!lock.IsLocked()) return "the process lock was not had";
+        const uint8_t* kept = g_Cache.IsProgramId(master, "Ravik ESPA") ? manager.GetEspaImage(master)
+                                                                        : manager.GetRFReaderImage(master);
+        if (!kept) return "the manager keeps no image of " + std::to_string(master);
+        std::memcpy(image.data(), kept, image.size());
+    }
+    std::string part = out + ".part-XXXXXX";
+    const int fd = ::mkstemp(part.data());
+    if (fd < 0) return std::strerror(errno);
+    size_t written = 0;
+    while (written < image.size()) {
+        const ssize_t n = ::write(fd, image.data() + written, image.size() - written);
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    const int writeError = written == image.size() ? 0 : (errno != 0 ? errno : ENOSPC);
+    const bool whole = writeError == 0 && ::fsync(fd) == 0;
+    const int error = whole ? 0 : (writeError != 0 ? writeError : errno);
+    if (::close(fd) != 0 || !whole || ::rename(part.c_str(), out.c_str()) != 0) {
+        const int cause = error != 0 ? error : errno;
+        ::unlink(part.c_str());
+        return std::strerror(cause);
+    }
+    return {};
+}
+
+// Whether the manager's start synchronises the device: it drives an object for it and, for a
+// device behind a master, for that master too.
+bool WillSynchronise(RavikNG::CReaderManager& manager, uint32_t device) {
+    if (!manager.DeviceExists(device)) return false;
+    uint32_t master = 0;
+    g_Cache.GetULong(device, "MasterId", master);
+    return master == 0 || master == device || manager.DeviceExists(master);
 }
 
 // upgrade and upload: starts the transfer on the running manager and waits for its result
@@ -81,7 +112,7 @@ int RunTransfer(RavikNG::CReaderManager& manager, CNoticeRecorder& sink, const t
     if (upgrade) {
         std::string error;
         if (!manager.UpdateFirmware(device, RavikNG::NewRequestId(), args[3], &error)) {
-            Print(error.empty() ? "Upgrade not started" : error);
+            Print(error.empty() ? "Upgrade not started" : testsupport::Flatten(error));
             return 1;
         }
     } else {
@@ -99,8 +130,10 @@ int RunTransfer(RavikNG::CReaderManager& manager, CNoticeRecorder& sink, const t
         if (!upgrade) Print(ResultText(results.back()));
         return 1;
     }
-    if (!upgrade && !WriteKeptImage(manager, device, args[3]))
-        return testkit::Fail("cannot write " + args[3]);
+    if (!upgrade) {
+        if (const std::string why = WriteKeptImage(manager, device, args[3]); !why.empty())
+            return testkit::Fail("cannot write " + args[3] + ": " + why);
+    }
     return 0;
 }
 
@@ -203,9 +236,11 @@ int RunManager(const testkit::Args& args) {
 
     if (command == "upgrade" || command == "upload") {
         // The start's synchronisation of the device ends first, so its requests and answers do
-        // not cross the transfer's.
+        // not cross the transfer's. A device the manager drives no object for, or a slave
+        // without its master, is never synchronised: its refusal comes at once.
         const auto synced = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (sink.Lines(resultPrefix + "step=6 ").empty() && std::chrono::steady_clock::now() < synced)
+        while (WillSynchronise(manager, device) && sink.Lines(resultPrefix + "step=6 ").empty() &&
+               std::chrono::steady_clock::now() < synced)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const int code = RunTransfer(manager, sink, args, device);
         manager.StopThreads();

@@ -1,0 +1,123 @@
+// What an image must hold before it is imported: counts within their tables and values within
+// the ranges the builders write. A damaged block, or one of the other layout read through this
+// one, fails here before the import changes anything.
+//
+// The two layouts carry no mark of their own, but their tables after the header differ: an
+// ESPA pager table read as RF actions and inputs shows input slots that no builder writes (the
+// last one is always free), and RF actions, expiries or a badge count read as ESPA pagers
+// fill the pagers' two reserved bytes, which the ESPA builder always leaves 0.
+#include <cstdio>
+#include <span>
+
+#include "image/import.h"
+
+namespace Ravik2 {
+
+namespace {
+
+constexpr uint32_t kSecondsPerDay = 86400;
+
+// Days a month can have in some year (29 for February).
+bool IsDayOfYear(int month, int day) {
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return day >= 1 && day <= kDays[month - 1];
+}
+
+// "what" with a "%lld" for the index and a "%llu" for the value.
+std::string Describe(const char* what, long long index, unsigned long long value) {
+    char text[160];
+    std::snprintf(text, sizeof text, what, index, value);
+    return text;
+}
+
+std::string CheckCount(const char* what, uint32_t count, int slots) {
+    if (count <= static_cast<uint32_t>(slots)) return {};
+    char text[160];
+    std::snprintf(text, sizeof text, "%s is %u, the table has %d slots", what, count, slots);
+    return text;
+}
+
+std::string CheckHeader(const ImageHeader& header) {
+    for (int k = 0; k < kTimeZoneSlots; ++k) {
+        const TimeZoneRecord& zone = header.timeZones[k];
+        if (TimeZoneIsFree(zone)) continue;
+        if (TimeZoneStart(zone) > kSecondsPerDay)
+            return Describe("time frame %lld starts at second %llu of the day", k, TimeZoneStart(zone));
+        if (TimeZoneEnd(zone) > kSecondsPerDay)
+            return Describe("time frame %lld ends at second %llu of the day", k, TimeZoneEnd(zone));
+        if (TimeZoneDays(zone) & 0x80)
+            return Describe("time frame %lld has day mask %llu", k, TimeZoneDays(zone));
+        if (TimeZoneHolidayTypes(zone) > 0x0F)
+            return Describe("time frame %lld has holiday types %llu", k, TimeZoneHolidayTypes(zone));
+    }
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 1; day <= 32; ++day) {
+            const uint8_t byte = header.holidays[month - 1][(day - 1) / 2];
+            const uint8_t types = static_cast<uint8_t>(day % 2 == 1 ? byte >> 4 : byte & 0x0F);
+            if (types != 0 && !IsDayOfYear(month, day))
+                return Describe("the holiday table marks day %lld of month %llu", day,
+                                static_cast<unsigned>(month));
+        }
+    return {};
+}
+
+// Unused input slots hold 0xFF as their number, used ones an input number (32: any input);
+// the padding is 0 and the last slot always stays free.
+std::string CheckInputs(std::span<const InputRecord, kInputSlots> inputs) {
+    for (int k = 0; k < kInputSlots; ++k) {
+        const InputRecord& input = inputs[k];
+        const bool unused = input.inputNumber == kInputUnused;
+        if ((!unused && input.inputNumber > kInputAnyDevice) || input.zero[0] || input.zero[1] ||
+            input.zero[2])
+            return Describe("input slot %lld has input number %llu", k, input.inputNumber);
+        if (k == kInputSlots - 1 && !unused)
+            return Describe("input slot %lld, which always stays free, has input number %llu", k,
+                            input.inputNumber);
+    }
+    return {};
+}
+
+std::string CheckExpiries(std::span<const ExpiryRecord, kExpirySlots> expiries) {
+    for (int k = 0; k < kExpirySlots; ++k)
+        if (expiries[k].zero != 0)
+            return Describe("expiry slot %lld has %llu in its unused word", k, expiries[k].zero);
+    return {};
+}
+
+template <class Image>
+std::string CheckShared(const Image& image, int deviceSlots) {
+    std::string why = CheckHeader(image.header);
+    if (why.empty()) why = CheckCount("the rule count", image.triggerCount, kTriggerSlots);
+    if (why.empty()) why = CheckCount("the badge count", image.badgeCount, kBadgeSlots);
+    if (why.empty()) why = CheckCount("the device count", image.deviceCount, deviceSlots);
+    if (why.empty()) why = CheckInputs(image.inputs);
+    if (why.empty()) why = CheckExpiries(image.expiries);
+    return why;
+}
+
+}  // namespace
+
+std::string CheckRFImage(const LPImage& image) {
+    std::string why = CheckShared(image, kRfDeviceSlots);
+    if (!why.empty()) return why;
+    for (uint32_t b = 0; b < image.badgeCount; ++b) {
+        const uint32_t slot = image.badges[b].expirySlot;
+        if (slot != kExpiryNone && slot >= static_cast<uint32_t>(kExpirySlots))
+            return Describe("badge %lld names expiry slot %llu", b, slot);
+    }
+    return {};
+}
+
+std::string CheckEspaImage(const EspaLPImage& image) {
+    std::string why = CheckShared(image, kEspaDeviceSlots);
+    if (!why.empty()) return why;
+    for (int p = 0; p < kPagerSlots; ++p) {
+        const PagerRecord& pager = image.pagers[p];
+        if (pager.reserved[0] || pager.reserved[1])
+            return Describe("pager slot %lld has %llu in its reserved bytes", p,
+                            static_cast<unsigned>(pager.reserved[0] | pager.reserved[1] << 8));
+    }
+    return {};
+}
+
+}  // namespace Ravik2

@@ -1,0 +1,15 @@
+#pragma once
+// The question before the program closes while a transfer to or from a device runs: ending a
+// firmware update half-way leaves the device with a partial firmware.
+class CCache;
+namespace RavikNG {
+class CReaderManager;
+}
+namespace Controls {
+class IShellPrompter;
+}
+
+// True when the program may close: no firmware update or image read runs, or the operator
+// answered Yes. A Yes is logged with the transfer the close cuts.
+bool ConfirmCloseDuringTransfer(CCache& store, RavikNG::CReaderManager& manager,
+                                Controls::IShellPrompter& prompter);
