@@ -117,7 +117,7 @@ TEST_F(TransferNet, UploadAndImport) {
         Select({master});
         page->OnUploadLP();
         EXPECT_EQ(Label("uploadLP"), "Uploading...");
-        QTRY_VERIFY_WITH_TIMEOUT(imported, 60000);
+        ASSERT_TRUE(WaitUntil([&] { return imported; }, 60000));
         EXPECT_EQ(Label("uploadLP"), "Upload LP");
         EXPECT_NE(g_Cache.FindByNeuron(0xB000), 0u);
         EXPECT_EQ(Ravik2::Triggers(g_Cache, master).size(), 1u);
@@ -135,7 +135,7 @@ TEST_F(TransferNet, SilentUploadFails) {
         ASSERT_TRUE(StartSite(net, {"--mode", "silent"}));
         Select({master});
         page->OnUploadLP();
-        QTRY_COMPARE_WITH_TIMEOUT(Label("uploadLP"), std::string("Upload LP"), 120000);
+        ASSERT_TRUE(WaitUntil([&] { return Label("uploadLP") == std::string("Upload LP"); }, 120000));
         QCoreApplication::processEvents();
         EXPECT_EQ(prompter.TakeTexts(),
                   std::vector<std::string>{"Upload LP failed\nThe device did not answer."});

@@ -110,7 +110,7 @@ TEST_F(TransferPage, UpgradeLabelGuardAndLateResult) {
     EXPECT_EQ(AccessibleName(Child<CIconButton>(page.get(), "upgrade")), "Downloading... ");
     EXPECT_TRUE(page->Busy());
     Screenshot(page.get(), "devices_page_downloading");
-    QTRY_COMPARE_WITH_TIMEOUT(Label("upgrade"), std::string("Upgrade"), 30000);
+    ASSERT_TRUE(WaitUntil([&] { return Label("upgrade") == std::string("Upgrade"); }, 30000));
     EXPECT_FALSE(page->Busy());
     EXPECT_EQ(prompter.TakeTexts(),
               std::vector<std::string>{"Download firmware failed\nThe device did not answer."});
@@ -163,7 +163,7 @@ TEST_F(TransferPage, UploadLabelResultsAndWizard) {
     });
     page->OnOperationResult(master, Result(1, true));
     EXPECT_EQ(Label("uploadLP"), "Upload LP");
-    QTRY_VERIFY_WITH_TIMEOUT(opened, 30000);
+    ASSERT_TRUE(WaitUntil([&] { return opened; }, 30000));
     const uint32_t door = g_Cache.FindByNeuron(0xA1B2C3ULL);
     ASSERT_NE(door, 0u);
     EXPECT_GE(RowOf(door), 0);
@@ -207,7 +207,7 @@ TEST_F(TransferPage, UploadResultsBelongToTheirMaster) {
     page->OnOperationResult(master, Result(1, true));
     page->OnOperationResult(master, Result(1, true));  // a repeated result opens no second wizard
     EXPECT_EQ(Label("uploadLP"), "Upload LP");
-    QTRY_COMPARE_WITH_TIMEOUT(wizards.size(), size_t{1}, 30000);
+    ASSERT_TRUE(WaitUntil([&] { return wizards.size() == size_t{1}; }, 30000));
     QTest::qWait(50);
     EXPECT_EQ(wizards, std::vector<uint32_t>{master});
 
