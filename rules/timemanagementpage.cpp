@@ -24,8 +24,6 @@ using namespace TimeManagement;
 
 namespace {
 
-constexpr unsigned kAddIcon = 10165;
-constexpr unsigned kDeleteIcon = 10136;
 constexpr COLORREF kBlueText = 0xFF0000;
 
 const QColor kBackground(79, 100, 202);
@@ -103,17 +101,17 @@ bool CTimeManagementPage::OnInitDialog() {
     setAutoFillBackground(true);
 
     m_timeFrameLabel = new CTranparentStatic(ResText(IDS_TIME_FRAME), this);
-    m_addTimeFrame =
-        MakeButton(kAddIcon, IDS_ADD_TIME_FRAME, 1019, "addTimeFrame", &CTimeManagementPage::OnAddTimeFrame);
-    m_deleteTimeFrame = MakeButton(kDeleteIcon, IDS_DELETE_TIME_FRAME, 1020, "deleteTimeFrame",
+    m_addTimeFrame = MakeButton(kDialogAddIcon, IDS_ADD_TIME_FRAME, 1019, "addTimeFrame",
+                                &CTimeManagementPage::OnAddTimeFrame);
+    m_deleteTimeFrame = MakeButton(kDialogDeleteIcon, IDS_DELETE_TIME_FRAME, 1020, "deleteTimeFrame",
                                    &CTimeManagementPage::OnDeleteTimeFrame);
     m_timeFrameCount = new QLabel(this);
     m_timeFrameCount->setObjectName(QStringLiteral("timeFrameCount"));
     m_timeFrames = new CListCtrlTZ(m_context, this);
     m_holidayLabel = new CTranparentStatic(ResText(IDS_HOLIDAY), this);
     m_addHoliday =
-        MakeButton(kAddIcon, IDS_ADD_HOLIDAY, 1021, "addHoliday", &CTimeManagementPage::OnAddHoliday);
-    m_deleteHoliday = MakeButton(kDeleteIcon, IDS_DELETE_HOLIDAY, 1022, "deleteHoliday",
+        MakeButton(kDialogAddIcon, IDS_ADD_HOLIDAY, 1021, "addHoliday", &CTimeManagementPage::OnAddHoliday);
+    m_deleteHoliday = MakeButton(kDialogDeleteIcon, IDS_DELETE_HOLIDAY, 1022, "deleteHoliday",
                                  &CTimeManagementPage::OnDeleteHoliday);
     m_holidayCount = new QLabel(this);
     m_holidayCount->setObjectName(QStringLiteral("holidayCount"));
