@@ -217,7 +217,7 @@ void CTimeManagementPage::OnAddTimeFrame() {
     const uint32_t frame = TimeForm::CreateTimeFrame(m_store, name);
     if (frame == 0) {
         m_timeFrames->DeleteItem(row);
-        Tell(GetResourceString(IDS_STORE_BUSY));
+        Tell(GetResourceString(IDS_STORE_BUSY_UNCHANGED));
         return;
     }
     m_timeFrames->SetItemData(row, frame);
@@ -239,7 +239,7 @@ void CTimeManagementPage::OnDeleteTimeFrame() {
         const uint32_t frame = m_timeFrames->GetItemData(row);
         uint32_t master = 0;
         if (!IsTimeFrameRemovable(m_store, frame, master)) {
-            Tell(master != 0 ? InUseText(m_store, master) : GetResourceString(IDS_STORE_BUSY));
+            Tell(master != 0 ? InUseText(m_store, master) : GetResourceString(IDS_STORE_BUSY_UNCHANGED));
             break;
         }
         if (!RemoveRow(*m_timeFrames, row)) break;
@@ -264,7 +264,7 @@ void CTimeManagementPage::OnAddHoliday() {
         TimeForm::CreateHoliday(m_store, text, {today.year(), today.month(), today.day()}, stored);
     if (holiday == 0) {
         m_holidays->DeleteItem(row);
-        Tell(GetResourceString(IDS_STORE_BUSY));
+        Tell(GetResourceString(IDS_STORE_BUSY_UNCHANGED));
         return;
     }
     m_holidays->CreateRowControls(row);
@@ -288,7 +288,7 @@ bool CTimeManagementPage::RemoveRow(CListCtrlEx& grid, int row) {
     // The record goes without its cascade: rules and actions keep the id in their lists.
     const uint32_t record = grid.GetItemData(row);
     if (!m_store.RemoveObject(record) && m_store.Exists(record)) {
-        Tell(GetResourceString(IDS_STORE_BUSY));
+        Tell(GetResourceString(IDS_STORE_BUSY_UNCHANGED));
         return false;
     }
     grid.DeleteItem(row);
