@@ -19,8 +19,11 @@
 namespace {
 
 // The Extend menu: text id and days.
-constexpr std::pair<int, int> kExtendItems[] = {
-    {32805, 1}, {32806, 2}, {32807, 7}, {32811, 31}, {32809, 365}};
+constexpr std::pair<int, int> kExtendItems[] = {{Badges::IDS_EXTEND_DAY, 1},
+                                                {Badges::IDS_EXTEND_2_DAYS, 2},
+                                                {Badges::IDS_EXTEND_WEEK, 7},
+                                                {Badges::IDS_EXTEND_MONTH, 31},
+                                                {Badges::IDS_EXTEND_YEAR, 365}};
 // How much shorter the dialog is while the expiration date is off.
 constexpr int kShorter = 80;
 

@@ -115,4 +115,41 @@ constexpr int IDS_SELECT_BADGE_TYPE = 62887;      // "Badge Type"
 constexpr int IDS_SELECT_ACTIVE = 62888;          // "Active"
 constexpr int IDS_SELECT_PASSIVE = 62889;         // "Passive"
 
+// The badge and pager pages' lists: the group list's heading, the record lists' headings, the
+// find field's entries and its refusals, and the badges page's count lines.
+constexpr int IDS_GROUP_NAME_HEADING = 62567;   // "Group Name"
+constexpr int IDS_NAME_HEADING = 62568;         // "Name"
+constexpr int IDS_RFID_HEADING = 62569;         // "RFID"
+constexpr int IDS_EXPIRY_HEADING = 62570;       // "Expiration Date"
+constexpr int IDS_LAST_SEEN_HEADING = 62571;    // "Last Seen"
+constexpr int IDS_PAGER_ID_HEADING = 62894;     // "ID" (also the pagers' find entry)
+constexpr int IDS_FIND_BY_NAME = 62572;         // "Name"
+constexpr int IDS_FIND_BY_RFID = 62573;         // "RFID"
+constexpr int IDS_NAME_NOT_FOUND = 62583;       // "Fail to find Name"
+constexpr int IDS_RFID_NOT_FOUND = 62582;       // "Fail to find RFID"
+constexpr int IDS_BADGE_COUNT_LOADED = 62578;   // "Number of badges %d"
+constexpr int IDS_BADGE_COUNT_SORTED = 62577;   // "Number of badges %d"
+constexpr int IDS_BADGE_COUNT_DELETED = 62575;  // "Number of badges %d"
+constexpr int IDS_BADGE_COUNT_CHANGED = 62564;  // "Number of badges %d"
+
+// The art of the pages' add and delete record buttons (and of the enrolment table's Add cell).
+constexpr unsigned kAddRecordsIcon = 10171;
+constexpr unsigned kDeleteRecordsIcon = 10136;
+
+// The Extend menu of the badge properties dialog.
+constexpr int IDS_EXTEND_DAY = 32805;     // "1 Day"
+constexpr int IDS_EXTEND_2_DAYS = 32806;  // "2 Days"
+constexpr int IDS_EXTEND_WEEK = 32807;    // "1 Week"
+constexpr int IDS_EXTEND_MONTH = 32811;   // "1 Month"
+constexpr int IDS_EXTEND_YEAR = 32809;    // "1 Year"
+
+// The enrolment table's count line ("%d" the rows): as it fills, and after an insert.
+constexpr int IDS_ROWS_ONE = 62557;         // "%d Item"
+constexpr int IDS_ROWS_MANY = 62558;        // "%d Items"
+constexpr int IDS_ROWS_ADDED_ONE = 62559;   // "%d Item"
+constexpr int IDS_ROWS_ADDED_MANY = 62560;  // "%d Items"
+
+// A record the page's selection cannot uncheck.
+constexpr int IDS_CHECKED_BY_GROUP = 62586;  // "Can not uncheck item because it is checked by another group"
+
 }  // namespace Badges

@@ -100,7 +100,8 @@ std::vector<std::pair<uint32_t, std::string>> GroupChoices(CCache& store) {
 
 std::string RowCountText(int rows, bool afterInsert) {
     if (rows <= 0) return {};
-    const int id = afterInsert ? (rows == 1 ? 62559 : 62560) : (rows == 1 ? 62557 : 62558);
+    const int id = afterInsert ? (rows == 1 ? IDS_ROWS_ADDED_ONE : IDS_ROWS_ADDED_MANY)
+                               : (rows == 1 ? IDS_ROWS_ONE : IDS_ROWS_MANY);
     return FormatResourceString(id, {std::to_string(rows)});
 }
 

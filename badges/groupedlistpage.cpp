@@ -131,7 +131,7 @@ void CGroupedListPage::ConnectLists() {
 }
 
 void CGroupedListPage::CreateButtons() {
-    const QString icons[] = {DialogArtPath(10165), DialogArtPath(10136),
+    const QString icons[] = {DialogArtPath(kDialogAddIcon), DialogArtPath(kDialogDeleteIcon),
                              ResourcePath("icon", m_texts.addRecordsIcon),
                              ResourcePath("icon", m_texts.deleteRecordsIcon)};
     void (CGroupedListPage::*commands[])() = {&CGroupedListPage::OnNewGroup, &CGroupedListPage::OnDeleteGroup,

@@ -26,7 +26,6 @@ static void RegisterBadgesArt() {
 
 namespace {
 
-constexpr unsigned kAddIcon = 10171;
 constexpr int kAddButtonId = 3003;
 
 }  // namespace
@@ -64,8 +63,8 @@ void CListCtrlAddBadges::CreateRowControls(int row) {
     button->SetFaceColors(0xF4ECDF, 0xFF6A31, 0xFF6A31);
     button->SetCheckedTextColor(
         ToColorRef(QApplication::palette().color(QPalette::Disabled, QPalette::Text)));
-    button->Create(QImage(ResourcePath("icon", kAddIcon)), GetCellRect(row, kAdd).ToQRect(), viewport(),
-                   kAddButtonId);
+    button->Create(QImage(ResourcePath("icon", Badges::kAddRecordsIcon)), GetCellRect(row, kAdd).ToQRect(),
+                   viewport(), kAddButtonId);
     // Named as its column, as the grid names its cell controls.
     button->setAccessibleName(ResText(Badges::IDS_CANDIDATE_HEADINGS[kAdd]));
     SetCellWidget(row, kAdd, button);

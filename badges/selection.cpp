@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "badges/badgestext.h"
 #include "core/cache.h"
 #include "core/records.h"
 

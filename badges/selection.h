@@ -15,9 +15,6 @@ namespace Badges::Lists {
 
 class CSelection {
 public:
-    // "Can not uncheck item because it is checked by another group".
-    static constexpr int IDS_CHECKED_BY_GROUP = 62586;
-
     explicit CSelection(CCache& store) : m_store(store) {}
 
     // The list as the host read it: group ids move in front of the other ids, each keeping its

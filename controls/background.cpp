@@ -8,10 +8,13 @@
 
 namespace {
 
+constexpr unsigned kWindowBitmap = 182;  // the window picture
+constexpr unsigned kPanelBitmap = 180;   // the panel picture
+
 const QImage& Bitmap(unsigned id) {
-    static const QImage window(ResourcePath("bitmap", 182));
-    static const QImage panel(ResourcePath("bitmap", 180));
-    return id == 182 ? window : panel;
+    static const QImage window(ResourcePath("bitmap", kWindowBitmap));
+    static const QImage panel(ResourcePath("bitmap", kPanelBitmap));
+    return id == kWindowBitmap ? window : panel;
 }
 
 }  // namespace
@@ -20,10 +23,10 @@ QPixmap ComposePageBackground(QSize size, QPoint origin, QRect blendRect) {
     QPixmap picture(size.expandedTo(QSize(1, 1)));
     picture.fill(QColor(79, 100, 202));
     QPainter painter(&picture);
-    painter.drawImage(QPoint(0, 0), Bitmap(182), QRect(origin, size));
+    painter.drawImage(QPoint(0, 0), Bitmap(kWindowBitmap), QRect(origin, size));
     if (!blendRect.isEmpty()) {
         painter.setOpacity(128.0 / 255.0);
-        painter.drawImage(blendRect, Bitmap(180));
+        painter.drawImage(blendRect, Bitmap(kPanelBitmap));
     }
     return picture;
 }

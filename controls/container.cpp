@@ -6,14 +6,13 @@
 #include <QScrollArea>
 #include <algorithm>
 
+#include "controls/controlstext.h"
 #include "controls/pageinterfaces.h"
 #include "controls/propertypage.h"
 #include "controls/qtext.h"
 
 namespace {
 
-constexpr int IDS_CANCEL = 305;
-constexpr int IDS_OK = 306;
 // The dialog background RGB(79,100,202), the gap around the page and between the buttons.
 const QColor kBackground(79, 100, 202);
 constexpr int kGap = 10;
@@ -30,10 +29,10 @@ CContainer::CContainer(const QString& caption, QWidget* parent, int, CPropertyPa
     background.setColor(QPalette::Window, kBackground);
     setPalette(background);
     setAutoFillBackground(true);
-    m_ok = new QPushButton(ResText(IDS_OK), this);
+    m_ok = new QPushButton(ResText(Controls::IDS_CONTAINER_OK), this);
     m_ok->setObjectName(QStringLiteral("ok"));
     m_ok->setDefault(true);
-    m_cancel = new QPushButton(ResText(IDS_CANCEL), this);
+    m_cancel = new QPushButton(ResText(Controls::IDS_CONTAINER_CANCEL), this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
     connect(m_ok, &QPushButton::clicked, this, &CContainer::accept);
     connect(m_cancel, &QPushButton::clicked, this, &CContainer::reject);

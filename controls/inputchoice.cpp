@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/controlstext.h"
 #include "core/cache.h"
 #include "core/lock.h"
 #include "core/log.h"
@@ -13,9 +14,6 @@
 using namespace Ravik2;
 
 namespace {
-
-constexpr int IDS_ANY_DEVICE = 62859;     // "<Any Device>"
-constexpr int IDS_UNKNOWN_INPUT = 62872;  // "<Unknown Input>"
 
 // The devices whose inputs the rules of the master can watch, in the order they are read.
 CDWordArray Candidates(CCache& store, uint32_t master) {
@@ -59,8 +57,8 @@ namespace InputChoice {
 
 std::vector<InputChoiceRow> CollectRows(CCache& store, uint32_t master) {
     std::vector<InputChoiceRow> rows;
-    rows.push_back(
-        {kAnyDevice, kAnyInput, GetResourceString(IDS_ANY_DEVICE), GetResourceString(IDS_UNKNOWN_INPUT)});
+    rows.push_back({kAnyDevice, kAnyInput, GetResourceString(Controls::IDS_ANY_DEVICE),
+                    GetResourceString(Controls::IDS_UNKNOWN_INPUT)});
     CLPSingleLock lock;
     if (!LockStore(lock, "CSelectInputs::OnInitDialog")) return rows;
     const CDWordArray devices = Candidates(store, master);

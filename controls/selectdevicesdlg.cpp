@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "controls/choicelist.h"
+#include "controls/controlstext.h"
 #include "controls/dialogart.h"
 #include "controls/qtext.h"
 #include "core/cache.h"
@@ -13,10 +14,6 @@
 
 namespace {
 
-constexpr int IDS_CANCEL = 229;
-constexpr int IDS_OK = 230;
-constexpr int IDS_DEVICE_NAME = 62902;    // "Device Name"
-constexpr int IDS_DEVICE_NEURON = 62903;  // "Device Neuron"
 constexpr int kImageSize = 18;
 
 struct TypeImage {
@@ -70,10 +67,11 @@ void CSelectDevicesDlg::showEvent(QShowEvent* event) {
 }
 
 void CSelectDevicesDlg::OnInitDialog() {
-    m_cancel->setText(ResText(IDS_CANCEL));
-    m_ok->setText(ResText(IDS_OK));
+    m_cancel->setText(ResText(Controls::IDS_DIALOG_CANCEL));
+    m_ok->setText(ResText(Controls::IDS_DIALOG_OK));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    SetChoiceColumns(*m_list, ResText(IDS_DEVICE_NAME), ResText(IDS_DEVICE_NEURON));
+    SetChoiceColumns(*m_list, ResText(Controls::IDS_DEVICES_DEVICE_NAME),
+                     ResText(Controls::IDS_DEVICES_NEURON));
 
     for (const std::string& type : m_deviceTypes) {
         const int image = GetDeviceImage(type);

@@ -6,18 +6,8 @@
 #include <QTreeWidget>
 
 #include "controls/choicelist.h"
+#include "controls/controlstext.h"
 #include "controls/qtext.h"
-
-namespace {
-
-constexpr int IDS_CAPTION = 289;  // "Inputs"
-constexpr int IDS_CANCEL = 290;
-constexpr int IDS_LIST = 291;
-constexpr int IDS_OK = 292;
-constexpr int IDS_DEVICE_NAME = 62806;  // "Device Name"
-constexpr int IDS_INPUT_NAME = 149;     // "Input Name"
-
-}  // namespace
 
 CSelectInputs::CSelectInputs(CCache& store, QWidget* parent) : CSelectInputs(store, std::string(), parent) {}
 
@@ -41,12 +31,12 @@ void CSelectInputs::showEvent(QShowEvent* event) {
 }
 
 void CSelectInputs::OnInitDialog() {
-    setWindowTitle(ResText(IDS_CAPTION));
-    m_cancel->setText(ResText(IDS_CANCEL));
-    m_ok->setText(ResText(IDS_OK));
-    m_list->setAccessibleName(ResText(IDS_CAPTION));
-    m_list->setAccessibleDescription(ResText(IDS_LIST));
-    SetChoiceColumns(*m_list, ResText(IDS_DEVICE_NAME), ResText(IDS_INPUT_NAME));
+    setWindowTitle(ResText(Controls::IDS_INPUTS_CAPTION));
+    m_cancel->setText(ResText(Controls::IDS_INPUTS_CANCEL));
+    m_ok->setText(ResText(Controls::IDS_INPUTS_OK));
+    m_list->setAccessibleName(ResText(Controls::IDS_INPUTS_CAPTION));
+    m_list->setAccessibleDescription(ResText(Controls::IDS_INPUTS_LIST));
+    SetChoiceColumns(*m_list, ResText(Controls::IDS_INPUTS_DEVICE_NAME), ResText(Controls::IDS_INPUT_NAME));
 
     m_rows = InputChoice::CollectRows(m_store, m_masterId);
     for (const InputChoiceRow& row : m_rows) {

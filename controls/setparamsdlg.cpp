@@ -5,17 +5,12 @@
 #include <QPushButton>
 
 #include "controls/choicelist.h"
+#include "controls/controlstext.h"
 #include "controls/prompter.h"
 #include "controls/qtext.h"
 #include "core/texts.h"
 
-namespace {
-
-constexpr int IDS_CANCEL = 229;
-constexpr int IDS_OK = 230;
-constexpr int IDS_VALUE_EMPTY = 62807;  // "Value Can not be empty"
-
-}  // namespace
+namespace {}  // namespace
 
 CSetParamsDlg::CSetParamsDlg(Controls::IShellPrompter& prompter, QWidget* parent)
     : QDialog(parent), m_prompter(prompter) {
@@ -49,15 +44,15 @@ void CSetParamsDlg::OnInitDialog() {
     m_edit->setText(m_value);
     m_promptLabel->setText(m_prompt);
     m_edit->setAccessibleName(m_prompt.isEmpty() ? m_caption : m_prompt);
-    m_cancel->setText(ResText(IDS_CANCEL));
-    m_ok->setText(ResText(IDS_OK));
+    m_cancel->setText(ResText(Controls::IDS_DIALOG_CANCEL));
+    m_ok->setText(ResText(Controls::IDS_DIALOG_OK));
     setWindowTitle(m_caption);
 }
 
 void CSetParamsDlg::accept() {
     const QString value = m_edit->text();
     if (value.isEmpty()) {
-        m_prompter.MessageBox(GetResourceString(IDS_VALUE_EMPTY), {}, Controls::BoxButtons::Ok,
+        m_prompter.MessageBox(GetResourceString(Controls::IDS_VALUE_EMPTY), {}, Controls::BoxButtons::Ok,
                               Controls::BoxIcon::None);
         m_edit->setFocus(Qt::OtherFocusReason);
         return;

@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 
 #include "controls/background.h"
+#include "controls/gridsupport.h"
 #include "controls/ownerdatamodel.h"
 #include "controls/qcolorref.h"
 #include "controls/resources.h"
@@ -22,7 +23,8 @@ public:
     explicit CTransparentListDelegate(CTransparentListCtrl* list)
         : QStyledItemDelegate(list),
           m_list(list),
-          m_checkImages{QPixmap(ResourcePath("icon", 3020)), QPixmap(ResourcePath("icon", 3019))} {}
+          m_checkImages{QPixmap(ResourcePath("icon", kUncheckedIcon)),
+                        QPixmap(ResourcePath("icon", kCheckedIcon))} {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {

@@ -62,7 +62,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     // The build reads the store under one lock, so it sees one state of it and no read of a
     // list can fail half-way and leave a table short.
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-    if (!lock.IsLocked()) return fail(GetResourceString(IDS_STORE_BUSY));
+    if (!lock.IsLocked()) return fail(GetResourceString(IDS_BUILD_STORE_BUSY));
     if (!cache.Exists(masterId)) return fail(GetResourceString(IDS_INVALID_MASTER));
     TraceObject(m_cache, masterId, "Starting to Build LP image");
     m_image->header.magic = kImageMagic;

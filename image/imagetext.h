@@ -27,8 +27,9 @@ constexpr int IDS_BAD_PAGER_NUMBER = 63910;      // pager number text, pager nam
 constexpr int IDS_IMAGE_NOT_SAVED = 63911;       // path of the image file
 constexpr int IDS_PAGER_WITHOUT_NUMBER = 64156;  // pager name, rule name
 constexpr int IDS_BADGE_ID_COLLISION = 64157;    // badge name, badge name, badge id (8 digits)
-// A build refused because the store lock was not had.
-constexpr int IDS_STORE_BUSY = 63920;
+// A build refused because the store lock was not had (the pages have a text of their own for a
+// busy store).
+constexpr int IDS_BUILD_STORE_BUSY = 63920;
 
 // The import's texts.
 constexpr int IDS_IMPORT_NO_IMAGE = 62774;

@@ -98,7 +98,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
     // list can fail half-way and leave a table short.
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
     if (!lock.IsLocked()) {
-        Fail(errorText, GetResourceString(IDS_STORE_BUSY));
+        Fail(errorText, GetResourceString(IDS_BUILD_STORE_BUSY));
         return {};
     }
     if (!cache.Exists(masterId)) {

@@ -89,7 +89,7 @@ bool SaveTimeFrame(CCache& store, uint32_t id, const TimeFrame& frame, Forms::Re
     if ((refusal = CheckTimeFrame(frame))) return false;
     CLPSingleLock lock;
     if (!LockStore(lock, "CListCtrlTZ::SaveRow") || !store.Exists(id)) {
-        refusal = TimeRefusal(IDS_STORE_BUSY, -1);
+        refusal = TimeRefusal(IDS_STORE_BUSY_UNCHANGED, -1);
         return false;
     }
     const bool saved =
@@ -97,7 +97,7 @@ bool SaveTimeFrame(CCache& store, uint32_t id, const TimeFrame& frame, Forms::Re
         store.SetULong(id, Key::TimeEnd, frame.end) && store.SetULong(id, Key::Days, frame.days) &&
         store.SetULong(id, Key::Holidays, frame.holidays);
     store.GetStdString(id, Key::Name, storedName);
-    if (!saved) refusal = TimeRefusal(IDS_STORE_BUSY, -1);
+    if (!saved) refusal = TimeRefusal(IDS_STORE_BUSY_UNCHANGED, -1);
     return saved;
 }
 
@@ -183,7 +183,7 @@ bool SaveHoliday(CCache& store, uint32_t id, const Holiday& holiday, Forms::Refu
     if ((refusal = CheckHoliday(holiday))) return false;
     CLPSingleLock lock;
     if (!LockStore(lock, "CListCtrlHoliday::SaveRow") || !store.Exists(id)) {
-        refusal = TimeRefusal(IDS_STORE_BUSY, -1);
+        refusal = TimeRefusal(IDS_STORE_BUSY_UNCHANGED, -1);
         return false;
     }
     const std::string date = std::to_string(holiday.start.month) + " " + std::to_string(holiday.start.day) +
@@ -191,7 +191,7 @@ bool SaveHoliday(CCache& store, uint32_t id, const Holiday& holiday, Forms::Refu
     const bool saved = store.SetString(id, Key::Name, holiday.name) && store.SetString(id, Key::Date, date) &&
                        store.SetULong(id, Key::Calendar, holiday.calendar & 0x0Fu);
     store.GetStdString(id, Key::Name, storedName);
-    if (!saved) refusal = TimeRefusal(IDS_STORE_BUSY, -1);
+    if (!saved) refusal = TimeRefusal(IDS_STORE_BUSY_UNCHANGED, -1);
     return saved;
 }
 

@@ -16,7 +16,8 @@ inline constexpr int IDS_TZ_END_BEFORE_START = 62753;  // "... End time can not 
 inline constexpr int IDS_TZ_NO_DAY = 62754;            // "Fail to save. Select at least one day"
 inline constexpr int IDS_HOLIDAY_NO_CALENDAR = 62760;  // "Fail to save. Select at least one calendar"
 inline constexpr int IDS_HOLIDAY_END_BEFORE_START = 62761;  // "Start date must come before end date..."
-inline constexpr int IDS_STORE_BUSY = 63970;                // the store could not be written
+// The store could not be written (the image builders have a text of their own for a busy store).
+inline constexpr int IDS_STORE_BUSY_UNCHANGED = 63970;  // "... busy; nothing was changed. ..."
 
 namespace TimeForm {
 
@@ -38,7 +39,7 @@ bool LoadTimeFrame(CCache& store, uint32_t id, TimeFrame& frame);
 // end (equal times pass; the end, 2), no day (3). None when the row may be saved.
 Forms::Refusal CheckTimeFrame(const TimeFrame& frame);
 // Checks the row and writes the five fields under one hold of the store lock; false with the
-// refusal, or with IDS_STORE_BUSY and nothing written when the lock is not had or the record is
+// refusal, or with IDS_STORE_BUSY_UNCHANGED and nothing written when the lock is not had or the record is
 // gone. storedName: the name as the store keeps it (made unique among the time frames).
 bool SaveTimeFrame(CCache& store, uint32_t id, const TimeFrame& frame, Forms::Refusal& refusal,
                    std::string& storedName);

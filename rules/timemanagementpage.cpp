@@ -24,8 +24,6 @@ using namespace TimeManagement;
 
 namespace {
 
-constexpr unsigned kAddIcon = 10165;
-constexpr unsigned kDeleteIcon = 10136;
 constexpr COLORREF kBlueText = 0xFF0000;
 
 const QColor kBackground(79, 100, 202);
@@ -103,17 +101,17 @@ bool CTimeManagementPage::OnInitDialog() {
     setAutoFillBackground(true);
 
     m_timeFrameLabel = new CTranparentStatic(ResText(IDS_TIME_FRAME), this);
-    m_addTimeFrame =
-        MakeButton(kAddIcon, IDS_ADD_TIME_FRAME, 1019, "addTimeFrame", &CTimeManagementPage::OnAddTimeFrame);
-    m_deleteTimeFrame = MakeButton(kDeleteIcon, IDS_DELETE_TIME_FRAME, 1020, "deleteTimeFrame",
+    m_addTimeFrame = MakeButton(kDialogAddIcon, IDS_ADD_TIME_FRAME, 1019, "addTimeFrame",
+                                &CTimeManagementPage::OnAddTimeFrame);
+    m_deleteTimeFrame = MakeButton(kDialogDeleteIcon, IDS_DELETE_TIME_FRAME, 1020, "deleteTimeFrame",
                                    &CTimeManagementPage::OnDeleteTimeFrame);
     m_timeFrameCount = new QLabel(this);
     m_timeFrameCount->setObjectName(QStringLiteral("timeFrameCount"));
     m_timeFrames = new CListCtrlTZ(m_context, this);
     m_holidayLabel = new CTranparentStatic(ResText(IDS_HOLIDAY), this);
     m_addHoliday =
-        MakeButton(kAddIcon, IDS_ADD_HOLIDAY, 1021, "addHoliday", &CTimeManagementPage::OnAddHoliday);
-    m_deleteHoliday = MakeButton(kDeleteIcon, IDS_DELETE_HOLIDAY, 1022, "deleteHoliday",
+        MakeButton(kDialogAddIcon, IDS_ADD_HOLIDAY, 1021, "addHoliday", &CTimeManagementPage::OnAddHoliday);
+    m_deleteHoliday = MakeButton(kDialogDeleteIcon, IDS_DELETE_HOLIDAY, 1022, "deleteHoliday",
                                  &CTimeManagementPage::OnDeleteHoliday);
     m_holidayCount = new QLabel(this);
     m_holidayCount->setObjectName(QStringLiteral("holidayCount"));
@@ -219,7 +217,7 @@ void CTimeManagementPage::OnAddTimeFrame() {
     const uint32_t frame = TimeForm::CreateTimeFrame(m_store, name);
     if (frame == 0) {
         m_timeFrames->DeleteItem(row);
-        Tell(GetResourceString(IDS_STORE_BUSY));
+        Tell(GetResourceString(IDS_STORE_BUSY_UNCHANGED));
         return;
     }
     m_timeFrames->SetItemData(row, frame);
@@ -241,7 +239,7 @@ void CTimeManagementPage::OnDeleteTimeFrame() {
         const uint32_t frame = m_timeFrames->GetItemData(row);
         uint32_t master = 0;
         if (!IsTimeFrameRemovable(m_store, frame, master)) {
-            Tell(master != 0 ? InUseText(m_store, master) : GetResourceString(IDS_STORE_BUSY));
+            Tell(master != 0 ? InUseText(m_store, master) : GetResourceString(IDS_STORE_BUSY_UNCHANGED));
             break;
         }
         if (!RemoveRow(*m_timeFrames, row)) break;
@@ -266,7 +264,7 @@ void CTimeManagementPage::OnAddHoliday() {
         TimeForm::CreateHoliday(m_store, text, {today.year(), today.month(), today.day()}, stored);
     if (holiday == 0) {
         m_holidays->DeleteItem(row);
-        Tell(GetResourceString(IDS_STORE_BUSY));
+        Tell(GetResourceString(IDS_STORE_BUSY_UNCHANGED));
         return;
     }
     m_holidays->CreateRowControls(row);
@@ -290,7 +288,7 @@ bool CTimeManagementPage::RemoveRow(CListCtrlEx& grid, int row) {
     // The record goes without its cascade: rules and actions keep the id in their lists.
     const uint32_t record = grid.GetItemData(row);
     if (!m_store.RemoveObject(record) && m_store.Exists(record)) {
-        Tell(GetResourceString(IDS_STORE_BUSY));
+        Tell(GetResourceString(IDS_STORE_BUSY_UNCHANGED));
         return false;
     }
     grid.DeleteItem(row);

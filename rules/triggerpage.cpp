@@ -44,7 +44,7 @@ static void RegisterTriggerPageArt() {
 
 namespace {
 
-constexpr unsigned kAddIcon = 10165, kDeleteIcon = 10136, kDownloadIcon = 190;
+constexpr unsigned kDownloadIcon = 190;
 constexpr unsigned kPlainFace = 184, kPressedFace = 195;
 constexpr COLORREF kBlue = MakeColorRef(0, 0, 255);
 constexpr COLORREF kRed = MakeColorRef(255, 0, 0);
@@ -148,13 +148,13 @@ void CTriggerPage::MakeButtons() {
         void (CTriggerPage::*command)();
     };
     const Button buttons[] = {
-        {&CTriggerPage::m_addRule, kAddIcon, kAddRuleRect, 45472, "addRule", "Add Rule",
+        {&CTriggerPage::m_addRule, kDialogAddIcon, kAddRuleRect, 45472, "addRule", "Add Rule",
          &CTriggerPage::OnAddRule},
-        {&CTriggerPage::m_deleteRules, kDeleteIcon, kDeleteRulesRect, 45474, "deleteRules", "Delete Rules",
-         &CTriggerPage::OnDeleteRules},
-        {&CTriggerPage::m_addAction, kAddIcon, kAddActionRect, 35484, "addAction", "Add Action",
+        {&CTriggerPage::m_deleteRules, kDialogDeleteIcon, kDeleteRulesRect, 45474, "deleteRules",
+         "Delete Rules", &CTriggerPage::OnDeleteRules},
+        {&CTriggerPage::m_addAction, kDialogAddIcon, kAddActionRect, 35484, "addAction", "Add Action",
          &CTriggerPage::OnAddAction},
-        {&CTriggerPage::m_deleteActions, kDeleteIcon, kDeleteActionsRect, 1024, "deleteActions",
+        {&CTriggerPage::m_deleteActions, kDialogDeleteIcon, kDeleteActionsRect, 1024, "deleteActions",
          "Delete Actions", &CTriggerPage::OnDeleteActions},
         {&CTriggerPage::m_downloadButton, kDownloadIcon, kDownloadRect, 1066, "downloadLP", "Download LP",
          &CTriggerPage::OnDownloadLP},
