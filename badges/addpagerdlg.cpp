@@ -48,7 +48,7 @@ void CAddPagerDlg::accept() {
     Badges::PagerForm::Row row;
     FromQ(m_name->text(), row.name);
     // Characters outside Windows-1252 cannot be a number: they fail the check as typed.
-    if (!FromQ(m_number->text(), row.number)) row.number = "?";
+    if (!FromQ(m_number->text(), row.number)) row.number.assign(1, '?');
     if (const Forms::Refusal refusal = Badges::PagerForm::Check(row)) {
         Controls::Refuse(m_context.prompter, refusal.text);
         m_number->setFocus();

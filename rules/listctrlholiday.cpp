@@ -7,11 +7,11 @@
 #include "controls/lsedit.h"
 #include "controls/qtext.h"
 #include "rules/timeform.h"
+#include "rules/timemanagementform.h"
 
 namespace {
 
 constexpr int kFirstChildId = 6000;
-const int kHeadings[] = {62763, 62764, 62765, 62766};  // Name, Start Date, End Date, Holidays
 
 QDate ToQDate(const TimeForm::Date& date) {
     return QDate(date.year, date.month, date.day);
@@ -34,7 +34,8 @@ CListCtrlHoliday::CListCtrlHoliday(const PageContext& context, QWidget* parent)
 
 void CListCtrlHoliday::InitList() {
     CListCtrlEx::InitList();
-    for (int column = 0; column < 4; ++column) InsertColumn(column, ResText(kHeadings[column]));
+    for (int column = 0; column < 4; ++column)
+        InsertColumn(column, ResText(TimeManagement::IDS_HOLIDAY_HEADINGS[column]));
     ResizeColumns();
     m_nextChildId = kFirstChildId;
 }

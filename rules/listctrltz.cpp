@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kFirstChildId = 2000;
-const int kHeadings[] = {62742, 62743, 62744, 62745, 62746};  // Name, Start Time, End Time, Days, Holidays
 const QStringList kCalendarChoices{"Holiday1", "Holiday2", "Holiday3", "Holiday4"};
 
 uint32_t Seconds(const QTime& time) {
@@ -44,7 +43,7 @@ void CListCtrlTZ::InitList() {
     const int w = viewport()->width() / 5;
     const int widths[] = {w, w + 20, w + 20, w, w - 40};
     for (int column = 0; column < 5; ++column)
-        InsertColumn(column, ResText(kHeadings[column]), widths[column]);
+        InsertColumn(column, ResText(TimeManagement::IDS_TZ_HEADINGS[column]), widths[column]);
     m_nextChildId = kFirstChildId;
 }
 

@@ -340,7 +340,10 @@ bool COutputForm::Save(uint32_t id, const ActionRow& row, CDWordArray& groups, c
     auto refuse = [&](int textId, std::initializer_list<std::string_view> values = {}) {
         refusal.textId = textId;
         refusal.text = FormatResourceString(textId, values);
-        if (!action.empty()) refusal.text += "\n" + FormatResourceString(IDS_ACTION_LINE, {action});
+        if (!action.empty()) {
+            refusal.text += '\n';
+            refusal.text += FormatResourceString(IDS_ACTION_LINE, {action});
+        }
         return false;
     };
     const int port = row.port;

@@ -26,6 +26,10 @@ inline constexpr int IDS_ADD_HOLIDAY = 62822;        // "Add Holiday"
 inline constexpr int IDS_DELETE_HOLIDAY = 62823;     // "Delete Holiday"
 inline constexpr int IDS_NOT_SELECTED = 62825;       // "Not Selected"
 inline constexpr int IDS_SELECTED = 62826;           // "Selected"
+// The headings of the time-frame grid (Name, Start Time, End Time, Days, Holidays) and of the
+// holiday grid (Name, Start Date, End Date, Holidays).
+inline constexpr int IDS_TZ_HEADINGS[] = {62742, 62743, 62744, 62745, 62746};
+inline constexpr int IDS_HOLIDAY_HEADINGS[] = {62763, 62764, 62765, 62766};
 
 // The time frame that the id 2 of a rule or action stands for: the master's image builder
 // resolves it by this name.

@@ -35,7 +35,10 @@ std::string Read(CCache& store, uint32_t id, const char* key) {
 // A refusal about a row names the rule on a line of its own, so that no one hunts for it.
 Forms::Refusal RuleRefusal(int textId, const std::string& rule, int column) {
     std::string text = GetResourceString(textId);
-    if (!rule.empty()) text += "\n" + FormatResourceString(IDS_RULE_LINE, {rule});
+    if (!rule.empty()) {
+        text += '\n';
+        text += FormatResourceString(IDS_RULE_LINE, {rule});
+    }
     return {textId, text, column};
 }
 

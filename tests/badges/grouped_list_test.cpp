@@ -220,7 +220,8 @@ TEST_F(GroupedList, DropAddsOnlyNonMembers) {
 
 TEST_F(GroupedList, RemovingRowsActsOnEachOnceAndKeepsTheRest) {
     for (int i = 0; i < 6; ++i)
-        store.AddToGroup(ids.g1, Add("b" + std::to_string(i), "00000000000" + std::to_string(i + 1)));
+        store.AddToGroup(ids.g1, Add(std::string("b").append(std::to_string(i)),
+                                     std::string("00000000000").append(std::to_string(i + 1))));
     form.LoadMembers(ids.g1);
     form.RemoveFromGroup(ids.g1, {4, 1, 1, 9});
     EXPECT_EQ(Names(), (std::vector<std::string>{"b0", "b2", "b3", "b5"}));

@@ -51,8 +51,12 @@ TEST_F(ManualEntry, ChecksAndResults) {
         });
         EXPECT_EQ(prompter.TakeTexts(), c.boxes);
         EXPECT_EQ(result, c.result ? QDialog::Accepted : QDialog::Rejected);
-        if (c.focus) EXPECT_EQ(focus, c.focus);
-        if (c.result) EXPECT_EQ(dialog.m_rfid, c.result);
+        if (c.focus) {
+            EXPECT_EQ(focus, c.focus);
+        }
+        if (c.result) {
+            EXPECT_EQ(dialog.m_rfid, c.result);
+        }
     }
 }
 

@@ -143,7 +143,7 @@ TEST_F(PagerPageTest, DragEnteringBelowTheRowsDropsOnTheGroup) {
 }
 
 TEST_F(PagerPageTest, WaitTextAboveFiveHundredPagers) {
-    for (int i = 0; i < 501; ++i) Pager("P" + std::to_string(i), nullptr);
+    for (int i = 0; i < 501; ++i) Pager(std::string("P").append(std::to_string(i)), nullptr);
     Open();
     PaintedTexts painted(page->CountText());
     ClickHeader(page->RecordList(), 0);
@@ -276,7 +276,9 @@ TEST_F(PagerPageTest, NumberHeldByAnotherRecordIsReported) {
         store.GetIdsOfType("Ravik ESPA Pager", pagers);
         const uint32_t id = c.pager ? c.pager : pagers.back();
         EXPECT_EQ(Text(id, "Neuron"), c.kept) << c.number;
-        if (!c.pager) EXPECT_EQ(Column(1).count("000000"), 1) << "kept without a number";
+        if (!c.pager) {
+            EXPECT_EQ(Column(1).count("000000"), 1) << "kept without a number";
+        }
         if (!c.pager) store.DeleteObject(id);
         page->OnSetActive();
     }
@@ -320,7 +322,9 @@ TEST_F(PagerPageTest, DialogChecksTheNumber) {
         EXPECT_EQ(shown, !c.accepted) << c.number;
         const auto texts = prompter.TakeTexts();
         EXPECT_EQ(texts, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
-        if (c.accepted) EXPECT_EQ(dialog.GetRow().number, c.number);
+        if (c.accepted) {
+            EXPECT_EQ(dialog.GetRow().number, c.number);
+        }
     }
     EXPECT_EQ(AccessibleName(dialog.NameEdit()), "Pager Name");
     EXPECT_EQ(AccessibleName(dialog.NumberEdit()), "ID");

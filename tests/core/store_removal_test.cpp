@@ -18,7 +18,7 @@ TEST(StoreRemoval, IdListsKeepTheirOrderAcrossRemovals) {
     CDWordArray made;
     for (int i = 0; i < 6; ++i) {
         made.push_back(store.CreateRecord("RavikBadge"));
-        store.SetString(made.back(), "Name", "B" + std::to_string(i));
+        store.SetString(made.back(), "Name", std::string("B").append(std::to_string(i)));
         store.SetString(made.back(), "Neuron", std::to_string(i + 1));
     }
     ASSERT_TRUE(store.DeleteObject(made[1]));

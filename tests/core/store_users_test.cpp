@@ -27,7 +27,10 @@ struct UsersStore {
     }
     std::string Ids(std::initializer_list<const char*> names) {
         std::string text;
-        for (const char* name : names) text += (text.empty() ? "" : " ") + std::to_string(id.at(name));
+        for (const char* name : names) {
+            if (!text.empty()) text += ' ';
+            text += std::to_string(id.at(name));
+        }
         return text;
     }
     void Set(const char* record, const char* key, const std::string& value) {
@@ -162,7 +165,7 @@ TEST(StoreUsers, RulesOfTheDeletedMasterOrOfAnotherMasterAreNoUsers) {
 TEST(StoreUsers, TheQuestionNamesTenUsersAndCountsTheRest) {
     UsersStore s;
     for (int i = 0; i < 12; ++i) {
-        const uint32_t rule = s.Make("X" + std::to_string(i), RecordType::Trigger);
+        const uint32_t rule = s.Make(std::string("X").append(std::to_string(i)), RecordType::Trigger);
         s.store.SetULong(rule, Key::Master, s.id["M1"]);
         s.store.SetULong(rule, Key::Objects, s.id["B"]);
     }

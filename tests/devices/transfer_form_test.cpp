@@ -145,10 +145,11 @@ TEST_F(TransferForm, ImportRefusalAndQuestion) {
         });
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(goesOn, c.goesOn);
-        if (asked)
+        if (asked) {
             EXPECT_EQ(question,
                       "You choose to import only rules, This can cause some rules not to work properly.\n"
                       "Are you sure you want to proceed?");
+        }
     }
 }
 

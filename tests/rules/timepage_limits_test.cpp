@@ -34,10 +34,11 @@ TEST_F(TimePage, AHolidayAddedAndCancelledIsCompleteAndBlocksNoLaterOk) {
 
 TEST_F(TimePage, RecordsBeyondTheGridsAreCountedAndKeptInTheOpenersList) {
     std::vector<uint32_t> frames;
-    for (int n = 0; n < 18; ++n) frames.push_back(Frame("F" + std::to_string(n)));
+    for (int n = 0; n < 18; ++n) frames.push_back(Frame(std::string("F").append(std::to_string(n))));
     for (int n = 0; n < 34; ++n)
-        Make(RecordType::Holiday,
-             {{Key::Name, "H" + std::to_string(n)}, {Key::Date, "1 1 1 1"}, {Key::Calendar, "1"}});
+        Make(RecordType::Holiday, {{Key::Name, std::string("H").append(std::to_string(n))},
+                                   {Key::Date, "1 1 1 1"},
+                                   {Key::Calendar, "1"}});
     const uint32_t hidden = frames[17];
     const uint32_t action =
         Make(RecordType::Output, {{Key::TimeZone, std::to_string(frames[0]) + " " + std::to_string(hidden)}});

@@ -128,9 +128,11 @@ TEST_F(Autosave, BurstsFoldIntoOneWrite) {
 // report; the next committed change brings the rest at once.
 TEST_F(Autosave, BadgeStormGivesFewWrites) {
     std::string store = kStore;
-    for (uint32_t id = 2100; id < 2110; ++id)
-        store += "[" + std::to_string(id) + "]\r\nName=B" + std::to_string(id) +
-                 "\r\nProgramId=RavikBadge\r\n\r\n";
+    for (uint32_t id = 2100; id < 2110; ++id) {
+        const std::string number = std::to_string(id);
+        store.append("[").append(number).append("]\r\nName=B").append(number);
+        store.append("\r\nProgramId=RavikBadge\r\n\r\n");
+    }
     WriteBytes(scratch / "LPDB.txt", store);
     CStoreSaver& saver = Load("");
     for (int report = 0; report < 10000; ++report) {

@@ -33,8 +33,9 @@ TEST_F(ViewerTest, TabWalksTheWindowFromTopToBottomAndShowsTheFocus) {
     QStringList walked;
     for (qsizetype i = 0; i < expected.size(); ++i) {
         walked.append(FocusName());
-        if (i + 1 < expected.size())
+        if (i + 1 < expected.size()) {
             ASSERT_TRUE(dlg.grab().toImage().save(out + "/zorede-focus-" + FocusName() + ".png"));
+        }
         auto* button = qobject_cast<Zorede::CReportButton*>(QApplication::focusWidget());
         if (button != nullptr) {
             // The same button with and without the focus must not look the same.
