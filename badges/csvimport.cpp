@@ -9,6 +9,7 @@
 #include "core/cache.h"
 #include "core/cp1252.h"
 #include "core/log.h"
+#include "core/records.h"
 #include "core/utils.h"
 
 namespace Badges {
@@ -186,8 +187,8 @@ void CCsvImport::ParseLine(int number, const std::string& line) {
 bool CCsvImport::Store(CCache& cache, ImportCounts& counts, ImportProgress* progress) {
     counts = {0, m_skipped};
     std::string lastId;
-    const bool hadLastId = cache.HasField(Ravik2::kSystemRecordId, "LastID");
-    cache.GetStdString(Ravik2::kSystemRecordId, "LastID", lastId);
+    const bool hadLastId = cache.HasField(Ravik2::kSystemRecordId, Ravik2::Key::LastID);
+    cache.GetStdString(Ravik2::kSystemRecordId, Ravik2::Key::LastID, lastId);
     std::vector<uint32_t> made;
     Ravik2::CBadgeLowBits lowBits(cache);  // built once: an import of many lines stays linear
     for (const Badge& badge : m_badges) {
@@ -195,9 +196,9 @@ bool CCsvImport::Store(CCache& cache, ImportCounts& counts, ImportProgress* prog
             // Stopped: the badges made so far go again, and the next id is what it was.
             for (const uint32_t id : made) cache.RemoveRecordById(id);
             if (hadLastId)
-                cache.SetString(Ravik2::kSystemRecordId, "LastID", lastId);
+                cache.SetString(Ravik2::kSystemRecordId, Ravik2::Key::LastID, lastId);
             else
-                cache.DeleteField(Ravik2::kSystemRecordId, "LastID");
+                cache.DeleteField(Ravik2::kSystemRecordId, Ravik2::Key::LastID);
             counts = {};
             return Refuse(0, {});
         }
@@ -225,8 +226,9 @@ uint32_t CCsvImport::StoreBadge(CCache& cache, const Badge& badge, Ravik2::CBadg
         return 0;
     }
     const uint32_t id = cache.CreateRecord("RavikBadge");
-    if (id == 0 || !cache.SetString(id, "Name", badge.name) || !cache.SetString(id, "Neuron", badge.neuron) ||
-        !cache.SetInt(id, "Expiry", 255)) {
+    if (id == 0 || !cache.SetString(id, Ravik2::Key::Name, badge.name) ||
+        !cache.SetString(id, Ravik2::Key::Neuron, badge.neuron) ||
+        !cache.SetInt(id, Ravik2::Key::Expiry, 255)) {
         Ravik2::Trace("line %d: the badge could not be stored", badge.line);
         if (id != 0) cache.RemoveRecordById(id);
         return 0;

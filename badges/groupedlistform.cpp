@@ -42,10 +42,6 @@ int CEntryArray::Add(uint32_t record) {
     return Size() - 1;
 }
 
-void CEntryArray::SetRecord(int index, uint32_t record) {
-    if (Valid(index)) m_entries[static_cast<size_t>(index)] = Entry{record, GetFlag(index), 0, {}};
-}
-
 void CEntryArray::ForgetKeys(int index) {
     if (Valid(index)) m_entries[static_cast<size_t>(index)].keyed = 0;
 }
@@ -54,20 +50,12 @@ void CEntryArray::SetFlag(int index, uint32_t flag) {
     if (Valid(index)) m_entries[static_cast<size_t>(index)].flag = flag;
 }
 
-void CEntryArray::ToggleFlag(int index) {
-    if (Valid(index)) m_entries[static_cast<size_t>(index)].flag ^= 1;
-}
-
 uint32_t CEntryArray::GetRecord(int index) const {
     return Valid(index) ? m_entries[static_cast<size_t>(index)].record : 0;
 }
 
 uint32_t CEntryArray::GetFlag(int index) const {
     return Valid(index) ? m_entries[static_cast<size_t>(index)].flag : 0;
-}
-
-void CEntryArray::RemoveAt(int index) {
-    if (Valid(index)) m_entries.erase(m_entries.begin() + index);
 }
 
 int CEntryArray::Find(uint32_t record) const {

@@ -29,14 +29,11 @@ struct Entry {
 class CEntryArray {
 public:
     int Add(uint32_t record);
-    void SetRecord(int index, uint32_t record);
     // The entry's record was edited: its keys are read again when next needed.
     void ForgetKeys(int index);
     void SetFlag(int index, uint32_t flag);
-    void ToggleFlag(int index);
     uint32_t GetRecord(int index) const;
     uint32_t GetFlag(int index) const;
-    void RemoveAt(int index);
     void RemoveAll() { m_entries.clear(); }
     int Find(uint32_t record) const;
     int Size() const { return static_cast<int>(m_entries.size()); }

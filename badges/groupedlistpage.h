@@ -112,7 +112,6 @@ public:
     void OnDeleteRecords();
     void OnRemoveFromGroup();
     void OnAddToGroup(uint32_t group);
-    void SelectAllRecords();
     // The context menu of a record row (the row becomes the context row); the caller owns it.
     QMenu* BuildContextMenu(int row);
     int ContextRow() const { return m_contextRow; }

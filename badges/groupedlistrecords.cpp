@@ -163,10 +163,6 @@ void CGroupedListPage::OnAddToGroup(uint32_t group) {
     m_form.AddToGroup(group, m_form.RecordsOf(SelectedRecordRows()));
 }
 
-void CGroupedListPage::SelectAllRecords() {
-    m_recordList->selectAll();
-}
-
 QMenu* CGroupedListPage::BuildContextMenu(int row) {
     m_contextRow = row;
     auto* menu = new QMenu(this);

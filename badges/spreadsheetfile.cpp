@@ -194,12 +194,6 @@ bool CSpreadsheetFile::ReadRow(std::vector<std::string>& values, int32_t row) {
     return true;
 }
 
-bool CSpreadsheetFile::ReadRowText(std::string& text, int32_t row) const {
-    if (row < 1 || row > GetTotalRows()) return false;
-    text = m_rows[static_cast<size_t>(row) - 1];
-    return true;
-}
-
 bool CSpreadsheetFile::ReadColumn(int16_t column, std::vector<std::string>& values) {
     if (column == 0) return Fail("Column cannot be zero\n");
     if (column < 0) return Fail("Invalid column number\n");

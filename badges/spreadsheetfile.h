@@ -34,9 +34,6 @@ public:
     bool ReadColumn(const std::string& column, bool letters, std::vector<std::string>& values);
     bool ReadCell(std::string& value, int16_t column, int32_t row = 0);
     bool ReadCell(std::string& value, const std::string& column, bool letters, int32_t row = 0);
-    // The row's text as the file held it (the line, without its line end); false for a row
-    // that is not in the table. The current row does not move.
-    bool ReadRowText(std::string& text, int32_t row) const;
     // The column number of a field name or, with letters, of a column's letters (A = 1 ... IV = 256);
     // 0 when there is none.
     int16_t ColumnIndex(const std::string& column, bool letters);

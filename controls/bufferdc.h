@@ -15,7 +15,6 @@ public:
     CBufferDC(const CBufferDC&) = delete;
     CBufferDC& operator=(const CBufferDC&) = delete;
 
-    QPainter& Painter() { return m_painter; }
     QPainter* operator->() { return &m_painter; }
     // Widens the buffer to hold a larger drawing area; what was drawn stays in place.
     void SetBoundsRect(const QRect& bounds);

@@ -13,7 +13,6 @@ public:
     CCellComboBox(int row, int column, QWidget* parent);
 
     int GetRow() const { return m_row; }
-    int GetColumn() const { return m_column; }
     void showPopup() override;
     // Opened by a mouse press: the release of that press, which reaches the list once it is
     // open, picks nothing and closes nothing.

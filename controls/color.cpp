@@ -248,16 +248,6 @@ std::uint8_t CColor::GetBlue() const {
     return ToRGB(), m_blue;
 }
 
-void CColor::SetRed(std::uint8_t red) {
-    ToRGB();
-    m_red = red;
-    m_hlsValid = false;
-}
-void CColor::SetGreen(std::uint8_t green) {
-    ToRGB();
-    m_green = green;
-    m_hlsValid = false;
-}
 void CColor::SetBlue(std::uint8_t blue) {
     ToRGB();
     m_blue = blue;
@@ -277,11 +267,6 @@ float CColor::GetLuminance() const {
 void CColor::SetHue(float hue) {
     ToHLS();
     m_hue = hue;
-    m_rgbValid = false;
-}
-void CColor::SetSaturation(float saturation) {
-    ToHLS();
-    m_saturation = saturation;
     m_rgbValid = false;
 }
 void CColor::SetLuminance(float luminance) {

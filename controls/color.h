@@ -43,15 +43,12 @@ public:
     std::uint8_t GetRed() const;
     std::uint8_t GetGreen() const;
     std::uint8_t GetBlue() const;
-    void SetRed(std::uint8_t red);
-    void SetGreen(std::uint8_t green);
     void SetBlue(std::uint8_t blue);
     // Degrees, 0 <= hue < 360; saturation and luminance 0..1.
     float GetHue() const;
     float GetSaturation() const;
     float GetLuminance() const;
     void SetHue(float hue);
-    void SetSaturation(float saturation);
     void SetLuminance(float luminance);
     COLORREF GetRGB() const;
 

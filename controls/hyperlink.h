@@ -14,7 +14,6 @@ class CHyperlink : public QObject {
     Q_OBJECT
 public:
     explicit CHyperlink(QLabel* label);
-    bool IsUnderlined() const { return m_underlined; }
 
 signals:
     void Clicked();

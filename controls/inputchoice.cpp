@@ -73,7 +73,7 @@ std::vector<InputChoiceRow> CollectRows(CCache& store, uint32_t master) {
         std::vector<InputChoiceRow> own;
         for (int input = 0; input < count; ++input) {
             InputChoiceRow row{device, static_cast<uint32_t>(input), name, {}};
-            store.GetStdString(device, "InputName_" + std::to_string(input + 1), row.inputName);
+            store.GetStdString(device, Ravik2::Key::InputName(input + 1), row.inputName);
             own.push_back(std::move(row));
         }
         rows.insert(rows.begin() + 1, own.begin(), own.end());

@@ -94,7 +94,6 @@ int CListCtrlEx::OnCellButton(int, int) {
     return 1;
 }
 void CListCtrlEx::UpdateRowButtons(int) {}
-void CListCtrlEx::DeleteItems(int, int) {}
 void CListCtrlEx::DestroyAllRowControls() {}
 void CListCtrlEx::OnItemChanged(int) {}
 void CListCtrlEx::OnInPlaceListInitialChoice(int, int) {}
@@ -293,7 +292,7 @@ bool CListCtrlEx::MarkerPressEdits(int row, int x, int y, const CCellRect& cell)
         SelectAndFocusRow(row);  // the first press only selects
         return false;
     }
-    return HasEditLabels();
+    return true;
 }
 
 bool CListCtrlEx::SelectAndFocusRow(int row) {

@@ -99,7 +99,6 @@ public:
     // Deletes the row with its flags and cell widgets; later rows move up. Tables that keep
     // typed values per row override it (and InsertItem) to keep them in step.
     virtual bool DeleteItem(int row);
-    virtual void DeleteItems(int first, int count);
     virtual CInPlaceList* ShowInPlaceList(int row, int column, const QStringList& choices,
                                           const std::vector<int>* itemData);
     // A check list over the cell: the names in the cell's text (split at ",") start checked.
@@ -183,9 +182,6 @@ public:
     void ArmLabelEdit(bool armed) { m_labelEditArmed = armed; }
     bool IsLabelEditArmed() const { return m_labelEditArmed; }
     CLSEdit& GetLabelEditor() { return *m_labelEdit; }
-    // Whether the table's editors may open (the list's edit-labels style; on by default).
-    void SetEditLabels(bool on) { m_editLabels = on; }
-    bool HasEditLabels() const { return m_editLabels; }
 
     void SetRowHeight(int height);
     int GetRowHeight() const { return m_rowHeight; }
@@ -283,7 +279,6 @@ private:
     QString m_emptyText;
     std::string m_loginUser;
     bool m_labelEditArmed = false;
-    bool m_editLabels = true;
     int m_labelEditRow = -1;
     CLSEdit* m_labelEdit = nullptr;
     QPointer<QWidget> m_inPlaceEditor;

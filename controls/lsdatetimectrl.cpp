@@ -36,7 +36,7 @@ bool EndsOnRelease(int key) {
 }  // namespace
 
 CLSDateTimeCtrl::CLSDateTimeCtrl(int row, int column, Kind kind, QWidget* parent)
-    : QDateTimeEdit(parent), m_row(row), m_column(column), m_kind(kind) {
+    : QDateTimeEdit(parent), m_row(row), m_column(column) {
     setObjectName(kind == Kind::Time ? "timePicker" : "datePicker");
     if (kind == Kind::Time) {
         setDisplayFormat("HH:mm:ss");

@@ -18,9 +18,6 @@ public:
     void SetDate(const QDate& date);
     QTime GetTime() const { return time(); }
     QDate GetDate() const { return date(); }
-    Kind GetKind() const { return m_kind; }
-    // The key that ends the edit now, 0 when none.
-    int GetLastKey() const { return m_lastKey; }
 
     // The cell given at construction; the grid keeps them current for the controls it holds.
     int m_row;
@@ -39,7 +36,6 @@ protected:
 private:
     void EndByKey(int key);
 
-    Kind m_kind;
     int m_lastKey = 0;
     bool m_settingValue = false;
 };

@@ -13,7 +13,6 @@ public:
 
     // The rectangle in the parent's coordinates the edit keeps.
     void SetPinnedRect(int x, int y, int width, int height);
-    QRect GetPinnedRect() const { return m_pinned; }
     // Starts an edit: the next Enter, Escape or loss of focus ends it.
     void Begin();
     bool IsEditing() const { return m_editing; }

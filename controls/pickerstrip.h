@@ -26,7 +26,6 @@ public:
     void SetNotifyId(unsigned id) { m_notifyId = id; }
     // The owner's looks; the alert wins over the highlight.
     void SetHighlighted(bool on);
-    bool IsHighlighted() const { return m_highlighted; }
     void SetAlert(bool on);
     bool IsAlert() const { return m_alert; }
 
@@ -38,8 +37,6 @@ public:
     // The first cell that holds the point (control coordinates) changes between lit and dark and
     // the control repaints; false, with nothing changed, when no cell holds the point.
     bool ToggleAt(const QPoint& point);
-    // The slot that the space bar toggles.
-    int FocusSlot() const { return m_focusSlot; }
 
 signals:
     // A press: the notify id and the point pressed (the centre of the focused cell for a key).

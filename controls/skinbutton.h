@@ -49,7 +49,6 @@ public:
     void SetDisabledLook();
     void SetEnabledLook();
     bool HasDisabledLook() const { return m_disabledLook != 0; }
-    void SetHandCursor(const QCursor& cursor) { setCursor(cursor); }
     // The face the button shows now.
     int CurrentFace() const;
     // The control id sent with the key-click signal.

@@ -170,11 +170,6 @@ void CTransparentListCtrl::SetRowHeight(int height) {
     verticalHeader()->setDefaultSectionSize(m_rowHeight);
 }
 
-void CTransparentListCtrl::SetSelectionColor(COLORREF color) {
-    m_selectionColor = color;
-    viewport()->update();
-}
-
 void CTransparentListCtrl::SetBackgroundColor(COLORREF color) {
     m_backgroundColor = color;
     viewport()->update();

@@ -31,12 +31,10 @@ public:
     void SetCheckBoxes(bool on);
     bool HasCheckBoxes() const { return m_checkBoxes; }
     void SetTransparent(bool on);
-    bool IsTransparent() const { return m_transparent; }
     // With notify parent on, ItemChanged is emitted and the parent decides selection changes.
     void SetNotifyParent(bool on, ITransparentListParent* parent = nullptr);
     void SetRowHeight(int height);
     int RowHeight() const { return m_rowHeight; }
-    void SetSelectionColor(COLORREF color);
     // kNoFillColor: rows and the list are not filled.
     void SetBackgroundColor(COLORREF color);
     COLORREF SelectionColor() const { return m_selectionColor; }

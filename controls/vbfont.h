@@ -22,13 +22,11 @@ public:
         m_weight = bold ? 700 : 400;
     }
     bool GetBold() const { return m_bold; }
-    void SetItalic(bool italic) { m_italic = italic; }
     bool GetItalic() const { return m_italic; }
     // Kept for the user of the font; not part of the font.
     void SetColor(COLORREF color) { m_color = color; }
     COLORREF GetColor() const { return m_color; }
     int GetHeight() const { return m_height; }
-    int GetWeight() const { return m_weight; }
 
     // Creates the font for a device (the primary screen when none); an existing one is replaced.
     bool Create(const QPaintDevice* device = nullptr);

@@ -3,6 +3,7 @@
 // builders and importers and the device manager. Every value is text in the store; the
 // comments give the form callers read and write it in.
 #include <cstdint>
+#include <string>
 
 namespace Ravik2 {
 
@@ -129,6 +130,10 @@ inline constexpr char IsReader[] = "IsReader";
 inline constexpr char Inputs[] = "Inputs";
 inline constexpr char OutputCount[] = "OutputCount";
 inline constexpr char InputNameFormat[] = "InputName_%d";
+// The key of input `number` (from 1): "InputName_1", "InputName_2", ...
+inline std::string InputName(uint64_t number) {
+    return "InputName_" + std::to_string(number);
+}
 inline constexpr char Wiegand[] = "Wiegand";
 inline constexpr char WigandBitLength[] = "WigandBitLength";  // spelled so
 inline constexpr char FacilityCode[] = "FacilityCode";
@@ -141,6 +146,7 @@ inline constexpr char EventServerIP[] = "EventServerIP";
 inline constexpr char EventServerPort[] = "EventServerPort";
 inline constexpr char SyncAttempt[] = "SyncAttempt";
 inline constexpr char ChangeFirmware[] = "ChangeFirmware";
+inline constexpr char LastSync[] = "LastSync";  // text: when the last synchronisation ended
 inline constexpr char ApbFile[] = "ApbFile";
 inline constexpr char ObjectCount[] = "ObjectCount";
 }  // namespace Key

@@ -17,6 +17,7 @@
 #include "core/cache.h"
 #include "core/lock.h"
 #include "core/log.h"
+#include "core/records.h"
 #include "core/storeread.h"
 #include "core/texts.h"
 
@@ -521,9 +522,9 @@ std::string NextObjectName(CCache& cache, const std::string& type, const std::st
     // One lock over the count's read, the name search and the count's write.
     CLPSingleLock lock;
     if (!LockStore(lock, "NextObjectName")) return "";
-    int n = Int(cache, owner, "ObjectCount");
+    int n = Int(cache, owner, Key::ObjectCount);
     std::string name = FirstFreeName(cache, type, base, n);
-    cache.SetInt(owner, "ObjectCount", n + 1);
+    cache.SetInt(owner, Key::ObjectCount, n + 1);
     return name;
 }
 

@@ -167,7 +167,7 @@ void CDevicePage::OnDeviceInfo() {
     std::string type;
     m_context.store.GetProgramId(type, id);
     m_context.manager.ReloadDevice(id);
-    m_context.store.SetInt(id, "SyncAttempt", 0);
+    m_context.store.SetInt(id, Ravik2::Key::SyncAttempt, 0);
     m_context.manager.SyncDevice(id, FirstSyncStep(type));
     AddDeviceRow(id);
 }
@@ -187,7 +187,7 @@ void CDevicePage::OnSynchronize() {
     m_operationDevice = selected.front();
     std::string type;
     m_context.store.GetProgramId(type, m_operationDevice);
-    m_context.store.SetInt(m_operationDevice, "SyncAttempt", 0);
+    m_context.store.SetInt(m_operationDevice, Ravik2::Key::SyncAttempt, 0);
     m_context.manager.SyncDevice(m_operationDevice, FirstSyncStep(type));
     ShowSyncLabel(IDS_SYNCHRONIZING, false);
     m_syncShowTimer.stop();

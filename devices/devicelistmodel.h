@@ -1,6 +1,7 @@
 #pragma once
 // The device list's rows: one typed row per device, found by record id through a hash, the
-// cell texts computed from the row, the first column with the type's icon.
+// cell texts computed from the row, the first column with the type's icon. The rows are copies,
+// not views of the store, because the page refreshes them in place every 10 s (AddOrUpdate).
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <string>

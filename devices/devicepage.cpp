@@ -281,7 +281,7 @@ void CDevicePage::OnOperationResult(uint32_t deviceId, const RavikNG::StepResult
         const QString now = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
         std::string text;
         FromQ(now, text);
-        m_context.store.SetString(deviceId, "LastSync", text);
+        m_context.store.SetString(deviceId, Ravik2::Key::LastSync, text);
     }
 }
 

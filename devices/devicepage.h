@@ -102,7 +102,6 @@ public:
     bool Busy() const { return m_upgrade->Busy(); }
     CFirmwareUpgrade& Upgrade() const { return *m_upgrade; }
     CImageUpload& Upload() const { return *m_upload; }
-    CRulesCopy& RulesCopy() const { return *m_rulesCopy; }
     // Has the sheet create each chosen device (an unregistered type is reported), then saves.
     void AddScannedDevices(const std::vector<Devices::ScanSelection>& selection, bool tamper);
     // The context menu for a click on a row (or on empty space); the caller owns it.

@@ -117,22 +117,22 @@ void DeviceIdField(const std::string& neuron, bool master, std::string& mask, st
 
 std::vector<std::pair<std::string, std::string>> ResultFields(const DeviceParamResults& r) {
     const auto number = [](long long value) { return std::to_string(value); };
-    return {{"Neuron", r.neuron},
-            {"Name", r.name},
-            {"RSSIThreshold", number(r.rssi)},
-            {"BuzzerStyle", number(r.buzzerStyle)},
-            {"Sensitivity", number(r.sensitivity)},
-            {"UseDhcp", number(r.useDhcp)},
-            {"IpAdress", r.ip},
-            {"Subnet", r.subnet},
-            {"Gateway", r.gateway},
-            {"ManualGateway", number(r.manualGateway)},
-            {"InputEnable", number(r.inputEnable)},
-            {"EventServer", number(r.eventServer)},
-            {"EventServerIP", r.eventServerIp},
-            {"EventServerPort", number(r.port)},
-            {"LongRead", r.longRead},
-            {"EnableLongRead", number(r.enableLongRead)}};
+    return {{Ravik2::Key::Neuron, r.neuron},
+            {Ravik2::Key::Name, r.name},
+            {Ravik2::Key::RSSIThreshold, number(r.rssi)},
+            {Ravik2::Key::BuzzerStyle, number(r.buzzerStyle)},
+            {Ravik2::Key::Sensitivity, number(r.sensitivity)},
+            {Ravik2::Key::UseDhcp, number(r.useDhcp)},
+            {Ravik2::Key::IpAdress, r.ip},
+            {Ravik2::Key::Subnet, r.subnet},
+            {Ravik2::Key::Gateway, r.gateway},
+            {Ravik2::Key::ManualGateway, number(r.manualGateway)},
+            {Ravik2::Key::InputEnable, number(r.inputEnable)},
+            {Ravik2::Key::EventServer, number(r.eventServer)},
+            {Ravik2::Key::EventServerIP, r.eventServerIp},
+            {Ravik2::Key::EventServerPort, number(r.port)},
+            {Ravik2::Key::LongRead, r.longRead},
+            {Ravik2::Key::EnableLongRead, number(r.enableLongRead)}};
 }
 
 DeviceParamRow CDeviceParamForm::Load(uint32_t id) const {
@@ -166,10 +166,10 @@ void CDeviceParamForm::LoadMaster(uint32_t id, DeviceParamRow& row) const {
         row.eventServer = true;
         row.eventServerIp = ShownAddress(ReadText(m_store, id, Ravik2::Key::IpAdress));
     } else {
-        row.eventServer = ReadInt(m_store, id, "EventServer") != 0;
-        row.eventServerIp = ShownAddress(ReadText(m_store, id, "EventServerIP"));
+        row.eventServer = ReadInt(m_store, id, Ravik2::Key::EventServer) != 0;
+        row.eventServerIp = ShownAddress(ReadText(m_store, id, Ravik2::Key::EventServerIP));
     }
-    row.port = std::to_string(ReadULong(m_store, id, "EventServerPort"));
+    row.port = std::to_string(ReadULong(m_store, id, Ravik2::Key::EventServerPort));
 }
 
 void CDeviceParamForm::LoadSlave(uint32_t id, DeviceParamRow& row) const {
@@ -192,7 +192,7 @@ void CDeviceParamForm::LoadSlave(uint32_t id, DeviceParamRow& row) const {
 
 void CDeviceParamForm::LoadTypeRules(uint32_t id, DeviceParamRow& row) const {
     if (!row.view.longRead) return;
-    const std::string stored = ReadText(m_store, id, "LongRead");
+    const std::string stored = ReadText(m_store, id, Ravik2::Key::LongRead);
     row.longRead = 1;
     for (int i = 0; i < 3; ++i) {
         const std::string item = kLongReadItems[i];
@@ -202,7 +202,7 @@ void CDeviceParamForm::LoadTypeRules(uint32_t id, DeviceParamRow& row) const {
             break;
         }
     }
-    row.enableLongRead = ReadInt(m_store, id, "EnableLongRead") != 0;
+    row.enableLongRead = ReadInt(m_store, id, Ravik2::Key::EnableLongRead) != 0;
 }
 
 Forms::Refusal CDeviceParamForm::CheckEntries(const DeviceParamRow& row) const {

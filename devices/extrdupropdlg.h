@@ -17,7 +17,6 @@ public:
 
     void SetLines(const Devices::RduLines& lines) { m_lines = lines; }
     const Devices::RduLines& GetLines() const { return m_lines; }
-    QLineEdit* LineEdit(int line) const { return m_edits[line]; }
 
     void accept() override;
 

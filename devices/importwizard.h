@@ -29,7 +29,6 @@ public:
     void ImportProgress(const std::string& text) override;
     // The Import button's command.
     void DoImport();
-    bool IsImporting() const { return m_importing; }
 
     QTreeWidget* Categories() const { return m_list; }
     // The category row (0 rules, 1 badges) or nullptr.

@@ -7,10 +7,6 @@
 namespace Devices {
 namespace {
 
-std::string InputNameKey(int number) {
-    return "InputName_" + std::to_string(number);
-}
-
 // Two names the image cannot tell apart: equal, letter case ignored, in what it keeps of them.
 bool SameInImage(const std::string& a, const std::string& b) {
     return Ravik2::store::EqualNoCase(std::string_view(a).substr(0, kImageNameLength),
@@ -25,7 +21,7 @@ InputRows CManageInputsForm::Load(uint32_t id) const {
     m_store.GetInt(id, Ravik2::Key::Inputs, inputs);
     for (int n = 1; n <= inputs; ++n) {
         InputRow row{n, {}};
-        m_store.GetStdString(id, InputNameKey(n), row.name);
+        m_store.GetStdString(id, Ravik2::Key::InputName(n), row.name);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -39,7 +35,7 @@ bool CManageInputsForm::StoredByInputDevice(const std::string& name) const {
         m_store.GetInt(device, Ravik2::Key::Inputs, inputs);
         for (int n = 1; n <= inputs; ++n) {
             std::string stored;
-            m_store.GetStdString(device, InputNameKey(n), stored);
+            m_store.GetStdString(device, Ravik2::Key::InputName(n), stored);
             if (SameInImage(stored, name)) return true;
         }
     }
@@ -74,7 +70,7 @@ bool CManageInputsForm::Save(uint32_t id, const InputRows& rows, const Forms::As
     refusal = Check(rows);
     bool saved = true;
     for (const InputRow& row : rows)
-        saved = m_store.SetStdString(id, InputNameKey(row.number), row.name) && saved;
+        saved = m_store.SetStdString(id, Ravik2::Key::InputName(row.number), row.name) && saved;
     return saved;
 }
 

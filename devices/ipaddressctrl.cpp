@@ -3,16 +3,10 @@
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 
-#include "devices/netaddress.h"
-
 CIpAddressCtrl::CIpAddressCtrl(QWidget* parent) : QLineEdit(parent) {
     // Up to four parts of up to three digits; the value of a part is judged when it is read.
     static const QRegularExpression kShape(QStringLiteral("\\d{0,3}(\\.\\d{0,3}){0,3}"));
     setValidator(new QRegularExpressionValidator(kShape, this));
-}
-
-void CIpAddressCtrl::SetAddress(const std::string& stored) {
-    setText(QString::fromLatin1(Devices::ShownAddress(stored)));
 }
 
 void CDigitsEdit::keyPressEvent(QKeyEvent* event) {

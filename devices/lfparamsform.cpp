@@ -1,6 +1,7 @@
 #include "devices/lfparamsform.h"
 
 #include "core/cache.h"
+#include "core/records.h"
 #include "core/utils.h"
 #include "devices/devicestext.h"
 
@@ -40,7 +41,7 @@ std::string FacilityCodeResult(const std::string& field) {
 LFParamsRow CExtLFPropForm::Load(uint32_t id) const {
     LFParamsRow row;
     std::string stored;
-    m_store.GetStdString(id, "LFId", stored);
+    m_store.GetStdString(id, Ravik2::Key::LFId, stored);
     std::string padded;
     if (!stored.empty() && stored.size() < 3) padded.assign(3 - stored.size(), '0');
     padded += stored;
@@ -52,17 +53,17 @@ LFParamsRow CExtLFPropForm::Load(uint32_t id) const {
     else
         row.openingNotice = IDS_ILLEGAL_LF_ID;
     int sensitivity = 0;
-    m_store.GetInt(id, "Sensitivity", sensitivity);
+    m_store.GetInt(id, Ravik2::Key::Sensitivity, sensitivity);
     row.rangeText = sensitivity >= 1 && sensitivity <= 4 ? IDS_RANGE_MINIMUM + sensitivity - 1 : IDS_RANGE_NA;
     int wiegand = 0;
-    m_store.GetInt(id, "Wiegand", wiegand);
+    m_store.GetInt(id, Ravik2::Key::Wiegand, wiegand);
     row.wiegand = wiegand != 0;
     if (row.wiegand) {
         int bitLength = -1;
-        m_store.GetInt(id, "WigandBitLength", bitLength);
+        m_store.GetInt(id, Ravik2::Key::WigandBitLength, bitLength);
         row.bitLength = bitLength == 0 ? 0 : -1;
         std::string code;
-        m_store.GetStdString(id, "FacilityCode", code);
+        m_store.GetStdString(id, Ravik2::Key::FacilityCode, code);
         if (code.size() == 1) code = std::string(1, '0').append(code);
         if (code.size() <= 2 && IsHexText(code)) row.facilityCode = code;
     }
@@ -78,9 +79,9 @@ void CExtLFPropForm::TickWiegand(LFParamsRow& row) {
 bool CExtLFPropForm::Save(uint32_t id, const LFParamsRow& row, const Forms::Ask&,
                           Forms::Refusal& refusal) const {
     refusal = Check(row);
-    return m_store.SetInt(id, "Wiegand", row.wiegand ? 1 : 0) &&
-           m_store.SetInt(id, "WigandBitLength", row.bitLength) &&
-           m_store.SetString(id, "FacilityCode", FacilityCodeResult(row.facilityCode));
+    return m_store.SetInt(id, Ravik2::Key::Wiegand, row.wiegand ? 1 : 0) &&
+           m_store.SetInt(id, Ravik2::Key::WigandBitLength, row.bitLength) &&
+           m_store.SetString(id, Ravik2::Key::FacilityCode, FacilityCodeResult(row.facilityCode));
 }
 
 }  // namespace Devices

@@ -2,6 +2,7 @@
 
 #include "core/cache.h"
 #include "core/numbers.h"
+#include "core/records.h"
 #include "core/texts.h"
 #include "devices/devicestext.h"
 
@@ -29,7 +30,7 @@ std::string JoinStartupText(const RduLines& lines) {
 
 RduLines CExtRDUPropForm::Load(uint32_t id) const {
     std::string text;
-    m_store.GetStdString(id, "StartupText", text);
+    m_store.GetStdString(id, Ravik2::Key::StartupText, text);
     return SplitStartupText(text);
 }
 
@@ -48,7 +49,7 @@ Forms::Refusal CExtRDUPropForm::Check(const RduLines& lines) const {
 bool CExtRDUPropForm::Save(uint32_t id, const RduLines& lines, const Forms::Ask&,
                            Forms::Refusal& refusal) const {
     refusal = Check(lines);
-    return !refusal && m_store.SetStdString(id, "StartupText", JoinStartupText(lines));
+    return !refusal && m_store.SetStdString(id, Ravik2::Key::StartupText, JoinStartupText(lines));
 }
 
 }  // namespace Devices

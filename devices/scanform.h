@@ -48,7 +48,6 @@ public:
     bool ShowAll() const { return m_showAll; }
     // A type the rows must have while the filter is active (the devices page sets none).
     void SetTypeFilter(const std::string& type, bool active);
-    const std::string& TypeFilter() const { return m_typeFilter; }
     // The filter is active on RF reader masters: the list shows "IP" and no master MAC column.
     bool ReaderFilterLayout() const;
     void Clear();

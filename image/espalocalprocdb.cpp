@@ -236,8 +236,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         auto device = static_cast<uint32_t>(key >> 32);
         auto number = static_cast<uint32_t>(key);
         std::string inputName, type;
-        cache.GetStdString(device, "InputName_" + std::to_string(static_cast<uint64_t>(number) + 1),
-                           inputName);
+        cache.GetStdString(device, Ravik2::Key::InputName(static_cast<uint64_t>(number) + 1), inputName);
         cache.GetProgramId(type, device);
         uint32_t deviceKey = GetDeviceKey(device);
         if (!AddInput(deviceKey, mask, static_cast<uint8_t>(number)))

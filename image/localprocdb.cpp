@@ -360,8 +360,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         auto number = static_cast<uint32_t>(key);
         uint32_t id = device == masterId ? 0 : DeviceId(cache, device);
         std::string inputName, type;
-        cache.GetStdString(device, "InputName_" + std::to_string(static_cast<uint64_t>(number) + 1),
-                           inputName);
+        cache.GetStdString(device, Ravik2::Key::InputName(static_cast<uint64_t>(number) + 1), inputName);
         cache.GetProgramId(type, device);
         if (!AddInput(id, mask, static_cast<uint8_t>(number))) {
             Fail(errorText, FullText(IDS_INPUTS_EXCEEDED, kInputsUsable));

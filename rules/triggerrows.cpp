@@ -196,7 +196,7 @@ std::string InputNames(CCache& store, const std::string& inputs) {
             int enabled = 0;
             if (!store.Exists(device) || !store.GetInt(device, Key::InputEnable, enabled) || enabled == 0)
                 continue;
-            const std::string field = "InputName_" + std::to_string(input + 1);
+            const std::string field = Key::InputName(input + 1);
             entry = Read(store, device, Key::Name) + ":" + Read(store, device, field.c_str());
         }
         if (!text.empty()) text += ',';

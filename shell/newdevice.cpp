@@ -35,7 +35,7 @@ uint32_t CreateMaster(CCache& store, RavikNG::CReaderManager& manager, const cha
     if (id == 0) return 0;
     manager.CreateDevice(id, 1);
     store.SetString(id, Key::Neuron, Ravik2::UInt64ToHex12(neuron));
-    if (!ip.empty()) store.SetString(id, "IpAdress", ip);
+    if (!ip.empty()) store.SetString(id, Ravik2::Key::IpAdress, ip);
     store.SetInt(id, Key::UseDhcp, manager.GetUseDhcp());
     const std::string typeText = Ravik2::GetDeviceTypeText(type);
     // A typed name as typed; else the type and the last six hexadecimal digits of the id without
@@ -103,7 +103,7 @@ uint32_t AddNewDevice(CCache& store, RavikNG::CReaderManager& manager, const New
     const uint32_t id = store.CreateRecord(type);
     if (id == 0) return 0;
     store.SetString(id, Key::Neuron, Ravik2::UInt64ToHex12(neuron));
-    store.SetULong(id, "MasterId", master);
+    store.SetULong(id, Ravik2::Key::MasterId, master);
     manager.CreateDevice(id, 1);
     const std::string typeText = Ravik2::GetDeviceTypeText(type);
     store.SetString(id, Key::Name,

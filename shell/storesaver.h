@@ -50,9 +50,8 @@ public:
     // Reads the change count and starts a write when one is due; the timer calls it.
     void Tick();
 
-    // For tests: the writes begun, and whether the end of one is still to come.
+    // For tests: the writes begun.
     int GetWriteCount() const { return m_writes; }
-    bool IsWriting() const { return m_writing; }
 
 signals:
     // A write has ended (on this object's thread).

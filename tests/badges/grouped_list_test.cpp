@@ -168,8 +168,7 @@ TEST_F(GroupedList, KeysFollowAddedAndEditedEntries) {
     form.SortEntries();
     std::vector<std::string> expected = {"Bert", "Carl", "Zora"};
     EXPECT_EQ(Names(), expected);
-    form.Entries().SetRecord(0, anna);  // a row that now shows another record
-    EXPECT_EQ(form.Find("zora", 0), 0);
+    EXPECT_EQ(form.Find("zora", 0), 2);  // the keys moved with their entries
 }
 
 TEST_F(GroupedList, GroupsListedAndOrdered) {
