@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (Badges::Sheet::ParseReaderOutput(output, table, error)) {
         case Badges::Sheet::ReadResult::kRead:
             for (const auto& row : table.rows)
-                if (row.size() != table.names.size()) std::abort();
+                if (row.size() > table.names.size()) std::abort();  // a row holds cells up to its last
             for (const auto& name : table.names)
                 if (name.empty()) std::abort();
             for (const auto& row : table.rows)

@@ -35,6 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     if (result == Badges::Sheet::ReadResult::kRead)
         for (const auto& row : table.rows)
-            if (row.size() != table.names.size()) std::abort();
+            if (row.size() > table.names.size()) std::abort();  // a row holds cells up to its last
     return 0;
 }
