@@ -75,9 +75,10 @@ void CDevicePage::OnUploadLP() {
         m_context.store.GetRecordName(name, m_upload->UploadDevice());
         return Box(FormatResourceString(IDS_UPLOAD_BUSY, {name}), Controls::BoxIcon::Warning);
     }
-    if (selected.size() == 1) m_operationDevice = selected.front();
+    // A refused command leaves the page's operation device to the command that runs.
     if (const Forms::Refusal refusal = CheckMasterCommand(m_context.store, MasterCommand::UploadLP, selected))
         return ShowTransferRefusal(refusal);
+    m_operationDevice = selected.front();
     m_upload->Start(selected.front());
 }
 
@@ -102,9 +103,9 @@ void CDevicePage::OnExportLP() {
 
 void CDevicePage::RunRulesCopy(bool exporting) {
     const std::vector<uint32_t> selected = SelectedIds();
-    if (selected.size() == 1) m_operationDevice = selected.front();
     const MasterCommand command = exporting ? MasterCommand::ExportLP : MasterCommand::ImportLP;
     if (const Forms::Refusal refusal = CheckMasterCommand(m_context.store, command, selected))
         return ShowTransferRefusal(refusal);
+    m_operationDevice = selected.front();
     m_rulesCopy->Run(selected.front(), exporting);
 }
