@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes, as a firmware file a user picks, to the header and checksum checks: the
-// check of the bytes in memory and the file readers (sum from an offset, product id of the
-// header). None may crash, overrun or hang, and they agree: a header that passes the check names
-// the product IsImageFile accepts and holds the sum CheckSum gives of the bytes after it.
+// check of the bytes in memory, the file readers (sum from an offset, product id of the header)
+// and the check of the file before an update. None may crash, overrun or hang, and they agree: a header that
+// passes the check names the product IsImageFile accepts and holds the sum CheckSum gives of the bytes after
+// it.
 #include <strings.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "comm/firmwarefile.h"
 #include "comm/tftp.h"
 #include "core/utils.h"
 
@@ -49,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size; ++i) expected += data[i];
     if (sumAll != expected || whole != size) std::abort();
     const bool imageFile = Ravik2::IsImageFile(path, pid);
+    // The check made before an update starts: it accepts only what the header check accepts.
+    const std::string refusal = RavikNG::FirmwareFileRefusal(path, pid);
+    if (refusal.empty() ? !valid : refusal.rfind("Wrong file type", 0) != 0) std::abort();
 
     if (valid) {
         const uint32_t stored =
