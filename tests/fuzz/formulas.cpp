@@ -5,22 +5,16 @@
 // hang it.
 //
 // Input: one byte choosing the sheet's name, then the workbook's bytes.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "badges/xlsformulas.h"
+#include "memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    static const int fd = ::memfd_create("workbook", 0);
-    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    if (fd < 0 || ::ftruncate(fd, 0) != 0 ||
-        (size > 1 && ::pwrite(fd, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1)))
-        std::abort();
+    const std::string& path = MemoryFile(data + 1, size - 1);
     static const char* const kSheets[] = {"Badges", "badges", "Sheet1", ""};
     // The program compares names without regard to case; how they compare is no concern of the
     // reader's, so here they are compared as they stand.

@@ -10,9 +10,6 @@
 // The image and the report's file are rewritten in place at each run, and the report object
 // lives only for the run, so a run frees what it allocates and libFuzzer's leak check runs only
 // when something leaked.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +19,7 @@
 #include <vector>
 
 #include "image/layout.h"
+#include "memory_file.h"
 #include "report/imagereport.h"
 #include "report_fuzz.h"
 
@@ -72,12 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(data[0] & 2)) CutBadgeCount(expanded);
 
     // Read as the viewer reads a file (in memory, rewritten at each run).
-    static const int fd = ::memfd_create("image", 0);
-    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
     static std::vector<uint8_t> image;
-    if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(length)) != 0 ||
-        ::pwrite(fd, expanded.data(), length, 0) != static_cast<ssize_t>(length) ||
-        !Zorede::ReadImageFile(path, image) || image.size() != length)
+    if (!Zorede::ReadImageFile(MemoryFile(expanded.data(), length), image) || image.size() != length)
         std::abort();
     static NullShell shell;
     Zorede::CImageReport report(shell);
