@@ -7,9 +7,8 @@
 // cut to one past the badges the input holds, since up to 5,000 zero badges after them only
 // make the run slow; with it, the count is reported as the file has it (clamped to the table).
 //
-// The image and the report's file are rewritten in place at each run, and the report object
-// lives only for the run, so a run frees what it allocates and libFuzzer's leak check runs only
-// when something leaked.
+// The image, the report object (with its image block) and the report's file are reused and
+// rewritten in place at each run, so a run allocates little and libFuzzer's leak check stays on.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +59,14 @@ void CutBadgeCount(std::vector<uint8_t>& image) {
     }
 }
 
+// One report for every run: its image block is reused, its indexes are rebuilt at each load.
+Zorede::CImageReport& MakeReport(NullShell& shell) {
+    static Zorede::CImageReport report(shell);
+    report.SetReportFolder(OutputFolder("fuzz_report_image"));
+    report.SetReportDate("1/1/2024");
+    return report;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -74,9 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!Zorede::ReadImageFile(MemoryFile(expanded.data(), length), image) || image.size() != length)
         std::abort();
     static NullShell shell;
-    Zorede::CImageReport report(shell);
-    report.SetReportFolder(OutputFolder("fuzz_report_image"));
-    report.SetReportDate("1/1/2024");
+    static Zorede::CImageReport& report = MakeReport(shell);
     std::string error;
     if (report.LoadImage(image, error)) report.WriteReport(error);
     return 0;
