@@ -119,21 +119,23 @@ const char* GetReportEventDataName(uint32_t code, uint32_t value) {
 }
 
 bool CImageReport::LoadImage(std::span<const uint8_t> source, std::string& error) {
-    m_image.reset();
     m_badgeCount = m_triggerCount = m_deviceCount = 0;
     m_deviceNames.clear();
     m_deviceById.clear();
     m_deviceByLfId.clear();
     m_badgeById.clear();
     m_inputEntry.clear();
-    std::unique_ptr<LPImage> image(new (std::nothrow) LPImage{});
-    if (!image) {
+    // A second load reuses the image block of the first (130 KB, zeroed again).
+    if (m_image)
+        std::memset(m_image.get(), 0, sizeof(LPImage));
+    else
+        m_image.reset(new (std::nothrow) LPImage{});
+    if (!m_image) {
         error = kErrorParsingBin;
         return false;
     }
     // An empty source leaves the image all zero (and has no data pointer to copy from).
-    if (!source.empty()) std::memcpy(image.get(), source.data(), std::min(source.size(), sizeof(LPImage)));
-    m_image = std::move(image);
+    if (!source.empty()) std::memcpy(m_image.get(), source.data(), std::min(source.size(), sizeof(LPImage)));
     m_badgeCount = ClampCount(m_image->badgeCount, Ravik2::kBadgeSlots, "badge");
     m_triggerCount = ClampCount(m_image->triggerCount, Ravik2::kTriggerSlots, "trigger");
     m_deviceCount = ClampCount(m_image->deviceCount, Ravik2::kRfDeviceSlots, "device");

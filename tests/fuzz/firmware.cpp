@@ -1,37 +1,28 @@
 // Feeds arbitrary bytes, as a firmware file a user picks, to the header and checksum checks: the
-// check of the bytes in memory and the file readers (sum from an offset, product id of the
-// header). None may crash, overrun or hang, and they agree: a header that passes the check names
-// the product IsImageFile accepts and holds the sum CheckSum gives of the bytes after it.
+// check of the bytes in memory, the file readers (sum from an offset, product id of the header)
+// and the check of the file before an update. None may crash, overrun or hang, and they agree:
+// a header that passes the check names the product IsImageFile accepts and holds the sum
+// CheckSum gives of the bytes after it.
 #include <strings.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "comm/firmwarefile.h"
 #include "comm/tftp.h"
 #include "core/utils.h"
+#include "memory_file.h"
 
 namespace {
 
 constexpr size_t kHeader = 37;
 
-// The file lives in memory, rewritten at each run: nothing is left behind.
-const std::string& WriteFile(const uint8_t* data, size_t size) {
-    static const int fd = ::memfd_create("firmware", 0);
-    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    if (fd < 0 || ::ftruncate(fd, 0) != 0 ||
-        (size > 0 && ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
-        std::abort();
-    return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = WriteFile(data, size);
+    const std::string& path = MemoryFile(data, size);
     // The expected product: a device type, or the header's own id so the later checks are reached.
     std::string pid = "Ravik RF RDR";
     if (size >= kHeader && (data[0] & 0x80) == 0) {
@@ -49,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size; ++i) expected += data[i];
     if (sumAll != expected || whole != size) std::abort();
     const bool imageFile = Ravik2::IsImageFile(path, pid);
+    // The check made before an update starts: it accepts only what the header check accepts.
+    const std::string refusal = RavikNG::FirmwareFileRefusal(path, pid);
+    if (refusal.empty() ? !valid : refusal.rfind("Wrong file type", 0) != 0) std::abort();
 
     if (valid) {
         const uint32_t stored =

@@ -1,5 +1,10 @@
 // Imports arbitrary image bytes (with a valid magic) into a small store, as an RF reader master's
 // image and as an ESPA interface's: no input may crash, overrun or hang the import.
+//
+// Input: the image's first bytes (the rest is zero); the last byte also gives the import's three
+// flags. Both layouts hold every table but the badge names in their first 64 KB, and the seed
+// stops after the first badge names: inputs under 128 KB are copied by libFuzzer at each run
+// without a fresh mapping, which full-size images would cost.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

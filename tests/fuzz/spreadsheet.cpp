@@ -2,9 +2,6 @@
 // row by row, column by column and cell by cell without fault, and every read stays within
 // the table. The same bytes as a badge list are imported into an emptied store: no NUL reaches
 // the store and every badge created has a "Neuron" of 12 hexadecimal digits.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +12,7 @@
 #include "badges/spreadsheetfile.h"
 #include "core/cache.h"
 #include "core/storeread.h"
+#include "memory_file.h"
 #include "tests/support/global_store.h"
 
 namespace {
@@ -62,15 +60,12 @@ void Import(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    const int fd = ::memfd_create("sheet", 0);
-    if (fd < 0) std::abort();
-    if (::write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) std::abort();
+    const std::string& path = MemoryFile(data, size);
     {
-        CSpreadsheetFile sheet("/proc/self/fd/" + std::to_string(fd), Separator(input), false);
+        CSpreadsheetFile sheet(path, Separator(input), false);
         if (!sheet.WasRead()) std::abort();
         ReadAll(sheet);
     }
-    Import("/proc/self/fd/" + std::to_string(fd));
-    ::close(fd);
+    Import(path);
     return 0;
 }

@@ -2,24 +2,18 @@
 // a record can still be created afterwards.
 // (It settles after two passes: a value saved under a key such as "Neuron" that the file first
 // spelled in other letter case gets the load's treatment of that key only when read again.)
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "core/cache.h"
+#include "memory_file.h"
 
 namespace {
 
 void Load(CCache& cache, const std::string& fileText) {
-    const int fd = ::memfd_create("store", 0);
-    if (fd < 0) std::abort();
-    if (::write(fd, fileText.data(), fileText.size()) != static_cast<ssize_t>(fileText.size())) std::abort();
-    if (!cache.Load("/proc/self/fd/" + std::to_string(fd))) std::abort();
-    ::close(fd);
+    if (!cache.Load(MemoryFile(fileText.data(), fileText.size()))) std::abort();
 }
 
 std::string SavedForm(const std::string& fileText) {

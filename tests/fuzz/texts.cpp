@@ -3,24 +3,17 @@
 // crash, overrun or hang; a password form that reads back must write back to the same bytes.
 #include "core/texts.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "core/crypto.h"
+#include "memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
 
-    // The ini file lives in memory, rewritten at each run: nothing is left behind.
-    static const int fd = ::memfd_create("texts.ini", 0);
-    static const std::string iniPath = "/proc/self/fd/" + std::to_string(fd);
-    if (fd < 0 || ::ftruncate(fd, 0) != 0 ||
-        ::pwrite(fd, input.data(), input.size(), 0) != static_cast<ssize_t>(input.size()))
-        std::abort();
+    const std::string& iniPath = MemoryFile(input.data(), input.size());
     {
         CStringTable table;
         table.Load(iniPath, "Corvel");

@@ -4,11 +4,7 @@
 //
 // Input: one byte for the receive capacity (times 64), then datagrams, each a big-endian 16-bit
 // length followed by that many bytes.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,41 +12,13 @@
 
 #include "comm/tftp.h"
 #include "comm/tftpsocket.h"
-
-namespace {
-
-// The server's socket on the loopback interface, made once.
-int Server(uint16_t& port) {
-    static int fd = -1;
-    static uint16_t bound = 0;
-    if (fd < 0) {
-        fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-            std::abort();
-        bound = ntohs(a.sin_port);
-    }
-    port = bound;
-    return fd;
-}
-
-void Drain(int fd) {
-    char buffer[2048];
-    while (recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) {
-    }
-}
-
-}  // namespace
+#include "loopback.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    uint16_t port;
-    int server = Server(port);
-    Drain(server);
+    static uint16_t port;
+    static const int server = LoopbackSocket(port);
+    DrainSocket(server);
     const uint32_t capacity = data[0] * 64u;
 
     Ravik2::CWinSocketTFTPClient client;
@@ -80,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int steps = 0; status == Ravik2::TFTP_STEP_CONTINUE && steps < 4096; ++steps) status = client.Step();
     if (status == Ravik2::TFTP_STEP_CONTINUE) std::abort();  // more steps than datagrams: a loop
     if (client.GetBytesTransferred() > capacity) std::abort();
-    Drain(server);
+    DrainSocket(server);
     return 0;
 }

@@ -8,10 +8,7 @@
 // sent from a port other than the server's) followed by that many bytes. The server's socket
 // gives the client one datagram each time the client waits, and none once they are used up (the
 // transfer is then stopped through its cancel check, as its caller would).
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -24,22 +21,9 @@
 #include "comm/tftp.h"
 #include "comm/tftpsocket.h"
 #include "fuzz_folder.h"
+#include "loopback.h"
 
 namespace {
-
-// A UDP socket on the loopback interface, made once; its port.
-int LoopbackSocket(uint16_t& port) {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-        std::abort();
-    port = ntohs(a.sin_port);
-    return fd;
-}
 
 // The server: its own port and a stray one; it learns the client's address from what it reads.
 struct CServer {
@@ -50,16 +34,8 @@ struct CServer {
     bool known = false;
 
     void Drain() {
-        char buffer[2048];
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        while (recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length) >= 0) {
-            client = from;
-            known = true;
-            length = sizeof from;
-        }
-        while (recv(stray, buffer, sizeof buffer, 0) >= 0) {
-        }
+        if (DrainSocket(fd, &client)) known = true;
+        DrainSocket(stray);
     }
 };
 
