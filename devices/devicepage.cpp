@@ -67,35 +67,27 @@ private:
 CDevicePage::CDevicePage(const PageContext& context, QWidget* parent)
     : CPropertyPage(parent),
       m_context(context),
+      m_sync(new CSynchronize(context, this)),
       m_upgrade(new CFirmwareUpgrade(context, this)),
       m_upload(new CImageUpload(context, this)),
       m_rulesCopy(new CRulesCopy(context, this)) {
     setObjectName(QStringLiteral("devicesPage"));
     setAccessibleName(ResText(IDS_DEVICES_PAGE));
-    // Named children, so a test can find a wait and end it when it chooses.
-    const std::pair<QTimer*, const char*> timers[] = {{&m_refreshTimer, "refreshTimer"},
-                                                      {&m_syncWaitTimer, "syncWaitTimer"},
-                                                      {&m_syncShowTimer, "syncShowTimer"}};
-    for (const auto& [timer, name] : timers) {
-        timer->setParent(this);
-        timer->setObjectName(QLatin1String(name));
-        timer->setSingleShot(true);
-    }
+    // A named child, so a test can find the wait and end it when it chooses.
+    m_refreshTimer.setParent(this);
+    m_refreshTimer.setObjectName(QStringLiteral("refreshTimer"));
+    m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
         RefreshRows();
         m_refreshTimer.start(m_timing.refreshMs);
     });
-    connect(&m_syncWaitTimer, &QTimer::timeout, this, [this] {
-        ShowSyncLabel(IDS_SYNC_FAILED, true);
-        m_syncShowTimer.start(m_timing.syncShowMs);
-    });
-    connect(&m_syncShowTimer, &QTimer::timeout, this, [this] { ShowSyncLabel(IDS_SYNCHRONIZE, false); });
 }
 
 CDevicePage::~CDevicePage() = default;
 
 void CDevicePage::SetTiming(const DevicePageTiming& timing) {
     m_timing = timing;
+    m_sync->SetTiming(timing.syncWaitMs, timing.syncShowMs);
     m_upgrade->SetGuardTime(timing.firmwareGuardMs);
     m_upload->SetWizardDelay(timing.wizardDelayMs);
 }
@@ -228,9 +220,10 @@ QString CDevicePage::SyncLabel() const {
     return m_synchronize ? m_synchronize->text() : QString();
 }
 
-void CDevicePage::ShowSyncLabel(int textId, bool failed) {
-    m_synchronize->SetTextColor(failed ? kPageRed : kPageBlue);
-    SetIconButtonText(m_synchronize, ResText(textId));
+void CDevicePage::PaintSync(CSynchronize::State state) {
+    const CSynchronize::Label label = CSynchronize::LabelOf(state);
+    m_synchronize->SetTextColor(label.failed ? kPageRed : kPageBlue);
+    SetIconButtonText(m_synchronize, ResText(label.textId));
 }
 
 // ---- Notices
@@ -259,9 +252,7 @@ void CDevicePage::OnDeviceReply(const std::string& text) {
     m_context.store.GetNeuron(neuron, m_operationDevice);
     const uint64_t own = Ravik2::HexToUInt64(neuron);
     if (type != "GetParams" || own == 0 || Ravik2::MacToUInt64(device) != own) return;
-    m_syncWaitTimer.stop();
-    ShowSyncLabel(IDS_SYNC_SUCCESS, false);
-    m_syncShowTimer.start(m_timing.syncShowMs);
+    m_sync->OnReply();
 }
 
 void CDevicePage::OnOperationResult(uint32_t deviceId, const RavikNG::StepResult& result) {
