@@ -105,7 +105,6 @@ public:
 private:
     void CreateList();
     void CreateButtons();
-    CIconButton* MakeButton(int textId, const char* name, const QRect& rect);
     void OnListItemChanged(int row, bool selected);
     void OnContextMenu(const QPoint& position);
     void PaintSync(CSynchronize::State state);
@@ -124,12 +123,16 @@ private:
     DevicePageTiming m_timing;
     CTransparentListCtrl* m_list = nullptr;
     CDeviceListModel* m_model = nullptr;
-    CIconButton* m_synchronize = nullptr;
+    CIconButton* m_networkScanButton = nullptr;
+    CIconButton* m_deleteButton = nullptr;
+    CIconButton* m_synchronizeButton = nullptr;
+    CIconButton* m_deviceInfoButton = nullptr;
+    CIconButton* m_addLFButton = nullptr;
+    CIconButton* m_tamperButton = nullptr;
     CIconButton* m_upgradeButton = nullptr;
     CIconButton* m_uploadButton = nullptr;
     CIconButton* m_importButton = nullptr;
     CIconButton* m_exportButton = nullptr;
-    std::vector<CIconButton*> m_buttons;
     QTimer m_refreshTimer;             // timer 1
     CIPNetworkScan* m_scan = nullptr;  // while Network Scan or Tamper Identify runs
     bool m_addingScanned = false;      // while scanned devices are added: rows wait for one refill

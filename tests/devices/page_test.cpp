@@ -396,6 +396,8 @@ TEST_F(DevicePage, AccessibleNames) {
                                                       {"deviceList", "Devices"}};
     for (const auto& [object, name] : names)
         EXPECT_EQ(AccessibleName(Child<QWidget>(page.get(), object.c_str())).toStdString(), name) << object;
+    // A caption says what its button does: no tip repeats it.
+    EXPECT_EQ(Child<QWidget>(page.get(), "networkScan")->toolTip(), QString());
 }
 
 }  // namespace
