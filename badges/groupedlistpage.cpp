@@ -16,6 +16,7 @@
 #include "badges/groupedlistmodels.h"
 #include "controls/dialogart.h"
 #include "controls/iconbutton.h"
+#include "controls/iconbuttonspec.h"
 #include "controls/prompter.h"
 #include "controls/qcolorref.h"
 #include "controls/qtext.h"
@@ -130,26 +131,38 @@ void CGroupedListPage::ConnectLists() {
     });
 }
 
+// The group and record buttons: 32-pixel icons, red edges; Tab reaches them, Enter and Space
+// press them, and each is named by its tip.
 void CGroupedListPage::CreateButtons() {
-    const QString icons[] = {DialogArtPath(kDialogAddIcon), DialogArtPath(kDialogDeleteIcon),
-                             ResourcePath("icon", m_texts.addRecordsIcon),
-                             ResourcePath("icon", m_texts.deleteRecordsIcon)};
-    void (CGroupedListPage::*commands[])() = {&CGroupedListPage::OnNewGroup, &CGroupedListPage::OnDeleteGroup,
-                                              &CGroupedListPage::OnAddRecords,
-                                              &CGroupedListPage::OnDeleteRecords};
-    const char* names[] = {"newGroup", "deleteGroup", "addRecords", "deleteRecords"};
-    const int lefts[] = {14, 70, 234, 290};
-    for (int i = 0; i < 4; ++i) {
-        auto* button = new CIconButton(this);
-        button->setObjectName(QLatin1String(names[i]));
-        button->Create(QImage(icons[i]), QRect(lefts[i], 428, 48, 48), this, 0);
+    struct Button {
+        CIconButton* CGroupedListPage::*member;
+        QString picture;
+        int left;
+        const char* name;
+        int tip;
+        void (CGroupedListPage::*command)();
+    };
+    const Button buttons[] = {
+        {&CGroupedListPage::m_newGroupButton, DialogArtPath(kDialogAddIcon), 14, "newGroup",
+         m_texts.buttonTips[0], &CGroupedListPage::OnNewGroup},
+        {&CGroupedListPage::m_deleteGroupButton, DialogArtPath(kDialogDeleteIcon), 70, "deleteGroup",
+         m_texts.buttonTips[1], &CGroupedListPage::OnDeleteGroup},
+        {&CGroupedListPage::m_addRecordsButton, ResourcePath("icon", m_texts.addRecordsIcon), 234,
+         "addRecords", m_texts.buttonTips[2], &CGroupedListPage::OnAddRecords},
+        {&CGroupedListPage::m_deleteRecordsButton, ResourcePath("icon", m_texts.deleteRecordsIcon), 290,
+         "deleteRecords", m_texts.buttonTips[3], &CGroupedListPage::OnDeleteRecords}};
+    Controls::IconButtonLook look;
+    look.paint = [](CIconButton& button) {
+        button.SetTextColor(0xFF0000);
+        button.SetSecondFaceColor(0xFF0000);
+    };
+    look.clickOnKeys = true;
+    for (const Button& b : buttons) {
+        CIconButton* button = Controls::MakeIconButton(
+            this, look, {b.picture, QRect(b.left, 428, 48, 48), 0, b.name, ResText(b.tip)});
         button->SetIconSize(QSize(32, 32));
-        button->SetTextColor(0xFF0000);
-        button->SetSecondFaceColor(0xFF0000);
-        button->SetTooltipText(m_texts.buttonTips[i]);
-        button->SetClickOnKeys(true);  // Tab reaches it; Enter and Space press it
-        connect(button, &CIconButton::clicked, this, commands[i]);
-        m_buttons.push_back(button);
+        connect(button, &CIconButton::clicked, this, b.command);
+        this->*b.member = button;
     }
     m_count = new CTranparentStatic(QString(), this);
     m_count->setObjectName(QStringLiteral("count"));

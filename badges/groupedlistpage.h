@@ -82,7 +82,10 @@ public:
     const std::vector<Badges::Lists::GroupRow>& Groups() const { return m_groups; }
     CTransparentListCtrl* GroupList() const { return m_groupList; }
     CTransparentListCtrl* RecordList() const { return m_recordList; }
-    CIconButton* Button(int i) const { return m_buttons[static_cast<size_t>(i)]; }
+    CIconButton* NewGroupButton() const { return m_newGroupButton; }
+    CIconButton* DeleteGroupButton() const { return m_deleteGroupButton; }
+    CIconButton* AddRecordsButton() const { return m_addRecordsButton; }
+    CIconButton* DeleteRecordsButton() const { return m_deleteRecordsButton; }
     QLineEdit* FindEdit() const { return m_findEdit; }
     QComboBox* FindField() const { return m_findField; }
     QPushButton* FindButton() const { return m_findButton; }
@@ -164,7 +167,10 @@ private:
     CTransparentListCtrl* m_groupList = nullptr;
     CTransparentListCtrl* m_recordList = nullptr;
     CGroupListModel* m_groupModel = nullptr;
-    std::vector<CIconButton*> m_buttons;
+    CIconButton* m_newGroupButton = nullptr;
+    CIconButton* m_deleteGroupButton = nullptr;
+    CIconButton* m_addRecordsButton = nullptr;
+    CIconButton* m_deleteRecordsButton = nullptr;
     QLineEdit* m_findEdit = nullptr;
     QComboBox* m_findField = nullptr;
     QPushButton* m_findButton = nullptr;

@@ -10,15 +10,17 @@ CIconButton* MakeIconButton(QWidget* parent, const IconButtonLook& look, const I
     auto* button = new CIconButton(parent);
     button->setObjectName(QLatin1String(spec.objectName));
     if (look.paint) look.paint(*button);
-    if (!button->Create(QImage(spec.picture), spec.place, parent, spec.id) && look.textWithoutPicture) {
-        // Without its picture the button still works, showing what it does.
+    // Without its picture the button still works, showing what it does.
+    if (look.caption ||
+        (!button->Create(QImage(spec.picture), spec.place, parent, spec.id) && look.textWithoutPicture)) {
         button->m_textOnly = 1;
         button->setText(spec.what);
         button->setGeometry(spec.place);
         button->show();
     }
     button->setAccessibleName(spec.what);
-    button->SetTooltipText(spec.what);
+    // A caption says what the button does already: no tip repeats it.
+    if (!look.caption) button->SetTooltipText(spec.what);
     if (look.clickOnKeys) button->SetClickOnKeys(true);
     return button;
 }

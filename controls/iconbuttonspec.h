@@ -14,10 +14,11 @@ struct IconButtonLook {
     std::function<void(CIconButton&)> paint;  // colours and faces, set before the picture
     bool clickOnKeys = false;                 // Tab reaches it, Enter and Space click it
     bool textWithoutPicture = false;          // a picture that does not load leaves a text button
+    bool caption = false;                     // a text button: `what` is its caption, no picture, no tip
 };
 
 struct IconButtonSpec {
-    QString picture;  // the icon's file
+    QString picture;  // the icon's file (none for a caption)
     QRect place;
     int id;  // control id
     const char* objectName;

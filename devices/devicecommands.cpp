@@ -185,13 +185,7 @@ void CDevicePage::OnSynchronize() {
                                          : Controls::BoxIcon::None);
     }
     m_operationDevice = selected.front();
-    std::string type;
-    m_context.store.GetProgramId(type, m_operationDevice);
-    m_context.store.SetInt(m_operationDevice, Ravik2::Key::SyncAttempt, 0);
-    m_context.manager.SyncDevice(m_operationDevice, FirstSyncStep(type));
-    ShowSyncLabel(IDS_SYNCHRONIZING, false);
-    m_syncShowTimer.stop();
-    m_syncWaitTimer.start(m_timing.syncWaitMs);
+    m_sync->Start(m_operationDevice);
 }
 
 // ---- Add Standalone LF

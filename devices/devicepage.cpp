@@ -12,6 +12,7 @@
 #include "comm/message.h"
 #include "comm/readermanager.h"
 #include "controls/iconbutton.h"
+#include "controls/iconbuttonspec.h"
 #include "controls/qcolorref.h"
 #include "controls/qtext.h"
 #include "core/cache.h"
@@ -67,54 +68,29 @@ private:
 CDevicePage::CDevicePage(const PageContext& context, QWidget* parent)
     : CPropertyPage(parent),
       m_context(context),
+      m_sync(new CSynchronize(context, this)),
       m_upgrade(new CFirmwareUpgrade(context, this)),
       m_upload(new CImageUpload(context, this)),
       m_rulesCopy(new CRulesCopy(context, this)) {
     setObjectName(QStringLiteral("devicesPage"));
     setAccessibleName(ResText(IDS_DEVICES_PAGE));
-    // Named children, so a test can find a wait and end it when it chooses.
-    const std::pair<QTimer*, const char*> timers[] = {{&m_refreshTimer, "refreshTimer"},
-                                                      {&m_syncWaitTimer, "syncWaitTimer"},
-                                                      {&m_syncShowTimer, "syncShowTimer"}};
-    for (const auto& [timer, name] : timers) {
-        timer->setParent(this);
-        timer->setObjectName(QLatin1String(name));
-        timer->setSingleShot(true);
-    }
+    // A named child, so a test can find the wait and end it when it chooses.
+    m_refreshTimer.setParent(this);
+    m_refreshTimer.setObjectName(QStringLiteral("refreshTimer"));
+    m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
         RefreshRows();
         m_refreshTimer.start(m_timing.refreshMs);
     });
-    connect(&m_syncWaitTimer, &QTimer::timeout, this, [this] {
-        ShowSyncLabel(IDS_SYNC_FAILED, true);
-        m_syncShowTimer.start(m_timing.syncShowMs);
-    });
-    connect(&m_syncShowTimer, &QTimer::timeout, this, [this] { ShowSyncLabel(IDS_SYNCHRONIZE, false); });
 }
 
 CDevicePage::~CDevicePage() = default;
 
 void CDevicePage::SetTiming(const DevicePageTiming& timing) {
     m_timing = timing;
+    m_sync->SetTiming(timing.syncWaitMs, timing.syncShowMs);
     m_upgrade->SetGuardTime(timing.firmwareGuardMs);
     m_upload->SetWizardDelay(timing.wizardDelayMs);
-}
-
-CIconButton* CDevicePage::MakeButton(int textId, const char* name, const QRect& rect) {
-    auto* button = new CIconButton(this);
-    button->setObjectName(QLatin1String(name));
-    button->m_textOnly = 1;
-    button->SetTextColor(kPageBlue);
-    button->SetSecondFaceColor(kPageBlue);
-    button->SetFaceColors(ToColorRef(QApplication::palette().color(QPalette::Button)), kPageRed, kPageRed);
-    button->setText(ResText(textId));
-    button->setAccessibleName(button->text());
-    button->setGeometry(rect);
-    button->SetClickOnKeys(true);  // Tab reaches it; Enter and Space press it
-    button->installEventFilter(this);
-    button->show();
-    m_buttons.push_back(button);
-    return button;
 }
 
 bool CDevicePage::eventFilter(QObject* watched, QEvent* event) {
@@ -161,32 +137,45 @@ void CDevicePage::CreateList() {
     connect(m_list, &QWidget::customContextMenuRequested, this, &CDevicePage::OnContextMenu);
 }
 
+// The page's ten caption buttons in two rows of five, Tab walking them in this order.
 void CDevicePage::CreateButtons() {
     struct Button {
+        CIconButton* CDevicePage::*member;
         int textId;
         const char* name;
         void (CDevicePage::*command)();
     };
-    const Button buttons[] = {{IDS_NETWORK_SCAN, "networkScan", &CDevicePage::OnNetworkScan},
-                              {IDS_DELETE, "delete", &CDevicePage::OnDelete},
-                              {IDS_SYNCHRONIZE_BUTTON, "synchronize", &CDevicePage::OnSynchronize},
-                              {IDS_DEVICE_INFO, "deviceInfo", &CDevicePage::OnDeviceInfo},
-                              {IDS_ADD_STANDALONE_LF, "addStandaloneLF", &CDevicePage::OnAddStandaloneLF},
-                              {IDS_TAMPER_IDENTIFY, "tamperIdentify", &CDevicePage::OnTamperIdentify},
-                              {IDS_UPGRADE, "upgrade", &CDevicePage::OnUpgrade},
-                              {IDS_UPLOAD_LP, "uploadLP", &CDevicePage::OnUploadLP},
-                              {IDS_IMPORT_LP, "importLP", &CDevicePage::OnImportLP},
-                              {IDS_EXPORT_LP, "exportLP", &CDevicePage::OnExportLP}};
-    for (int i = 0; i < 10; ++i) {
-        const QRect rect(14 + (i % 5) * 156, 428 + (i / 5) * 52, 148, 44);
-        CIconButton* button = MakeButton(buttons[i].textId, buttons[i].name, rect);
-        connect(button, &CIconButton::clicked, this, buttons[i].command);
+    const Button buttons[] = {
+        {&CDevicePage::m_networkScanButton, IDS_NETWORK_SCAN, "networkScan", &CDevicePage::OnNetworkScan},
+        {&CDevicePage::m_deleteButton, IDS_DELETE, "delete", &CDevicePage::OnDelete},
+        {&CDevicePage::m_synchronizeButton, IDS_SYNCHRONIZE_BUTTON, "synchronize",
+         &CDevicePage::OnSynchronize},
+        {&CDevicePage::m_deviceInfoButton, IDS_DEVICE_INFO, "deviceInfo", &CDevicePage::OnDeviceInfo},
+        {&CDevicePage::m_addLFButton, IDS_ADD_STANDALONE_LF, "addStandaloneLF",
+         &CDevicePage::OnAddStandaloneLF},
+        {&CDevicePage::m_tamperButton, IDS_TAMPER_IDENTIFY, "tamperIdentify", &CDevicePage::OnTamperIdentify},
+        {&CDevicePage::m_upgradeButton, IDS_UPGRADE, "upgrade", &CDevicePage::OnUpgrade},
+        {&CDevicePage::m_uploadButton, IDS_UPLOAD_LP, "uploadLP", &CDevicePage::OnUploadLP},
+        {&CDevicePage::m_importButton, IDS_IMPORT_LP, "importLP", &CDevicePage::OnImportLP},
+        {&CDevicePage::m_exportButton, IDS_EXPORT_LP, "exportLP", &CDevicePage::OnExportLP}};
+    // Blue captions on the button face, red edges; Tab reaches them, Enter and Space press them.
+    Controls::IconButtonLook look;
+    look.paint = [](CIconButton& button) {
+        button.SetTextColor(kPageBlue);
+        button.SetSecondFaceColor(kPageBlue);
+        button.SetFaceColors(ToColorRef(QApplication::palette().color(QPalette::Button)), kPageRed, kPageRed);
+    };
+    look.clickOnKeys = true;
+    look.caption = true;
+    int place = 0;
+    for (const Button& b : buttons) {
+        const QRect rect(14 + (place % 5) * 156, 428 + (place / 5) * 52, 148, 44);
+        ++place;
+        CIconButton* button = Controls::MakeIconButton(this, look, {{}, rect, 0, b.name, ResText(b.textId)});
+        button->installEventFilter(this);
+        connect(button, &CIconButton::clicked, this, b.command);
+        this->*b.member = button;
     }
-    m_synchronize = m_buttons[2];
-    m_upgradeButton = m_buttons[6];
-    m_uploadButton = m_buttons[7];
-    m_importButton = m_buttons[8];
-    m_exportButton = m_buttons[9];
 }
 
 bool CDevicePage::OnSetActive() {
@@ -225,12 +214,13 @@ void CDevicePage::OnListItemChanged(int row, bool selected) {
 }
 
 QString CDevicePage::SyncLabel() const {
-    return m_synchronize ? m_synchronize->text() : QString();
+    return m_synchronizeButton ? m_synchronizeButton->text() : QString();
 }
 
-void CDevicePage::ShowSyncLabel(int textId, bool failed) {
-    m_synchronize->SetTextColor(failed ? kPageRed : kPageBlue);
-    SetIconButtonText(m_synchronize, ResText(textId));
+void CDevicePage::PaintSync(CSynchronize::State state) {
+    const CSynchronize::Label label = CSynchronize::LabelOf(state);
+    m_synchronizeButton->SetTextColor(label.failed ? kPageRed : kPageBlue);
+    SetIconButtonText(m_synchronizeButton, ResText(label.textId));
 }
 
 // ---- Notices
@@ -259,9 +249,7 @@ void CDevicePage::OnDeviceReply(const std::string& text) {
     m_context.store.GetNeuron(neuron, m_operationDevice);
     const uint64_t own = Ravik2::HexToUInt64(neuron);
     if (type != "GetParams" || own == 0 || Ravik2::MacToUInt64(device) != own) return;
-    m_syncWaitTimer.stop();
-    ShowSyncLabel(IDS_SYNC_SUCCESS, false);
-    m_syncShowTimer.start(m_timing.syncShowMs);
+    m_sync->OnReply();
 }
 
 void CDevicePage::OnOperationResult(uint32_t deviceId, const RavikNG::StepResult& result) {

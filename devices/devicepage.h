@@ -2,16 +2,9 @@
 // The devices page: every configured device in one list (RF masters followed by their slaves,
 // standalone LF devices, devices without a master), kept current by a refresh and by the
 // device manager's notices, and the commands that find, add, delete, configure, synchronise
-// and drive devices. The Synchronize button paints the synchronisation's state:
-//
-//   "Synchronize" --command--> "Synchronizing..." --GetParams reply--> "Succesfull" --+
-//                                      |                                              |
-//                                      +--sync wait ends--> "Failed" (red) -----------+
-//                                                                                     |
-//   "Synchronize" <------------------------- show time ends --------------------------+
-//
-// Upgrade, Upload LP, Import LP and Export LP are objects with states of their own
-// (firmwareupgrade.h, imageupload.h, rulescopy.h); their buttons paint those states.
+// and drive devices. Synchronize, Upgrade, Upload LP, Import LP and Export LP are objects with
+// states of their own (synchronize.h, firmwareupgrade.h, imageupload.h, rulescopy.h); their
+// buttons paint those states.
 #include <QTimer>
 #include <cstdint>
 #include <string>
@@ -25,6 +18,7 @@
 #include "devices/imageupload.h"
 #include "devices/rulescopy.h"
 #include "devices/scanform.h"
+#include "devices/synchronize.h"
 #include "image/importui.h"
 
 class CDeviceListModel;
@@ -34,12 +28,12 @@ class QMenu;
 
 // The waits of the page; the defaults are the product's.
 struct DevicePageTiming {
-    int refreshMs = 10000;    // the list is re-read in place
-    int afterScanMs = 3000;   // the first refresh after a network scan
-    int syncWaitMs = 5000;    // a synchronisation without a GetParams reply has failed
-    int syncShowMs = 5000;    // the result stays on the Synchronize button
-    int resetPauseMs = 3000;  // between resetting bus units and the other devices
-    int scanGapMs = 100;      // between the two broadcasts of a scan
+    int refreshMs = 10000;                   // the list is re-read in place
+    int afterScanMs = 3000;                  // the first refresh after a network scan
+    int syncWaitMs = CSynchronize::kWaitMs;  // a synchronisation without a GetParams reply has failed
+    int syncShowMs = CSynchronize::kShowMs;  // the result stays on the Synchronize button
+    int resetPauseMs = 3000;                 // between resetting bus units and the other devices
+    int scanGapMs = 100;                     // between the two broadcasts of a scan
     int firmwareGuardMs = CFirmwareUpgrade::kGuardMs;      // a firmware transfer without a result has failed
     int wizardDelayMs = CImageUpload::kWizardDelayMs;      // from a read image to the import wizard
     Ravik2::ImportPause importPause = Ravik2::SleepPause;  // the importer's pause after each badge step
@@ -101,6 +95,7 @@ public:
     void OpenImportWizard(uint32_t master);
     bool Busy() const { return m_upgrade->Busy(); }
     CFirmwareUpgrade& Upgrade() const { return *m_upgrade; }
+    CSynchronize& Sync() const { return *m_sync; }
     CImageUpload& Upload() const { return *m_upload; }
     // Has the sheet create each chosen device (an unregistered type is reported), then saves.
     void AddScannedDevices(const std::vector<Devices::ScanSelection>& selection, bool tamper);
@@ -110,10 +105,9 @@ public:
 private:
     void CreateList();
     void CreateButtons();
-    CIconButton* MakeButton(int textId, const char* name, const QRect& rect);
     void OnListItemChanged(int row, bool selected);
     void OnContextMenu(const QPoint& position);
-    void ShowSyncLabel(int textId, bool failed);
+    void PaintSync(CSynchronize::State state);
     void RunScan(bool tamper);
     bool DeleteRecord(uint32_t id);
     void ResetDevices(const std::vector<uint32_t>& ids);
@@ -129,19 +123,22 @@ private:
     DevicePageTiming m_timing;
     CTransparentListCtrl* m_list = nullptr;
     CDeviceListModel* m_model = nullptr;
-    CIconButton* m_synchronize = nullptr;
+    CIconButton* m_networkScanButton = nullptr;
+    CIconButton* m_deleteButton = nullptr;
+    CIconButton* m_synchronizeButton = nullptr;
+    CIconButton* m_deviceInfoButton = nullptr;
+    CIconButton* m_addLFButton = nullptr;
+    CIconButton* m_tamperButton = nullptr;
     CIconButton* m_upgradeButton = nullptr;
     CIconButton* m_uploadButton = nullptr;
     CIconButton* m_importButton = nullptr;
     CIconButton* m_exportButton = nullptr;
-    std::vector<CIconButton*> m_buttons;
     QTimer m_refreshTimer;             // timer 1
-    QTimer m_syncWaitTimer;            // timer 2
-    QTimer m_syncShowTimer;            // timer 3
     CIPNetworkScan* m_scan = nullptr;  // while Network Scan or Tamper Identify runs
     bool m_addingScanned = false;      // while scanned devices are added: rows wait for one refill
     uint32_t m_operationDevice = 0;
     std::string m_requestId;
+    CSynchronize* m_sync;         // timers 2 and 3
     CFirmwareUpgrade* m_upgrade;  // the busy mark and timer 6
     CImageUpload* m_upload;       // the upload device and timer 4
     bool m_wizardOpen = false;    // the import wizard of an image read is open

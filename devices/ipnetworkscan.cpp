@@ -12,6 +12,7 @@
 
 #include "comm/readermanager.h"
 #include "controls/iconbutton.h"
+#include "controls/iconbuttonspec.h"
 #include "controls/qcolorref.h"
 #include "controls/qtext.h"
 #include "core/texts.h"
@@ -122,20 +123,7 @@ CIPNetworkScan::CIPNetworkScan(const PageContext& context, QWidget* parent)
     m_tamperLine = new QLabel(ResText(IDS_TAMPER_LINE), this);
     m_tamperLine->setObjectName(QStringLiteral("tamperLine"));
     m_tamperLine->setGeometry(220, 6, 480, 24);
-    m_newAll = MakeButton("newAll", 10);
-    m_selectAll = MakeButton("selectAll", 180);
-    m_showSlaves = MakeButton("showSlaves", 350);
-    SetButtonText(m_showSlaves, IDS_SHOW_SLAVES);
-    m_ok = MakeButton("ok", 710);
-    SetButtonText(m_ok, IDS_SCAN_OK);
-    connect(m_ok, &CIconButton::clicked, this, &CIPNetworkScan::accept);
-    QWidget* previous = m_list;
-    for (QWidget* next : std::initializer_list<QWidget*>{m_newAll, m_selectAll, m_showSlaves, m_ok}) {
-        setTabOrder(previous, next);
-        previous = next;
-    }
-    connect(m_newAll, &CIconButton::clicked, this, &CIPNetworkScan::OnNewAll);
-    connect(m_selectAll, &CIconButton::clicked, this, &CIPNetworkScan::OnSelectAll);
+    MakeButtons();
     m_filterBox = new QCheckBox(ResText(IDS_FILTER_BY_TYPE), this);
     m_filterBox->setObjectName(QStringLiteral("filterByType"));
     m_filterBox->hide();
@@ -168,15 +156,36 @@ CIPNetworkScan::CIPNetworkScan(const PageContext& context, QWidget* parent)
     resize(880, 420);
 }
 
-CIconButton* CIPNetworkScan::MakeButton(const char* name, int x) {
-    auto* button = new CIconButton(this);
-    button->setObjectName(QLatin1String(name));
-    button->m_textOnly = 1;
-    button->SetTextColor(kScanBlue);
-    button->SetCheckedTextColor(kScanBlue);
-    button->setGeometry(x, 34, 160, 30);
-    button->SetClickOnKeys(true);  // Tab reaches it; Enter and Space press it
-    return button;
+// The caption buttons above the list, Tab walking from the list through them; the two-state
+// buttons take their first captions when the dialog opens.
+void CIPNetworkScan::MakeButtons() {
+    struct Button {
+        CIconButton* CIPNetworkScan::*member;
+        int textId;
+        const char* name;
+        int left;
+    };
+    const Button buttons[] = {{&CIPNetworkScan::m_newAll, IDS_SHOW_ALL, "newAll", 10},
+                              {&CIPNetworkScan::m_selectAll, IDS_SELECT_ALL, "selectAll", 180},
+                              {&CIPNetworkScan::m_showSlaves, IDS_SHOW_SLAVES, "showSlaves", 350},
+                              {&CIPNetworkScan::m_ok, IDS_SCAN_OK, "ok", 710}};
+    Controls::IconButtonLook look;
+    look.paint = [](CIconButton& button) {
+        button.SetTextColor(kScanBlue);
+        button.SetCheckedTextColor(kScanBlue);
+    };
+    look.clickOnKeys = true;
+    look.caption = true;
+    QWidget* previous = m_list;
+    for (const Button& b : buttons) {
+        this->*b.member = Controls::MakeIconButton(
+            this, look, {{}, QRect(b.left, 34, 160, 30), 0, b.name, ResText(b.textId)});
+        setTabOrder(previous, this->*b.member);
+        previous = this->*b.member;
+    }
+    connect(m_ok, &CIconButton::clicked, this, &CIPNetworkScan::accept);
+    connect(m_newAll, &CIconButton::clicked, this, &CIPNetworkScan::OnNewAll);
+    connect(m_selectAll, &CIconButton::clicked, this, &CIPNetworkScan::OnSelectAll);
 }
 
 void CIPNetworkScan::SetButtonText(CIconButton* button, int textId) {

@@ -53,7 +53,7 @@ protected:
 
 private:
     void OnInitDialog();
-    CIconButton* MakeButton(const char* name, int x);
+    void MakeButtons();
     void SetButtonText(CIconButton* button, int textId);
     void BuildColumns();
     void OnFilterChanged();

@@ -1,6 +1,6 @@
-// The devices page's transfer commands: Upgrade, Upload LP with the import wizard it opens, and
-// Import LP and Export LP. Each command's object keeps its state; the page paints it on the
-// command's button and shows the refusals.
+// The devices page's long commands: Synchronize's painting, Upgrade, Upload LP with the import
+// wizard it opens, and Import LP and Export LP. Each command's object keeps its state; the page paints it on
+// the command's button and shows the refusals.
 #include "controls/iconbutton.h"
 #include "controls/qtext.h"
 #include "core/cache.h"
@@ -21,6 +21,7 @@ constexpr char kFirmwareFilter[] = "Bin Files (*.[bB][iI][nN])";
 }  // namespace
 
 void CDevicePage::ConnectTransfers() {
+    connect(m_sync, &CSynchronize::stateChanged, this, &CDevicePage::PaintSync);
     connect(m_upgrade, &CFirmwareUpgrade::stateChanged, this, [this](CFirmwareUpgrade::State state) {
         PaintButton(m_upgradeButton,
                     state == CFirmwareUpgrade::State::Downloading ? IDS_DOWNLOADING : IDS_UPGRADE_AGAIN);
@@ -40,7 +41,7 @@ void CDevicePage::PaintButton(CIconButton* button, int textId) {
 }
 
 bool CDevicePage::Synchronizing() const {
-    return SyncLabel().compare(ResText(IDS_SYNCHRONIZING), Qt::CaseInsensitive) == 0;
+    return m_sync->Running();
 }
 
 void CDevicePage::ShowTransferRefusal(const Forms::Refusal& refusal) {

@@ -206,11 +206,11 @@ TEST_F(BadgePageTest, BadgeParametersOnTheDoubleClickedRow) {
 
 TEST_F(BadgePageTest, AddBadgesOpensOneEnrolmentDialogAndReloadsWhenItCloses) {
     Open(3);
-    QTest::mouseClick(page->Button(2), Qt::LeftButton);
+    QTest::mouseClick(page->AddRecordsButton(), Qt::LeftButton);
     CAddBadgeDlg* dialog = page->EnrolmentDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
-    QTest::keyClick(page->Button(2), Qt::Key_Space);  // the icon buttons take Enter and Space
+    QTest::keyClick(page->AddRecordsButton(), Qt::Key_Space);  // the icon buttons take Enter and Space
     EXPECT_EQ(page->EnrolmentDialog(), dialog);
     EXPECT_EQ(page->findChildren<CAddBadgeDlg*>().size(), 1);
     PageStore::Badge(store, "Late", "000000009999");

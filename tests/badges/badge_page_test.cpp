@@ -169,14 +169,21 @@ TEST_F(BadgePageTest, EveryControlHasAnAccessibleName) {
         QWidget* widget;
         const char* name;
     } cases[] = {
-        {page->GroupList(), "Badge groups"}, {page->RecordList(), "Badges of the group"},
-        {page->Button(0), "New Group"},      {page->Button(1), "Delete Group"},
-        {page->Button(2), "Add Badges"},     {page->Button(3), "Delete Badges"},
-        {page->FindEdit(), "Find Item"},     {page->FindButton(), "Search"},
+        {page->GroupList(), "Badge groups"},
+        {page->RecordList(), "Badges of the group"},
+        {page->NewGroupButton(), "New Group"},
+        {page->DeleteGroupButton(), "Delete Group"},
+        {page->AddRecordsButton(), "Add Badges"},
+        {page->DeleteRecordsButton(), "Delete Badges"},
+        {page->FindEdit(), "Find Item"},
+        {page->FindButton(), "Search"},
         {page->FindField(), "Name"},
     };
     for (const auto& c : cases) EXPECT_EQ(AccessibleName(c.widget), c.name);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(page->Button(i)->focusPolicy(), Qt::StrongFocus);
+    for (QWidget* button :
+         std::initializer_list<QWidget*>{page->NewGroupButton(), page->DeleteGroupButton(),
+                                         page->AddRecordsButton(), page->DeleteRecordsButton()})
+        EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
 }
 
 }  // namespace

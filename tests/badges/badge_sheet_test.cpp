@@ -146,7 +146,7 @@ TEST(BadgesInSheet, LogoutClosesTheEnrolmentDialog) {
         ASSERT_EQ(sheet.GetActiveIndex(), kBadgesPageIndex);
         auto* page = sheet.findChild<CBadgePage*>();
         ASSERT_NE(page, nullptr);
-        QTest::mouseClick(page->Button(2), Qt::LeftButton);  // Add Badges
+        QTest::mouseClick(page->AddRecordsButton(), Qt::LeftButton);
         QPointer<CAddBadgeDlg> dialog = page->EnrolmentDialog();
         ASSERT_NE(dialog, nullptr);
         ASSERT_GE(dialog->Table()->AddRow({"000000C1", "Typed", {}}), 0);

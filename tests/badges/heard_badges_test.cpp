@@ -70,7 +70,7 @@ TEST_F(HeardBadges, AnotherGroupOrEnrolmentOffLeavesTheList) {
     store.SetInt(1, "AutoEnroll", 0);
     for (const char* type : Ravik2::kDeviceTypeNames) store.AddTypeName(type);
     store.CreateRecord("Ravik RF RDR");  // listening needs a reader
-    page->Button(2)->click();
+    page->AddRecordsButton()->click();
     CAddBadgeDlg* dialog = page->EnrolmentDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->OnListen();
@@ -89,7 +89,7 @@ TEST_F(HeardBadges, AutomaticEnrolmentAndTheListeningDialog) {
     Open(3);
     for (const char* type : Ravik2::kDeviceTypeNames) store.AddTypeName(type);
     store.CreateRecord("Ravik RF RDR");
-    page->Button(2)->click();
+    page->AddRecordsButton()->click();
     CAddBadgeDlg* dialog = page->EnrolmentDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->OnListen();

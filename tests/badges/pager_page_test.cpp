@@ -121,9 +121,9 @@ TEST_F(PagerPageTest, ListsSortsAndFinds) {
     const struct {
         QWidget* widget;
         const char* name;
-    } names[] = {{page->Button(0), "New Group"},      {page->Button(1), "Delete Group"},
-                 {page->Button(2), "Add Pager"},      {page->Button(3), "Delete Pagers"},
-                 {page->GroupList(), "Pager groups"}, {page->RecordList(), "Pagers of the group"}};
+    } names[] = {{page->NewGroupButton(), "New Group"},   {page->DeleteGroupButton(), "Delete Group"},
+                 {page->AddRecordsButton(), "Add Pager"}, {page->DeleteRecordsButton(), "Delete Pagers"},
+                 {page->GroupList(), "Pager groups"},     {page->RecordList(), "Pagers of the group"}};
     for (const auto& n : names) EXPECT_EQ(AccessibleName(n.widget), n.name);
     Screenshot(page.get(), "pagers_page");
 }

@@ -127,6 +127,10 @@ TEST_F(DevicePage, SynchronizeShowsItsState) {
     page->OnDeviceReply(GetParamsReply("00:00:00:A1:B2:C3"));
     EXPECT_EQ(page->SyncLabel(), "Succesfull");
     Screenshot(page.get(), "devices-page-sync-succesfull");
+    // Pressed again while the result shows: the old show time no longer ends the new run.
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(page->SyncLabel(), "Synchronizing...");
+    EXPECT_FALSE(page->findChild<QTimer*>("syncShowTimer")->isActive());
 }
 
 TEST_F(DevicePage, TabWalksTheButtonsAndTheFocusedOneShowsIt) {
@@ -186,7 +190,12 @@ TEST_F(DevicePage, SynchronizeStartsWithTheTypesStep) {
         page->OnSynchronize();
         EXPECT_EQ(page->SyncLabel(), "Synchronizing...");
         page->OnDeviceReply(GetParamsReply("00:00:00:00:00:00"));  // a zero id never matches
-        Child<CIconButton>(page.get(), "synchronize")->setText("Synchronize");
+        EXPECT_EQ(page->SyncLabel(), "Synchronizing...");
+        // The wait and the show time end now, so the next device may start.
+        page->findChild<QTimer*>("syncWaitTimer")->start(0);
+        ASSERT_TRUE(WaitUntil([&] { return page->SyncLabel() == "Failed"; }));
+        page->findChild<QTimer*>("syncShowTimer")->start(0);
+        ASSERT_TRUE(WaitUntil([&] { return page->SyncLabel() == "Synchronize"; }));
     }
     Ravik2::SetDebugOutputSink({});
     std::vector<std::string> steps;
@@ -387,6 +396,8 @@ TEST_F(DevicePage, AccessibleNames) {
                                                       {"deviceList", "Devices"}};
     for (const auto& [object, name] : names)
         EXPECT_EQ(AccessibleName(Child<QWidget>(page.get(), object.c_str())).toStdString(), name) << object;
+    // A caption says what its button does: no tip repeats it.
+    EXPECT_EQ(Child<QWidget>(page.get(), "networkScan")->toolTip(), QString());
 }
 
 }  // namespace
