@@ -84,12 +84,42 @@ size_t ReadAndSplit(const std::string& path) {
     return lines;
 }
 
+// The floor of a save: the same bytes written as any save that never loses the old file must
+// write them (a temporary file beside the target, synced, renamed over it).
+bool WriteFloor(const std::string& path, const std::string& text) {
+    const std::string temp = path + ".floor";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    for (ssize_t n; done < text.size() && (n = ::write(fd, text.data() + done, text.size() - done)) > 0;)
+        done += static_cast<size_t>(n);
+    const bool written = done == text.size() && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && written && ::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+// The file form of the generated store, as the store saves it.
+std::string SavedText() {
+    CCache cache;
+    cache.Load(StoreFile());
+    std::string text;
+    cache.Serialize(text);
+    return text;
+}
+
 void BM_ReadAndSplitFloor(benchmark::State& state) {
     const std::string& path = StoreFile();
     for (auto _ : state) benchmark::DoNotOptimize(ReadAndSplit(path));
     state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReadAndSplitFloor)->Unit(benchmark::kMillisecond);
+
+void BM_WriteFloor(benchmark::State& state) {
+    const std::string text = SavedText();
+    const std::string target = Folder() + "/floor.txt";
+    for (auto _ : state) benchmark::DoNotOptimize(WriteFloor(target, text));
+    state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMillisecond);
 
 void BM_Load(benchmark::State& state) {
     const std::string& path = StoreFile();
@@ -112,14 +142,16 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 
-// Load and save together, with the ratio of their time to the floor's; also the ratios of the
-// load and of the save (which waits for the disk: the file is synced before it replaces the
-// old one) alone.
+// Load and save together, with the ratio of their time to the floors' (read and split, then
+// write); also the ratio of the load to the read floor, and of the save (which waits for the
+// disk: the file is synced before it replaces the old one) to the write floor.
 void BM_LoadSaveVsFloor(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const std::string copy = Folder() + "/loadsave.txt";
+    const std::string floorCopy = Folder() + "/loadsavefloor.txt";
+    const std::string text = SavedText();
     std::filesystem::copy_file(StoreFile(), copy, std::filesystem::copy_options::overwrite_existing);
-    Clock::duration store{}, load{}, save{}, floor{};
+    Clock::duration store{}, load{}, save{}, floor{}, writeFloor{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
         {
@@ -133,15 +165,18 @@ void BM_LoadSaveVsFloor(benchmark::State& state) {
         }
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(ReadAndSplit(copy));
-        floor += Clock::now() - t1;
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(WriteFloor(floorCopy, text));
+        floor += t2 - t1;
+        writeFloor += Clock::now() - t2;
         store += t1 - t0;
     }
-    const auto ratio = [&floor](Clock::duration part) {
-        return std::chrono::duration<double>(part) / std::chrono::duration<double>(floor);
+    const auto ratio = [](Clock::duration part, Clock::duration whole) {
+        return std::chrono::duration<double>(part) / std::chrono::duration<double>(whole);
     };
-    state.counters["ratio_to_floor"] = ratio(store);
-    state.counters["load_ratio"] = ratio(load);
-    state.counters["save_ratio"] = ratio(save);
+    state.counters["ratio_to_floor"] = ratio(store, floor + writeFloor);
+    state.counters["load_ratio"] = ratio(load, floor);
+    state.counters["save_ratio"] = ratio(save, writeFloor);
 }
 BENCHMARK(BM_LoadSaveVsFloor)->Unit(benchmark::kMillisecond);
 
