@@ -8,19 +8,24 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "bench/support/sites.h"
 #include "bench/support/tempfolder.h"
 #include "comm/message.h"
 #include "comm/readermanager.h"
 #include "core/cache.h"
+#include "core/log.h"
 #include "net/netns.h"
 #include "net/simulator.h"
+#include "tests/support/global_store.h"
 
 namespace {
 
@@ -161,6 +166,40 @@ void RequestToReply(benchmark::State& state) {
     manager.SetNotifyWindow(nullptr);
 }
 BENCHMARK(RequestToReply)->UseRealTime();
+
+// The log of a start of 1,000 devices that do not answer (their network is routed to the
+// device namespace, which drops what is not its own): the product's pacing (1 s after the
+// masters, 50 ms after each slave), the lines of the start and of the half minute after it, in
+// bytes and as a share of what the ten kept log files hold (100,000 bytes each). The log is
+// not rotated here, so every byte is counted.
+void StartLog(benchmark::State& state) {
+    if (!g_link) return state.SkipWithError("needs root for a network namespace");
+    constexpr double kCapacity = 10 * 100000.0;
+    g_link->net.Home().Ip("route replace 10.7.0.0/16 via 10.1.0.2");
+    testsupport::EmptyGlobalStore();
+    const int devices = static_cast<int>(state.range(0));
+    benchsupport::LoadSite(g_Cache, benchsupport::Folder() + "/startlog.txt",
+                           benchsupport::DeviceSite(devices));
+    const std::string log = benchsupport::Folder() + "/LPLogs/LP.log";
+    AppLog().Open(log, 10);
+    AppLog().SetMaxSize(1 << 30);
+    uintmax_t bytes = 0;
+    for (auto _ : state) {
+        RavikNG::CReaderManager manager;
+        CCountingSink sink;
+        manager.Start(&sink);
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        manager.StopThreads();
+        manager.SetNotifyWindow(nullptr);
+        std::error_code error;
+        bytes = std::filesystem::file_size(log, error);
+    }
+    state.counters["log_bytes"] = static_cast<double>(bytes);
+    state.counters["share_of_ten_files"] = static_cast<double>(bytes) / kCapacity;
+    testsupport::EmptyGlobalStore();
+    FillStore();
+}
+BENCHMARK(StartLog)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
