@@ -223,7 +223,7 @@ struct StoreState {
     // Enters every badge's "Name" in the badge-name index, in record order (a later badge
     // takes a name two bear).
     void IndexBadgeNames();
-    // Appends the file form of every record, in the order of their id texts.
+    // Appends the file form of every record, in the order of their id texts (core/storetext.cpp).
     void Serialize(std::string& out) const;
     // Loads the file at path (a missing file is an empty store); WriteFile saves to it.
     bool ReadFile();
