@@ -38,6 +38,7 @@
 #include "badges/listctrladdbadges.h"
 #include "badges/selection.h"
 #include "badges/spreadsheetfile.h"
+#include "bench/support/sites.h"
 #include "bench/support/tempfolder.h"
 #include "comm/readermanager.h"
 #include "core/cache.h"
@@ -264,23 +265,10 @@ void BM_AddAll(benchmark::State& state) {
 }
 BENCHMARK(BM_AddAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A store of n badges with names and RFIDs in shuffled order (n / 3 also in a group).
+// A store of n badges (generated) with names and RFIDs in shuffled order, in three groups.
 void FillBadges(CCache& store, int n) {
-    store.CreateRecord("System");
-    const uint32_t all = store.CreateRecord("Group");
-    store.SetString(all, "MembersPID", "RavikBadge");
-    store.SetInt(all, "IsAll", 1);
-    const uint32_t group = store.CreateRecord("Group");
-    store.SetString(group, "MembersPID", "RavikBadge");
-    char neuron[16];
-    for (int i = 0; i < n; ++i) {
-        const unsigned k = (static_cast<unsigned>(i) * 7919u) % static_cast<unsigned>(n);
-        const uint32_t id = store.CreateRecord("RavikBadge");
-        store.SetString(id, "Name", "Badge " + std::to_string(k));
-        std::snprintf(neuron, sizeof neuron, "%012X", 0x40000000u + (k * 2654435761u) % 0x10000000u);
-        store.SetString(id, "Neuron", neuron);
-        if (i % 3 == 0) store.AddToGroup(group, id);
-    }
+    benchsupport::LoadSite(store, Folder() + "/badges-" + std::to_string(n) + ".txt",
+                           benchsupport::BadgeSite(n));
 }
 
 // The names (column 0) or RFIDs (column 1) of the entries, in entry order.

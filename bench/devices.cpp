@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/sites.h"
+#include "bench/support/tempfolder.h"
 #include "comm/readermanager.h"
 #include "core/cache.h"
 #include "core/records.h"
@@ -32,34 +34,21 @@ namespace {
 
 using namespace Ravik2::RecordType;
 
-constexpr int kSlavesPerMaster = 9;
-
 std::string Hex12(uint64_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "%012llX", static_cast<unsigned long long>(value));
     return text;
 }
 
-// Masters with their slaves; the number of devices.
+// Masters with nine slaves each, of the six slave types in turn; the number of devices.
 int BuildStore(int masters) {
     testsupport::EmptyGlobalStore();
-    g_Cache.CreateRecord(System);
     for (const char* type : Ravik2::kDeviceTypeNames) g_Cache.AddTypeName(type);
-    const char* slaveTypes[] = {RfSlave, IrReader, Rdu, Proximity, IoUnit, LfMaster};
-    for (int m = 0; m < masters; ++m) {
-        const uint32_t master = g_Cache.CreateRecord(RfReader);
-        g_Cache.SetString(master, "Name", "Reader " + std::to_string(m));
-        g_Cache.SetString(master, "Neuron", Hex12(0x001100000000ULL + m));
-        g_Cache.SetString(master, "IpAdress",
-                          "10.0." + std::to_string(m / 250) + "." + std::to_string(m % 250));
-        for (int s = 0; s < kSlavesPerMaster; ++s) {
-            const uint32_t slave = g_Cache.CreateRecord(slaveTypes[s % 6]);
-            g_Cache.SetString(slave, "Name", "Slave " + std::to_string(m) + "." + std::to_string(s));
-            g_Cache.SetString(slave, "Neuron", Hex12(0x100000ULL + m * 16 + s));
-            g_Cache.SetString(slave, "MasterId", std::to_string(master));
-        }
-    }
-    return masters * (kSlavesPerMaster + 1);
+    benchsupport::SiteShape shape = benchsupport::DeviceSite(masters * 10);
+    shape.mixedSlaves = true;
+    shape.network = "10.0";
+    benchsupport::LoadSite(g_Cache, benchsupport::Folder() + "/devices.txt", shape);
+    return shape.Devices();
 }
 
 struct Services {

@@ -8,17 +8,24 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
+#include "bench/support/sites.h"
+#include "bench/support/tempfolder.h"
 #include "comm/message.h"
 #include "comm/readermanager.h"
 #include "core/cache.h"
+#include "core/log.h"
 #include "net/netns.h"
 #include "net/simulator.h"
+#include "tests/support/global_store.h"
 
 namespace {
 
@@ -59,25 +66,13 @@ std::string Text(std::initializer_list<std::pair<const char*, std::string>> pair
     return message.ToText();
 }
 
-// The installation: record 1, an RF reader master at 10.1.0.2 with one slave reader, and the
-// badges 000000100000.. in the store.
+// The installation (generated): record 1, an RF reader master at 10.1.0.2 with one slave
+// reader (RFIDs 001122334455 and 001122334456), and the badges 000000100000.. in the store.
 uint32_t g_master = 0;
 void FillStore() {
-    if (!g_Cache.Exists(1)) g_Cache.CreateRecord("System");
-    g_Cache.SetInt(1, "RXPort", 7777);
-    g_Cache.SetInt(1, "RXBPort", 7012);
-    g_master = g_Cache.CreateRecord("Ravik RF RDR");
-    g_Cache.SetString(g_master, "Neuron", "001122334455");
-    g_Cache.SetString(g_master, "IpAdress", "10.1.0.2");
-    const uint32_t slave = g_Cache.CreateRecord("Ravik RF Slave");
-    g_Cache.SetString(slave, "Neuron", "001122334466");
-    g_Cache.SetString(slave, "MasterId", std::to_string(g_master));
-    char neuron[16];
-    for (int i = 0; i < kBadges; ++i) {
-        const uint32_t badge = g_Cache.CreateRecord("RavikBadge");
-        std::snprintf(neuron, sizeof neuron, "%012X", 0x100000 + i);
-        g_Cache.SetString(badge, "Neuron", neuron);
-    }
+    const benchsupport::SiteShape shape = benchsupport::ReportingSite(kBadges);
+    g_master =
+        benchsupport::LoadSite(g_Cache, benchsupport::Folder() + "/manager.txt", shape).masters.front();
 }
 
 void DispatchBadgeReports(benchmark::State& state) {
@@ -91,7 +86,7 @@ void DispatchBadgeReports(benchmark::State& state) {
         char id[16];
         std::snprintf(id, sizeof id, "%X", 0x100000 + (i * 157) % kBadges);
         reports.push_back(Text({{"Type", "BadgeMessage"},
-                                {"DeviceId", i % 2 ? "00:11:22:33:44:66" : "00:11:22:33:44:55"},
+                                {"DeviceId", i % 2 ? "00:11:22:33:44:56" : "00:11:22:33:44:55"},
                                 {"Id", id},
                                 {"Buttons", "1"},
                                 {"RSSI", "120"},
@@ -130,7 +125,7 @@ bool SetUpLink() {
            g_link->sim.Start(
                *g_link->dev,
                R"({"server": "10.1.0.1:7777", "devices": [{"id": "00:11:22:33:44:55", "ip": "10.1.0.2",
-                                 "slaves": [{"id": "00:11:22:33:44:66"}]}]})");
+                                 "slaves": [{"id": "00:11:22:33:44:56"}]}]})");
 }
 
 // From a request put in the queue to the notice of its reply: transmit thread, link, device,
@@ -171,6 +166,40 @@ void RequestToReply(benchmark::State& state) {
     manager.SetNotifyWindow(nullptr);
 }
 BENCHMARK(RequestToReply)->UseRealTime();
+
+// The log of a start of 1,000 devices that do not answer (their network is routed to the
+// device namespace, which drops what is not its own): the product's pacing (1 s after the
+// masters, 50 ms after each slave), the lines of the start and of the half minute after it, in
+// bytes and as a share of what the ten kept log files hold (100,000 bytes each). The log is
+// not rotated here, so every byte is counted.
+void StartLog(benchmark::State& state) {
+    if (!g_link) return state.SkipWithError("needs root for a network namespace");
+    constexpr double kCapacity = 10 * 100000.0;
+    g_link->net.Home().Ip("route replace 10.7.0.0/16 via 10.1.0.2");
+    testsupport::EmptyGlobalStore();
+    const int devices = static_cast<int>(state.range(0));
+    benchsupport::LoadSite(g_Cache, benchsupport::Folder() + "/startlog.txt",
+                           benchsupport::DeviceSite(devices));
+    const std::string log = benchsupport::Folder() + "/LPLogs/LP.log";
+    AppLog().Open(log, 10);
+    AppLog().SetMaxSize(1 << 30);
+    uintmax_t bytes = 0;
+    for (auto _ : state) {
+        RavikNG::CReaderManager manager;
+        CCountingSink sink;
+        manager.Start(&sink);
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        manager.StopThreads();
+        manager.SetNotifyWindow(nullptr);
+        std::error_code error;
+        bytes = std::filesystem::file_size(log, error);
+    }
+    state.counters["log_bytes"] = static_cast<double>(bytes);
+    state.counters["share_of_ten_files"] = static_cast<double>(bytes) / kCapacity;
+    testsupport::EmptyGlobalStore();
+    FillStore();
+}
+BENCHMARK(StartLog)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,12 +1,11 @@
 // The shell: start-up and badge notices.
 //
 // Start-up: the time from a process's start to its first window painted (offscreen), for
-// Corvel's main sheet on an empty store and on a store of 50,000 badges, 500 devices and 2,000
-// rules, against the floor of a bare QApplication painting an empty QDialog. Each iteration
-// starts this program again as a child that reports the time and ends at once; the children run
-// in a network namespace of their own (root; without it these benchmarks are skipped), as the
-// sheet's device manager opens the tool's ports. The big store's load time alone is measured
-// beside them.
+// Corvel's main sheet on an empty store and on the big generated site (bench/support/sites.h), against the
+// floor of a bare QApplication painting an empty QDialog. Each iteration starts this program again as a child
+// that reports the time and ends at once; the children run in a network namespace of their own (root; without
+// it these benchmarks are skipped), as the sheet's device manager opens the tool's ports. The big store's
+// load time alone is measured beside them.
 //
 // Badge notices: badge reports dispatched by the device manager (fed as bench/manager feeds
 // them, from a thread of their own as the receive thread does) through the sheet's notice queue
@@ -32,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/sites.h"
 #include "comm/message.h"
 #include "comm/readermanager.h"
 #include "controls/pageinterfaces.h"
@@ -59,39 +59,11 @@ uint64_t MonotonicNs() {
     return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
-std::string Hex12(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%012X", value);
-    return text;
-}
-
-// The big store: 50 RF reader masters with 9 slaves each, 40 rules per master, 50,000 badges.
+// The big store: the big generated site (50,000 badges in 500 groups, 5,000 pagers, 1,000
+// devices, 2,000 rules).
 void WriteBigStore(const std::string& path) {
-    CCache store;
-    store.Load(path);
-    store.CreateRecord(RecordType::System);
-    for (int m = 0; m < 50; ++m) {
-        const uint32_t master = store.CreateRecord(RecordType::RfReader);
-        store.SetString(master, Key::Neuron, Hex12(0xA00000 + m * 16));
-        store.SetString(master, Key::Name, "Master " + std::to_string(m));
-        for (int s = 1; s < 10; ++s) {
-            const uint32_t slave = store.CreateRecord(RecordType::RfSlave);
-            store.SetString(slave, Key::Neuron, Hex12(0xA00000 + m * 16 + s));
-            store.SetULong(slave, "MasterId", master);
-        }
-        for (int r = 0; r < 40; ++r) {
-            const uint32_t rule = store.CreateRecord(RecordType::Trigger);
-            store.SetULong(rule, "Master", master);
-            store.SetString(rule, Key::Name, "Rule " + std::to_string(r));
-            store.SetString(rule, "Event", "1");
-        }
-    }
-    for (int b = 0; b < 50000; ++b) {
-        const uint32_t badge = store.CreateRecord(RecordType::Badge);
-        store.SetString(badge, Key::Neuron, Hex12(0x100000 + b));
-        store.SetString(badge, Key::Name, "Badge " + std::to_string(b));
-    }
-    if (!store.Save(path)) std::fprintf(stderr, "bench_shell: cannot write %s\n", path.c_str());
+    if (!benchsupport::WriteSite(path, benchsupport::BigSite()))
+        std::fprintf(stderr, "bench_shell: cannot write %s\n", path.c_str());
 }
 
 // ---- the child's side: one start, its time printed, then the end without clean-up
@@ -203,14 +175,9 @@ public:
 
 void BadgeNotices(benchmark::State& state) {
     testsupport::EmptyGlobalStore();
-    g_Cache.CreateRecord(RecordType::System);
-    const uint32_t master = g_Cache.CreateRecord(RecordType::RfReader);
-    g_Cache.SetString(master, Key::Neuron, "001122334455");
-    const uint32_t slave = g_Cache.CreateRecord(RecordType::RfSlave);
-    g_Cache.SetString(slave, Key::Neuron, "001122334466");
-    g_Cache.SetULong(slave, "MasterId", master);
-    for (int i = 0; i < kNoticeBadges; ++i)
-        g_Cache.SetString(g_Cache.CreateRecord(RecordType::Badge), Key::Neuron, Hex12(0x100000 + i));
+    const uint32_t master =
+        benchsupport::LoadSite(g_Cache, g_folder + "/notices.txt", benchsupport::ReportingSite(kNoticeBadges))
+            .masters.front();
 
     RavikNG::CReaderManager manager;
     Controls::CDesktopPrompter prompter;
@@ -221,14 +188,14 @@ void BadgeNotices(benchmark::State& state) {
     page->CreatePageWindow();
     manager.SetNotifyWindow(&sheet);
     manager.CreateDevice(master, 0);
-    manager.CreateDevice(slave, 0);
+    manager.CreateDevice(master + 1, 0);  // its slave follows it
 
     std::vector<std::string> reports;
     for (int i = 0; i < 64; ++i) {
         RavikNG::CKeyValueMessage report;
         report.SetName("Ravik");
         report.SetString("Type", "BadgeMessage");
-        report.SetString("DeviceId", i % 2 ? "00:11:22:33:44:66" : "00:11:22:33:44:55");
+        report.SetString("DeviceId", i % 2 ? "00:11:22:33:44:56" : "00:11:22:33:44:55");
         char id[16];
         std::snprintf(id, sizeof id, "%X", 0x100000 + (i * 157) % kNoticeBadges);
         report.SetString("Id", id);
@@ -266,19 +233,8 @@ BENCHMARK(BadgeNotices)->Arg(kNoticeBadges)->Unit(benchmark::kMillisecond)->UseR
 // 50 ms after each slave).
 void BuildSite(int masters) {
     testsupport::EmptyGlobalStore();
-    g_Cache.CreateRecord(RecordType::System);
-    for (int m = 0; m < masters; ++m) {
-        const uint32_t master = g_Cache.CreateRecord(RecordType::RfReader);
-        g_Cache.SetString(master, Key::Neuron, Hex12(0xB00000 + m * 16));
-        g_Cache.SetString(master, "IpAdress",
-                          "10.7." + std::to_string(m / 250) + "." + std::to_string(m % 250));
-        for (int s = 1; s < 10; ++s) {
-            const uint32_t slave = g_Cache.CreateRecord(RecordType::RfSlave);
-            g_Cache.SetString(slave, Key::Neuron, Hex12(0xB00000 + m * 16 + s));
-            g_Cache.SetULong(slave, "MasterId", master);
-        }
-    }
-    g_Cache.Load(g_folder + "/site.txt");  // the path of the sheet's saves
+    // The site's file is the path of the sheet's saves.
+    benchsupport::LoadSite(g_Cache, g_folder + "/site.txt", benchsupport::DeviceSite(masters * 10));
 }
 
 class CSiteStoreFile : public IStoreFile {

@@ -1,5 +1,6 @@
-// Store load and save of a large generated installation, against the floor of a bare read and
-// line split of the same file; and unique-name creation of many badges asking for one name.
+// Store load and save of the big generated site, against the floors of a bare read and line
+// split of the same file and of a bare write of the saved text; and unique-name creation of many badges
+// asking for one name.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,53 +9,44 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <string>
 #include <string_view>
 
+#include "bench/support/sites.h"
 #include "bench/support/tempfolder.h"
 #include "core/cache.h"
 
 namespace {
 
-constexpr int kBadges = 50000, kDevices = 500, kRules = 2000;
-constexpr int kRecords = 1 + kBadges + kDevices + kRules;
+// The big site (50,000 badges in 500 groups, 5,000 pagers, 1,000 devices, 2,000 rules), or the
+// site scaled down to the badges given (the benchmarks' argument: 5,000, 20,000, 50,000).
+benchsupport::SiteShape Shape(int badges) {
+    benchsupport::SiteShape shape = benchsupport::BigSite();
+    const int scale = shape.badges / badges;
+    shape.badges = badges;
+    shape.badgeGroups /= scale;
+    shape.pagers /= scale;
+    shape.masters /= scale;
+    return shape;
+}
+int Records(int badges) {
+    const benchsupport::SiteShape shape = Shape(badges);
+    return 2 + shape.badgeGroups + shape.Devices() + shape.masters * shape.rulesPerMaster + shape.badges +
+           shape.pagers;
+}
+constexpr int kBig = 50000;
 
 using benchsupport::Folder;
 
-// The generated store file, written once.
-const std::string& StoreFile() {
-    static const std::string path = [] {
-        std::string text = "[1]\r\nEnabled=1\r\nLastID=60000\r\nProgramId=System\r\nRXPort=7777\r\n\r\n";
-        char line[256];
-        uint32_t id = 1001;
-        for (int i = 0; i < kDevices; ++i, ++id) {
-            std::snprintf(
-                line, sizeof line,
-                "[%u]\r\nEnabled=1\r\nGroups=\r\nIpAdress=10.0.%d.%d\r\nMasterId=%u\r\nName=Reader %d\r\n"
-                "Neuron=0000AB%06X\r\nProgramId=%s\r\nSoftwareVersion=2.1\r\n\r\n",
-                id, i / 250, i % 250, i < 10 ? 0 : 1001 + i % 10, i, id,
-                i < 10 ? "Ravik RF RDR" : "Ravik RF Slave");
-            text += line;
-        }
-        for (int i = 0; i < kRules; ++i, ++id) {
-            std::snprintf(line, sizeof line,
-                          "[%u]\r\nDevices=%d\r\nEnabled=1\r\nEvent=3\r\nMaster=%d\r\nName=Rule[%d]\r\n"
-                          "Objects=%d\r\nProgramId=LPTrigger\r\nTimeZone=2\r\n\r\n",
-                          id, 1011 + i % 490, 1001 + i % 10, i, 5001 + i);
-            text += line;
-        }
-        for (int i = 0; i < kBadges; ++i, ++id) {
-            std::snprintf(line, sizeof line,
-                          "[%u]\r\nEnabled=1\r\nExpiry=255\r\nGroups=\r\nName=Badge[%d]\r\nNeuron=00%010X\r\n"
-                          "ProgramId=RavikBadge\r\n\r\n",
-                          id, i, i + 1);
-            text += line;
-        }
-        const std::string file = Folder() + "/LPDB.txt";
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
-    }();
+// The generated store file of the size, written once.
+const std::string& StoreFile(int badges = kBig) {
+    static std::map<int, std::string> paths;
+    std::string& path = paths[badges];
+    if (path.empty()) {
+        path = Folder() + "/LPDB-" + std::to_string(badges) + ".txt";
+        benchsupport::WriteSite(path, Shape(badges));
+    }
     return path;
 }
 
@@ -84,42 +76,83 @@ size_t ReadAndSplit(const std::string& path) {
     return lines;
 }
 
-void BM_ReadAndSplitFloor(benchmark::State& state) {
-    const std::string& path = StoreFile();
-    for (auto _ : state) benchmark::DoNotOptimize(ReadAndSplit(path));
-    state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
+// The floor of a save: the same bytes written as any save that never loses the old file must
+// write them (a temporary file beside the target, synced, renamed over it).
+bool WriteFloor(const std::string& path, const std::string& text) {
+    const std::string temp = path + ".floor";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    for (ssize_t n; done < text.size() && (n = ::write(fd, text.data() + done, text.size() - done)) > 0;)
+        done += static_cast<size_t>(n);
+    const bool written = done == text.size() && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && written && ::rename(temp.c_str(), path.c_str()) == 0;
 }
-BENCHMARK(BM_ReadAndSplitFloor)->Unit(benchmark::kMillisecond);
+
+// The file form of the generated store, as the store saves it.
+std::string SavedText(int badges) {
+    CCache cache;
+    cache.Load(StoreFile(badges));
+    std::string text;
+    cache.Serialize(text);
+    return text;
+}
+
+void BM_ReadAndSplitFloor(benchmark::State& state) {
+    const int badges = static_cast<int>(state.range(0));
+    const std::string& path = StoreFile(badges);
+    for (auto _ : state) benchmark::DoNotOptimize(ReadAndSplit(path));
+    state.counters["records/s"] =
+        benchmark::Counter(Records(badges), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ReadAndSplitFloor)->Arg(5000)->Arg(20000)->Arg(kBig)->Unit(benchmark::kMillisecond);
+
+void BM_WriteFloor(benchmark::State& state) {
+    const int badges = static_cast<int>(state.range(0));
+    const std::string text = SavedText(badges);
+    const std::string target = Folder() + "/floor-" + std::to_string(badges) + ".txt";
+    for (auto _ : state) benchmark::DoNotOptimize(WriteFloor(target, text));
+    state.counters["records/s"] =
+        benchmark::Counter(Records(badges), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_WriteFloor)->Arg(5000)->Arg(20000)->Arg(kBig)->Unit(benchmark::kMillisecond);
 
 void BM_Load(benchmark::State& state) {
-    const std::string& path = StoreFile();
+    const int badges = static_cast<int>(state.range(0));
+    const std::string& path = StoreFile(badges);
     for (auto _ : state) {
         CCache cache;
         cache.Load(path);
         benchmark::DoNotOptimize(cache);
     }
-    state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["records/s"] =
+        benchmark::Counter(Records(badges), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(5000)->Arg(20000)->Arg(kBig)->Unit(benchmark::kMillisecond);
 
 void BM_Save(benchmark::State& state) {
-    const std::string copy = Folder() + "/save.txt";
-    std::filesystem::copy_file(StoreFile(), copy, std::filesystem::copy_options::overwrite_existing);
+    const int badges = static_cast<int>(state.range(0));
+    const std::string copy = Folder() + "/save-" + std::to_string(badges) + ".txt";
+    std::filesystem::copy_file(StoreFile(badges), copy, std::filesystem::copy_options::overwrite_existing);
     CCache cache;
     cache.Load(copy);
     for (auto _ : state) benchmark::DoNotOptimize(cache.Save(copy));
-    state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["records/s"] =
+        benchmark::Counter(Records(badges), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Arg(5000)->Arg(20000)->Arg(kBig)->Unit(benchmark::kMillisecond);
 
-// Load and save together, with the ratio of their time to the floor's; also the ratios of the
-// load and of the save (which waits for the disk: the file is synced before it replaces the
-// old one) alone.
+// Load and save together, with the ratio of their time to the floors' (read and split, then
+// write); also the ratio of the load to the read floor, and of the save (which waits for the
+// disk: the file is synced before it replaces the old one) to the write floor.
 void BM_LoadSaveVsFloor(benchmark::State& state) {
+    const int badges = static_cast<int>(state.range(0));
     using Clock = std::chrono::steady_clock;
-    const std::string copy = Folder() + "/loadsave.txt";
-    std::filesystem::copy_file(StoreFile(), copy, std::filesystem::copy_options::overwrite_existing);
-    Clock::duration store{}, load{}, save{}, floor{};
+    const std::string copy = Folder() + "/loadsave-" + std::to_string(badges) + ".txt";
+    const std::string floorCopy = Folder() + "/loadsavefloor-" + std::to_string(badges) + ".txt";
+    const std::string text = SavedText(badges);
+    std::filesystem::copy_file(StoreFile(badges), copy, std::filesystem::copy_options::overwrite_existing);
+    Clock::duration store{}, load{}, save{}, floor{}, writeFloor{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
         {
@@ -133,17 +166,20 @@ void BM_LoadSaveVsFloor(benchmark::State& state) {
         }
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(ReadAndSplit(copy));
-        floor += Clock::now() - t1;
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(WriteFloor(floorCopy, text));
+        floor += t2 - t1;
+        writeFloor += Clock::now() - t2;
         store += t1 - t0;
     }
-    const auto ratio = [&floor](Clock::duration part) {
-        return std::chrono::duration<double>(part) / std::chrono::duration<double>(floor);
+    const auto ratio = [](Clock::duration part, Clock::duration whole) {
+        return std::chrono::duration<double>(part) / std::chrono::duration<double>(whole);
     };
-    state.counters["ratio_to_floor"] = ratio(store);
-    state.counters["load_ratio"] = ratio(load);
-    state.counters["save_ratio"] = ratio(save);
+    state.counters["ratio_to_floor"] = ratio(store, floor + writeFloor);
+    state.counters["load_ratio"] = ratio(load, floor);
+    state.counters["save_ratio"] = ratio(save, writeFloor);
 }
-BENCHMARK(BM_LoadSaveVsFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSaveVsFloor)->Arg(5000)->Arg(20000)->Arg(kBig)->Unit(benchmark::kMillisecond);
 
 // N badges created one after another, all asking for the same name.
 void BM_CreateBadgesWithOneName(benchmark::State& state) {

@@ -27,8 +27,12 @@ public:
     // gives it its text).
     template <typename Make>
     Entry& Insert(std::string_view text, bool& isNew, Make make) {
+        return Insert(text, Traits::Hash(text), isNew, make);
+    }
+    // As Insert, with the text's hash (Hash) already at hand.
+    template <typename Make>
+    Entry& Insert(std::string_view text, uint32_t hash, bool& isNew, Make make) {
         if ((count_ + 1) * 2 > slots_.size()) Grow();
-        const uint32_t hash = Traits::Hash(text);
         size_t i = hash & mask_;
         for (; slots_[i].entry != 0; i = (i + 1) & mask_) {
             Entry& entry = entries_[slots_[i].entry - 1];
@@ -72,6 +76,16 @@ public:
     }
     Entry& Insert(std::string_view text, bool& isNew) {
         return Insert(text, isNew, [] { return Entry(); });
+    }
+    static uint32_t Hash(std::string_view text) { return Traits::Hash(text); }
+    // Asks the processor to fetch the slot the hash starts at, so that an Insert or Find of
+    // the text shortly after need not wait for memory (a large table misses the cache).
+    void Prefetch(uint32_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[hash & mask_]);
+    }
+    // Room for count more entries without growing the slots again.
+    void Reserve(size_t count) {
+        while ((count_ + count) * 2 > slots_.size()) Grow();
     }
     void Erase(std::string_view text) {
         EraseUnless(text, [](const Entry&) { return false; });
@@ -124,9 +138,10 @@ struct NoCaseIndex {
         const Entry* entry = table.Find(key);
         return entry ? entry->id : 0;
     }
-    void Set(std::string_view key, uint32_t id) {
+    void Set(std::string_view key, uint32_t id) { Set(key, table.Hash(key), id); }
+    void Set(std::string_view key, uint32_t hash, uint32_t id) {
         bool isNew;
-        table.Insert(key, isNew, [&] { return Entry{std::string(key), id}; }).id = id;
+        table.Insert(key, hash, isNew, [&] { return Entry{std::string(key), id}; }).id = id;
     }
     // Removes the entry of the text when it names this id.
     void Drop(std::string_view key, uint32_t id) {

@@ -1,6 +1,7 @@
 // The store file LPDB.txt: reading a file text into the records (values refer to the text,
-// escapes read in place), the file form of the whole store, and the save through a temporary
-// file renamed over the old one; and the public CCache operations of loading and saving.
+// escapes read in place) and the save through a temporary file renamed over the old one; and
+// the public CCache operations of loading and saving. The file form itself is in
+// core/storetext.cpp.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/lock.h"
 #include "core/log.h"
@@ -39,6 +43,65 @@ size_t UnescapeInPlace(char* text, size_t size, bool& newline) {
     return static_cast<size_t>(write - text);
 }
 
+// The number of records of a file text, estimated from the record heads of its first 64 KiB,
+// so the indices are sized once rather than grown (each growth moves every entry). At most
+// one per 16 bytes: a file of tiny records at its start and long values after them does not
+// size the indices far beyond the file.
+size_t EstimateRecords(const char* text, size_t size) {
+    const size_t sample = std::min<size_t>(size, size_t{1} << 16);
+    size_t heads = 0;
+    for (size_t i = 0; i < sample; ++i)
+        if (text[i] == '[' && (i == 0 || text[i - 1] == '\n')) ++heads;
+    return sample == 0 ? 0 : std::min(heads * (size / sample) + heads, size / 16);
+}
+
+// Index entries of a load, each entered a little after its line is read (at the next record
+// head): the slot it goes to is fetched meanwhile, while the record's other lines are read,
+// where a large index would otherwise make every entry wait for memory.
+class DeferredEntries {
+public:
+    explicit DeferredEntries(StoreState& store) : m_store(store) {}
+    // A Neuron as read; entries keep the order of their lines (a later record takes a Neuron
+    // two bear).
+    void Neuron(std::string_view value, uint32_t id) {
+        EnterNeuron();
+        if (value == kNoNeuron) return;
+        m_neuron.assign(value);
+        m_neuronHash = m_store.neurons.table.Hash(value);
+        m_neuronId = id;
+        m_hasNeuron = true;
+        m_store.neurons.table.Prefetch(m_neuronHash);
+    }
+    // A record that no other record's id text names (it is not looked up before Flush).
+    void Record(CCacheRecord* record) {
+        m_record = record;
+        m_recordHash = m_store.recordIndex.Hash(record->idText);
+        m_store.recordIndex.Prefetch(m_recordHash);
+    }
+    void Flush() {
+        EnterNeuron();
+        if (m_record) {
+            bool isNew;
+            m_store.recordIndex.Insert(m_record->idText, m_recordHash, isNew, [] { return nullptr; }) =
+                m_record;
+            m_record = nullptr;
+        }
+    }
+
+private:
+    void EnterNeuron() {
+        if (m_hasNeuron) m_store.neurons.Set(m_neuron, m_neuronHash, m_neuronId);
+        m_hasNeuron = false;
+    }
+    StoreState& m_store;
+    std::string m_neuron;
+    uint32_t m_neuronHash = 0;
+    uint32_t m_neuronId = 0;
+    bool m_hasNeuron = false;
+    CCacheRecord* m_record = nullptr;
+    uint32_t m_recordHash = 0;
+};
+
 }  // namespace
 
 bool StoreState::Fail(std::string reason) {
@@ -52,8 +115,16 @@ bool StoreState::Fail(std::string reason) {
 // Reads the lines of a file text into the store. The text is kept by the store: values refer
 // to it, so it is changed in place where an escape shortens a value.
 void StoreState::ParseText(char* text, size_t size) {
+    const size_t expected = EstimateRecords(text, size);
+    recordIndex.Reserve(expected);
+    neurons.table.Reserve(expected);
+    order.reserve(order.size() + expected);
     CCacheRecord* current = nullptr;
     int heads = 0;
+    DeferredEntries deferred(*this);
+    // While every head so far came after the one before (a saved file, loaded into an empty
+    // store), a head names a new record and the order needs no sorting.
+    bool ascending = order.empty();
     int currentAtoI = 0;        // the current record's id text read as atoi does
     size_t lastFieldCount = 0;  // fields of the record before (the next is likely alike)
     // The keys last seen, by their first eight bytes and length: a file repeats few keys.
@@ -87,14 +158,20 @@ void StoreState::ParseText(char* text, size_t size) {
         if (line[0] == '[') {
             const auto* close = static_cast<const char*>(std::memchr(line + 1, ']', length - 1));
             if (!close) continue;
+            deferred.Flush();
             if (current) lastFieldCount = current->fields.size();
             const std::string_view idText(line + 1, static_cast<size_t>(close - line - 1));
-            current = Find(idText);
-            if (!current) {
-                current = Create(idText);
-                // Room for as many fields as the record before, and those the load adds
-                // ("Groups", "ProgramId", a badge's "Name").
-                current->fields.reserve(lastFieldCount + 2);
+            bool isNew = true;
+            ascending = ascending && (!current || std::string_view(current->idText) < idText);
+            if (ascending)
+                deferred.Record(current = Allocate(idText));
+            else
+                current = FindOrCreate(idText, isNew);
+            if (isNew) {
+                // Room for as many fields as the record before: records of a kind come
+                // together and are alike, and a saved record already holds the fields the
+                // load adds ("Groups", "ProgramId", a badge's "Name").
+                current->fields.reserve(lastFieldCount);
             }
             currentAtoI = PlainDecimal(current->idText) ? static_cast<int>(current->id)
                                                         : AtoI32(current->idText.c_str());
@@ -112,13 +189,13 @@ void StoreState::ParseText(char* text, size_t size) {
         if (field.key == neuronKey && valueSize < 12) {
             std::string padded(raw);
             padded.insert(0, 12 - padded.size(), '0');
-            if (padded != kNoNeuron) neurons.Set(padded, static_cast<uint32_t>(currentAtoI));
+            deferred.Neuron(padded, static_cast<uint32_t>(currentAtoI));
             bool newline;
             padded.resize(UnescapeInPlace(padded.data(), padded.size(), newline));
             field.value.Assign(padded);
         } else {
             if (field.key == neuronKey) {
-                if (raw != kNoNeuron) neurons.Set(raw, static_cast<uint32_t>(currentAtoI));
+                deferred.Neuron(raw, static_cast<uint32_t>(currentAtoI));
             } else if (field.key == masterIdKey && valueSize != 0) {
                 AddSlave(static_cast<uint32_t>(IntOf(raw)), static_cast<uint32_t>(currentAtoI));
             } else if (field.key == programIdKey && valueSize != 0) {
@@ -141,6 +218,8 @@ void StoreState::ParseText(char* text, size_t size) {
         }
         fields.push_back(std::move(field));
     }
+    deferred.Flush();
+    if (ascending) orderSorted = order.size();
 }
 
 bool StoreState::ReadFile() {
@@ -158,16 +237,17 @@ bool StoreState::ReadFile() {
     struct stat st;
     size_t capacity =
         (::fstat(fd, &st) == 0 && st.st_size > 0) ? static_cast<size_t>(st.st_size) + 1 : 1 << 16;
-    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    FileText data(capacity);
     size_t size = 0;
     for (;;) {
-        if (size == capacity) {
-            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-            std::memcpy(larger.get(), data.get(), size);
+        if (size == capacity && data.Data()) {
+            FileText larger(capacity * 2);
+            if (larger.Data()) std::memcpy(larger.Data(), data.Data(), size);
             data = std::move(larger);
             capacity *= 2;
         }
-        const ssize_t n = ::read(fd, data.get() + size, capacity - size);
+        if (!data.Data()) errno = ENOMEM;
+        const ssize_t n = data.Data() ? ::read(fd, data.Data() + size, capacity - size) : -1;
         if (n > 0) {
             size += static_cast<size_t>(n);
         } else if (n == 0) {
@@ -182,13 +262,9 @@ bool StoreState::ReadFile() {
     ::close(fd);
 
     loading = true;
-    ParseText(data.get(), size);
+    ParseText(data.Data(), size);
     fileTexts.push_back(std::move(data));
-    for (CCacheRecord* record : Records()) {
-        if (Get(*record, programIdKey) != RecordType::Badge) continue;
-        const std::string_view name = Get(*record, nameKey);
-        if (!name.empty()) badgeNames.Set(name, record->id);
-    }
+    IndexBadgeNames();
     loading = false;
     ForgetNameLists();
 
@@ -198,49 +274,27 @@ bool StoreState::ReadFile() {
     return true;
 }
 
-void StoreState::Serialize(std::string& out) const {
-    const std::vector<CCacheRecord*>& records = Records();
-    // The exact size first, then one pass of copies.
-    size_t total = 0;
-    for (const CCacheRecord* record : records) {
-        total += record->idText.size() + 6;  // "[id]\r\n" and the closing "\r\n"
-        for (const Field& field : record->fields) {
-            total += field.key->text.size() + field.value.Size() + 3;  // "key=value\r\n"
-            if (field.value.HasNewline()) {
-                const std::string_view value = field.value.View();
-                total += static_cast<size_t>(std::count(value.begin(), value.end(), '\n'));
-            }
-        }
-    }
-    const size_t start = out.size();
-    out.resize(start + total);
-    char* p = out.data() + start;
-    const auto put = [&p](std::string_view text) {
-        if (!text.empty()) std::memcpy(p, text.data(), text.size());
-        p += text.size();
+void StoreState::IndexBadgeNames() {
+    struct Named {
+        std::string_view name;
+        uint32_t hash;
+        uint32_t id;
     };
-    for (const CCacheRecord* record : records) {
-        *p++ = '[';
-        put(record->idText);
-        put("]\r\n");
-        for (const Field& field : record->fields) {
-            put(field.key->text);
-            *p++ = '=';
-            if (field.value.HasNewline()) {
-                for (char c : field.value.View()) {
-                    if (c == '\n') {
-                        *p++ = '\\';
-                        *p++ = 'n';
-                    } else {
-                        *p++ = c;
-                    }
-                }
-            } else {
-                put(field.value.View());
-            }
-            put("\r\n");
-        }
-        put("\r\n");
+    std::vector<Named> named;
+    const std::vector<CCacheRecord*>& records = Records();
+    for (size_t i = 0; i < records.size(); ++i) {
+        FetchAhead(records, i);
+        CCacheRecord* record = records[i];
+        if (Get(*record, programIdKey) != RecordType::Badge) continue;
+        const std::string_view name = Get(*record, nameKey);
+        if (!name.empty()) named.push_back({name, badgeNames.table.Hash(name), record->id});
+    }
+    // Entered in record order; the slots of the entries a few ahead are fetched meanwhile.
+    constexpr size_t kAhead = 8;
+    badgeNames.table.Reserve(named.size());
+    for (size_t i = 0; i < named.size(); ++i) {
+        if (i + kAhead < named.size()) badgeNames.table.Prefetch(named[i + kAhead].hash);
+        badgeNames.Set(named[i].name, named[i].hash, named[i].id);
     }
 }
 
@@ -317,7 +371,10 @@ bool CCache::Load(const std::string& path) {
     CACHE_GUARD(false);
     SetFileName(path);
     const bool read = m_impl->ReadFile();
-    for (CCacheRecord* record : m_impl->Records()) {
+    const std::vector<CCacheRecord*>& records = m_impl->Records();
+    for (size_t i = 0; i < records.size(); ++i) {
+        Impl::FetchAhead(records, i);
+        CCacheRecord* record = records[i];
         for (uint32_t group : Impl::ParseIdList(m_impl->Get(*record, m_impl->groupsKey)))
             if (m_impl->Find(group)) m_impl->groups[group].push_back(record->id);
     }

@@ -75,6 +75,19 @@ uint32_t StoreState::FreeId(uint32_t from) const {
 }
 
 CCacheRecord* StoreState::Create(std::string_view idText) {
+    bool isNew;
+    return FindOrCreate(idText, isNew);
+}
+
+CCacheRecord* StoreState::FindOrCreate(std::string_view idText, bool& isNew) {
+    // One probe of the index: the new entry is filled in below, before any other probe.
+    CCacheRecord*& entry = recordIndex.Insert(idText, isNew);
+    if (!isNew) return entry;
+    entry = Allocate(idText);
+    return entry;
+}
+
+CCacheRecord* StoreState::Allocate(std::string_view idText) {
     CCacheRecord* record;
     if (!freeRecords.empty()) {
         record = freeRecords.back();
@@ -89,8 +102,6 @@ CCacheRecord* StoreState::Create(std::string_view idText) {
     // A head that is not the decimal text of its id (a hand-edited "[99999999999]" or
     // "[-1]" reads as 4294967295) is kept as written, but new ids do not go on from it.
     if (plain || IdText(record->id) == record->idText) highestId = std::max(highestId, record->id);
-    bool isNew;
-    recordIndex.Insert(record->idText, isNew) = record;
     order.push_back(record);
     return record;
 }

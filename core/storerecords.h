@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -209,20 +210,23 @@ struct CCacheRecord {
     // The type-index lists this record's id was entered in, one entry per entry (nearly
     // always one, kept without an allocation).
     TypeSlot* firstType = nullptr;
-    std::vector<TypeSlot*> moreTypes;
+    std::unique_ptr<std::vector<TypeSlot*>> moreTypes;  // held apart: the record stays small
 
     bool HasTypes() const { return firstType != nullptr; }
     void AddType(TypeSlot* type) {
         if (!firstType)
             firstType = type;
+        else if (moreTypes)
+            moreTypes->push_back(type);
         else
-            moreTypes.push_back(type);
+            moreTypes = std::make_unique<std::vector<TypeSlot*>>(1, type);
     }
     template <typename Visit>
     void ForEachType(Visit visit) const {
         if (!firstType) return;
         visit(*firstType);
-        for (TypeSlot* type : moreTypes) visit(*type);
+        if (moreTypes)
+            for (TypeSlot* type : *moreTypes) visit(*type);
     }
 
     size_t LowerBound(std::string_view key) const {

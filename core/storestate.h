@@ -24,11 +24,35 @@
 
 namespace Ravik2::store {
 
+// The text of a loaded file, kept as long as the store (its values refer to it). Its memory is
+// mapped apart, with huge pages allowed: a large store's text then costs a few page faults
+// rather than one per 4 KiB, which is most of the time its first load takes on a machine
+// where faults are slow.
+class FileText {
+public:
+    FileText() = default;
+    // Room for size bytes (their values undefined); empty when memory cannot be had.
+    explicit FileText(size_t size);
+    FileText(FileText&& other) noexcept;
+    FileText& operator=(FileText&& other) noexcept;
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+    ~FileText();
+    char* Data() const { return m_data; }
+    size_t Size() const { return m_size; }
+
+private:
+    void* m_mapping = nullptr;
+    size_t m_mapped = 0;
+    char* m_data = nullptr;
+    size_t m_size = 0;
+};
+
 struct StoreState {
     std::string path;
     std::string directory;
     // The texts of loaded files; loaded values refer to them.
-    std::vector<std::unique_ptr<char[]>> fileTexts;
+    std::vector<FileText> fileTexts;
     // Every key spelling once; fields point at these.
     std::deque<KeyName> keyNames;
     FlatTable<const KeyName*, KeyBySpelling> keyIndex;
@@ -76,6 +100,16 @@ struct StoreState {
 
     // The live records in the byte-wise order of their id texts.
     const std::vector<CCacheRecord*>& Records() const;
+    // In a pass over records, asks for the record and the fields of the records a few places
+    // on, so that reading each record's fields does not wait for memory.
+    static void FetchAhead(const std::vector<CCacheRecord*>& records, size_t i) {
+        if (i + 8 < records.size()) __builtin_prefetch(records[i + 8]);
+        if (i + 4 < records.size()) {
+            const char* fields = reinterpret_cast<const char*>(records[i + 4]->fields.data());
+            __builtin_prefetch(fields);
+            __builtin_prefetch(fields + 64);
+        }
+    }
 
     CCacheRecord* Find(std::string_view idText) const {
         CCacheRecord* const* record = recordIndex.Find(idText);
@@ -86,7 +120,13 @@ struct StoreState {
     // when there is none. Every taken id probed is a record, so the search is bounded.
     uint32_t FreeId(uint32_t from) const;
 
+    // A new record of the id text (the caller knows none has it).
     CCacheRecord* Create(std::string_view idText);
+    // The record of the id text, made when there is none (isNew).
+    CCacheRecord* FindOrCreate(std::string_view idText, bool& isNew);
+    // A new record of the id text in the record order but not yet in the index: the caller
+    // enters it (a load does so once the record's lines are read).
+    CCacheRecord* Allocate(std::string_view idText);
 
     // The field's value; a missing field is added with an empty value under the key as
     // spelled (interned: the key's shared copy, when the caller has it).
@@ -180,7 +220,10 @@ struct StoreState {
     // ---- file form (core/storefile.cpp) ----
     // Reads the lines of a file text into the records; the text is kept (values refer to it).
     void ParseText(char* text, size_t size);
-    // Appends the file form of every record, in the order of their id texts.
+    // Enters every badge's "Name" in the badge-name index, in record order (a later badge
+    // takes a name two bear).
+    void IndexBadgeNames();
+    // Appends the file form of every record, in the order of their id texts (core/storetext.cpp).
     void Serialize(std::string& out) const;
     // Loads the file at path (a missing file is an empty store); WriteFile saves to it.
     bool ReadFile();

@@ -68,6 +68,9 @@ TEST(StoreFile, LoadRulesForOddLines) {
          "[1]\r\nGroups=\r\nProgramId=\r\n\r\n[10000]\r\nGroups=\r\nProgramId=\r\n\r\n"
          "[1001]\r\nGroups=\r\nProgramId=\r\n\r\n[2]\r\nGroups=\r\nProgramId=\r\n\r\n"},
         {"[3]\nProgramId=RavikBadge\n", "[3]\r\nGroups=\r\nName=\r\nProgramId=RavikBadge\r\n\r\n"},
+        // A record again after later ones: one record, the later value and key spelling first.
+        {"[5]\nName=a\n[6]\n[5]\nname=b\nGroups=1\n",
+         "[5]\r\nGroups=1\r\nName=b\r\nProgramId=\r\n\r\n[6]\r\nGroups=\r\nProgramId=\r\n\r\n"},
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(SavedForm(c.file), c.saved) << c.file;
@@ -92,6 +95,26 @@ TEST(StoreFile, LoadBuildsTheIndices) {
     std::string groups;
     cache.GetStdString(1002, "Groups", groups);
     EXPECT_EQ(groups, "1003 4711");
+}
+
+// A second file adds to the store: a record of both takes the second's values, and the indices
+// and the record order cover both.
+TEST(StoreFile, ASecondLoadAddsToTheStore) {
+    TempDir dir;
+    WriteAll(dir / "a.txt", "[1001]\nProgramId=RavikBadge\nName=Anna\nNeuron=A1\n[1003]\nName=c\n");
+    WriteAll(dir / "b.txt", "[1001]\nName=Berta\n[1002]\nProgramId=RavikBadge\nName=Anna\nNeuron=A1\n");
+    CCache cache;
+    ASSERT_TRUE(cache.Load(dir / "a.txt"));
+    ASSERT_TRUE(cache.Load(dir / "b.txt"));
+    EXPECT_EQ(cache.FindByNeuron(0xA1), 1002u);
+    EXPECT_EQ(cache.FindByName("anna", "RavikBadge"), 1002u);
+    EXPECT_EQ(cache.FindByName("berta", "RavikBadge"), 1001u);
+    std::string text;
+    ASSERT_TRUE(cache.Serialize(text));
+    EXPECT_EQ(text,
+              "[1001]\r\nGroups=\r\nName=Berta\r\nNeuron=0000000000A1\r\nProgramId=RavikBadge\r\n\r\n"
+              "[1002]\r\nGroups=\r\nName=Anna\r\nNeuron=0000000000A1\r\nProgramId=RavikBadge\r\n\r\n"
+              "[1003]\r\nGroups=\r\nName=c\r\nProgramId=\r\n\r\n");
 }
 
 TEST(StoreFile, DefaultNameResolvesToTheFolderCurrentAtLoad) {
