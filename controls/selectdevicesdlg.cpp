@@ -32,16 +32,13 @@ constexpr TypeImage kTypeImages[] = {
 
 }  // namespace
 
-CSelectDevicesDlg::CSelectDevicesDlg(CCache& store, QWidget* parent) : QDialog(parent), m_store(store) {
+CSelectDevicesDlg::CSelectDevicesDlg(CCache& store, QWidget* parent) : CDialogBase(parent), m_store(store) {
     setObjectName(QStringLiteral("selectDevicesDlg"));
     setWindowTitle(QStringLiteral("Select Devices"));
     m_list = AddChoiceList(*this, QStringLiteral("deviceList"), 380, 240);
     m_list->setIconSize(QSize(kImageSize, kImageSize));
     m_list->setAccessibleName(windowTitle());
-    const DialogButtons buttons = AddOkCancel(*this, 390, 262);
-    m_ok = buttons.ok;
-    m_cancel = buttons.cancel;
-    connect(m_ok, &QPushButton::clicked, this, &CSelectDevicesDlg::OnOkButton);
+    MakeOkCancel(390, 262);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &CSelectDevicesDlg::OnListDoubleClick);
     setFixedSize(400, 298);
 }
@@ -56,14 +53,6 @@ int CSelectDevicesDlg::GetDeviceImage(const std::string& type) {
 QIcon CSelectDevicesDlg::GetDeviceIcon(const std::string& type) {
     const int image = std::max(GetDeviceImage(type), 0);
     return QIcon(DialogArtPath(kTypeImages[image].icon));
-}
-
-void CSelectDevicesDlg::showEvent(QShowEvent* event) {
-    if (!m_initialised) {
-        m_initialised = true;
-        OnInitDialog();
-    }
-    QDialog::showEvent(event);
 }
 
 void CSelectDevicesDlg::OnInitDialog() {
@@ -99,6 +88,10 @@ void CSelectDevicesDlg::OnInitDialog() {
 }
 
 void CSelectDevicesDlg::OnOkButton() {
+    accept();
+}
+
+void CSelectDevicesDlg::accept() {
     m_chosenIds.clear();
     for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
         const QTreeWidgetItem* item = m_list->topLevelItem(row);
@@ -106,7 +99,7 @@ void CSelectDevicesDlg::OnOkButton() {
         if (m_checkBoxMode ? item->checkState(0) == Qt::Checked : (item->isSelected() && id != 0))
             m_chosenIds.push_back(id);
     }
-    accept();
+    QDialog::accept();
 }
 
 void CSelectDevicesDlg::OnListDoubleClick(QTreeWidgetItem*) {

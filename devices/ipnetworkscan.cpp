@@ -101,7 +101,7 @@ private:
 };
 
 CIPNetworkScan::CIPNetworkScan(const PageContext& context, QWidget* parent)
-    : QDialog(parent), m_context(context), m_form(context.store) {
+    : CDialogBase(parent), m_context(context), m_form(context.store) {
     setObjectName(QStringLiteral("networkScanDlg"));
     m_model = new CScanModel(
         m_form, [this](int row, bool checked) { return CheckRow(row, checked); }, this);
@@ -126,11 +126,11 @@ CIPNetworkScan::CIPNetworkScan(const PageContext& context, QWidget* parent)
     m_selectAll = MakeButton("selectAll", 180);
     m_showSlaves = MakeButton("showSlaves", 350);
     SetButtonText(m_showSlaves, IDS_SHOW_SLAVES);
-    m_ok = MakeButton("ok", 710);
-    SetButtonText(m_ok, IDS_SCAN_OK);
-    connect(m_ok, &CIconButton::clicked, this, &CIPNetworkScan::accept);
+    m_okButton = MakeButton("ok", 710);
+    SetButtonText(m_okButton, IDS_SCAN_OK);
+    connect(m_okButton, &CIconButton::clicked, this, &CIPNetworkScan::accept);
     QWidget* previous = m_list;
-    for (QWidget* next : std::initializer_list<QWidget*>{m_newAll, m_selectAll, m_showSlaves, m_ok}) {
+    for (QWidget* next : std::initializer_list<QWidget*>{m_newAll, m_selectAll, m_showSlaves, m_okButton}) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -201,13 +201,6 @@ void CIPNetworkScan::resizeEvent(QResizeEvent* event) {
 }
 
 CIPNetworkScan::~CIPNetworkScan() = default;
-
-void CIPNetworkScan::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (m_initialised) return;
-    m_initialised = true;
-    OnInitDialog();
-}
 
 void CIPNetworkScan::OnInitDialog() {
     setWindowTitle(ResText(m_tamper ? IDS_TAMPER_CAPTION : IDS_SCAN_CAPTION));
