@@ -16,20 +16,6 @@ namespace {
 
 constexpr int kImageSize = 18;
 
-struct TypeImage {
-    const char* type;
-    unsigned icon;
-};
-// In image order.
-constexpr TypeImage kTypeImages[] = {
-    {Ravik2::RecordType::RfReader, 3042},   {Ravik2::RecordType::RfSlave, 3047},
-    {Ravik2::RecordType::IrReader, 3043},   {Ravik2::RecordType::LfMaster, 219},
-    {Ravik2::RecordType::LfSlave, 219},     {Ravik2::RecordType::Proximity, 215},
-    {Ravik2::RecordType::Rdu, 10208},       {Ravik2::RecordType::IoUnit, 10207},
-    {Ravik2::RecordType::Lf, 228},          {Ravik2::RecordType::Espa, 240},
-    {Ravik2::RecordType::WiegandIf, 14703},
-};
-
 }  // namespace
 
 CSelectDevicesDlg::CSelectDevicesDlg(CCache& store, QWidget* parent) : CDialogBase(parent), m_store(store) {
@@ -43,18 +29,6 @@ CSelectDevicesDlg::CSelectDevicesDlg(CCache& store, QWidget* parent) : CDialogBa
     setFixedSize(400, 298);
 }
 
-int CSelectDevicesDlg::GetDeviceImage(const std::string& type) {
-    for (size_t i = 0; i < std::size(kTypeImages); ++i) {
-        if (type == kTypeImages[i].type) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-QIcon CSelectDevicesDlg::GetDeviceIcon(const std::string& type) {
-    const int image = std::max(GetDeviceImage(type), 0);
-    return QIcon(DialogArtPath(kTypeImages[image].icon));
-}
-
 void CSelectDevicesDlg::OnInitDialog() {
     m_cancel->setText(ResText(Controls::IDS_DIALOG_CANCEL));
     m_ok->setText(ResText(Controls::IDS_DIALOG_OK));
@@ -63,8 +37,8 @@ void CSelectDevicesDlg::OnInitDialog() {
                      ResText(Controls::IDS_DEVICES_NEURON));
 
     for (const std::string& type : m_deviceTypes) {
-        const int image = GetDeviceImage(type);
-        const QIcon icon = image < 0 ? QIcon() : QIcon(DialogArtPath(kTypeImages[image].icon));
+        // A type without an icon of its own shows none here.
+        const QIcon icon = DeviceTypeArt(type) != 0 ? DeviceTypeIcon(type) : QIcon();
         CDWordArray ids;
         m_store.GetIdsOfType(type, ids);
         for (uint32_t id : ids) {

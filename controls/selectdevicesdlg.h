@@ -4,7 +4,6 @@
 // record ids the operator checked (check-box mode) or selected (selection mode, where a double
 // click chooses at once). The records show in the reverse order of their reading. It reads the
 // store and writes nothing to it; Cancel leaves the chosen ids empty.
-#include <QIcon>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,12 +26,6 @@ public:
     void SetExcludedIds(const std::vector<uint32_t>& ids) { m_excludedIds = ids; }
     // Read by the caller after OK.
     const std::vector<uint32_t>& GetChosenIds() const { return m_chosenIds; }
-
-    // The 18 x 18 icon of a device type (a type without one has the first type's icon).
-    static QIcon GetDeviceIcon(const std::string& type);
-
-    // The index of a device type's image; -1 for a type without one.
-    static int GetDeviceImage(const std::string& type);
 
     QTreeWidget* List() const { return m_list; }
 
