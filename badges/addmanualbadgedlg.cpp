@@ -14,7 +14,7 @@
 #include "controls/qtext.h"
 
 CAddManualBadgeDlg::CAddManualBadgeDlg(const PageContext& context, QWidget* parent)
-    : QDialog(parent), m_context(context) {
+    : CDialogBase(parent), m_context(context) {
     setObjectName("addManualBadgeDlg");
     Badges::ApplyDialogLook(*this);
     m_rfidLabel = new QLabel(this);
@@ -27,13 +27,7 @@ CAddManualBadgeDlg::CAddManualBadgeDlg(const PageContext& context, QWidget* pare
     // A character that Windows-1252 cannot hold is refused as it is typed.
     m_nameEdit->setValidator(new CCp1252Validator(m_nameEdit));
     m_nameLabel->setBuddy(m_nameEdit);
-    m_ok = new QPushButton(this);
-    m_ok->setObjectName("ok");
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(this);
-    m_cancel->setObjectName("cancel");
-    connect(m_ok, &QPushButton::clicked, this, &CAddManualBadgeDlg::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &CAddManualBadgeDlg::reject);
+    MakeOkCancel();
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_rfidLabel, 0, 0);
@@ -51,19 +45,15 @@ CAddManualBadgeDlg::CAddManualBadgeDlg(const PageContext& context, QWidget* pare
     setTabOrder(m_ok, m_cancel);
 }
 
-void CAddManualBadgeDlg::showEvent(QShowEvent* event) {
-    if (!m_initialised) {
-        m_initialised = true;
-        setWindowTitle(ResText(Badges::IDS_MANUAL_CAPTION));
-        m_rfidLabel->setText(ResText(Badges::IDS_MANUAL_RFID));
-        m_nameLabel->setText(ResText(Badges::IDS_MANUAL_NAME));
-        m_ok->setText(ResText(Badges::IDS_MANUAL_OK));
-        m_cancel->setText(ResText(Badges::IDS_MANUAL_CANCEL));
-        m_rfidEdit->SetMask("HHHHHHHHHHHH", true);  // typing fills the template's slots
-        m_rfidEdit->SetBoldFont(250);
-        m_nameEdit->setFocus();
-    }
-    QDialog::showEvent(event);
+void CAddManualBadgeDlg::OnInitDialog() {
+    setWindowTitle(ResText(Badges::IDS_MANUAL_CAPTION));
+    m_rfidLabel->setText(ResText(Badges::IDS_MANUAL_RFID));
+    m_nameLabel->setText(ResText(Badges::IDS_MANUAL_NAME));
+    m_ok->setText(ResText(Badges::IDS_MANUAL_OK));
+    m_cancel->setText(ResText(Badges::IDS_MANUAL_CANCEL));
+    m_rfidEdit->SetMask("HHHHHHHHHHHH", true);  // typing fills the template's slots
+    m_rfidEdit->SetBoldFont(250);
+    m_nameEdit->setFocus();
 }
 
 void CAddManualBadgeDlg::accept() {

@@ -2,9 +2,9 @@
 // The small modal dialog in which one badge is typed by hand: its RFID (up to 12 hexadecimal
 // digits) and its name. It writes nothing to the store; after OK the caller reads m_rfid and
 // m_name.
-#include <QDialog>
 #include <string>
 
+#include "controls/dialogbase.h"
 #include "controls/pagecontext.h"
 
 class CMaskEditCtrl;
@@ -12,7 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class CAddManualBadgeDlg : public QDialog {
+class CAddManualBadgeDlg : public CDialogBase {
     Q_OBJECT
 public:
     CAddManualBadgeDlg(const PageContext& context, QWidget* parent = nullptr);
@@ -28,16 +28,12 @@ public:
     // Checks the fields; the dialog ends only when both are given.
     void accept() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
+    void OnInitDialog() override;
+
     PageContext m_context;
     QLabel* m_rfidLabel;
     QLabel* m_nameLabel;
     CMaskEditCtrl* m_rfidEdit;
     QLineEdit* m_nameEdit;
-    QPushButton* m_ok;
-    QPushButton* m_cancel;
-    bool m_initialised = false;
 };

@@ -30,7 +30,7 @@ constexpr int kShorter = 80;
 }  // namespace
 
 CBadgePropDlg::CBadgePropDlg(const PageContext& context, uint32_t badge, QWidget* parent, Clock clock)
-    : QDialog(parent), m_context(context), m_badge(badge), m_clock(std::move(clock)) {
+    : CDialogBase(parent), m_context(context), m_badge(badge), m_clock(std::move(clock)) {
     if (!m_clock) m_clock = [] { return QDateTime::currentDateTime(); };
     setObjectName("badgePropDlg");
     Badges::ApplyDialogLook(*this);
@@ -57,13 +57,7 @@ CBadgePropDlg::CBadgePropDlg(const PageContext& context, uint32_t badge, QWidget
         connect(m_menu->addAction(ResText(textId)), &QAction::triggered, this, [this, n] { Extend(n); });
     }
     m_extend->setMenu(m_menu);
-    m_ok = new QPushButton(this);
-    m_ok->setObjectName("ok");
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(this);
-    m_cancel->setObjectName("cancel");
-    connect(m_ok, &QPushButton::clicked, this, &CBadgePropDlg::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &CBadgePropDlg::reject);
+    MakeOkCancel();
     connect(m_expiryBox, &QCheckBox::toggled, this, &CBadgePropDlg::OnExpiryToggled);
 
     m_grid = new QGridLayout(this);
@@ -87,14 +81,6 @@ CBadgePropDlg::CBadgePropDlg(const PageContext& context, uint32_t badge, QWidget
     setTabOrder(m_picker, m_extend);
     setTabOrder(m_extend, m_ok);
     setTabOrder(m_ok, m_cancel);
-}
-
-void CBadgePropDlg::showEvent(QShowEvent* event) {
-    if (!m_initialised) {
-        m_initialised = true;
-        OnInitDialog();
-    }
-    QDialog::showEvent(event);
 }
 
 void CBadgePropDlg::OnInitDialog() {

@@ -3,10 +3,10 @@
 // hexadecimal digits) and its expiration date. OK checks the RFID and writes the three values
 // to the badge (the form's Save); a refusal is shown and the dialog stays open.
 #include <QDateTime>
-#include <QDialog>
 #include <cstdint>
 #include <functional>
 
+#include "controls/dialogbase.h"
 #include "controls/pagecontext.h"
 
 class CMaskEditCtrl;
@@ -18,7 +18,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 
-class CBadgePropDlg : public QDialog {
+class CBadgePropDlg : public CDialogBase {
     Q_OBJECT
 public:
     // The local date and time now; tests pin it.
@@ -42,11 +42,8 @@ public:
 
     void accept() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void OnInitDialog();
+    void OnInitDialog() override;
     void OnExpiryToggled(bool on);
     void ShowExpiry(bool on);
 
@@ -62,9 +59,6 @@ private:
     QCheckBox* m_expiryBox;
     QPushButton* m_extend;
     QMenu* m_menu;
-    QPushButton* m_ok;
-    QPushButton* m_cancel;
     QGridLayout* m_grid;
     int m_fullHeight = 0;
-    bool m_initialised = false;
 };

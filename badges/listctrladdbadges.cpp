@@ -31,10 +31,9 @@ constexpr int kAddButtonId = 3003;
 }  // namespace
 
 CListCtrlAddBadges::CListCtrlAddBadges(const PageContext& context, QWidget* parent)
-    : CTypedRowGrid(parent), m_context(context) {
+    : CTypedRowGrid(context.prompter, parent), m_context(context) {
     setObjectName(QStringLiteral("candidates"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    SetPrompter(&context.prompter);
     connect(this, &CListCtrlEx::endLabelEdit, this, &CListCtrlAddBadges::OnEndLabelEdit);
 }
 

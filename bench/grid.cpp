@@ -13,12 +13,13 @@
 
 #include "controls/listctrlex.h"
 #include "controls/listexiconbutton.h"
+#include "tests/support/scripted_prompter.h"
 
 namespace {
 
 class CBenchTable : public CListCtrlEx {
 public:
-    CBenchTable() {
+    explicit CBenchTable(Controls::IShellPrompter& prompter) : CListCtrlEx(prompter) {
         InitList();
         const char* headings[] = {"Name", "Event", "Event Data", "Device", "Time Frame", "Badges", "Pagers"};
         for (int column = 0; column < 7; ++column) InsertColumn(column, headings[column], 100);
@@ -53,7 +54,7 @@ private:
 struct Page {
     Page() {
         window.resize(800, 500);
-        table = new CBenchTable();
+        table = new CBenchTable(prompter);
         table->setParent(&window);
         table->setGeometry(10, 10, 760, 460);
         window.show();
@@ -66,6 +67,7 @@ struct Page {
     // Paints the rows in view at once, as the window system would have them painted.
     void Paint() { table->viewport()->repaint(); }
 
+    testsupport::CScriptedPrompter prompter;
     QWidget window;
     CBenchTable* table = nullptr;  // owned by the window
 };

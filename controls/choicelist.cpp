@@ -2,21 +2,7 @@
 
 #include <QDialog>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QTreeWidget>
-
-DialogButtons AddOkCancel(QDialog& dialog, int right, int top) {
-    DialogButtons buttons;
-    buttons.ok = new QPushButton(&dialog);
-    buttons.ok->setObjectName(QStringLiteral("ok"));
-    buttons.ok->setGeometry(right - 170, top, 80, 26);
-    buttons.ok->setDefault(true);
-    buttons.cancel = new QPushButton(&dialog);
-    buttons.cancel->setObjectName(QStringLiteral("cancel"));
-    buttons.cancel->setGeometry(right - 80, top, 80, 26);
-    QObject::connect(buttons.cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    return buttons;
-}
 
 QTreeWidget* AddChoiceList(QDialog& dialog, const QString& objectName, int width, int height) {
     auto* list = new QTreeWidget(&dialog);

@@ -11,8 +11,11 @@
 #include "controls/lsdatetimectrl.h"
 #include "controls/lsedit.h"
 
-CListCtrlEx::CListCtrlEx(QWidget* parent)
-    : QTableWidget(parent), m_selectionColour(0x00FF6A31), m_backgroundColour(0x00CA644F) {
+CListCtrlEx::CListCtrlEx(Controls::IShellPrompter& prompter, QWidget* parent)
+    : QTableWidget(parent),
+      m_selectionColour(0x00FF6A31),
+      m_backgroundColour(0x00CA644F),
+      m_prompter(prompter) {
     setItemDelegate(CreateGridDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -76,7 +76,8 @@ public:
     // The background colour that means "no fill" (COLORREF).
     static constexpr uint32_t kNoFill = 0x07FFFFFF;
 
-    explicit CListCtrlEx(QWidget* parent = nullptr);
+    // The grid's message boxes go to the prompter.
+    explicit CListCtrlEx(Controls::IShellPrompter& prompter, QWidget* parent = nullptr);
     ~CListCtrlEx() override;
 
     // ---- Operations the tables override ----
@@ -135,8 +136,6 @@ public:
 
     // ---- Operations for the tables and pages ----
     void SetHost(IListCtrlExHost* host) { m_host = host; }
-    // Where the grid's message box goes; the application's prompter when none is set.
-    void SetPrompter(Controls::IShellPrompter* prompter) { m_prompter = prompter; }
     void SetEmptyText(const QString& text);
     QString GetEmptyText() const { return m_emptyText; }
     void SetLoginUser(const std::string& name) { m_loginUser = name; }
@@ -284,7 +283,7 @@ private:
     QPointer<QWidget> m_inPlaceEditor;
     QPixmap m_background;  // the composed page background of the viewport
     QPoint m_backgroundOrigin;
-    Controls::IShellPrompter* m_prompter = nullptr;
+    Controls::IShellPrompter& m_prompter;
     int m_rowHeight = 32;
     bool m_inMousePress = false;  // a table's OnCellClick runs for a press
 };

@@ -14,7 +14,6 @@
 #include "controls/listctrlex.h"
 #include "controls/lsedit.h"
 #include "controls/prompter.h"
-#include "core/log.h"
 #include "core/texts.h"
 
 void CListCtrlEx::FocusOwnerOf(QWidget* editor) {
@@ -138,12 +137,8 @@ bool CListCtrlEx::ActivateCurrentCell() {
 }
 
 void CListCtrlEx::ShowRowLimitMessage() {
-    const std::string text = GetResourceString(kRowLimitText);
-    Controls::IShellPrompter* prompter = m_prompter ? m_prompter : Controls::ApplicationPrompter();
-    if (prompter)
-        prompter->MessageBox(text, {}, Controls::BoxButtons::Ok, Controls::BoxIcon::None);
-    else
-        Ravik2::Trace("CListCtrlEx::InsertItem -- %s", text.c_str());
+    m_prompter.MessageBox(GetResourceString(kRowLimitText), {}, Controls::BoxButtons::Ok,
+                          Controls::BoxIcon::None);
 }
 
 // ---- In-place editors ----

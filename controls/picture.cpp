@@ -10,7 +10,6 @@
 #include "controls/prompter.h"
 #include "controls/qtext.h"
 #include "controls/resources.h"
-#include "core/log.h"
 
 namespace {
 
@@ -24,11 +23,7 @@ bool IsSupportedFormat(const QByteArray& format) {
 }  // namespace
 
 void CPicture::Fail(const std::string& text) const {
-    Controls::IShellPrompter* prompter = m_prompter != nullptr ? m_prompter : Controls::ApplicationPrompter();
-    if (prompter != nullptr)
-        prompter->MessageBox(text, kCaption, Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
-    else
-        Ravik2::Trace("%s: %s", kCaption, text.c_str());
+    m_prompter.MessageBox(text, kCaption, Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
 }
 
 bool CPicture::LoadFromResource(unsigned id, const char* type) {

@@ -1,7 +1,7 @@
 #pragma once
 // One picture decoded from Corvel's resources, a file or memory (BMP, JPEG, GIF, ICO, PNG),
 // drawn stretched into a rectangle. Failures are shown under "CPicture Error" through the
-// prompter given, else the application's prompter, else written to the log.
+// prompter of the window that holds the picture.
 #include <QImage>
 #include <cstddef>
 #include <string>
@@ -14,7 +14,7 @@ class IShellPrompter;
 
 class CPicture {
 public:
-    explicit CPicture(Controls::IShellPrompter* prompter = nullptr) : m_prompter(prompter) {}
+    explicit CPicture(Controls::IShellPrompter& prompter) : m_prompter(prompter) {}
     virtual ~CPicture() = default;
 
     // The resource ":/corvel/<type>/<id>" (type "IMAGE", "BITMAP", ...).
@@ -33,6 +33,6 @@ public:
 private:
     void Fail(const std::string& text) const;
 
-    Controls::IShellPrompter* m_prompter;
+    Controls::IShellPrompter& m_prompter;
     QImage m_image;
 };

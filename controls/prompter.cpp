@@ -14,8 +14,6 @@ namespace Controls {
 
 namespace {
 
-IShellPrompter* g_applicationPrompter = nullptr;
-
 QMessageBox::Icon ToQt(BoxIcon icon) {
     switch (icon) {
         case BoxIcon::Error:
@@ -123,13 +121,6 @@ bool CDesktopPrompter::ChooseSaveFile(const std::string& filter, const std::stri
 
 bool CDesktopPrompter::OpenUrl(const std::string& url) {
     return QDesktopServices::openUrl(QUrl(ToQ(url)));
-}
-
-IShellPrompter* ApplicationPrompter() {
-    return g_applicationPrompter;
-}
-void SetApplicationPrompter(IShellPrompter* prompter) {
-    g_applicationPrompter = prompter;
 }
 
 }  // namespace Controls

@@ -66,9 +66,4 @@ private:
     QWidget* m_window;
 };
 
-// The program's prompter, for drawing helpers that have no page to ask (the picture holder).
-// Set by the application; none by default, and then their boxes become log lines.
-IShellPrompter* ApplicationPrompter();
-void SetApplicationPrompter(IShellPrompter* prompter);
-
 }  // namespace Controls

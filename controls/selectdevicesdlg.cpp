@@ -16,54 +16,17 @@ namespace {
 
 constexpr int kImageSize = 18;
 
-struct TypeImage {
-    const char* type;
-    unsigned icon;
-};
-// In image order.
-constexpr TypeImage kTypeImages[] = {
-    {Ravik2::RecordType::RfReader, 3042},   {Ravik2::RecordType::RfSlave, 3047},
-    {Ravik2::RecordType::IrReader, 3043},   {Ravik2::RecordType::LfMaster, 219},
-    {Ravik2::RecordType::LfSlave, 219},     {Ravik2::RecordType::Proximity, 215},
-    {Ravik2::RecordType::Rdu, 10208},       {Ravik2::RecordType::IoUnit, 10207},
-    {Ravik2::RecordType::Lf, 228},          {Ravik2::RecordType::Espa, 240},
-    {Ravik2::RecordType::WiegandIf, 14703},
-};
-
 }  // namespace
 
-CSelectDevicesDlg::CSelectDevicesDlg(CCache& store, QWidget* parent) : QDialog(parent), m_store(store) {
+CSelectDevicesDlg::CSelectDevicesDlg(CCache& store, QWidget* parent) : CDialogBase(parent), m_store(store) {
     setObjectName(QStringLiteral("selectDevicesDlg"));
     setWindowTitle(QStringLiteral("Select Devices"));
     m_list = AddChoiceList(*this, QStringLiteral("deviceList"), 380, 240);
     m_list->setIconSize(QSize(kImageSize, kImageSize));
     m_list->setAccessibleName(windowTitle());
-    const DialogButtons buttons = AddOkCancel(*this, 390, 262);
-    m_ok = buttons.ok;
-    m_cancel = buttons.cancel;
-    connect(m_ok, &QPushButton::clicked, this, &CSelectDevicesDlg::OnOkButton);
+    MakeOkCancel(390, 262);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &CSelectDevicesDlg::OnListDoubleClick);
     setFixedSize(400, 298);
-}
-
-int CSelectDevicesDlg::GetDeviceImage(const std::string& type) {
-    for (size_t i = 0; i < std::size(kTypeImages); ++i) {
-        if (type == kTypeImages[i].type) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-QIcon CSelectDevicesDlg::GetDeviceIcon(const std::string& type) {
-    const int image = std::max(GetDeviceImage(type), 0);
-    return QIcon(DialogArtPath(kTypeImages[image].icon));
-}
-
-void CSelectDevicesDlg::showEvent(QShowEvent* event) {
-    if (!m_initialised) {
-        m_initialised = true;
-        OnInitDialog();
-    }
-    QDialog::showEvent(event);
 }
 
 void CSelectDevicesDlg::OnInitDialog() {
@@ -74,8 +37,8 @@ void CSelectDevicesDlg::OnInitDialog() {
                      ResText(Controls::IDS_DEVICES_NEURON));
 
     for (const std::string& type : m_deviceTypes) {
-        const int image = GetDeviceImage(type);
-        const QIcon icon = image < 0 ? QIcon() : QIcon(DialogArtPath(kTypeImages[image].icon));
+        // A type without an icon of its own shows none here.
+        const QIcon icon = DeviceTypeArt(type) != 0 ? DeviceTypeIcon(type) : QIcon();
         CDWordArray ids;
         m_store.GetIdsOfType(type, ids);
         for (uint32_t id : ids) {
@@ -99,6 +62,10 @@ void CSelectDevicesDlg::OnInitDialog() {
 }
 
 void CSelectDevicesDlg::OnOkButton() {
+    accept();
+}
+
+void CSelectDevicesDlg::accept() {
     m_chosenIds.clear();
     for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
         const QTreeWidgetItem* item = m_list->topLevelItem(row);
@@ -106,7 +73,7 @@ void CSelectDevicesDlg::OnOkButton() {
         if (m_checkBoxMode ? item->checkState(0) == Qt::Checked : (item->isSelected() && id != 0))
             m_chosenIds.push_back(id);
     }
-    accept();
+    QDialog::accept();
 }
 
 void CSelectDevicesDlg::OnListDoubleClick(QTreeWidgetItem*) {

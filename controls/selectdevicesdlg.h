@@ -4,18 +4,18 @@
 // record ids the operator checked (check-box mode) or selected (selection mode, where a double
 // click chooses at once). The records show in the reverse order of their reading. It reads the
 // store and writes nothing to it; Cancel leaves the chosen ids empty.
-#include <QDialog>
-#include <QIcon>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "controls/dialogbase.h"
 
 class CCache;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class CSelectDevicesDlg : public QDialog {
+class CSelectDevicesDlg : public CDialogBase {
     Q_OBJECT
 public:
     explicit CSelectDevicesDlg(CCache& store, QWidget* parent = nullptr);
@@ -27,31 +27,22 @@ public:
     // Read by the caller after OK.
     const std::vector<uint32_t>& GetChosenIds() const { return m_chosenIds; }
 
-    // The 18 x 18 icon of a device type (a type without one has the first type's icon).
-    static QIcon GetDeviceIcon(const std::string& type);
-
-    // The index of a device type's image; -1 for a type without one.
-    static int GetDeviceImage(const std::string& type);
-
     QTreeWidget* List() const { return m_list; }
+
+    // OK: collects the checked (or selected) ids.
+    void accept() override;
 
 public slots:
     void OnOkButton();
     void OnListDoubleClick(QTreeWidgetItem* item);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void OnInitDialog();
+    void OnInitDialog() override;
 
     CCache& m_store;
     QTreeWidget* m_list = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
     bool m_checkBoxMode = false;
     std::vector<std::string> m_deviceTypes;
     std::vector<uint32_t> m_chosenIds;
     std::vector<uint32_t> m_excludedIds;
-    bool m_initialised = false;
 };

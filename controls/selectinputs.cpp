@@ -12,22 +12,11 @@
 CSelectInputs::CSelectInputs(CCache& store, QWidget* parent) : CSelectInputs(store, std::string(), parent) {}
 
 CSelectInputs::CSelectInputs(CCache& store, const std::string& value, QWidget* parent)
-    : QDialog(parent), m_store(store), m_value(value) {
+    : CDialogBase(parent), m_store(store), m_value(value) {
     setObjectName(QStringLiteral("selectInputs"));
     m_list = AddChoiceList(*this, QStringLiteral("inputList"), 380, 240);
-    const DialogButtons buttons = AddOkCancel(*this, 390, 262);
-    m_ok = buttons.ok;
-    m_cancel = buttons.cancel;
-    connect(m_ok, &QPushButton::clicked, this, &CSelectInputs::accept);
+    MakeOkCancel(390, 262);
     setFixedSize(400, 298);
-}
-
-void CSelectInputs::showEvent(QShowEvent* event) {
-    if (!m_initialised) {
-        m_initialised = true;
-        OnInitDialog();
-    }
-    QDialog::showEvent(event);
 }
 
 void CSelectInputs::OnInitDialog() {

@@ -4,18 +4,18 @@
 // the checked inputs as a value text ("0 32 1005 0 1005 2") and a display text
 // ("<Any Device>:<Unknown Input>,Door:Front"). It reads the store and writes nothing to it.
 // Cancel leaves the value and display texts as the caller gave them.
-#include <QDialog>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "controls/dialogbase.h"
 #include "controls/inputchoice.h"
 
 class CCache;
 class QPushButton;
 class QTreeWidget;
 
-class CSelectInputs : public QDialog {
+class CSelectInputs : public CDialogBase {
     Q_OBJECT
 public:
     CSelectInputs(CCache& store, QWidget* parent = nullptr);
@@ -31,19 +31,13 @@ public:
 
     QTreeWidget* List() const { return m_list; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void OnInitDialog();
+    void OnInitDialog() override;
 
     CCache& m_store;
     std::string m_display;
     std::string m_value;
     uint32_t m_masterId = 0;
     QTreeWidget* m_list = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
     std::vector<InputChoiceRow> m_rows;  // index = list row
-    bool m_initialised = false;
 };

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "controls/choicelist.h"
 #include "controls/controlstext.h"
 #include "controls/prompter.h"
 #include "controls/qtext.h"
@@ -13,7 +12,7 @@
 namespace {}  // namespace
 
 CSetParamsDlg::CSetParamsDlg(Controls::IShellPrompter& prompter, QWidget* parent)
-    : QDialog(parent), m_prompter(prompter) {
+    : CDialogBase(parent), m_prompter(prompter) {
     setObjectName(QStringLiteral("setParamsDlg"));
     m_promptLabel = new QLabel(this);
     m_promptLabel->setObjectName(QStringLiteral("prompt"));
@@ -23,20 +22,14 @@ CSetParamsDlg::CSetParamsDlg(Controls::IShellPrompter& prompter, QWidget* parent
     m_edit->setGeometry(12, 38, 276, 24);
     m_edit->setValidator(new CCp1252Validator(m_edit));
     m_promptLabel->setBuddy(m_edit);
-    const DialogButtons buttons = AddOkCancel(*this, 288, 76);
-    m_ok = buttons.ok;
-    m_cancel = buttons.cancel;
-    connect(m_ok, &QPushButton::clicked, this, &CSetParamsDlg::accept);
+    MakeOkCancel(288, 76);
     setFixedSize(300, 114);
 }
 
+// The controls take the caller's texts when the dialog first shows; the field has the focus at
+// every show.
 void CSetParamsDlg::showEvent(QShowEvent* event) {
-    // The controls take the caller's texts when the dialog first shows.
-    if (!m_initialised) {
-        m_initialised = true;
-        OnInitDialog();
-    }
-    QDialog::showEvent(event);
+    CDialogBase::showEvent(event);
     m_edit->setFocus(Qt::OtherFocusReason);
 }
 

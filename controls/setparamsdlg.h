@@ -4,8 +4,9 @@
 // empty value is refused with "Value Can not be empty" and the focus goes back to the field; a
 // value of blanks only is accepted as it stands. Characters that Windows-1252 cannot hold are
 // refused as they are typed.
-#include <QDialog>
 #include <QString>
+
+#include "controls/dialogbase.h"
 
 class QLabel;
 class QLineEdit;
@@ -14,7 +15,7 @@ namespace Controls {
 class IShellPrompter;
 }
 
-class CSetParamsDlg : public QDialog {
+class CSetParamsDlg : public CDialogBase {
     Q_OBJECT
 public:
     CSetParamsDlg(Controls::IShellPrompter& prompter, QWidget* parent = nullptr);
@@ -33,7 +34,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void OnInitDialog();
+    void OnInitDialog() override;
 
     Controls::IShellPrompter& m_prompter;
     QString m_value;
@@ -41,7 +42,4 @@ private:
     QString m_prompt;
     QLabel* m_promptLabel = nullptr;
     QLineEdit* m_edit = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
-    bool m_initialised = false;
 };

@@ -41,7 +41,7 @@ void CKbcBmp::DrawFace(QPainter& painter, int face, int x, int y, COLORREF trans
     painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, m_caption);
 }
 
-CKbcButton::CKbcButton(QWidget* parent, Controls::IShellPrompter* prompter)
+CKbcButton::CKbcButton(Controls::IShellPrompter& prompter, QWidget* parent)
     : QPushButton(parent), m_faces(prompter) {
     // Enter must reach the parent only as the key-click signal, never as a default button's click.
     setAutoDefault(false);

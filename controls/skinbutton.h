@@ -13,7 +13,8 @@ class QPainter;
 
 class CKbcBmp {
 public:
-    explicit CKbcBmp(Controls::IShellPrompter* prompter = nullptr) : m_skin(prompter) {}
+    // A skin that cannot be loaded is shown through the prompter.
+    explicit CKbcBmp(Controls::IShellPrompter& prompter) : m_skin(prompter) {}
 
     bool LoadFromResource(unsigned id, const char* type);
     bool LoadFromFile(const std::string& path);
@@ -37,7 +38,7 @@ private:
 class CKbcButton : public QPushButton {
     Q_OBJECT
 public:
-    explicit CKbcButton(QWidget* parent = nullptr, Controls::IShellPrompter* prompter = nullptr);
+    explicit CKbcButton(Controls::IShellPrompter& prompter, QWidget* parent = nullptr);
 
     // Loads the skin, keeps the transparent colour and sizes the button to one face.
     bool LoadBitmaps(unsigned id, const char* type, COLORREF transparent);

@@ -12,25 +12,19 @@
 using namespace Devices;
 
 CDeviceGroupDlg::CDeviceGroupDlg(const PageContext& context, QWidget* parent)
-    : QDialog(parent), m_context(context) {
+    : CDialogBase(parent), m_context(context) {
     setObjectName(QStringLiteral("deviceGroupDlg"));
     m_list = AddChoiceList(*this, QStringLiteral("devices"), 260, 220);
     m_list->setColumnCount(1);
     m_list->setAccessibleName(ResText(IDS_DEVICE_NAME));
-    const DialogButtons buttons = AddOkCancel(*this, 270, 240);
-    m_ok = buttons.ok;
-    m_cancel = buttons.cancel;
+    MakeOkCancel(270, 240);
     m_ok->setText(ResText(IDS_GROUP_OK));
     m_cancel->setText(ResText(IDS_GROUP_CANCEL));
-    connect(m_ok, &QPushButton::clicked, this, &CDeviceGroupDlg::accept);
     setWindowTitle(ResText(IDS_DEVICE_GROUP));
     setFixedSize(280, 278);
 }
 
-void CDeviceGroupDlg::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (m_initialised) return;
-    m_initialised = true;
+void CDeviceGroupDlg::OnInitDialog() {
     m_list->setHeaderLabels({ResText(IDS_DEVICE_NAME)});
     m_list->header()->resizeSection(0, m_list->viewport()->width());
     for (const std::string& name : DeviceNames(m_context.store))

@@ -1,15 +1,15 @@
 #pragma once
 // A small modal dialog that lists every device's name and hands back the one the operator
 // picks. OK with no row selected does nothing; Cancel leaves the chosen name empty.
-#include <QDialog>
 #include <string>
 
+#include "controls/dialogbase.h"
 #include "controls/pagecontext.h"
 
 class QPushButton;
 class QTreeWidget;
 
-class CDeviceGroupDlg : public QDialog {
+class CDeviceGroupDlg : public CDialogBase {
     Q_OBJECT
 public:
     explicit CDeviceGroupDlg(const PageContext& context, QWidget* parent = nullptr);
@@ -20,14 +20,9 @@ public:
 
     void accept() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
+    void OnInitDialog() override;
     PageContext m_context;
     std::string m_name;
     QTreeWidget* m_list = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
-    bool m_initialised = false;
 };

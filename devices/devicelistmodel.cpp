@@ -1,7 +1,7 @@
 #include "devices/devicelistmodel.h"
 
+#include "controls/dialogart.h"
 #include "controls/qtext.h"
-#include "controls/selectdevicesdlg.h"
 #include "core/records.h"
 #include "devices/devicestext.h"
 
@@ -12,8 +12,7 @@ QVariant CDeviceListModel::data(const QModelIndex& index, int role) const {
     const DeviceRow& row = Row(index.row());
     if (role == Qt::DecorationRole && index.column() == 0) {
         auto icon = m_icons.find(row.type);
-        if (icon == m_icons.end())
-            icon = m_icons.emplace(row.type, CSelectDevicesDlg::GetDeviceIcon(row.type)).first;
+        if (icon == m_icons.end()) icon = m_icons.emplace(row.type, DeviceTypeIcon(row.type)).first;
         return icon->second;
     }
     if (role != Qt::DisplayRole) return {};

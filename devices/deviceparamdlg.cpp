@@ -38,7 +38,7 @@ void ShowAll(const std::vector<QWidget*>& widgets, bool shown) {
 }  // namespace
 
 CDeviceParamDlg::CDeviceParamDlg(const PageContext& context, uint32_t recordId, QWidget* parent)
-    : QDialog(parent), m_context(context), m_id(recordId), m_form(context.store) {
+    : CDialogBase(parent), m_context(context), m_id(recordId), m_form(context.store) {
     setObjectName(QStringLiteral("deviceParamDlg"));
     CreateControls();
     connect(m_dhcp, &QCheckBox::clicked, this, &CDeviceParamDlg::OnDhcpClicked);
@@ -47,16 +47,6 @@ CDeviceParamDlg::CDeviceParamDlg(const PageContext& context, uint32_t recordId, 
     connect(m_enableLongRead, &QCheckBox::clicked, this, &CDeviceParamDlg::OnEnableLongReadClicked);
     connect(m_setInputs, &QPushButton::clicked, this, &CDeviceParamDlg::OnSetInputsName);
     connect(m_setDefaultMessage, &QPushButton::clicked, this, &CDeviceParamDlg::OnSetDefaultMessage);
-    connect(m_ok, &QPushButton::clicked, this, &CDeviceParamDlg::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &CDeviceParamDlg::reject);
-}
-
-void CDeviceParamDlg::showEvent(QShowEvent* event) {
-    if (!m_initialised) {
-        m_initialised = true;
-        OnInitDialog();
-    }
-    QDialog::showEvent(event);
 }
 
 void CDeviceParamDlg::OnInitDialog() {

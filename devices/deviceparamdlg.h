@@ -5,10 +5,10 @@
 // RDU default message and LF parameters dialogs, checks its fields on OK and hands back the
 // sixteen results the devices page writes. It writes "MasterId" itself, once OK has passed
 // every check.
-#include <QDialog>
 #include <cstdint>
 #include <vector>
 
+#include "controls/dialogbase.h"
 #include "controls/pagecontext.h"
 #include "devices/deviceparamform.h"
 
@@ -22,7 +22,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class CDeviceParamDlg : public QDialog {
+class CDeviceParamDlg : public CDialogBase {
     Q_OBJECT
 public:
     CDeviceParamDlg(const PageContext& context, uint32_t recordId, QWidget* parent = nullptr);
@@ -35,7 +35,6 @@ public:
     void accept() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     // A double-click over the disabled master list reaches the dialog: it enables the list.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
@@ -48,7 +47,7 @@ private:
     void LoadTexts();
     QLabel* AddLabel(int textId, QWidget* buddy, int x, int y, int width = 100);
 
-    void OnInitDialog();
+    void OnInitDialog() override;
     void PutRow(const Devices::DeviceParamRow& row);
     void ApplyView(const Devices::DeviceView& view);
     void OnDhcpClicked();
@@ -65,7 +64,6 @@ private:
     Devices::CDeviceParamForm m_form;
     Devices::DeviceParamRow m_row;
     Devices::DeviceParamResults m_results;
-    bool m_initialised = false;
 
     QLineEdit* m_name = nullptr;
     CMaskEditCtrl* m_deviceId = nullptr;
@@ -93,8 +91,6 @@ private:
     QComboBox* m_masterList = nullptr;
     QLineEdit* m_noAnswer = nullptr;
     QLineEdit* m_crcErrors = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
     // Labels by what they name, to show and hide them with their controls.
     QLabel* m_rssiLabel = nullptr;
     QLabel* m_buzzerLabel = nullptr;

@@ -124,10 +124,10 @@ void CDeviceParamDlg::CreateButtons() {
     m_texts.emplace_back(m_setInputs, IDS_SET_INPUTS_NAME);
     m_setDefaultMessage = Placed(new QPushButton(this), "setDefaultMessage", 148, 370, 128, 44);
     m_texts.emplace_back(m_setDefaultMessage, IDS_SET_DEFAULT_MESSAGE);
-    m_ok = Placed(new QPushButton(this), "ok", 384, 388, 86, 28);
-    m_ok->setDefault(true);
+    MakeOkCancel();
+    Placed(m_ok, "ok", 384, 388, 86, 28);
     m_texts.emplace_back(m_ok, IDS_PROPERTIES_OK);
-    m_cancel = Placed(new QPushButton(this), "cancel", 476, 388, 86, 28);
+    Placed(m_cancel, "cancel", 476, 388, 86, 28);
     m_texts.emplace_back(m_cancel, IDS_PROPERTIES_CANCEL);
 }
 

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "controls/choicelist.h"
 #include "controls/maskedit.h"
 #include "controls/qtext.h"
 #include "core/texts.h"
@@ -33,7 +32,7 @@ Widget* LFField(Widget* widget, const char* name, int y) {
 }  // namespace
 
 CExtLFPropDlg::CExtLFPropDlg(const PageContext& context, uint32_t recordId, QWidget* parent)
-    : QDialog(parent), m_context(context), m_id(recordId) {
+    : CDialogBase(parent), m_context(context), m_id(recordId) {
     setObjectName(QStringLiteral("lfParametersDlg"));
     m_lfId = LFField(new CMaskEditCtrl(this), "lfId", 12);
     LFLabel(this, IDS_LF_ID_LABEL, m_lfId, 12);
@@ -50,23 +49,12 @@ CExtLFPropDlg::CExtLFPropDlg(const PageContext& context, uint32_t recordId, QWid
     m_facilityLabel = LFLabel(this, IDS_FACILITY_LABEL, m_facilityCode, 144);
     m_bitLength = LFField(new QComboBox(this), "bitLength", 176);
     m_bitLengthLabel = LFLabel(this, IDS_BIT_LENGTH_LABEL, m_bitLength, 176);
-    const DialogButtons buttons = AddOkCancel(*this, 310, 216);
-    m_ok = buttons.ok;
-    m_cancel = buttons.cancel;
+    MakeOkCancel(310, 216);
     m_ok->setText(ResText(IDS_LF_OK));
     m_cancel->setText(ResText(IDS_LF_CANCEL));
-    connect(m_ok, &QPushButton::clicked, this, &CExtLFPropDlg::accept);
     connect(m_wiegand, &QCheckBox::clicked, this, &CExtLFPropDlg::OnWiegandClicked);
     setWindowTitle(ResText(IDS_LF_PARAMETERS));
     setFixedSize(322, 254);
-}
-
-void CExtLFPropDlg::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!m_initialised) {
-        m_initialised = true;
-        OnInitDialog();
-    }
 }
 
 void CExtLFPropDlg::OnInitDialog() {

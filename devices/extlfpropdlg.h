@@ -2,9 +2,9 @@
 // The modal dialog that shows an LF master's LF id, DIP switches and transmission range and
 // sets its Wiegand output. It reads the record when it opens and writes nothing: after OK the
 // caller stores GetRow()'s Wiegand flag, bit length and facility code.
-#include <QDialog>
 #include <cstdint>
 
+#include "controls/dialogbase.h"
 #include "controls/pagecontext.h"
 #include "devices/lfparamsform.h"
 
@@ -15,7 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class CExtLFPropDlg : public QDialog {
+class CExtLFPropDlg : public CDialogBase {
     Q_OBJECT
 public:
     CExtLFPropDlg(const PageContext& context, uint32_t recordId, QWidget* parent = nullptr);
@@ -25,18 +25,14 @@ public:
 
     void accept() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void OnInitDialog();
+    void OnInitDialog() override;
     void OnWiegandClicked();
     void ShowWiegand(bool shown);
 
     PageContext m_context;
     uint32_t m_id;
     Devices::LFParamsRow m_row;
-    bool m_initialised = false;
     CMaskEditCtrl* m_lfId = nullptr;
     QLineEdit* m_dipSwitch = nullptr;
     QLineEdit* m_range = nullptr;
@@ -45,6 +41,4 @@ private:
     QComboBox* m_bitLength = nullptr;
     QLabel* m_facilityLabel = nullptr;
     CMaskEditCtrl* m_facilityCode = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
 };

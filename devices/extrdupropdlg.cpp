@@ -4,14 +4,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "controls/choicelist.h"
 #include "controls/qtext.h"
 #include "devices/devicestext.h"
 
 using namespace Devices;
 
 CExtRDUPropDlg::CExtRDUPropDlg(const PageContext& context, QWidget* parent)
-    : QDialog(parent), m_context(context) {
+    : CDialogBase(parent), m_context(context) {
     setObjectName(QStringLiteral("rduMessageDlg"));
     auto* heading = new QLabel(ResText(IDS_RDU_HEADING), this);
     heading->setGeometry(12, 10, 300, 22);
@@ -25,23 +24,16 @@ CExtRDUPropDlg::CExtRDUPropDlg(const PageContext& context, QWidget* parent)
         label->setBuddy(edit);
         m_edits[line] = edit;
     }
-    const DialogButtons buttons = AddOkCancel(*this, 340, 172);
-    m_ok = buttons.ok;
-    m_cancel = buttons.cancel;
+    MakeOkCancel(340, 172);
     m_ok->setText(ResText(IDS_RDU_OK));
     m_cancel->setText(ResText(IDS_RDU_CANCEL));
-    connect(m_ok, &QPushButton::clicked, this, &CExtRDUPropDlg::accept);
     setWindowTitle(ResText(IDS_RDU_CAPTION));
     setFixedSize(352, 210);
 }
 
-void CExtRDUPropDlg::showEvent(QShowEvent* event) {
-    if (!m_initialised) {
-        m_initialised = true;
-        for (int line = 0; line < 4; ++line) m_edits[line]->setText(ToQ(m_lines[line]));
-        m_edits[0]->setFocus(Qt::OtherFocusReason);
-    }
-    QDialog::showEvent(event);
+void CExtRDUPropDlg::OnInitDialog() {
+    for (int line = 0; line < 4; ++line) m_edits[line]->setText(ToQ(m_lines[line]));
+    m_edits[0]->setFocus(Qt::OtherFocusReason);
 }
 
 void CExtRDUPropDlg::accept() {

@@ -1,16 +1,16 @@
 #pragma once
 // The modal dialog that edits the four lines an RDU shows by default. The caller sets the
 // lines, runs it and, after OK, reads them back; OK refuses a line of more than 20 characters.
-#include <QDialog>
 #include <array>
 
+#include "controls/dialogbase.h"
 #include "controls/pagecontext.h"
 #include "devices/rdumessageform.h"
 
 class QLineEdit;
 class QPushButton;
 
-class CExtRDUPropDlg : public QDialog {
+class CExtRDUPropDlg : public CDialogBase {
     Q_OBJECT
 public:
     explicit CExtRDUPropDlg(const PageContext& context, QWidget* parent = nullptr);
@@ -20,14 +20,9 @@ public:
 
     void accept() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
+    void OnInitDialog() override;
     PageContext m_context;
     Devices::RduLines m_lines;
     std::array<QLineEdit*, 4> m_edits{};
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
-    bool m_initialised = false;
 };

@@ -102,7 +102,7 @@ private:
 };
 
 CIPNetworkScan::CIPNetworkScan(const PageContext& context, QWidget* parent)
-    : QDialog(parent), m_context(context), m_form(context.store) {
+    : CDialogBase(parent), m_context(context), m_form(context.store) {
     setObjectName(QStringLiteral("networkScanDlg"));
     m_model = new CScanModel(
         m_form, [this](int row, bool checked) { return CheckRow(row, checked); }, this);
@@ -168,7 +168,7 @@ void CIPNetworkScan::MakeButtons() {
     const Button buttons[] = {{&CIPNetworkScan::m_newAll, IDS_SHOW_ALL, "newAll", 10},
                               {&CIPNetworkScan::m_selectAll, IDS_SELECT_ALL, "selectAll", 180},
                               {&CIPNetworkScan::m_showSlaves, IDS_SHOW_SLAVES, "showSlaves", 350},
-                              {&CIPNetworkScan::m_ok, IDS_SCAN_OK, "ok", 710}};
+                              {&CIPNetworkScan::m_okButton, IDS_SCAN_OK, "ok", 710}};
     Controls::IconButtonLook look;
     look.paint = [](CIconButton& button) {
         button.SetTextColor(kScanBlue);
@@ -183,7 +183,7 @@ void CIPNetworkScan::MakeButtons() {
         setTabOrder(previous, this->*b.member);
         previous = this->*b.member;
     }
-    connect(m_ok, &CIconButton::clicked, this, &CIPNetworkScan::accept);
+    connect(m_okButton, &CIconButton::clicked, this, &CIPNetworkScan::accept);
     connect(m_newAll, &CIconButton::clicked, this, &CIPNetworkScan::OnNewAll);
     connect(m_selectAll, &CIconButton::clicked, this, &CIPNetworkScan::OnSelectAll);
 }
@@ -210,13 +210,6 @@ void CIPNetworkScan::resizeEvent(QResizeEvent* event) {
 }
 
 CIPNetworkScan::~CIPNetworkScan() = default;
-
-void CIPNetworkScan::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (m_initialised) return;
-    m_initialised = true;
-    OnInitDialog();
-}
 
 void CIPNetworkScan::OnInitDialog() {
     setWindowTitle(ResText(m_tamper ? IDS_TAMPER_CAPTION : IDS_SCAN_CAPTION));

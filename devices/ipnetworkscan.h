@@ -3,10 +3,10 @@
 // each device that answers once; in tamper mode it sends nothing and lists the devices that
 // report themselves. Rows are coloured by what the store knows of them; the operator checks
 // the devices to add, and OK (or Enter) hands them back as a selection list.
-#include <QDialog>
 #include <cstdint>
 #include <vector>
 
+#include "controls/dialogbase.h"
 #include "controls/pagecontext.h"
 #include "devices/scanform.h"
 
@@ -16,7 +16,7 @@ class QLabel;
 class QTableView;
 class CScanModel;
 
-class CIPNetworkScan : public QDialog {
+class CIPNetworkScan : public CDialogBase {
     Q_OBJECT
 public:
     explicit CIPNetworkScan(const PageContext& context, QWidget* parent = nullptr);
@@ -47,12 +47,11 @@ public:
     void accept() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void OnInitDialog();
+    void OnInitDialog() override;
     void MakeButtons();
     void SetButtonText(CIconButton* button, int textId);
     void BuildColumns();
@@ -71,13 +70,12 @@ private:
     QLabel* m_tamperLine = nullptr;
     CIconButton* m_newAll = nullptr;     // two states: all devices listed, or new ones only
     CIconButton* m_selectAll = nullptr;  // two states: every row checked, or none
-    CIconButton* m_ok = nullptr;
+    CIconButton* m_okButton = nullptr;
     CIconButton* m_showSlaves = nullptr;  // reader-filter layout in scan mode; no action
     QCheckBox* m_filterBox = nullptr;     // "Filter by type", not visible
     std::string m_typeFilter;
     std::vector<Devices::ScanSelection> m_selection;
     bool m_tamper = false;
-    bool m_initialised = false;
     int m_scanGapMs = 100;
     int m_sortColumn = 0;
     bool m_sortAscending = true;

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "controls/choicelist.h"
 #include "controls/maskedit.h"
 #include "controls/qtext.h"
 #include "devices/devicelistform.h"
@@ -23,7 +22,8 @@ QLabel* SetupLabel(QWidget* parent, int textId, QWidget* buddy, int y) {
 
 }  // namespace
 
-CLFSetupDlg::CLFSetupDlg(const PageContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
+CLFSetupDlg::CLFSetupDlg(const PageContext& context, QWidget* parent)
+    : CDialogBase(parent), m_context(context) {
     setObjectName(QStringLiteral("lfSetupDlg"));
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("name"));
@@ -39,30 +39,23 @@ CLFSetupDlg::CLFSetupDlg(const PageContext& context, QWidget* parent) : QDialog(
     m_dipSwitch->setGeometry(110, 88, 170, 28);
     m_dipSwitch->setReadOnly(true);
     SetupLabel(this, IDS_LF_SETUP_DIP, m_dipSwitch, 88);
-    const DialogButtons buttons = AddOkCancel(*this, 290, 132);
-    m_ok = buttons.ok;
-    m_cancel = buttons.cancel;
+    MakeOkCancel(290, 132);
     m_ok->setText(ResText(IDS_LF_SETUP_OK));
     m_cancel->setText(ResText(IDS_LF_SETUP_CANCEL));
-    connect(m_ok, &QPushButton::clicked, this, &CLFSetupDlg::accept);
     connect(m_id, &CMaskEditCtrl::ListItemChanged, this, &CLFSetupDlg::OnIdChanged);
     setWindowTitle(ResText(IDS_LF_SETUP));
     setFixedSize(300, 170);
 }
 
-void CLFSetupDlg::showEvent(QShowEvent* event) {
-    if (!m_initialised) {
-        m_initialised = true;
-        m_id->SetBoldFont(230);
-        m_id->SetMask(QStringLiteral("HH"), false);
-        m_id->setFont(m_name->font());
-        m_name->setText(ToQ(m_row.name));
-        m_dipSwitch->setText(ToQ(LFSetupDipSwitch({})));
-        // An empty id shows its two blank places, so digits can be typed into them.
-        m_id->SetMaskedText(ToQ(LFSetupFieldText(m_row.id)));
-        m_name->setFocus(Qt::OtherFocusReason);
-    }
-    QDialog::showEvent(event);
+void CLFSetupDlg::OnInitDialog() {
+    m_id->SetBoldFont(230);
+    m_id->SetMask(QStringLiteral("HH"), false);
+    m_id->setFont(m_name->font());
+    m_name->setText(ToQ(m_row.name));
+    m_dipSwitch->setText(ToQ(LFSetupDipSwitch({})));
+    // An empty id shows its two blank places, so digits can be typed into them.
+    m_id->SetMaskedText(ToQ(LFSetupFieldText(m_row.id)));
+    m_name->setFocus(Qt::OtherFocusReason);
 }
 
 void CLFSetupDlg::OnIdChanged() {

@@ -3,10 +3,10 @@
 // eight DIP switches the id stands for. The caller sets the texts and the device's record (0
 // for a new device), runs it and reads them back after OK; every check, the id another record
 // holds included, runs before the dialog closes. The dialog touches no record.
-#include <QDialog>
 #include <cstdint>
 #include <string>
 
+#include "controls/dialogbase.h"
 #include "controls/pagecontext.h"
 #include "devices/lfsetupform.h"
 
@@ -14,7 +14,7 @@ class CMaskEditCtrl;
 class QLineEdit;
 class QPushButton;
 
-class CLFSetupDlg : public QDialog {
+class CLFSetupDlg : public CDialogBase {
     Q_OBJECT
 public:
     explicit CLFSetupDlg(const PageContext& context, QWidget* parent = nullptr);
@@ -28,10 +28,8 @@ public:
 
     void accept() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
+    void OnInitDialog() override;
     void OnIdChanged();
 
     PageContext m_context;
@@ -39,8 +37,5 @@ private:
     QLineEdit* m_name = nullptr;
     CMaskEditCtrl* m_id = nullptr;
     QLineEdit* m_dipSwitch = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
     uint32_t m_recordId = 0;
-    bool m_initialised = false;
 };

@@ -14,16 +14,13 @@
 using namespace Devices;
 
 CManageInputs::CManageInputs(const PageContext& context, uint32_t recordId, QWidget* parent)
-    : QDialog(parent), m_context(context), m_id(recordId), m_form(context.store) {
+    : CDialogBase(parent), m_context(context), m_id(recordId), m_form(context.store) {
     setObjectName(QStringLiteral("manageInputsDlg"));
     m_list = AddChoiceList(*this, QStringLiteral("inputs"), 300, 220);
     m_list->setAccessibleName(ResText(IDS_INPUTS_CAPTION));
-    const DialogButtons buttons = AddOkCancel(*this, 310, 240);
-    m_ok = buttons.ok;
-    m_cancel = buttons.cancel;
+    MakeOkCancel(310, 240);
     m_ok->setText(ResText(IDS_INPUTS_OK));
     m_cancel->setText(ResText(IDS_INPUTS_CANCEL));
-    connect(m_ok, &QPushButton::clicked, this, &CManageInputs::accept);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { OnRenameInput(m_list->indexOfTopLevelItem(item)); });
     // F2 renames the current row from the keyboard; Enter stays with the OK button.
@@ -32,10 +29,7 @@ CManageInputs::CManageInputs(const PageContext& context, uint32_t recordId, QWid
     setFixedSize(320, 278);
 }
 
-void CManageInputs::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (m_initialised) return;
-    m_initialised = true;
+void CManageInputs::OnInitDialog() {
     m_list->setHeaderLabels({ResText(IDS_CONTACT), ResText(IDS_INPUT_NAME)});
     m_list->header()->resizeSection(0, 80);
     m_list->header()->resizeSection(1, m_list->viewport()->width() - 50);

@@ -2,9 +2,9 @@
 // The modal dialog in which the operator names a device's inputs: one row per input, renamed
 // by a double-click through a one-field prompt; a name in use gets '*' appended until it is
 // unique. OK writes every row's name to the record, Cancel nothing.
-#include <QDialog>
 #include <cstdint>
 
+#include "controls/dialogbase.h"
 #include "controls/pagecontext.h"
 #include "devices/inputnamesform.h"
 
@@ -12,7 +12,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class CManageInputs : public QDialog {
+class CManageInputs : public CDialogBase {
     Q_OBJECT
 public:
     CManageInputs(const PageContext& context, uint32_t recordId, QWidget* parent = nullptr);
@@ -24,16 +24,13 @@ public:
     void accept() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void OnInitDialog() override;
     PageContext m_context;
     uint32_t m_id;
     Devices::CManageInputsForm m_form;
     Devices::InputRows m_rows;
     QTreeWidget* m_list = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
-    bool m_initialised = false;
 };

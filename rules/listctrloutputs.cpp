@@ -40,13 +40,12 @@ bool IsHistoryOrFeedback(int port) {
 }  // namespace
 
 CListCtrlOutputs::CListCtrlOutputs(const PageContext& context, QWidget* parent)
-    : CTypedRowGrid(parent),
+    : CTypedRowGrid(context.prompter, parent),
       m_context(context),
       m_form(context.store, 0),
       m_store(context.store),
       m_manager(context.manager),
       m_prompter(context.prompter) {
-    SetPrompter(&m_prompter);
     setObjectName(QStringLiteral("actionTable"));
     m_maxRows = kMaxActions;
     m_checkBoxColumn = true;

@@ -8,12 +8,11 @@
 
 CPickerGrid::CPickerGrid(const PageContext& context, int stripColumn, std::vector<int> pickerColumns,
                          QWidget* parent)
-    : CListCtrlEx(parent),
+    : CListCtrlEx(context.prompter, parent),
       m_store(context.store),
       m_prompter(context.prompter),
       m_stripColumn(stripColumn),
       m_pickerColumns(std::move(pickerColumns)) {
-    SetPrompter(&m_prompter);
     m_editColumn = -1;
 }
 

@@ -23,7 +23,7 @@ const QColor kLabelText(250, 210, 117);
 }  // namespace
 
 CLPRuleTextMessageDlg::CLPRuleTextMessageDlg(const PageContext& context, QWidget* parent)
-    : QDialog(parent), m_prompter(context.prompter) {
+    : CDialogBase(parent), m_prompter(context.prompter) {
     setObjectName("ruleTextMessageDlg");
     QPalette look = palette();
     look.setColor(QPalette::Window, kBackground);
@@ -41,13 +41,7 @@ CLPRuleTextMessageDlg::CLPRuleTextMessageDlg(const PageContext& context, QWidget
     m_timeEdit = new QLineEdit(this);
     m_timeEdit->setObjectName("time");
     m_timeLabel->setBuddy(m_timeEdit);
-    m_ok = new QPushButton(this);
-    m_ok->setObjectName("ok");
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(this);
-    m_cancel->setObjectName("cancel");
-    connect(m_ok, &QPushButton::clicked, this, &CLPRuleTextMessageDlg::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &CLPRuleTextMessageDlg::reject);
+    MakeOkCancel();
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_messageLabel, 0, 0);
@@ -62,14 +56,6 @@ CLPRuleTextMessageDlg::CLPRuleTextMessageDlg(const PageContext& context, QWidget
     grid->setColumnStretch(1, 1);
     m_messageEdit->setMinimumWidth(260);
     setMinimumWidth(320);
-}
-
-void CLPRuleTextMessageDlg::showEvent(QShowEvent* event) {
-    if (!m_initialised) {
-        m_initialised = true;
-        OnInitDialog();
-    }
-    QDialog::showEvent(event);
 }
 
 void CLPRuleTextMessageDlg::OnInitDialog() {

@@ -2,9 +2,10 @@
 // The small modal dialog in which a rule's display message is entered, and for an Input rule how
 // many half seconds the input must hold before the rule fires. The caller sets the members, runs
 // the dialog and reads them back after OK.
-#include <QDialog>
 #include <cstdint>
 #include <string>
+
+#include "controls/dialogbase.h"
 
 class QLabel;
 class QLineEdit;
@@ -14,7 +15,7 @@ namespace Controls {
 class IShellPrompter;
 }
 
-class CLPRuleTextMessageDlg : public QDialog {
+class CLPRuleTextMessageDlg : public CDialogBase {
     Q_OBJECT
 public:
     // Refusals go to the context's prompter.
@@ -36,12 +37,9 @@ public:
     // Checks the fields; OK closes the dialog only when both may be stored.
     void accept() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     // The members into the controls, the texts, the time field shown or hidden, the focus.
-    void OnInitDialog();
+    void OnInitDialog() override;
     void LoadTexts();
     void Refuse(int textId, QLineEdit* field);
 
@@ -49,8 +47,5 @@ private:
     QLineEdit* m_messageEdit;
     QLabel* m_timeLabel;
     QLineEdit* m_timeEdit;
-    QPushButton* m_ok;
-    QPushButton* m_cancel;
     Controls::IShellPrompter& m_prompter;
-    bool m_initialised = false;
 };

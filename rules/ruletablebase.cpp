@@ -29,14 +29,13 @@ constexpr int kRowIconSize = 24;
 }  // namespace
 
 CRuleTableBase::CRuleTableBase(TableKind kind, const PageContext& context, QWidget* parent)
-    : CTypedRowGrid(parent),
+    : CTypedRowGrid(context.prompter, parent),
       m_context(context),
       m_store(context.store),
       m_manager(context.manager),
       m_prompter(context.prompter),
       m_kind(kind) {
     RegisterRuleTablesArt();
-    SetPrompter(&m_prompter);
     connect(this, &CListCtrlEx::endLabelEdit, this, &CRuleTableBase::OnEndLabelEdit);
 }
 

@@ -41,12 +41,14 @@ CLCPropertySheet::CLCPropertySheet(CCache& store, RavikNG::CReaderManager& manag
       m_store(store),
       m_manager(manager),
       m_prompter(prompter),
-      m_storeFile(storeFile) {
+      m_storeFile(storeFile),
+      m_background(prompter) {
     RegisterShellArt();
     setObjectName(QStringLiteral("mainSheet"));
     setWindowTitle(QStringLiteral("Vava Programmer"));
     setFixedSize(kWidth, CNavigationDlg::kHeight + kPageHeight);
-    m_navigation = new CNavigationDlg(*this, store, Ravik2::GetFilePath("Vava Programmer.ini"), this);
+    m_navigation =
+        new CNavigationDlg(*this, store, prompter, Ravik2::GetFilePath("Vava Programmer.ini"), this);
     m_navigation->setGeometry(0, 0, kWidth, CNavigationDlg::kHeight);
     m_stack = new QStackedWidget(this);
     m_stack->setGeometry(0, CNavigationDlg::kHeight, kWidth, kPageHeight);

@@ -19,7 +19,6 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
     Controls::CDesktopPrompter prompter;
-    Controls::SetApplicationPrompter(&prompter);
     CCorvelApp app(g_Cache, RavikNG::GetReaderManager(), prompter, storePath);
     app.onSheetCreated = [&prompter](CLCPropertySheet& sheet) {
         FillSheetSlots(sheet, PageContext{g_Cache, RavikNG::GetReaderManager(), prompter});
@@ -27,6 +26,5 @@ int main(int argc, char** argv) {
     const int code = app.Run();
     RegisterChooser(ChooserKind::Badges, {});
     RegisterChooser(ChooserKind::Pagers, {});
-    Controls::SetApplicationPrompter(nullptr);
     return code;
 }

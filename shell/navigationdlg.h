@@ -19,7 +19,9 @@ class CNavigationDlg : public QWidget {
 public:
     static constexpr int kHeight = 64;
 
-    CNavigationDlg(CLCPropertySheet& sheet, CCache& store, const std::string& iniFile, QWidget* parent);
+    // A skin or picture that cannot be loaded is shown through the prompter.
+    CNavigationDlg(CLCPropertySheet& sheet, CCache& store, Controls::IShellPrompter& prompter,
+                   const std::string& iniFile, QWidget* parent);
 
     // Enables the page buttons for the login state; after a login opens the page it leads to.
     void UpdateButtons(bool loggedIn);
@@ -42,6 +44,7 @@ protected:
 
 private:
     CLCPropertySheet& m_sheet;
+    Controls::IShellPrompter& m_prompter;
     CNavigationForm m_form;
     CPicture m_background;
     std::array<CPageButton*, 6> m_buttons{};

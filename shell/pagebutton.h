@@ -6,7 +6,8 @@
 class CPageButton : public CKbcButton {
     Q_OBJECT
 public:
-    explicit CPageButton(QWidget* parent = nullptr) : CKbcButton(parent) {}
+    CPageButton(Controls::IShellPrompter& prompter, QWidget* parent)
+        : CKbcButton(prompter, parent), m_faces(prompter) {}
 
     // The skin (as LoadBitmaps) and the caption (as SetString).
     void SetFace(unsigned skin, const QString& caption);

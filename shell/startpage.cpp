@@ -71,7 +71,7 @@ void CStartPage::MakeLoginForm() {
     passwordLabel->setBuddy(m_password);
     m_password->setAccessibleName(passwordLabel->text());
 
-    m_login = new CKbcButton(this, &m_prompter);
+    m_login = new CKbcButton(m_prompter, this);
     m_login->setObjectName(QStringLiteral("login"));
     m_login->SetControlId(1056);
     m_login->LoadBitmaps(kLoginFace, "IMAGE", 0);

@@ -17,6 +17,7 @@
 #include "controls/transparentctrls.h"
 #include "controls_fixture.h"
 #include "list_fixture.h"
+#include "support/scripted_prompter.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ CTranparentStatic* Caption(QWidget* page, const QString& text, int x, int y) {
 
 TEST(GalleryTest, Screenshot) {
     QTemporaryDir dir;
+    testsupport::CScriptedPrompter prompter;
     GalleryPage page;
     page.resize(820, 500);
 
@@ -89,7 +91,7 @@ TEST(GalleryTest, Screenshot) {
     std::vector<CKbcButton*> skins;
     const std::string skin = WriteSkin(dir);
     for (int i = 0; i < 4; ++i) {
-        auto* button = new CKbcButton(&page);
+        auto* button = new CKbcButton(prompter, &page);
         button->move(20 + i * 130, 104);
         ASSERT_TRUE(button->LoadBitmapsFromFile(skin, MakeColorRef(255, 0, 255)));
         button->SetString("Login");

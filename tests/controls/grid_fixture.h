@@ -21,10 +21,9 @@ struct GridDialog {
     explicit GridDialog(int rows = 3) {
         dialog = std::make_unique<QDialog>();
         dialog->resize(700, 330);
-        table = new CTestTable(dialog.get());
+        table = new CTestTable(prompter, dialog.get());
         table->setGeometry(10, 10, 640, 250);
         table->SetHost(&host);
-        table->SetPrompter(&prompter);
         table->InitList();
         // The rows' controls come before the dialog's other controls in the focus chain.
         for (int row = 0; row < rows; ++row) table->AddRow(QStringLiteral("Row %1").arg(row));

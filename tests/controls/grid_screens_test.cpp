@@ -58,7 +58,8 @@ TEST(GridScreens, EmptyGridOverThePageBackgroundShowsItsHint) {
     sheet.resize(700, 330);
     auto* page = new QWidget(&sheet);
     page->setGeometry(0, 0, 700, 330);
-    auto* table = new CTestTable(page);
+    testsupport::CScriptedPrompter prompter;
+    auto* table = new CTestTable(prompter, page);
     table->setGeometry(20, 30, 640, 250);
     table->InitList();
     table->SetParentBackground(true);

@@ -27,7 +27,7 @@ inline const QStringList kEventChoices{"Button1", "Button2", "Motion"};
 
 class CTestTable : public CListCtrlEx {
 public:
-    explicit CTestTable(QWidget* parent = nullptr) : CListCtrlEx(parent) {
+    CTestTable(Controls::IShellPrompter& prompter, QWidget* parent) : CListCtrlEx(prompter, parent) {
         setObjectName("testTable");
         setAccessibleName("Test table");
         connect(this, &CListCtrlEx::endLabelEdit, this, [this](const CCellEditEnd& edit) {

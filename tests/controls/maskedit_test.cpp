@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Key {
+struct KeyStroke {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
@@ -39,9 +39,9 @@ TEST_F(MaskEditTest, KeyTable) {
         int caret;
         int selectionLength;
         bool readOnly;
-        const char* typed;      // characters typed, then
-        std::vector<Key> keys;  // keys pressed
-        const char* text;       // what the field shows afterwards
+        const char* typed;            // characters typed, then
+        std::vector<KeyStroke> keys;  // keys pressed
+        const char* text;             // what the field shows afterwards
         int caretAfter;
         int changes;  // change signals
     } cases[] = {
@@ -165,7 +165,7 @@ TEST_F(MaskEditTest, KeyTable) {
         edit->SetReadOnly(c.readOnly);
         QSignalSpy changes(edit, &CMaskEditCtrl::ListItemChanged);
         QTest::keyClicks(edit, c.typed);
-        for (const Key& k : c.keys) QTest::keyClick(edit, k.key, k.modifiers);
+        for (const KeyStroke& k : c.keys) QTest::keyClick(edit, k.key, k.modifiers);
         EXPECT_EQ(edit->text(), c.text);
         EXPECT_EQ(edit->GetMaskedText(), c.text);
         if (c.caretAfter >= 0) {

@@ -47,7 +47,7 @@ protected:
 
     QTemporaryDir dir;
     testsupport::CScriptedPrompter prompter;
-    CPicture picture{&prompter};
+    CPicture picture{prompter};
 };
 
 TEST_F(PictureTest, EachFormatLoadsWithItsPixelSize) {

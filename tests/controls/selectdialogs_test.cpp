@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <functional>
 
+#include "controls/dialogart.h"
 #include "controls/selectdevicesdlg.h"
 #include "controls/selectinputs.h"
 #include "controls/setparamsdlg.h"
@@ -270,15 +271,18 @@ TEST_F(Devices, ADoubleClickChoosesInSelectionModeOnly) {
 TEST(DeviceImages, ElevenTypesHaveAnImage) {
     for (size_t i = 0; i < std::size(kDeviceTypeNames); ++i) {
         const std::string type = kDeviceTypeNames[i];
-        const int image = CSelectDevicesDlg::GetDeviceImage(type);
         const bool without = type == RecordType::IrEth || type == RecordType::IoUnitEth ||
                              type == RecordType::RduEth || type == RecordType::ProximityWiegand;
-        EXPECT_EQ(image < 0, without) << type;
+        EXPECT_EQ(DeviceTypeArt(type) == 0, without) << type;
+        // Every type has an icon to paint in the device list, the RF reader's for those without.
+        EXPECT_FALSE(DeviceTypeIcon(type).pixmap(18, 18).isNull()) << type;
     }
-    EXPECT_EQ(CSelectDevicesDlg::GetDeviceImage(RecordType::RfReader), 0);
-    EXPECT_EQ(CSelectDevicesDlg::GetDeviceImage(RecordType::LfSlave), 4);
-    EXPECT_EQ(CSelectDevicesDlg::GetDeviceImage(RecordType::WiegandIf), 10);
-    EXPECT_EQ(CSelectDevicesDlg::GetDeviceImage("ravik rf rdr"), -1);
+    EXPECT_EQ(DeviceTypeArt(RecordType::RfReader), kRfReaderIcon);
+    EXPECT_EQ(DeviceTypeArt(RecordType::LfSlave), DeviceTypeArt(RecordType::LfMaster));
+    EXPECT_EQ(DeviceTypeArt(RecordType::WiegandIf), kWiegandIcon);
+    EXPECT_EQ(DeviceTypeArt("ravik rf rdr"), 0u);  // the store's spelling only
+    EXPECT_EQ(DeviceTypeIcon(RecordType::IrEth).pixmap(18, 18).toImage(),
+              DeviceTypeIcon(RecordType::RfReader).pixmap(18, 18).toImage());
 }
 
 class Prompt : public testing::Test {

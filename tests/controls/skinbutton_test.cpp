@@ -42,7 +42,7 @@ public:
         p.setColor(QPalette::Window, kParent);
         window->setPalette(p);
         window->setAutoFillBackground(true);
-        button = new CKbcButton(window.get(), &prompter);
+        button = new CKbcButton(prompter, window.get());
         button->move(20, 20);
         button->SetControlId(1007);
         other = new QWidget(window.get());
