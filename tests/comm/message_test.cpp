@@ -15,6 +15,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using RavikNG::CKeyValueMessage;
 
 namespace {
@@ -118,7 +122,13 @@ TEST(Message, FloatsReadWithAPointInACommaLocale) {
         "localedef -c -i " + dir + "/comma.src -f UTF-8 " + dir + "/comma >/dev/null 2>&1";
     (void)std::system(make.c_str());  // -c writes the locale despite the missing categories
     setenv("LOCPATH", dir.c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();  // glibc keeps the path list it builds from LOCPATH for the process
+#endif
     const locale_t comma = newlocale(LC_NUMERIC_MASK, "comma", static_cast<locale_t>(nullptr));
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
     unsetenv("LOCPATH");
     std::filesystem::remove_all(dir);
     if (!comma) GTEST_SKIP() << "localedef could not build a comma locale";
