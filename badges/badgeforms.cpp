@@ -5,6 +5,7 @@
 #include "badges/badgestext.h"
 #include "core/badgeids.h"
 #include "core/cache.h"
+#include "core/numbers.h"
 #include "core/records.h"
 #include "core/storeread.h"
 #include "core/texts.h"
@@ -35,7 +36,7 @@ Forms::Refusal ManualBadge::Check(const Row& row) {
 
 std::string BadgeProperties::ShownRfid(const std::string& neuron) {
     if (neuron.size() > 12) return {};
-    std::string digits = neuron.substr(std::min(neuron.find_first_not_of('0'), neuron.size()));
+    std::string digits = Ravik2::StripLeadingZeros(neuron);
     if (digits.size() < 8) digits.insert(0, 8 - digits.size(), '0');
     return digits;
 }

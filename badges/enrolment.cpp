@@ -6,6 +6,7 @@
 #include "badges/badgestext.h"
 #include "core/badgeids.h"
 #include "core/cache.h"
+#include "core/numbers.h"
 #include "core/records.h"
 #include "core/storeread.h"
 #include "core/texts.h"
@@ -48,9 +49,7 @@ ListenRefusal CheckListen(CCache& store) {
 }
 
 std::string BadgeIdDigits(uint32_t badgeId) {
-    const std::string text = Ravik2::UInt64ToHex12(badgeId);
-    const size_t first = text.find_first_not_of('0');
-    return first == std::string::npos ? "0" : text.substr(first);
+    return Ravik2::StripLeadingZeros(Ravik2::UInt64ToHex12(badgeId), true);
 }
 
 std::string PadRfid(const std::string& digits) {

@@ -1,9 +1,8 @@
 #include "badges/pagerform.h"
 
-#include <cctype>
-
 #include "badges/badgestext.h"
 #include "core/cache.h"
+#include "core/numbers.h"
 #include "core/records.h"
 #include "core/storeread.h"
 #include "core/texts.h"
@@ -13,16 +12,8 @@ namespace Badges::PagerForm {
 
 namespace {
 
-// The typed number, when it is an unsigned decimal of at most 10 digits.
-bool ParseNumber(const std::string& text, uint64_t& value) {
-    if (text.empty() || text.size() > 10) return false;
-    value = 0;
-    for (const char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return true;
-}
+// The largest number the dialog holds (ten digits); a stored one above it shows as 0.
+constexpr uint64_t kLargestShown = 9999999999;
 
 }  // namespace
 
@@ -30,20 +21,24 @@ Row Load(CCache& store, uint32_t pager) {
     Row row;
     row.name = Ravik2::Text(store, pager, Ravik2::Key::Name);
     const std::string neuron = Ravik2::Text(store, pager, Ravik2::Key::Neuron);
-    const size_t first = neuron.find_first_not_of('0');
-    row.number = first == std::string::npos ? "0" : neuron.substr(first);
+    row.number = Ravik2::StripLeadingZeros(neuron, true);
     uint64_t value = 0;
-    if (!ParseNumber(row.number, value)) row.number = "0";  // not a number the dialog can hold
+    // Not a number the dialog can hold.
+    if (Ravik2::ParseDecimal(row.number, 0, kLargestShown, value, {}) != Ravik2::ParseError::None)
+        row.number = "0";
     return row;
 }
 
 Forms::Refusal Check(const Row& row) {
     uint64_t value = 0;
-    if (!ParseNumber(row.number, value))
-        return {IDS_PAGER_NUMBER_NOT_NUMBER, GetResourceString(IDS_PAGER_NUMBER_NOT_NUMBER), kNumber};
-    if (value > kMaxNumber)
-        return {IDS_PAGER_NUMBER_RANGE, GetResourceString(IDS_PAGER_NUMBER_RANGE), kNumber};
-    return {};
+    switch (Ravik2::ParseDecimal(row.number, 0, kMaxNumber, value, {})) {
+        case Ravik2::ParseError::None:
+            return {};
+        case Ravik2::ParseError::OutOfRange:
+            return {IDS_PAGER_NUMBER_RANGE, GetResourceString(IDS_PAGER_NUMBER_RANGE), kNumber};
+        default:
+            return {IDS_PAGER_NUMBER_NOT_NUMBER, GetResourceString(IDS_PAGER_NUMBER_NOT_NUMBER), kNumber};
+    }
 }
 
 bool Save(CCache& store, uint32_t& pager, uint32_t group, const Row& row, Forms::Refusal& refusal) {
@@ -58,7 +53,7 @@ bool Save(CCache& store, uint32_t& pager, uint32_t group, const Row& row, Forms:
     }
     store.SetString(pager, Ravik2::Key::Name, row.name);
     uint64_t value = 0;
-    ParseNumber(row.number, value);
+    Ravik2::ParseDecimal(row.number, 0, kMaxNumber, value, {});
     const std::string number = std::to_string(value);
     if (store.SetString(pager, Ravik2::Key::Neuron, number)) return true;
     // The store keeps Neuron texts 12 characters wide; its index finds the holder of that text.

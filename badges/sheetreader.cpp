@@ -15,6 +15,7 @@
 #include "badges/sheetframes.h"
 #include "badges/sheetstatements.h"
 #include "core/cp1252.h"
+#include "core/numbers.h"
 
 extern char** environ;
 
@@ -101,13 +102,17 @@ struct Frames {
         at += n;
         return true;
     }
-    // A decimal number ended by the given character.
+    // A decimal number of at most ten digits ended by the given character.
     bool Number(unsigned long max, char end, unsigned long& value) {
-        value = 0;
-        const size_t start = at;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 10)
-            value = value * 10 + static_cast<unsigned long>(text[at++] - '0');
-        return at > start && value <= max && at < text.size() && text[at++] == end;
+        const size_t length = std::string_view(text).substr(at, 11).find(end);
+        uint64_t number = 0;
+        if (length == std::string_view::npos ||
+            Ravik2::ParseDecimal(std::string_view(text).substr(at, length), 0, max, number, {}) !=
+                Ravik2::ParseError::None)
+            return false;
+        value = static_cast<unsigned long>(number);
+        at += length + 1;
+        return true;
     }
     bool Word(std::string& word) {
         const size_t blank = text.find(' ', at);

@@ -11,6 +11,8 @@
 
 #include "comm/udpsocket.h"
 #include "core/log.h"
+#include "core/numbers.h"
+#include "core/utils.h"
 
 namespace RavikNG {
 namespace {
@@ -39,15 +41,6 @@ void CopyField(char* field, size_t size, std::string_view text) {
     size_t n = text.size() < size - 1 ? text.size() : size - 1;
     std::memcpy(field, text.data(), n);
     std::memset(field + n, 0, size - n);
-}
-
-// Non-empty, an optional leading '-', then only digits and '.'.
-bool IsNumeric(const std::string& text) {
-    if (text.empty()) return false;
-    size_t i = text[0] == '-' ? 1 : 0;
-    for (; i < text.size(); ++i)
-        if (!(text[i] >= '0' && text[i] <= '9') && text[i] != '.') return false;
-    return true;
 }
 
 }  // namespace
@@ -101,18 +94,18 @@ std::string CKeyValueMessage::GetString(std::string_view key) const {
 
 int32_t CKeyValueMessage::GetInt(std::string_view key) const {
     std::string value = GetString(key);
-    return IsNumeric(value) ? std::atoi(value.c_str()) : 0;
+    return Ravik2::IsNumeric(value) ? std::atoi(value.c_str()) : 0;
 }
 
 int32_t CKeyValueMessage::GetClampedInt(std::string_view key, bool* clamped) const {
     std::string value = GetString(key);
     if (clamped) *clamped = false;
-    return IsNumeric(value) ? ClampedAtoi(value, clamped) : 0;
+    return Ravik2::IsNumeric(value) ? ClampedAtoi(value, clamped) : 0;
 }
 
 double CKeyValueMessage::GetFloat(std::string_view key) const {
     std::string value = GetString(key);
-    return IsNumeric(value) ? std::atof(value.c_str()) : 0.0;
+    return Ravik2::IsNumeric(value) ? Ravik2::CLocaleAtof(value.c_str()) : 0.0;
 }
 
 size_t CKeyValueMessage::Count() const {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/numbers.h"
+
 namespace Ravik2 {
 
 namespace {
@@ -52,12 +54,11 @@ bool SecondsTextToMilliseconds(std::string_view text, uint32_t& ms) {
     if (i != text.size()) return false;
 
     scale += 3;  // seconds to milliseconds
-    size_t first = digits.find_first_not_of('0');
-    if (first == std::string::npos) {
+    digits = StripLeadingZeros(digits);
+    if (digits.empty()) {
         ms = 0;
         return true;
     }
-    digits.erase(0, first);
     if (scale < 0) {
         // Drop the digits below one millisecond.
         long long drop = -scale;

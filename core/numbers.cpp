@@ -76,10 +76,11 @@ int AtoI32(const char* text) {
 
 namespace Ravik2 {
 
-ParseError ParseDecimal(std::string_view text, uint64_t min, uint64_t max, uint64_t& value) {
-    const size_t first = text.find_first_not_of(" \t");
+ParseError ParseDecimal(std::string_view text, uint64_t min, uint64_t max, uint64_t& value,
+                        std::string_view blanks) {
+    const size_t first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos) return ParseError::Empty;
-    const size_t last = text.find_last_not_of(" \t");
+    const size_t last = text.find_last_not_of(blanks);
     const std::string_view digits = text.substr(first, last - first + 1);
     uint64_t number = 0;
     bool tooLarge = false;
@@ -129,6 +130,12 @@ ParseError ParseIPv4(std::string_view text, std::string& canonical) {
     }
     canonical = std::move(result);
     return ParseError::None;
+}
+
+std::string StripLeadingZeros(std::string_view text, bool zeroIsDigit) {
+    const size_t first = text.find_first_not_of('0');
+    if (first == std::string_view::npos) return zeroIsDigit ? "0" : "";
+    return std::string(text.substr(first));
 }
 
 size_t FindMessageMarkup(std::string_view text) {

@@ -24,9 +24,14 @@ enum class ParseError {
     Shape,       // an address of other than four dot-separated parts
 };
 
-// A decimal number of digits only, blanks allowed around it, within [min, max]. value is set
-// only when the result is ParseError::None.
-ParseError ParseDecimal(std::string_view text, uint64_t min, uint64_t max, uint64_t& value);
+// The blanks a typed number may have around it.
+inline constexpr std::string_view kBlanks = " \t";
+
+// The one reading of a decimal number: digits only (no sign), within [min, max], with any of the
+// characters of blanks around it (none when blanks is empty: a stored number, or a field that
+// never took blanks). value is set only when the result is ParseError::None.
+ParseError ParseDecimal(std::string_view text, uint64_t min, uint64_t max, uint64_t& value,
+                        std::string_view blanks = kBlanks);
 // An unsigned 32-bit value (0 to 4294967295).
 ParseError ParseUInt32(std::string_view text, uint32_t& value);
 // A UDP port, 1 to 65535.
@@ -34,6 +39,10 @@ ParseError ParsePort(std::string_view text, uint16_t& value);
 // A dotted IPv4 address of exactly four parts of 0 to 255 (no blanks inside). canonical gets
 // the address as four plain decimal numbers ("010.1.0.7" gives "10.1.0.7").
 ParseError ParseIPv4(std::string_view text, std::string& canonical);
+
+// The text without its leading '0's ("000120" gives "120"). A text of zeros only, or an empty
+// one, gives "", or "0" when zeroIsDigit is set (the digits of a number: "0000" gives "0").
+std::string StripLeadingZeros(std::string_view text, bool zeroIsDigit = false);
 
 // The first character a device message cannot carry in a value ('<', '>' or '&': the message
 // text form has no escaping), or npos.

@@ -173,8 +173,9 @@ void StoreState::ParseText(char* text, size_t size) {
                 // load adds ("Groups", "ProgramId", a badge's "Name").
                 current->fields.reserve(lastFieldCount);
             }
-            currentAtoI = PlainDecimal(current->idText) ? static_cast<int>(current->id)
-                                                        : AtoI32(current->idText.c_str());
+            uint32_t plain = 0;
+            currentAtoI = PlainDecimal(current->idText, plain) ? static_cast<int>(plain)
+                                                               : AtoI32(current->idText.c_str());
             if (++heads % 100 == 99) Trace("%d records were loaded\n", heads + 1);
             continue;
         }

@@ -97,8 +97,8 @@ CCacheRecord* StoreState::Allocate(std::string_view idText) {
         record = &recordStore.emplace_back();
     }
     record->idText = std::string(idText);
-    const bool plain = PlainDecimal(idText);
-    record->id = plain ? PlainDecimalValue(idText) : StrToUL32(record->idText.c_str());
+    const bool plain = PlainDecimal(idText, record->id);
+    if (!plain) record->id = StrToUL32(record->idText.c_str());
     // A head that is not the decimal text of its id (a hand-edited "[99999999999]" or
     // "[-1]" reads as 4294967295) is kept as written, but new ids do not go on from it.
     if (plain || IdText(record->id) == record->idText) highestId = std::max(highestId, record->id);

@@ -42,14 +42,12 @@ inline auto ConvertText(std::string_view text, Convert convert) {
 }
 // True when the text is a plain decimal number below 10^9 ("0", "1001"; no sign, blank or
 // leading zero): read as strtoul or atoi reads it, it is its own decimal value.
-inline bool PlainDecimal(std::string_view text) {
-    if (text.empty() || text.size() > 9 || (text[0] == '0' && text.size() > 1)) return false;
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-inline uint32_t PlainDecimalValue(std::string_view text) {
-    uint32_t value = 0;
-    for (char c : text) value = value * 10 + static_cast<uint32_t>(c - '0');
-    return value;
+inline bool PlainDecimal(std::string_view text, uint32_t& value) {
+    if (text.size() > 9 || (text.size() > 1 && text[0] == '0')) return false;
+    uint64_t number = 0;
+    if (ParseDecimal(text, 0, 999999999, number, {}) != ParseError::None) return false;
+    value = static_cast<uint32_t>(number);
+    return true;
 }
 
 inline uint32_t ULongOf(std::string_view text) {
@@ -79,8 +77,7 @@ inline bool Contains(const CDWordArray& ids, uint32_t id) {
 inline std::string_view CandidateBase(std::string_view name) {
     const size_t bar = name.rfind('_');
     if (bar == std::string_view::npos || bar + 1 >= name.size() || name[bar + 1] == '0') return {};
-    for (size_t i = bar + 1; i < name.size(); ++i)
-        if (name[i] < '0' || name[i] > '9') return {};
+    if (name.find_first_not_of("0123456789", bar + 1) != std::string_view::npos) return {};
     return name.substr(0, bar);
 }
 

@@ -17,6 +17,7 @@
 #include "core/cache.h"
 #include "core/lock.h"
 #include "core/log.h"
+#include "core/numbers.h"
 #include "core/records.h"
 #include "core/storeread.h"
 #include "core/texts.h"
@@ -459,10 +460,7 @@ int GetProfileInt(const std::string& section, const std::string& key, int defaul
     for (size_t i = header + 1; i < end; ++i)
         if (IsKeyLine(lines[i].text, key, &value)) {
             // Signed decimal as atoi reads it (no digits: 0), held to the range of int.
-            const long long number = std::strtoll(value.c_str(), nullptr, 10);
-            if (number > INT32_MAX) return INT32_MAX;
-            if (number < INT32_MIN) return INT32_MIN;
-            return static_cast<int>(number);
+            return AtoI32(value.c_str());
         }
     return defaultValue;
 }

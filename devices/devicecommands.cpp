@@ -11,6 +11,7 @@
 #include "controls/qtext.h"
 #include "core/cache.h"
 #include "core/nocase.h"
+#include "core/numbers.h"
 #include "core/records.h"
 #include "core/storeusers.h"
 #include "core/texts.h"
@@ -149,10 +150,9 @@ void CDevicePage::OnDeviceInfo() {
         std::string name, neuron;
         m_context.store.GetStdString(id, Ravik2::Key::Name, name);
         m_context.store.GetStdString(id, Ravik2::Key::Neuron, neuron);
-        const size_t first = neuron.find_first_not_of('0');
         CLFSetupDlg dialog(m_context, this);
         dialog.SetName(name);
-        dialog.SetId(first == std::string::npos ? std::string() : neuron.substr(first));
+        dialog.SetId(Ravik2::StripLeadingZeros(neuron));
         dialog.SetRecordId(id);
         if (dialog.exec() != QDialog::Accepted) return;
         // The dialog has checked both; nothing was stored while it was open.

@@ -5,6 +5,7 @@
 
 #include "core/cache.h"
 #include "core/nocase.h"
+#include "core/numbers.h"
 #include "core/records.h"
 #include "core/texts.h"
 #include "core/utils.h"
@@ -33,8 +34,7 @@ bool IsStandaloneLF(const std::string& type) {
 
 std::string DeviceIdColumn(const std::string& type, const std::string& neuron) {
     if (IsMasterType(type)) return Ravik2::UInt64ToMac(Ravik2::HexToUInt64(neuron));
-    const size_t first = neuron.find_first_not_of('0');
-    std::string text = first == std::string::npos ? std::string() : neuron.substr(first);
+    std::string text = Ravik2::StripLeadingZeros(neuron);
     if (text.size() < 6) text.insert(text.begin(), 6 - text.size(), '0');
     return text;
 }

@@ -19,15 +19,6 @@ namespace {
 
 namespace Type = Ravik2::RecordType;
 
-std::string WithoutLeadingZeros(const std::string& text) {
-    const size_t first = text.find_first_not_of('0');
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-bool OnlyZeros(const std::string& text) {
-    return text.find_first_not_of('0') == std::string::npos;
-}
-
 // The field as an unsigned 32-bit number: digits, blanks around them allowed.
 bool ReadUnsigned(const std::string& text, uint32_t& value) {
     return Ravik2::ParseUInt32(text, value) == Ravik2::ParseError::None;
@@ -96,7 +87,7 @@ DeviceView ViewOfType(const std::string& type, int isReader) {
 }
 
 void DeviceIdField(const std::string& neuron, bool master, std::string& mask, std::string& text) {
-    const std::string significant = WithoutLeadingZeros(neuron);
+    const std::string significant = Ravik2::StripLeadingZeros(neuron);
     if (master && significant.size() <= 12) {
         const std::string mac = Ravik2::UInt64ToMac(Ravik2::HexToUInt64(neuron));
         if (!mac.empty()) {
@@ -209,7 +200,8 @@ Forms::Refusal CDeviceParamForm::CheckEntries(const DeviceParamRow& row) const {
     for (const auto& [text, field] : {std::pair{&row.rssi, kFieldRssi}, std::pair{&row.port, kFieldPort}}) {
         // Read as the C runtime's atoi does: blanks, a sign, the digits up to another character.
         const int value = Ravik2::AtoI32(text->c_str());
-        if (value < 0 || (value == 0 && !OnlyZeros(*text))) return {kSilentRefusal, {}, field};
+        if (value < 0 || (value == 0 && !Ravik2::StripLeadingZeros(*text).empty()))
+            return {kSilentRefusal, {}, field};
     }
     if (row.name.empty()) return {IDS_NAME_EMPTY, GetResourceString(IDS_NAME_EMPTY), kFieldName};
     if (row.name.find_first_of(",:") != std::string::npos)

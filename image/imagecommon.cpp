@@ -12,6 +12,7 @@
 
 #include "core/cache.h"
 #include "core/log.h"
+#include "core/numbers.h"
 #include "core/records.h"
 #include "core/storeread.h"
 #include "core/texts.h"
@@ -218,13 +219,8 @@ std::string BadgeCollisionText(CCache& cache, std::pair<uint32_t, uint32_t> badg
 }
 
 bool PagerNumber(const std::string& text, uint32_t& number) {
-    if (text.empty()) return false;
     uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-        if (value > 0xFFFFFFFFull) return false;
-    }
+    if (ParseDecimal(text, 0, UINT32_MAX, value, {}) != ParseError::None) return false;
     number = static_cast<uint32_t>(value);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "core/cache.h"
 #include "core/log.h"
+#include "core/numbers.h"
 #include "core/records.h"
 #include "core/texts.h"
 #include "core/trace.h"
@@ -53,9 +54,7 @@ std::string DurationText(uint32_t ms) {
 
 // The hexadecimal text of an id without leading zeros.
 std::string IdText(uint32_t id) {
-    std::string text = UInt64ToHex12(id);
-    const size_t first = text.find_first_not_of('0');
-    return first == std::string::npos ? "0" : text.substr(first);
+    return StripLeadingZeros(UInt64ToHex12(id), true);
 }
 
 // The "LFId" text of an LF id: lower-case hexadecimal without leading zeros.

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "core/cache.h"
+#include "core/numbers.h"
 #include "core/records.h"
 #include "core/texts.h"
 #include "image/espalocalprocdb.h"
@@ -101,7 +102,7 @@ void AppendCandidates(CCache& store, TableKind kind, uint32_t master, int event,
 
 int CodeOf(const std::string& text) {
     if (text.empty()) return kEventNone;
-    return std::atoi(text.c_str());
+    return Ravik2::AtoI32(text.c_str());
 }
 
 std::string EventName(TableKind kind, int event) {

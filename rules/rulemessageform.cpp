@@ -1,8 +1,7 @@
 #include "rules/rulemessageform.h"
 
-#include <cctype>
-
 #include "core/cache.h"
+#include "core/numbers.h"
 #include "core/records.h"
 #include "rules/rulestext.h"
 
@@ -16,16 +15,10 @@ int CheckRuleMessage(const std::string& message) {
 
 int ParseTimeRequired(const std::string& text, uint32_t& value) {
     // Blanks around the number are allowed, as the dialog's number fields have always taken them.
-    size_t first = text.find_first_not_of(' ');
-    size_t last = text.find_last_not_of(' ');
-    if (first == std::string::npos) return IDS_BAD_TIME_REQUIRED;
-    uint32_t number = 0;
-    for (size_t i = first; i <= last; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return IDS_BAD_TIME_REQUIRED;
-        number = number * 10 + static_cast<uint32_t>(text[i] - '0');
-        if (number > kMaxTimeRequired) return IDS_BAD_TIME_REQUIRED;
-    }
-    value = number;
+    uint64_t number = 0;
+    if (Ravik2::ParseDecimal(text, 0, kMaxTimeRequired, number, " ") != Ravik2::ParseError::None)
+        return IDS_BAD_TIME_REQUIRED;
+    value = static_cast<uint32_t>(number);
     return 0;
 }
 

@@ -4,12 +4,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using RavikNG::CKeyValueMessage;
 
@@ -96,6 +104,41 @@ TEST(Message, NumericRule) {
     CKeyValueMessage empty;
     EXPECT_EQ(empty.GetInt("Missing"), 0);
     EXPECT_EQ(empty.GetFloat("Missing"), 0.0);
+}
+
+// The program runs in the user's locale (Qt sets it from the environment); a device's "3.3"
+// stays 3.3 where the locale writes decimals with a comma. The comma locale is compiled here
+// from a one-category source, since the machine may have none installed.
+TEST(Message, FloatsReadWithAPointInACommaLocale) {
+    char folder[] = "/tmp/message_locale_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    std::FILE* source = std::fopen((dir + "/comma.src").c_str(), "w");
+    ASSERT_NE(source, nullptr);
+    std::fputs("LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"\"\ngrouping -1\nEND LC_NUMERIC\n",
+               source);
+    std::fclose(source);
+    const std::string make =
+        "localedef -c -i " + dir + "/comma.src -f UTF-8 " + dir + "/comma >/dev/null 2>&1";
+    (void)std::system(make.c_str());  // -c writes the locale despite the missing categories
+    setenv("LOCPATH", dir.c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();  // glibc keeps the path list it builds from LOCPATH for the process
+#endif
+    const locale_t comma = newlocale(LC_NUMERIC_MASK, "comma", static_cast<locale_t>(nullptr));
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    unsetenv("LOCPATH");
+    std::filesystem::remove_all(dir);
+    if (!comma) GTEST_SKIP() << "localedef could not build a comma locale";
+    const locale_t before = uselocale(comma);
+    CKeyValueMessage m;
+    m.SetString("Voltage", "3.3");
+    const double volts = m.GetFloat("Voltage");
+    uselocale(before);
+    freelocale(comma);
+    EXPECT_DOUBLE_EQ(volts, 3.3);
 }
 
 // Numbers that devices report are read saturating: beyond the int range they give the nearest

@@ -40,6 +40,45 @@ TEST(ParseDecimal, RangeAndReason) {
     }
 }
 
+TEST(ParseDecimal, OnlyTheGivenBlanksAround) {
+    struct Case {
+        const char* text;
+        std::string_view blanks;
+        ParseError error;
+    };
+    const Case cases[] = {
+        {"\t7 ", Ravik2::kBlanks, ParseError::None},
+        {" 7", "", ParseError::NotNumber},
+        {"7 ", "", ParseError::NotNumber},
+        {"", "", ParseError::Empty},
+        {"  7  ", " ", ParseError::None},
+        {"\t7", " ", ParseError::NotNumber},
+        {"   ", " ", ParseError::Empty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        uint64_t value = 0;
+        EXPECT_EQ(Ravik2::ParseDecimal(c.text, 0, 255, value, c.blanks), c.error);
+        EXPECT_EQ(value, c.error == ParseError::None ? 7u : 0u);
+    }
+}
+
+TEST(StripLeadingZeros, KeepsTheSignificantDigits) {
+    struct Case {
+        const char* text;
+        const char* stripped;
+        const char* asNumber;  // a text of zeros only as the number 0
+    };
+    const Case cases[] = {
+        {"000120", "120", "120"}, {"000000000000", "", "0"}, {"", "", "0"},
+        {"7", "7", "7"},          {"0A0", "A0", "A0"},       {"1000", "1000", "1000"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Ravik2::StripLeadingZeros(c.text), c.stripped) << c.text;
+        EXPECT_EQ(Ravik2::StripLeadingZeros(c.text, true), c.asNumber) << c.text;
+    }
+}
+
 TEST(ParseDecimal, PortsAndIds) {
     uint16_t port = 0;
     EXPECT_EQ(Ravik2::ParsePort("65535", port), ParseError::None);

@@ -3,6 +3,8 @@
 // master); a list with nothing to offer shows 147 instead.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "rule_fixture.h"
 #include "rules/rulechoices.h"
 
@@ -112,6 +114,15 @@ TEST(RuleTableChoices, EspaChoicesFollowTheStoreOrderOfTheMasters) {
     g_Cache.DeleteObject(b);
     EXPECT_EQ(Names(Rules::DeviceChoices(g_Cache, TableKind::Espa, espa, 1, 1)), "<Any Device>");
     EXPECT_EQ(Names(Rules::DeviceChoices(g_Cache, TableKind::Espa, espa, 3, 0)), "");
+}
+
+// A stored code beyond the range of int is held at the limit, never wrapped onto a real event.
+TEST(RuleTableChoices, StoredCodesReadAsA32BitAtoi) {
+    const std::pair<const char*, int> cases[] = {
+        {"", Rules::kEventNone},  {"7", 7}, {" 12x", 12}, {"-3", -3}, {"4294967297", INT_MAX},
+        {"-4294967297", INT_MIN},
+    };
+    for (const auto& [text, code] : cases) EXPECT_EQ(Rules::CodeOf(text), code) << text;
 }
 
 // A press on a Device cell with nothing to offer shows 147 and opens no list; the table's
