@@ -72,7 +72,7 @@ void CAddManualBadgeDlg::accept() {
     FromQ(m_nameEdit->text(), row.name);
     const Forms::Refusal refusal = Badges::ManualBadge::Check(row);
     if (refusal) {
-        m_context.prompter.MessageBox(refusal.text, "", Controls::BoxButtons::Ok, Controls::BoxIcon::None);
+        Controls::ShowRefusal(m_context.prompter, refusal);
         (refusal.column == Badges::ManualBadge::kRfid ? static_cast<QWidget*>(m_rfidEdit) : m_nameEdit)
             ->setFocus();
         return;

@@ -50,7 +50,7 @@ void CAddPagerDlg::accept() {
     // Characters outside Windows-1252 cannot be a number: they fail the check as typed.
     if (!FromQ(m_number->text(), row.number)) row.number.assign(1, '?');
     if (const Forms::Refusal refusal = Badges::PagerForm::Check(row)) {
-        Controls::Refuse(m_context.prompter, refusal.text);
+        Controls::ShowRefusal(m_context.prompter, refusal);
         m_number->setFocus();
         return;
     }

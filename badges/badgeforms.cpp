@@ -14,8 +14,9 @@ namespace Badges {
 
 namespace {
 
+// The two dialogs show their refusals without an icon.
 Forms::Refusal Refuse(int id, const std::string& text, int column) {
-    return Forms::Refusal{id, text, column};
+    return Forms::Refusal{id, text, column, Forms::Shown::Plain};
 }
 
 }  // namespace

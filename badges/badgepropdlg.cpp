@@ -165,7 +165,7 @@ void CBadgePropDlg::accept() {
         return Controls::Confirm(m_context.prompter, question);
     };
     if (!Badges::BadgeProperties::Save(m_context.store, m_badge, row, ask, refusal)) {
-        m_context.prompter.MessageBox(refusal.text, "", Controls::BoxButtons::Ok, Controls::BoxIcon::None);
+        Controls::ShowRefusal(m_context.prompter, refusal);
         if (refusal.column == Badges::BadgeProperties::kRfid) m_rfidEdit->SetFocusIfEditable();
         return;
     }

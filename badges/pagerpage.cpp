@@ -64,7 +64,7 @@ bool CPagerPage::RunDialog(uint32_t pager) {
     if (dialog.exec() != QDialog::Accepted) return false;
     Forms::Refusal refusal;
     if (!PagerForm::Save(m_context.store, pager, CurrentGroup(), dialog.GetRow(), refusal) && refusal)
-        Controls::Refuse(m_context.prompter, refusal.text);
+        Controls::ShowRefusal(m_context.prompter, refusal);
     return true;
 }
 

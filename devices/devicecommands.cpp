@@ -142,7 +142,8 @@ void CDevicePage::WriteDeviceResults(uint32_t id,
 void CDevicePage::OnDeviceInfo() {
     const std::vector<uint32_t> selected = SelectedIds();
     if (selected.empty()) return;
-    if (const Forms::Refusal refusal = CheckDeviceInfo(selected)) return Box(refusal.text);
+    if (const Forms::Refusal refusal = CheckDeviceInfo(selected))
+        return Controls::ShowRefusal(m_context.prompter, refusal);
     const uint32_t id = selected.front();
     if (id == 0) return;
     if (IsStandaloneLFType(m_context.store, id)) {
@@ -178,12 +179,7 @@ void CDevicePage::OnSynchronize() {
     const std::vector<uint32_t> selected = SelectedIds();
     const Forms::Refusal refusal = CheckSynchronize(m_context.store, Busy(), selected, Synchronizing());
     // A refused press changes nothing: the synchronisation under way keeps its device.
-    if (refusal) {
-        const bool warn = refusal.textId == IDS_FIRMWARE_BUSY, error = refusal.textId == IDS_LF_NO_SYNC;
-        return Box(refusal.text, warn    ? Controls::BoxIcon::Warning
-                                 : error ? Controls::BoxIcon::Error
-                                         : Controls::BoxIcon::None);
-    }
+    if (refusal) return Controls::ShowRefusal(m_context.prompter, refusal);
     m_operationDevice = selected.front();
     std::string type;
     m_context.store.GetProgramId(type, m_operationDevice);

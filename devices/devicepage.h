@@ -119,7 +119,6 @@ private:
     void ResetDevices(const std::vector<uint32_t>& ids);
     void WriteDeviceResults(uint32_t id, const std::vector<std::pair<std::string, std::string>>& fields);
     void Box(const std::string& text, Controls::BoxIcon icon = Controls::BoxIcon::None);
-    void ShowTransferRefusal(const Forms::Refusal& refusal);
     void ConnectTransfers();
     void RunRulesCopy(bool exporting);
     void PaintButton(CIconButton* button, int textId);

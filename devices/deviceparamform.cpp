@@ -209,7 +209,7 @@ Forms::Refusal CDeviceParamForm::CheckEntries(const DeviceParamRow& row) const {
     for (const auto& [text, field] : {std::pair{&row.rssi, kFieldRssi}, std::pair{&row.port, kFieldPort}}) {
         // Read as the C runtime's atoi does: blanks, a sign, the digits up to another character.
         const int value = Ravik2::AtoI32(text->c_str());
-        if (value < 0 || (value == 0 && !OnlyZeros(*text))) return {kSilentRefusal, {}, field};
+        if (value < 0 || (value == 0 && !OnlyZeros(*text))) return {0, {}, field, Forms::Shown::Silent};
     }
     if (row.name.empty()) return {IDS_NAME_EMPTY, GetResourceString(IDS_NAME_EMPTY), kFieldName};
     if (row.name.find_first_of(",:") != std::string::npos)
@@ -327,7 +327,7 @@ bool CDeviceParamForm::Save(uint32_t id, const DeviceParamRow& row, const Forms:
     if (refusal) return false;
     const std::string question = SameAddressQuestion(id, row);
     if (!question.empty() && !(ask && ask(question))) {
-        refusal = {IDS_SAME_ADDRESS, {}, kFieldIp};
+        refusal = {IDS_SAME_ADDRESS, {}, kFieldIp, Forms::Shown::Silent};
         return false;
     }
     if (!row.view.masterList || !row.masterListEnabled || row.masterIndex < 0 ||

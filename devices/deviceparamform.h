@@ -95,9 +95,6 @@ enum DeviceParamField {
     kFieldGateway,
     kFieldEventServerIp
 };
-// The textId of a refusal that ends OK without a message (a field holding a negative number,
-// or text that reads as 0 without being zeros).
-inline constexpr int kSilentRefusal = -1;
 
 // The device id field for a stored "Neuron": its mask and text. A slave id of more than six
 // significant digits, or a master id wider than 48 bits, is shown whole under a plain mask of
@@ -110,9 +107,9 @@ public:
 
     DeviceParamRow Load(uint32_t id) const;
     // Steps that refuse OK, in order: the number fields read as a negative number or as 0
-    // without being zeros (silent), the name, an empty or incomplete device id, then a number
-    // field that is empty or too large, a value the device cannot take (RSSI filter above 255,
-    // a port above 65535, an address that is not blank or four parts of 0 to 255).
+    // without being zeros (a silent refusal: OK ends without a message), the name, an empty or incomplete
+    // device id, then a number field that is empty or too large, a value the device cannot take (RSSI filter
+    // above 255, a port above 65535, an address that is not blank or four parts of 0 to 255).
     Forms::Refusal Check(const DeviceParamRow& row) const;
     // The first two of those checks alone, and the last: the duplicate id notice comes between.
     Forms::Refusal CheckEntries(const DeviceParamRow& row) const;
@@ -124,8 +121,8 @@ public:
     std::string SameAddressQuestion(uint32_t id, const DeviceParamRow& row) const;
     // What OK hands back; only meaningful for a row that passes Check.
     DeviceParamResults Results(const DeviceParamRow& row) const;
-    // Checks the row, asks the same-address question (No refuses, textId IDS_SAME_ADDRESS
-    // without a text) and, when all pass, stores the master chosen in an enabled master list
+    // Checks the row, asks the same-address question (No refuses silently with textId
+    // IDS_SAME_ADDRESS) and, when all pass, stores the master chosen in an enabled master list
     // as "MasterId". A refused row writes nothing. A slave moved away from a master whose rules
     // or actions use it asks first (false, no refusal, on No) and leaves them on Yes.
     bool Save(uint32_t id, const DeviceParamRow& row, const Forms::Ask& ask, Forms::Refusal& refusal) const;

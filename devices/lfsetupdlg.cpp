@@ -81,7 +81,7 @@ void CLFSetupDlg::accept() {
     // An id another record holds (a pager number, a badge) would build into rules for LF id 0.
     if (!refusal) refusal = CheckLFNeuron(m_context.store, m_recordId, CleanLFId(row.id));
     if (refusal) {
-        Controls::Refuse(m_context.prompter, refusal.text);
+        Controls::ShowRefusal(m_context.prompter, refusal);
         if (refusal.column == kLFSetupName) {
             m_name->setFocus(Qt::OtherFocusReason);
         } else {

@@ -138,7 +138,7 @@ bool CListCtrlHoliday::SaveRow(int row) {
     std::string stored;
     Forms::Refusal refusal;
     if (!TimeForm::SaveHoliday(m_store, id, holiday, refusal, stored)) {
-        Controls::Refuse(m_prompter, refusal.text);
+        Controls::ShowRefusal(m_prompter, refusal);
         return false;
     }
     SetItemText(row, kName, ToQ(stored));

@@ -121,7 +121,7 @@ bool CListCtrlOutputs::SaveRow(int row, CDWordArray& groups) {
     COutputForm::Refusal refusal;
     const auto ask = [this](const std::string& question) { return Controls::Confirm(m_prompter, question); };
     if (m_form.Save(GetItemData(row), RowValues(row), groups, ask, refusal)) return true;
-    if (refusal.textId != 0) Controls::Refuse(m_prompter, refusal.text);
+    Controls::ShowRefusal(m_prompter, refusal);
     return false;
 }
 

@@ -169,7 +169,7 @@ bool CListCtrlTZ::SaveRow(int row) {
     std::string stored;
     Forms::Refusal refusal;
     if (!TimeForm::SaveTimeFrame(m_store, id, frame, refusal, stored)) {
-        Controls::Refuse(m_prompter, refusal.text);
+        Controls::ShowRefusal(m_prompter, refusal);
         return false;
     }
     SetItemText(row, kName, ToQ(stored));

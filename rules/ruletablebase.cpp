@@ -115,7 +115,7 @@ int CRuleTableBase::SaveRow(int row, CDWordArray& unusedGroups, int ask) {
     Forms::Refusal refusal;
     CRuleForm form(m_store, m_kind, m_master);
     const bool stored = form.Save(GetItemData(row), RowValues(row), unusedGroups, question, refusal);
-    if (refusal) Controls::Refuse(m_prompter, refusal.text);
+    if (refusal) Controls::ShowRefusal(m_prompter, refusal);
     if (stored) ShowStoredName(row);
     return stored ? 1 : 0;
 }

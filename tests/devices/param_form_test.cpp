@@ -66,6 +66,7 @@ TEST_F(ParamForm, OkChecksInOrder) {
         std::string typedName, rssi, port;
         int textId;
         int field;
+        Forms::Shown shown = Forms::Shown::Error;
     };
     const Case cases[] = {
         {"plain name", "Door 1", "0", "0", 0, -1},
@@ -73,9 +74,9 @@ TEST_F(ParamForm, OkChecksInOrder) {
         {"colon", "Door:1", "0", "0", IDS_NAME_INVALID, kFieldName},
         {"erased name", "", "0", "0", IDS_NAME_EMPTY, kFieldName},
         {"zeros", "Door", "000", "7012", 0, -1},
-        {"pasted x5", "Door", "x5", "0", kSilentRefusal, kFieldRssi},
-        {"pasted -3", "Door", "-3", "0", kSilentRefusal, kFieldRssi},
-        {"silent before the name", "", "-3", "0", kSilentRefusal, kFieldRssi},
+        {"pasted x5", "Door", "x5", "0", 0, kFieldRssi, Forms::Shown::Silent},
+        {"pasted -3", "Door", "-3", "0", 0, kFieldRssi, Forms::Shown::Silent},
+        {"silent before the name", "", "-3", "0", 0, kFieldRssi, Forms::Shown::Silent},
         {"empty rssi", "Door", "", "0", IDS_NUMBER_UNREADABLE, kFieldRssi},
         {"empty port", "Door", "5", "", IDS_NUMBER_UNREADABLE, kFieldPort},
         {"name before an empty field", "", "", "0", IDS_NAME_EMPTY, kFieldName},
@@ -97,6 +98,8 @@ TEST_F(ParamForm, OkChecksInOrder) {
         const Forms::Refusal refusal = form.Check(row);
         EXPECT_EQ(refusal.textId, c.textId);
         EXPECT_EQ(refusal.column, c.field);
+        EXPECT_EQ(static_cast<bool>(refusal), c.field >= 0);
+        EXPECT_EQ(refusal.shown, c.shown);
         if (c.textId > 0) {
             EXPECT_EQ(refusal.text, GetResourceString(c.textId));
         }
