@@ -243,6 +243,5 @@ void CDeviceParamDlg::accept() {
         return;
     }
     m_row = row;
-    m_results = m_form.Results(row);
     QDialog::accept();
 }

@@ -322,7 +322,7 @@ bool CDeviceParamForm::ConfirmMove(uint32_t id, uint32_t master, const Forms::As
 }
 
 bool CDeviceParamForm::Save(uint32_t id, const DeviceParamRow& row, const Forms::Ask& ask,
-                            Forms::Refusal& refusal) const {
+                            Forms::Refusal& refusal) {
     refusal = Check(row);
     if (refusal) return false;
     const std::string question = SameAddressQuestion(id, row);
@@ -330,14 +330,15 @@ bool CDeviceParamForm::Save(uint32_t id, const DeviceParamRow& row, const Forms:
         refusal = {IDS_SAME_ADDRESS, {}, kFieldIp, Forms::Shown::Silent};
         return false;
     }
-    if (!row.view.masterList || !row.masterListEnabled || row.masterIndex < 0 ||
-        row.masterIndex >= static_cast<int>(row.masters.size()))
-        return true;
-    const uint32_t master = row.masters[row.masterIndex].id;
-    if (master != 0 && m_store.IsProgramId(master, Type::RfReader)) {
-        if (!ConfirmMove(id, master, ask)) return false;
-        m_store.SetULong(id, Ravik2::Key::MasterId, master);
+    if (row.view.masterList && row.masterListEnabled && row.masterIndex >= 0 &&
+        row.masterIndex < static_cast<int>(row.masters.size())) {
+        const uint32_t master = row.masters[row.masterIndex].id;
+        if (master != 0 && m_store.IsProgramId(master, Type::RfReader)) {
+            if (!ConfirmMove(id, master, ask)) return false;
+            m_store.SetULong(id, Ravik2::Key::MasterId, master);
+        }
     }
+    for (const auto& [key, value] : ResultFields(Results(row))) m_store.SetString(id, key, value);
     return true;
 }
 
