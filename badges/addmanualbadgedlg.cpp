@@ -70,7 +70,7 @@ void CAddManualBadgeDlg::accept() {
     Badges::ManualBadge::Row row;
     FromQ(m_rfidEdit->GetMaskedText(), row.rfid);
     FromQ(m_nameEdit->text(), row.name);
-    const Forms::Refusal refusal = Badges::ManualBadge::Check(row);
+    const Forms::Refusal refusal = Badges::CManualBadgeForm().Check(row);
     if (refusal) {
         Controls::ShowRefusal(m_context.prompter, refusal);
         (refusal.column == Badges::ManualBadge::kRfid ? static_cast<QWidget*>(m_rfidEdit) : m_nameEdit)

@@ -2,19 +2,21 @@
 // The one shape of a page's form. A form is a class built on the store it works on (and on what
 // fixes its scope, such as the master whose table it edits), with these members:
 //
-//     class CPagerForm {
+//     class CDoorForm {
 //     public:
-//         explicit CPagerForm(CCache& store);
-//         Row Load(uint32_t id) const;
-//         Forms::Refusal Check(const Row& row) const;
-//         bool Save(uint32_t id, const Row& row, const Forms::Ask& ask, Forms::Refusal& refusal);
+//         explicit CDoorForm(CCache& store);
+//         DoorRow Load(uint32_t id) const;
+//         Forms::Refusal Check(const DoorRow& row) const;
+//         bool Save(uint32_t id, const DoorRow& row, const Forms::Ask& ask, Forms::Refusal& refusal);
 //     };
 //
-// Save checks the row itself, asks its questions through Ask and returns false with the refusal
-// (or with none, when the operator answered No); further results a save hands back (the name as
-// stored, a created record's id) come after the refusal. A form never opens a box: the page shows
-// the refusal with Controls::ShowRefusal and moves values between the form's Row and its
-// controls, nothing else. Qt-free.
+// Load returns std::optional<Row> instead where a record that cannot be read must leave the
+// page's row as it is, and Check takes the record id first where what it checks depends on the
+// record (an id that another record holds). Save checks the row itself, asks its questions through Ask and
+// returns false with the refusal (or with none, when the operator answered No); what else a save takes or
+// hands back (the name as stored, a created record's id, the groups left over) comes after the refusal. A
+// form never opens a box: the page shows the refusal with Controls::ShowRefusal and moves values between the
+// form's row and its controls, nothing else. Qt-free.
 #include <functional>
 #include <string>
 #include <utility>
