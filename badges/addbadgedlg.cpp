@@ -135,14 +135,9 @@ void CAddBadgeDlg::OnSelectBy() {
 
 void CAddBadgeDlg::OnListen() {
     if (!m_listening) {
-        const Badges::Enrolment::ListenRefusal refusal = Badges::Enrolment::CheckListen(m_context.store);
-        if (refusal.textId != 0) {
+        if (const Forms::Refusal refusal = Badges::Enrolment::CheckListen(m_context.store)) {
             m_listen->setChecked(false);
-            m_context.prompter.MessageBox(
-                GetResourceString(refusal.textId), GetResourceString(refusal.captionId),
-                Controls::BoxButtons::Ok,
-                refusal.errorIcon ? Controls::BoxIcon::Error : Controls::BoxIcon::None);
-            return;
+            return Controls::ShowRefusal(m_context.prompter, refusal);
         }
     }
     m_listening = !m_listening;
@@ -192,7 +187,7 @@ void CAddBadgeDlg::OnAddOne(int row, int k) {
     const Forms::Refusal refusal =
         Badges::Enrolment::AddCandidate(m_context.store, m_table->RowValues(row), created);
     if (refusal) {
-        m_context.prompter.MessageBox(refusal.text, "", Controls::BoxButtons::Ok, Controls::BoxIcon::None);
+        Controls::ShowRefusal(m_context.prompter, refusal);
         DeleteRow(row);
         return;
     }
@@ -208,9 +203,7 @@ void CAddBadgeDlg::OnAddAll() {
     for (const Badges::Enrolment::Candidate& candidate : rows) {
         uint32_t created = 0;
         const Forms::Refusal refusal = Badges::Enrolment::AddCandidate(m_context.store, candidate, created);
-        if (refusal)
-            m_context.prompter.MessageBox(refusal.text, "", Controls::BoxButtons::Ok,
-                                          Controls::BoxIcon::None);
+        Controls::ShowRefusal(m_context.prompter, refusal);
     }
     if (m_table->GetItemCount() > 0) ShowCount(0, false);
     m_table->DeleteAllItems();

@@ -60,9 +60,9 @@ void CAddManualBadgeDlg::accept() {
     Badges::ManualBadge::Row row;
     FromQ(m_rfidEdit->GetMaskedText(), row.rfid);
     FromQ(m_nameEdit->text(), row.name);
-    const Forms::Refusal refusal = Badges::ManualBadge::Check(row);
+    const Forms::Refusal refusal = Badges::CManualBadgeForm().Check(row);
     if (refusal) {
-        m_context.prompter.MessageBox(refusal.text, "", Controls::BoxButtons::Ok, Controls::BoxIcon::None);
+        Controls::ShowRefusal(m_context.prompter, refusal);
         (refusal.column == Badges::ManualBadge::kRfid ? static_cast<QWidget*>(m_rfidEdit) : m_nameEdit)
             ->setFocus();
         return;

@@ -49,8 +49,8 @@ void CAddPagerDlg::accept() {
     FromQ(m_name->text(), row.name);
     // Characters outside Windows-1252 cannot be a number: they fail the check as typed.
     if (!FromQ(m_number->text(), row.number)) row.number.assign(1, '?');
-    if (const Forms::Refusal refusal = Badges::PagerForm::Check(row)) {
-        Controls::Refuse(m_context.prompter, refusal.text);
+    if (const Forms::Refusal refusal = Badges::CPagerForm(m_context.store).Check(row)) {
+        Controls::ShowRefusal(m_context.prompter, refusal);
         m_number->setFocus();
         return;
     }

@@ -15,8 +15,9 @@ namespace Badges {
 
 namespace {
 
+// The two dialogs show their refusals without an icon.
 Forms::Refusal Refuse(int id, const std::string& text, int column) {
-    return Forms::Refusal{id, text, column};
+    return Forms::Refusal{id, text, column, Forms::Shown::Plain};
 }
 
 }  // namespace
@@ -27,7 +28,8 @@ std::string WithoutPlaceholders(const std::string& masked) {
     return text;
 }
 
-Forms::Refusal ManualBadge::Check(const Row& row) {
+Forms::Refusal CManualBadgeForm::Check(const ManualBadge::Row& row) const {
+    using namespace ManualBadge;
     if (WithoutPlaceholders(row.rfid).empty())
         return Refuse(IDS_MISSING_RFID, GetResourceString(IDS_MISSING_RFID), kRfid);
     if (row.name.empty()) return Refuse(IDS_MISSING_NAME, GetResourceString(IDS_MISSING_NAME), kName);
@@ -41,37 +43,37 @@ std::string BadgeProperties::ShownRfid(const std::string& neuron) {
     return digits;
 }
 
-BadgeProperties::Row BadgeProperties::Load(CCache& store, uint32_t badge) {
-    Row row;
-    row.name = Ravik2::Name(store, badge);
-    row.rfid = ShownRfid(Ravik2::Neuron(store, badge));
-    uint32_t expiry = kNoExpiry;
-    if (store.GetULong(badge, Ravik2::Key::Expiry, expiry)) row.expiry = expiry;
+BadgeProperties::Row CBadgePropertiesForm::Load(uint32_t badge) const {
+    BadgeProperties::Row row;
+    row.name = Ravik2::Name(m_store, badge);
+    row.rfid = BadgeProperties::ShownRfid(Ravik2::Neuron(m_store, badge));
+    uint32_t expiry = BadgeProperties::kNoExpiry;
+    if (m_store.GetULong(badge, Ravik2::Key::Expiry, expiry)) row.expiry = expiry;
     return row;
 }
 
-Forms::Refusal BadgeProperties::Check(CCache& store, uint32_t badge, const Row& row) {
+Forms::Refusal CBadgePropertiesForm::Check(uint32_t badge, const BadgeProperties::Row& row) const {
     const std::string rfid = WithoutPlaceholders(row.rfid);
     if (rfid.empty()) return {};
     const uint64_t id = Ravik2::HexToUInt64(rfid);
-    const Ravik2::IdHolder holder = Ravik2::BadgeIdHolder(store, id, badge);
+    const Ravik2::IdHolder holder = Ravik2::BadgeIdHolder(m_store, id, badge);
     if (!holder) return {};
     if (holder.kind == Ravik2::IdHolder::Badge && !holder.lowBitsOnly)
         return Refuse(IDS_DUPLICATE_NEURON,
-                      FormatResourceString(IDS_DUPLICATE_NEURON, {Ravik2::Name(store, holder.record)}),
-                      kRfid);
-    return Refuse(Ravik2::IDS_ID_HELD, Ravik2::HolderText(store, holder, id), kRfid);
+                      FormatResourceString(IDS_DUPLICATE_NEURON, {Ravik2::Name(m_store, holder.record)}),
+                      BadgeProperties::kRfid);
+    return Refuse(Ravik2::IDS_ID_HELD, Ravik2::HolderText(m_store, holder, id), BadgeProperties::kRfid);
 }
 
-bool BadgeProperties::Save(CCache& store, uint32_t badge, const Row& row, const Forms::Ask&,
-                           Forms::Refusal& refusal) {
-    refusal = Check(store, badge, row);
+bool CBadgePropertiesForm::Save(uint32_t badge, const BadgeProperties::Row& row, const Forms::Ask&,
+                                Forms::Refusal& refusal) {
+    refusal = Check(badge, row);
     if (refusal) return false;
-    store.SetString(badge, Ravik2::Key::Name, row.name);
-    store.SetULong(badge, Ravik2::Key::Expiry, row.expiry);
+    m_store.SetString(badge, Ravik2::Key::Name, row.name);
+    m_store.SetULong(badge, Ravik2::Key::Expiry, row.expiry);
     const std::string rfid = WithoutPlaceholders(row.rfid);
-    if (!rfid.empty() && !store.SetString(badge, Ravik2::Key::Neuron, rfid)) {
-        refusal = Refuse(IDS_FAIL_SET_RFID, GetResourceString(IDS_FAIL_SET_RFID), kRfid);
+    if (!rfid.empty() && !m_store.SetString(badge, Ravik2::Key::Neuron, rfid)) {
+        refusal = Refuse(IDS_FAIL_SET_RFID, GetResourceString(IDS_FAIL_SET_RFID), BadgeProperties::kRfid);
         return false;
     }
     return true;

@@ -22,10 +22,14 @@ struct Row {
     std::string name;
 };
 
-// "Missing RFID" (62562) first, then "Missing Badge Name" (62563); a name of blanks passes.
-Forms::Refusal Check(const Row& row);
-
 }  // namespace ManualBadge
+
+// The manual entry's form: what OK checks; the caller makes the badge.
+class CManualBadgeForm {
+public:
+    // "Missing RFID" (62562) first, then "Missing Badge Name" (62563); a name of blanks passes.
+    Forms::Refusal Check(const ManualBadge::Row& row) const;
+};
 
 namespace BadgeProperties {
 
@@ -45,13 +49,6 @@ struct Row {
 // The RFID field's text for a stored "Neuron".
 std::string ShownRfid(const std::string& neuron);
 
-Row Load(CCache& store, uint32_t badge);
-// 62587 (naming the record) when another record has the typed RFID.
-Forms::Refusal Check(CCache& store, uint32_t badge, const Row& row);
-// Writes "Name", "Expiry" and, when an RFID was typed, "Neuron"; 62584 when the store refuses
-// the "Neuron". False with the refusal when the row is refused.
-bool Save(CCache& store, uint32_t badge, const Row& row, const Forms::Ask& ask, Forms::Refusal& refusal);
-
 // The picker's range: from now to ten years on at 00:00 (tenYears), widened to hold the stored
 // expiry so that OK never moves it.
 struct Range {
@@ -61,5 +58,22 @@ struct Range {
 Range PickerRange(int64_t now, int64_t tenYears, uint32_t stored);
 
 }  // namespace BadgeProperties
+
+// The badge properties dialog's form.
+class CBadgePropertiesForm {
+public:
+    explicit CBadgePropertiesForm(CCache& store) : m_store(store) {}
+
+    BadgeProperties::Row Load(uint32_t badge) const;
+    // 62587 (naming the record) when another record has the typed RFID.
+    Forms::Refusal Check(uint32_t badge, const BadgeProperties::Row& row) const;
+    // Writes "Name", "Expiry" and, when an RFID was typed, "Neuron"; 62584 when the store
+    // refuses the "Neuron". False with the refusal when the row is refused. No question is asked.
+    bool Save(uint32_t badge, const BadgeProperties::Row& row, const Forms::Ask& ask,
+              Forms::Refusal& refusal);
+
+private:
+    CCache& m_store;
+};
 
 }  // namespace Badges

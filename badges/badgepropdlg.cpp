@@ -95,7 +95,7 @@ void CBadgePropDlg::OnInitDialog() {
     m_extend->setText(QStringLiteral("Extend"));
     m_rfidEdit->SetMask("HHHHHHHHHHHH", true);  // typing fills the template's slots
 
-    const Badges::BadgeProperties::Row row = Badges::BadgeProperties::Load(m_context.store, m_badge);
+    const Badges::BadgeProperties::Row row = Badges::CBadgePropertiesForm(m_context.store).Load(m_badge);
     m_nameEdit->setText(ToQ(row.name));
     if (!row.rfid.empty()) m_rfidEdit->SetMaskedText(ToQ(row.rfid));
     const QLocale locale;
@@ -150,8 +150,8 @@ void CBadgePropDlg::accept() {
     const Forms::Ask ask = [this](const std::string& question) {
         return Controls::Confirm(m_context.prompter, question);
     };
-    if (!Badges::BadgeProperties::Save(m_context.store, m_badge, row, ask, refusal)) {
-        m_context.prompter.MessageBox(refusal.text, "", Controls::BoxButtons::Ok, Controls::BoxIcon::None);
+    if (!Badges::CBadgePropertiesForm(m_context.store).Save(m_badge, row, ask, refusal)) {
+        Controls::ShowRefusal(m_context.prompter, refusal);
         if (refusal.column == Badges::BadgeProperties::kRfid) m_rfidEdit->SetFocusIfEditable();
         return;
     }

@@ -38,13 +38,16 @@ bool IsBadgeGroup(CCache& store, uint32_t group) {
 
 }  // namespace
 
-ListenRefusal CheckListen(CCache& store) {
+Forms::Refusal CheckListen(CCache& store) {
+    const auto refuse = [](int id, int caption, Forms::Shown shown) {
+        return Forms::Refusal{id, GetResourceString(id), -1, shown, GetResourceString(caption)};
+    };
     int autoEnroll = 0;
     store.GetInt(Ravik2::kSystemRecordId, Ravik2::Key::AutoEnroll, autoEnroll);
-    if (autoEnroll != 0) return {IDS_AUTOENROLL_ON, IDS_ADD_BADGE_CAPTION, true};
+    if (autoEnroll != 0) return refuse(IDS_AUTOENROLL_ON, IDS_ADD_BADGE_CAPTION, Forms::Shown::Error);
     CDWordArray devices;
     store.GetDeviceIds(devices);
-    if (devices.empty()) return {IDS_NO_READERS, IDS_ADD_BADGE_CAPTION2, false};
+    if (devices.empty()) return refuse(IDS_NO_READERS, IDS_ADD_BADGE_CAPTION2, Forms::Shown::Plain);
     return {};
 }
 
@@ -110,8 +113,9 @@ Forms::Refusal AddCandidate(CCache& store, const Candidate& candidate, uint32_t&
     if (const Ravik2::IdHolder holder = Ravik2::BadgeIdHolder(store, id)) {
         if (holder.kind == Ravik2::IdHolder::Badge && !holder.lowBitsOnly)
             return {IDS_DUPLICATE_ID,
-                    FormatResourceString(IDS_DUPLICATE_ID, {Ravik2::Name(store, holder.record)}), 0};
-        return {Ravik2::IDS_ID_HELD, Ravik2::HolderText(store, holder, id), 0};
+                    FormatResourceString(IDS_DUPLICATE_ID, {Ravik2::Name(store, holder.record)}), 0,
+                    Forms::Shown::Plain};
+        return {Ravik2::IDS_ID_HELD, Ravik2::HolderText(store, holder, id), 0, Forms::Shown::Plain};
     }
     created = store.CreateRecord(Ravik2::RecordType::Badge);
     if (created == 0) return {};

@@ -32,14 +32,9 @@ struct Filter {
     bool passive = false;
 };
 
-// Why listening cannot start: "AutoEnroll" on (62539, caption 62540, error icon) or no device
-// record (62541, caption 62542). No refusal: it may start.
-struct ListenRefusal {
-    int textId = 0;
-    int captionId = 0;
-    bool errorIcon = false;
-};
-ListenRefusal CheckListen(CCache& store);
+// Why listening cannot start: "AutoEnroll" on (62539 under caption 62540, an error) or no device
+// record (62541 under caption 62542, plain). No refusal: it may start.
+Forms::Refusal CheckListen(CCache& store);
 
 // The badge report handler: the candidate to add when the report passes, and the handler's
 // result (1 when the report was considered: listening, unknown badge, a button pressed).
@@ -68,7 +63,7 @@ std::string RowCountText(int rows, bool afterInsert);
 
 // Makes the candidate a badge: "Name", "Neuron" (the store pads it), "Expiry" 255, and each of
 // its group ids that still names a badge group. A record that has the RFID already gives 62555
-// with that record's name and creates nothing. The store is not saved.
+// (plain) with that record's name and creates nothing. The store is not saved.
 Forms::Refusal AddCandidate(CCache& store, const Candidate& candidate, uint32_t& created);
 
 }  // namespace Badges::Enrolment

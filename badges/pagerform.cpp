@@ -8,7 +8,7 @@
 #include "core/texts.h"
 #include "core/utils.h"
 
-namespace Badges::PagerForm {
+namespace Badges {
 
 namespace {
 
@@ -17,10 +17,14 @@ constexpr uint64_t kLargestShown = 9999999999;
 
 }  // namespace
 
-Row Load(CCache& store, uint32_t pager) {
+using PagerForm::kMaxNumber;
+using PagerForm::kNumber;
+using PagerForm::Row;
+
+Row CPagerForm::Load(uint32_t pager) const {
     Row row;
-    row.name = Ravik2::Text(store, pager, Ravik2::Key::Name);
-    const std::string neuron = Ravik2::Text(store, pager, Ravik2::Key::Neuron);
+    row.name = Ravik2::Text(m_store, pager, Ravik2::Key::Name);
+    const std::string neuron = Ravik2::Text(m_store, pager, Ravik2::Key::Neuron);
     row.number = Ravik2::StripLeadingZeros(neuron, true);
     uint64_t value = 0;
     // Not a number the dialog can hold.
@@ -29,7 +33,7 @@ Row Load(CCache& store, uint32_t pager) {
     return row;
 }
 
-Forms::Refusal Check(const Row& row) {
+Forms::Refusal CPagerForm::Check(const Row& row) const {
     uint64_t value = 0;
     switch (Ravik2::ParseDecimal(row.number, 0, kMaxNumber, value, {})) {
         case Ravik2::ParseError::None:
@@ -41,27 +45,30 @@ Forms::Refusal Check(const Row& row) {
     }
 }
 
-bool Save(CCache& store, uint32_t& pager, uint32_t group, const Row& row, Forms::Refusal& refusal) {
+bool CPagerForm::Save(uint32_t pager, const Row& row, const Forms::Ask&, Forms::Refusal& refusal,
+                      uint32_t& saved) {
+    saved = 0;
     refusal = Check(row);
     if (refusal) return false;
     if (pager == 0) {
-        pager = store.CreateRecord(Ravik2::RecordType::Pager);
+        pager = m_store.CreateRecord(Ravik2::RecordType::Pager);
         if (pager == 0) return false;
-        const uint32_t all = store.GetAllPagersGroup();
-        if (all != 0) store.AddToGroup(all, pager);
-        if (group != 0 && group != all) store.AddToGroup(group, pager);
+        const uint32_t all = m_store.GetAllPagersGroup();
+        if (all != 0) m_store.AddToGroup(all, pager);
+        if (m_group != 0 && m_group != all) m_store.AddToGroup(m_group, pager);
     }
-    store.SetString(pager, Ravik2::Key::Name, row.name);
+    saved = pager;
+    m_store.SetString(pager, Ravik2::Key::Name, row.name);
     uint64_t value = 0;
     Ravik2::ParseDecimal(row.number, 0, kMaxNumber, value, {});
     const std::string number = std::to_string(value);
-    if (store.SetString(pager, Ravik2::Key::Neuron, number)) return true;
+    if (m_store.SetString(pager, Ravik2::Key::Neuron, number)) return true;
     // The store keeps Neuron texts 12 characters wide; its index finds the holder of that text.
     const std::string padded = std::string(12 - number.size(), '0') + number;
-    const uint32_t holder = store.FindByNeuron(Ravik2::HexToUInt64(padded));
+    const uint32_t holder = m_store.FindByNeuron(Ravik2::HexToUInt64(padded));
     refusal = {IDS_PAGER_NUMBER_HELD,
-               FormatResourceString(IDS_PAGER_NUMBER_HELD, {number, Ravik2::Name(store, holder)}), kNumber};
+               FormatResourceString(IDS_PAGER_NUMBER_HELD, {number, Ravik2::Name(m_store, holder)}), kNumber};
     return false;
 }
 
-}  // namespace Badges::PagerForm
+}  // namespace Badges

@@ -60,11 +60,13 @@ QString CPagerPage::CellText(uint32_t record, int column) const {
 
 bool CPagerPage::RunDialog(uint32_t pager) {
     CAddPagerDlg dialog(m_context, this);
-    if (pager != 0) dialog.SetRow(PagerForm::Load(m_context.store, pager));
+    CPagerForm form(m_context.store, CurrentGroup());
+    if (pager != 0) dialog.SetRow(form.Load(pager));
     if (dialog.exec() != QDialog::Accepted) return false;
     Forms::Refusal refusal;
-    if (!PagerForm::Save(m_context.store, pager, CurrentGroup(), dialog.GetRow(), refusal) && refusal)
-        Controls::Refuse(m_context.prompter, refusal.text);
+    uint32_t saved = 0;
+    if (!form.Save(pager, dialog.GetRow(), {}, refusal, saved))
+        Controls::ShowRefusal(m_context.prompter, refusal);
     return true;
 }
 

@@ -13,8 +13,15 @@ bool IsAdmin(CCache& store) {
     return strcasecmp(user.c_str(), "Admin") == 0;
 }
 
+void ShowRefusal(IShellPrompter& prompter, const Forms::Refusal& refusal) {
+    static constexpr BoxIcon kIcons[] = {BoxIcon::Error, BoxIcon::Warning, BoxIcon::None};
+    if (!refusal || refusal.shown == Forms::Shown::Silent) return;
+    prompter.MessageBox(refusal.text, refusal.caption, BoxButtons::Ok,
+                        kIcons[static_cast<int>(refusal.shown)]);
+}
+
 void Refuse(IShellPrompter& prompter, const std::string& text) {
-    prompter.MessageBox(text, {}, BoxButtons::Ok, BoxIcon::Error);
+    ShowRefusal(prompter, {0, text});
 }
 
 bool Confirm(IShellPrompter& prompter, const std::string& text) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "controls/prompter.h"
+#include "core/form.h"
 
 class CCache;
 namespace RavikNG {
@@ -22,6 +23,9 @@ namespace Controls {
 // True while the logged-in user ("CurrentUser" of the System record) is "Admin", in any case.
 bool IsAdmin(CCache& store);
 
+// How every page and dialog shows a form's refusal: an OK box with its text, caption and icon,
+// or nothing for a silent one. The page then puts the focus on the refusal's column itself.
+void ShowRefusal(IShellPrompter& prompter, const Forms::Refusal& refusal);
 // An OK box with the error icon.
 void Refuse(IShellPrompter& prompter, const std::string& text);
 // A Yes/No box with the warning icon; true for Yes.

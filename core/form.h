@@ -1,20 +1,46 @@
 #pragma once
-// The one shape of a page's form: Load(id) -> Row, Check(const Row&) -> Refusal,
-// Save(id, const Row&, const Ask&, Refusal&) -> bool. A form never opens a box: it returns the
-// refusal for the page to show and asks its questions through Ask. Qt-free.
+// The one shape of a page's form. A form is a class built on the store it works on (and on what
+// fixes its scope, such as the master whose table it edits), with these members:
+//
+//     class CDoorForm {
+//     public:
+//         explicit CDoorForm(CCache& store);
+//         DoorRow Load(uint32_t id) const;
+//         Forms::Refusal Check(const DoorRow& row) const;
+//         bool Save(uint32_t id, const DoorRow& row, const Forms::Ask& ask, Forms::Refusal& refusal);
+//     };
+//
+// Load returns std::optional<Row> instead where a record that cannot be read must leave the
+// page's row as it is, and Check takes the record id first where what it checks depends on the
+// record (an id that another record holds). Save checks the row itself, asks its questions through Ask and
+// returns false with the refusal (or with none, when the operator answered No); what else a save takes or
+// hands back (the name as stored, a created record's id, the groups left over) comes after the refusal. A
+// form never opens a box: the page shows the refusal with Controls::ShowRefusal and moves values between the
+// form's row and its controls, nothing else. Qt-free.
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace Forms {
 
-// Why a row was refused: the text id (0: not refused), its text as shown, and the column the
-// page puts the focus on (-1: none).
+// How the page shows a refusal: an OK box with the error icon, with the warning icon or with
+// none; or no box at all (the page only puts the focus on the column).
+enum class Shown { Error, Warning, Plain, Silent };
+
+// Why a row was refused: the text id (0: not refused), its text as shown, the column the page
+// puts the focus on (-1: none), how it is shown and the box's caption (empty: the program's name).
 struct Refusal {
+    Refusal(int id = 0, std::string shownText = {}, int focus = -1, Shown how = Shown::Error,
+            std::string boxCaption = {})
+        : textId(id), text(std::move(shownText)), column(focus), shown(how), caption(std::move(boxCaption)) {}
+
     int textId = 0;
     std::string text;
     int column = -1;
+    Shown shown = Shown::Error;
+    std::string caption;
 
-    explicit operator bool() const { return textId != 0 || !text.empty(); }
+    explicit operator bool() const { return textId != 0 || !text.empty() || shown == Shown::Silent; }
 };
 
 // A yes/no question to the operator; true for Yes.

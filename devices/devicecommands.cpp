@@ -135,35 +135,34 @@ void CDevicePage::OnDelete() {
 
 // ---- Device Info
 
-void CDevicePage::WriteDeviceResults(uint32_t id,
-                                     const std::vector<std::pair<std::string, std::string>>& fields) {
-    for (const auto& [key, value] : fields) m_context.store.SetString(id, key, value);
+// Runs the LF set-up dialog on the form's row of the record (0: a new LF device) and saves what
+// OK hands back; the dialog has checked it, the form checks again before it writes.
+void CDevicePage::EditStandaloneLF(uint32_t id) {
+    CLFSetupForm form(m_context.store);
+    const LFSetupRow stored = id != 0 ? form.Load(id) : LFSetupRow{};
+    CLFSetupDlg dialog(m_context, this);
+    dialog.SetName(stored.name);
+    dialog.SetId(stored.id);
+    dialog.SetRecordId(id);
+    if (dialog.exec() != QDialog::Accepted) return;
+    Forms::Refusal refusal;
+    uint32_t saved = 0;
+    if (!form.Save(id, {dialog.GetName(), dialog.GetId()}, {}, refusal, saved))
+        return Controls::ShowRefusal(m_context.prompter, refusal);
+    AddDeviceRow(saved);
 }
 
 void CDevicePage::OnDeviceInfo() {
     const std::vector<uint32_t> selected = SelectedIds();
     if (selected.empty()) return;
-    if (const Forms::Refusal refusal = CheckDeviceInfo(selected)) return Box(refusal.text);
+    if (const Forms::Refusal refusal = CheckDeviceInfo(selected))
+        return Controls::ShowRefusal(m_context.prompter, refusal);
     const uint32_t id = selected.front();
     if (id == 0) return;
-    if (IsStandaloneLFType(m_context.store, id)) {
-        std::string name, neuron;
-        m_context.store.GetStdString(id, Ravik2::Key::Name, name);
-        m_context.store.GetStdString(id, Ravik2::Key::Neuron, neuron);
-        CLFSetupDlg dialog(m_context, this);
-        dialog.SetName(name);
-        dialog.SetId(Ravik2::StripLeadingZeros(neuron));
-        dialog.SetRecordId(id);
-        if (dialog.exec() != QDialog::Accepted) return;
-        // The dialog has checked both; nothing was stored while it was open.
-        m_context.store.SetString(id, Ravik2::Key::Name, dialog.GetName());
-        m_context.store.SetString(id, Ravik2::Key::Neuron, dialog.GetId());
-        AddDeviceRow(id);
-        return;
-    }
+    if (IsStandaloneLFType(m_context.store, id)) return EditStandaloneLF(id);
+    // OK has stored every field of the dialog.
     CDeviceParamDlg dialog(m_context, id, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    WriteDeviceResults(id, ResultFields(dialog.GetResults()));
     std::string type;
     m_context.store.GetProgramId(type, id);
     m_context.manager.ReloadDevice(id);
@@ -178,12 +177,7 @@ void CDevicePage::OnSynchronize() {
     const std::vector<uint32_t> selected = SelectedIds();
     const Forms::Refusal refusal = CheckSynchronize(m_context.store, Busy(), selected, Synchronizing());
     // A refused press changes nothing: the synchronisation under way keeps its device.
-    if (refusal) {
-        const bool warn = refusal.textId == IDS_FIRMWARE_BUSY, error = refusal.textId == IDS_LF_NO_SYNC;
-        return Box(refusal.text, warn    ? Controls::BoxIcon::Warning
-                                 : error ? Controls::BoxIcon::Error
-                                         : Controls::BoxIcon::None);
-    }
+    if (refusal) return Controls::ShowRefusal(m_context.prompter, refusal);
     m_operationDevice = selected.front();
     m_sync->Start(m_operationDevice);
 }
@@ -191,12 +185,7 @@ void CDevicePage::OnSynchronize() {
 // ---- Add Standalone LF
 
 void CDevicePage::OnAddStandaloneLF() {
-    CLFSetupDlg dialog(m_context, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    const uint32_t id = m_context.store.CreateRecord(Type::Lf);
-    m_context.store.SetString(id, Ravik2::Key::Name, dialog.GetName());
-    m_context.store.SetString(id, Ravik2::Key::Neuron, dialog.GetId());
-    AddDeviceRow(id);
+    EditStandaloneLF(0);
 }
 
 // ---- Context menu

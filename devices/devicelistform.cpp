@@ -90,7 +90,14 @@ int FirstSyncStep(const std::string& type) {
 
 Forms::Refusal CheckSynchronize(CCache& store, bool busy, const std::vector<uint32_t>& selected,
                                 bool synchronizing) {
-    const auto refuse = [](int id) { return Forms::Refusal{id, GetResourceString(id), -1}; };
+    // A running firmware transfer warns and an LF device, which cannot be synchronised, is an
+    // error; the rest are plain notices.
+    const auto refuse = [](int id) {
+        const Forms::Shown shown = id == IDS_FIRMWARE_BUSY ? Forms::Shown::Warning
+                                   : id == IDS_LF_NO_SYNC  ? Forms::Shown::Error
+                                                           : Forms::Shown::Plain;
+        return Forms::Refusal{id, GetResourceString(id), -1, shown};
+    };
     if (busy) return refuse(IDS_FIRMWARE_BUSY);
     if (selected.empty()) return refuse(IDS_SELECT_DEVICE);
     if (selected.size() > 1) return refuse(IDS_SYNC_MULTIPLE);
@@ -102,7 +109,8 @@ Forms::Refusal CheckSynchronize(CCache& store, bool busy, const std::vector<uint
 }
 
 Forms::Refusal CheckDeviceInfo(const std::vector<uint32_t>& selected) {
-    if (selected.size() > 1) return {IDS_INFO_MULTIPLE, GetResourceString(IDS_INFO_MULTIPLE), -1};
+    if (selected.size() > 1)
+        return {IDS_INFO_MULTIPLE, GetResourceString(IDS_INFO_MULTIPLE), -1, Forms::Shown::Plain};
     return {};
 }
 

@@ -111,9 +111,8 @@ private:
     void RunScan(bool tamper);
     bool DeleteRecord(uint32_t id);
     void ResetDevices(const std::vector<uint32_t>& ids);
-    void WriteDeviceResults(uint32_t id, const std::vector<std::pair<std::string, std::string>>& fields);
+    void EditStandaloneLF(uint32_t id);
     void Box(const std::string& text, Controls::BoxIcon icon = Controls::BoxIcon::None);
-    void ShowTransferRefusal(const Forms::Refusal& refusal);
     void ConnectTransfers();
     void RunRulesCopy(bool exporting);
     void PaintButton(CIconButton* button, int textId);

@@ -208,8 +208,9 @@ QWidget* CDeviceParamDlg::FieldOf(int column) const {
 }
 
 void CDeviceParamDlg::Refuse(const Forms::Refusal& refusal) {
-    if (refusal.textId == kSilentRefusal) return;
-    if (!refusal.text.empty()) Controls::Refuse(m_context.prompter, refusal.text);
+    Controls::ShowRefusal(m_context.prompter, refusal);
+    // A number field that only reads wrong ends OK without a word and leaves the focus be.
+    if (refusal.textId == 0) return;
     QWidget* field = FieldOf(refusal.column);
     field->setFocus(Qt::OtherFocusReason);
     // The refused text shown selected, ready to be typed over.
@@ -232,6 +233,5 @@ void CDeviceParamDlg::accept() {
         return;
     }
     m_row = row;
-    m_results = m_form.Results(row);
     QDialog::accept();
 }

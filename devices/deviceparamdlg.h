@@ -2,9 +2,8 @@
 // The modal dialog in which an operator sees and sets one field device's parameters. It adapts
 // to the device's type (masters: addresses and event server; slaves: their master; readers,
 // display units, LF masters and proximity readers: their own settings), opens the input names,
-// RDU default message and LF parameters dialogs, checks its fields on OK and hands back the
-// sixteen results the devices page writes. It writes "MasterId" itself, once OK has passed
-// every check.
+// RDU default message and LF parameters dialogs, and on OK has its form check the fields and,
+// once every check has passed, write them to the record.
 #include <cstdint>
 #include <vector>
 
@@ -27,8 +26,6 @@ class CDeviceParamDlg : public CDialogBase {
 public:
     CDeviceParamDlg(const PageContext& context, uint32_t recordId, QWidget* parent = nullptr);
 
-    // The results of the last OK.
-    const Devices::DeviceParamResults& GetResults() const { return m_results; }
     // The fields as the controls hold them.
     Devices::DeviceParamRow TakeRow() const;
 
@@ -63,7 +60,6 @@ private:
     uint32_t m_id;
     Devices::CDeviceParamForm m_form;
     Devices::DeviceParamRow m_row;
-    Devices::DeviceParamResults m_results;
 
     QLineEdit* m_name = nullptr;
     CMaskEditCtrl* m_deviceId = nullptr;

@@ -201,7 +201,7 @@ Forms::Refusal CDeviceParamForm::CheckEntries(const DeviceParamRow& row) const {
         // Read as the C runtime's atoi does: blanks, a sign, the digits up to another character.
         const int value = Ravik2::AtoI32(text->c_str());
         if (value < 0 || (value == 0 && !Ravik2::StripLeadingZeros(*text).empty()))
-            return {kSilentRefusal, {}, field};
+            return {0, {}, field, Forms::Shown::Silent};
     }
     if (row.name.empty()) return {IDS_NAME_EMPTY, GetResourceString(IDS_NAME_EMPTY), kFieldName};
     if (row.name.find_first_of(",:") != std::string::npos)
@@ -314,22 +314,23 @@ bool CDeviceParamForm::ConfirmMove(uint32_t id, uint32_t master, const Forms::As
 }
 
 bool CDeviceParamForm::Save(uint32_t id, const DeviceParamRow& row, const Forms::Ask& ask,
-                            Forms::Refusal& refusal) const {
+                            Forms::Refusal& refusal) {
     refusal = Check(row);
     if (refusal) return false;
     const std::string question = SameAddressQuestion(id, row);
     if (!question.empty() && !(ask && ask(question))) {
-        refusal = {IDS_SAME_ADDRESS, {}, kFieldIp};
+        refusal = {IDS_SAME_ADDRESS, {}, kFieldIp, Forms::Shown::Silent};
         return false;
     }
-    if (!row.view.masterList || !row.masterListEnabled || row.masterIndex < 0 ||
-        row.masterIndex >= static_cast<int>(row.masters.size()))
-        return true;
-    const uint32_t master = row.masters[row.masterIndex].id;
-    if (master != 0 && m_store.IsProgramId(master, Type::RfReader)) {
-        if (!ConfirmMove(id, master, ask)) return false;
-        m_store.SetULong(id, Ravik2::Key::MasterId, master);
+    if (row.view.masterList && row.masterListEnabled && row.masterIndex >= 0 &&
+        row.masterIndex < static_cast<int>(row.masters.size())) {
+        const uint32_t master = row.masters[row.masterIndex].id;
+        if (master != 0 && m_store.IsProgramId(master, Type::RfReader)) {
+            if (!ConfirmMove(id, master, ask)) return false;
+            m_store.SetULong(id, Ravik2::Key::MasterId, master);
+        }
     }
+    for (const auto& [key, value] : ResultFields(Results(row))) m_store.SetString(id, key, value);
     return true;
 }
 

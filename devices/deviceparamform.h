@@ -1,7 +1,7 @@
 #pragma once
 // The device properties dialog without Qt: what a device's type shows, what the dialog reads
-// from the record when it opens, the checks of OK in their order, the sixteen results the
-// devices page writes, and the one key the dialog writes itself ("MasterId").
+// from the record when it opens, the checks of OK in their order, and the seventeen keys OK
+// writes: "MasterId" and the sixteen results.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -69,7 +69,7 @@ struct DeviceParamRow {
     int longRead = -1;  // selection of the long read list, -1 none (an empty list)
 };
 
-// The results of OK, in the order the devices page writes them.
+// The results of OK, in the order they are written.
 struct DeviceParamResults {
     std::string neuron, name;
     uint32_t rssi = 0;
@@ -95,9 +95,6 @@ enum DeviceParamField {
     kFieldGateway,
     kFieldEventServerIp
 };
-// The textId of a refusal that ends OK without a message (a field holding a negative number,
-// or text that reads as 0 without being zeros).
-inline constexpr int kSilentRefusal = -1;
 
 // The device id field for a stored "Neuron": its mask and text. A slave id of more than six
 // significant digits, or a master id wider than 48 bits, is shown whole under a plain mask of
@@ -110,9 +107,9 @@ public:
 
     DeviceParamRow Load(uint32_t id) const;
     // Steps that refuse OK, in order: the number fields read as a negative number or as 0
-    // without being zeros (silent), the name, an empty or incomplete device id, then a number
-    // field that is empty or too large, a value the device cannot take (RSSI filter above 255,
-    // a port above 65535, an address that is not blank or four parts of 0 to 255).
+    // without being zeros (a silent refusal: OK ends without a message), the name, an empty or incomplete
+    // device id, then a number field that is empty or too large, a value the device cannot take (RSSI filter
+    // above 255, a port above 65535, an address that is not blank or four parts of 0 to 255).
     Forms::Refusal Check(const DeviceParamRow& row) const;
     // The first two of those checks alone, and the last: the duplicate id notice comes between.
     Forms::Refusal CheckEntries(const DeviceParamRow& row) const;
@@ -122,13 +119,14 @@ public:
     // The question to ask when another master holds the master's typed IP address ("" when
     // none, or when the master takes its address by DHCP).
     std::string SameAddressQuestion(uint32_t id, const DeviceParamRow& row) const;
-    // What OK hands back; only meaningful for a row that passes Check.
+    // The values Save writes; only meaningful for a row that passes Check.
     DeviceParamResults Results(const DeviceParamRow& row) const;
-    // Checks the row, asks the same-address question (No refuses, textId IDS_SAME_ADDRESS
-    // without a text) and, when all pass, stores the master chosen in an enabled master list
-    // as "MasterId". A refused row writes nothing. A slave moved away from a master whose rules
-    // or actions use it asks first (false, no refusal, on No) and leaves them on Yes.
-    bool Save(uint32_t id, const DeviceParamRow& row, const Forms::Ask& ask, Forms::Refusal& refusal) const;
+    // Checks the row, asks the same-address question (No refuses silently with textId
+    // IDS_SAME_ADDRESS) and, when all pass, stores the master chosen in an enabled master list
+    // as "MasterId", then the sixteen results in their order. A refused row writes nothing. A
+    // slave moved away from a master whose rules or actions use it asks first (false, no
+    // refusal, on No: nothing written) and leaves them on Yes.
+    bool Save(uint32_t id, const DeviceParamRow& row, const Forms::Ask& ask, Forms::Refusal& refusal);
 
 private:
     void LoadMaster(uint32_t id, DeviceParamRow& row) const;

@@ -41,7 +41,7 @@ void CExtRDUPropDlg::accept() {
     for (int line = 0; line < 4; ++line) FromQ(m_edits[line]->text(), lines[line]);
     const CExtRDUPropForm form(m_context.store);
     if (const Forms::Refusal refusal = form.Check(lines)) {
-        Controls::Refuse(m_context.prompter, refusal.text);
+        Controls::ShowRefusal(m_context.prompter, refusal);
         m_edits[refusal.column]->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -135,8 +135,7 @@ void CImportWizard::OnCategoryChanged(QTreeWidgetItem*) {
 void CImportWizard::DoImport() {
     if (m_importing) return;  // a press while the importer runs starts nothing
     if (const Forms::Refusal refusal = CImportForm::Check(m_row))
-        return void(m_context.prompter.MessageBox(refusal.text, {}, Controls::BoxButtons::Ok,
-                                                  Controls::BoxIcon::Error));
+        return Controls::ShowRefusal(m_context.prompter, refusal);
     const auto ask = [this](const std::string& question) {
         return m_context.prompter.MessageBox(question, {}, Controls::BoxButtons::YesNo,
                                              Controls::BoxIcon::Question) == Controls::IDYES;

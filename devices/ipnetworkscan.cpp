@@ -272,9 +272,7 @@ bool CIPNetworkScan::CheckRow(int row, bool checked) {
                                                  Controls::BoxIcon::Warning) == Controls::IDYES;
         };
         if (!m_form.MayCheck(m_form.Rows()[static_cast<size_t>(row)], ask, refusal)) {
-            if (refusal)
-                m_context.prompter.MessageBox(refusal.text, {}, Controls::BoxButtons::Ok,
-                                              Controls::BoxIcon::None);
+            Controls::ShowRefusal(m_context.prompter, refusal);
             return false;
         }
     }

@@ -1,7 +1,11 @@
 #include "devices/lfsetupform.h"
 
+#include "core/cache.h"
+#include "core/numbers.h"
+#include "core/records.h"
 #include "core/texts.h"
 #include "core/utils.h"
+#include "devices/devicelistform.h"
 #include "devices/devicestext.h"
 #include "image/import.h"
 
@@ -25,6 +29,15 @@ std::string LFSetupDipSwitch(const std::string& field) {
     return text;
 }
 
+LFSetupRow CLFSetupForm::Load(uint32_t id) const {
+    LFSetupRow row;
+    std::string neuron;
+    m_store.GetStdString(id, Ravik2::Key::Name, row.name);
+    m_store.GetStdString(id, Ravik2::Key::Neuron, neuron);
+    row.id = Ravik2::StripLeadingZeros(neuron);
+    return row;
+}
+
 Forms::Refusal CLFSetupForm::Check(const LFSetupRow& row) const {
     if (row.name.empty()) return {IDS_LF_NAME_EMPTY, GetResourceString(IDS_LF_NAME_EMPTY), kLFSetupName};
     const std::string id = CleanLFId(row.id);
@@ -33,6 +46,22 @@ Forms::Refusal CLFSetupForm::Check(const LFSetupRow& row) const {
     if (value > 255 || Ravik2::IsReservedLFId(static_cast<uint32_t>(value)))
         return {IDS_LF_ID_INVALID, GetResourceString(IDS_LF_ID_INVALID), kLFSetupId};
     return {};
+}
+
+bool CLFSetupForm::Save(uint32_t id, const LFSetupRow& row, const Forms::Ask&, Forms::Refusal& refusal,
+                        uint32_t& saved) {
+    saved = 0;
+    const std::string lfId = CleanLFId(row.id);
+    refusal = Check(row);
+    // An id another record holds (a pager number, a badge) would build into rules for LF id 0.
+    if (!refusal) refusal = CheckLFNeuron(m_store, id, lfId);
+    if (refusal) return false;
+    if (id == 0) id = m_store.CreateRecord(Ravik2::RecordType::Lf);
+    if (id == 0) return false;
+    m_store.SetString(id, Ravik2::Key::Name, row.name);
+    m_store.SetString(id, Ravik2::Key::Neuron, lfId);
+    saved = id;
+    return true;
 }
 
 }  // namespace Devices

@@ -1,10 +1,13 @@
 #pragma once
 // The LF set-up dialog without Qt: a standalone LF device's name and its two-digit LF id with
-// the eight DIP switches it stands for, and the checks of OK. The caller fills and takes the
-// texts; the dialog touches no record.
+// the eight DIP switches it stands for, the checks of OK, and loading and saving the device's
+// record. The dialog itself touches no record: its caller loads and saves through this form.
+#include <cstdint>
 #include <string>
 
 #include "core/form.h"
+
+class CCache;
 
 namespace Devices {
 
@@ -24,9 +27,21 @@ std::string LFSetupDipSwitch(const std::string& field);
 
 class CLFSetupForm {
 public:
+    explicit CLFSetupForm(CCache& store) : m_store(store) {}
+
+    // The record's "Name", and its "Neuron" without leading zeros (empty for none or all zeros).
+    LFSetupRow Load(uint32_t id) const;
     // An empty name, then an empty id, then an id the devices and images reserve (0x00, 0x13,
     // 0x35, 0x4B, 0x4D, 0x5C, 0x7F, 0xB8, 0xD5, 0xDC, 0xFE, 0xFF).
     Forms::Refusal Check(const LFSetupRow& row) const;
+    // Checks the row, and that no other record holds the id; then writes "Name" and "Neuron"
+    // (the id as CleanLFId gives it) to the record, or to a new LF device for id 0. saved: the
+    // record written, 0 when refused or when no record could be made (false without a refusal).
+    bool Save(uint32_t id, const LFSetupRow& row, const Forms::Ask& ask, Forms::Refusal& refusal,
+              uint32_t& saved);
+
+private:
+    CCache& m_store;
 };
 
 }  // namespace Devices

@@ -127,12 +127,12 @@ bool CScanForm::MayCheck(const ScanRow& row, const Forms::Ask& ask, Forms::Refus
         return false;
     if (const uint32_t record = m_store.FindByNeuron(Ravik2::MacToUInt64(row.deviceId))) {
         refusal = {IDS_DUPLICATE_ID,
-                   FormatResourceString(IDS_DUPLICATE_ID, {StoreText(m_store, record, Ravik2::Key::Name)}),
-                   0};
+                   FormatResourceString(IDS_DUPLICATE_ID, {StoreText(m_store, record, Ravik2::Key::Name)}), 0,
+                   Forms::Shown::Plain};
         return false;
     }
     if (EqualNoCase(row.programText, "Slave BOOT")) {
-        refusal = {IDS_SLAVE_BOOT, GetResourceString(IDS_SLAVE_BOOT), 0};
+        refusal = {IDS_SLAVE_BOOT, GetResourceString(IDS_SLAVE_BOOT), 0, Forms::Shown::Plain};
         return false;
     }
     return true;

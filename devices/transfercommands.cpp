@@ -44,23 +44,17 @@ bool CDevicePage::Synchronizing() const {
     return m_sync->Running();
 }
 
-void CDevicePage::ShowTransferRefusal(const Forms::Refusal& refusal) {
-    Box(refusal.text, IsWarningRefusal(refusal.textId) ? Controls::BoxIcon::Warning
-                      : IsErrorRefusal(refusal.textId) ? Controls::BoxIcon::Error
-                                                       : Controls::BoxIcon::None);
-}
-
 // ---- Upgrade
 
 void CDevicePage::OnUpgrade() {
     const std::vector<uint32_t> selected = SelectedIds();
     if (const Forms::Refusal refusal = CheckUpgrade(m_context.store, Busy(), selected, Synchronizing()))
-        return ShowTransferRefusal(refusal);
+        return Controls::ShowRefusal(m_context.prompter, refusal);
     std::string path;
     if (!m_context.prompter.ChooseOpenFile(kFirmwareFilter, "bin", path) || path.empty()) return;
     const uint32_t id = selected.front();
     if (const Forms::Refusal refusal = CheckUpgradeTarget(m_context.store, Busy(), id))
-        return ShowTransferRefusal(refusal);
+        return Controls::ShowRefusal(m_context.prompter, refusal);
     m_operationDevice = id;
     m_upgrade->Start(id, path);
     m_requestId = m_upgrade->RequestId();
@@ -78,7 +72,7 @@ void CDevicePage::OnUploadLP() {
     }
     // A refused command leaves the page's operation device to the command that runs.
     if (const Forms::Refusal refusal = CheckMasterCommand(m_context.store, MasterCommand::UploadLP, selected))
-        return ShowTransferRefusal(refusal);
+        return Controls::ShowRefusal(m_context.prompter, refusal);
     m_operationDevice = selected.front();
     m_upload->Start(selected.front());
 }
@@ -106,7 +100,7 @@ void CDevicePage::RunRulesCopy(bool exporting) {
     const std::vector<uint32_t> selected = SelectedIds();
     const MasterCommand command = exporting ? MasterCommand::ExportLP : MasterCommand::ImportLP;
     if (const Forms::Refusal refusal = CheckMasterCommand(m_context.store, command, selected))
-        return ShowTransferRefusal(refusal);
+        return Controls::ShowRefusal(m_context.prompter, refusal);
     m_operationDevice = selected.front();
     m_rulesCopy->Run(selected.front(), exporting);
 }

@@ -11,8 +11,25 @@ namespace {
 
 namespace Type = Ravik2::RecordType;
 
+// A busy transfer and a master-only command warn; an LF device that takes no firmware is an
+// error; the rest are plain notices.
+Forms::Shown ShownFor(int id) {
+    switch (id) {
+        case IDS_UPGRADE_BUSY:
+        case IDS_UPGRADE_BUSY_AFTER:
+        case IDS_UPLOAD_MASTERS_ONLY:
+        case IDS_IMPORT_MASTERS_ONLY:
+        case IDS_EXPORT_MASTERS_ONLY:
+            return Forms::Shown::Warning;
+        case IDS_UPGRADE_LF:
+            return Forms::Shown::Error;
+        default:
+            return Forms::Shown::Plain;
+    }
+}
+
 Forms::Refusal TransferRefusal(int id) {
-    return {id, GetResourceString(id), -1};
+    return {id, GetResourceString(id), -1, ShownFor(id)};
 }
 
 std::string ProgramIdOf(CCache& store, uint32_t id) {
@@ -70,23 +87,6 @@ std::vector<uint32_t> ExportTargets(uint32_t source, const std::vector<uint32_t>
     for (const uint32_t id : chosen)
         if (id != 0 && id != source) targets.push_back(id);
     return targets;
-}
-
-bool IsWarningRefusal(int textId) {
-    switch (textId) {
-        case IDS_UPGRADE_BUSY:
-        case IDS_UPGRADE_BUSY_AFTER:
-        case IDS_UPLOAD_MASTERS_ONLY:
-        case IDS_IMPORT_MASTERS_ONLY:
-        case IDS_EXPORT_MASTERS_ONLY:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool IsErrorRefusal(int textId) {
-    return textId == IDS_UPGRADE_LF;
 }
 
 }  // namespace Devices

@@ -32,8 +32,4 @@ uint32_t ImportSource(const std::vector<uint32_t>& chosen);
 // target of 0 would delete every rule and action that names no master.
 std::vector<uint32_t> ExportTargets(uint32_t source, const std::vector<uint32_t>& chosen);
 
-// Whether a refusal is shown with the exclamation (warning) or the error icon.
-bool IsWarningRefusal(int textId);
-bool IsErrorRefusal(int textId);
-
 }  // namespace Devices

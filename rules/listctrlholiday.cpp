@@ -116,8 +116,10 @@ void CListCtrlHoliday::OnCalendarChanged(CCalendarPicker* picker, const QPoint& 
 }
 
 void CListCtrlHoliday::LoadRow(int row) {
-    TimeForm::Holiday holiday;
-    if (!TimeForm::LoadHoliday(m_store, GetItemData(row), QDate::currentDate().year(), holiday)) return;
+    const std::optional<TimeForm::Holiday> loaded =
+        TimeForm::CHolidayForm(m_store, QDate::currentDate().year()).Load(GetItemData(row));
+    if (!loaded) return;
+    const TimeForm::Holiday& holiday = *loaded;
     SetItemText(row, kName, ToQ(holiday.name));
     if (holiday.datesRead) {
         SetPickerDate(row, kStart, ToQDate(holiday.start));
@@ -137,8 +139,9 @@ bool CListCtrlHoliday::SaveRow(int row) {
     holiday.calendar = calendars->GetMask();
     std::string stored;
     Forms::Refusal refusal;
-    if (!TimeForm::SaveHoliday(m_store, id, holiday, refusal, stored)) {
-        Controls::Refuse(m_prompter, refusal.text);
+    if (!TimeForm::CHolidayForm(m_store, QDate::currentDate().year())
+             .Save(id, holiday, {}, refusal, stored)) {
+        Controls::ShowRefusal(m_prompter, refusal);
         return false;
     }
     SetItemText(row, kName, ToQ(stored));

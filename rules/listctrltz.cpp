@@ -142,8 +142,10 @@ void CListCtrlTZ::OnWeekDaysChanged(CWeekDaysPicker* picker, const QPoint& point
 }
 
 void CListCtrlTZ::LoadRow(int row) {
-    TimeForm::TimeFrame frame;
-    if (!TimeForm::LoadTimeFrame(m_store, GetItemData(row), frame)) return;
+    const std::optional<TimeForm::TimeFrame> loaded =
+        TimeForm::CTimeFrameForm(m_store).Load(GetItemData(row));
+    if (!loaded) return;
+    const TimeForm::TimeFrame& frame = *loaded;
     SetItemText(row, kName, ToQ(frame.name));
     if (CLSDateTimeCtrl* start = StartPicker(row)) start->SetTime(TimeOf(frame.start));
     if (CLSDateTimeCtrl* end = EndPicker(row)) end->SetTime(TimeOf(frame.end));
@@ -168,8 +170,8 @@ bool CListCtrlTZ::SaveRow(int row) {
     frame.holidays = TimeForm::HolidaysMask(holidays);
     std::string stored;
     Forms::Refusal refusal;
-    if (!TimeForm::SaveTimeFrame(m_store, id, frame, refusal, stored)) {
-        Controls::Refuse(m_prompter, refusal.text);
+    if (!TimeForm::CTimeFrameForm(m_store).Save(id, frame, {}, refusal, stored)) {
+        Controls::ShowRefusal(m_prompter, refusal);
         return false;
     }
     SetItemText(row, kName, ToQ(stored));

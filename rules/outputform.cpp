@@ -329,8 +329,8 @@ ActionRow COutputForm::Load(uint32_t id, bool& hasDevices) const {
     return row;
 }
 
-bool COutputForm::Save(uint32_t id, const ActionRow& row, CDWordArray& groups, const Ask& ask,
-                       Refusal& refusal) {
+bool COutputForm::Save(uint32_t id, const ActionRow& row, const Ask& ask, Refusal& refusal,
+                       CDWordArray& groups) {
     using namespace OutputPort;
     refusal = {};
     if (id == 0) return false;

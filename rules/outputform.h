@@ -85,7 +85,7 @@ public:
     // Checks the row and writes it to its record; false with the refusal. groups: the master's
     // device groups the page gathered; a group the row reuses is taken out of it. "Name" is
     // written before the device checks, as the product does.
-    bool Save(uint32_t id, const ActionRow& row, CDWordArray& groups, const Ask& ask, Refusal& refusal);
+    bool Save(uint32_t id, const ActionRow& row, const Ask& ask, Refusal& refusal, CDWordArray& groups);
 
     // The commands "Activate outputs" (activate) or "Reset outputs" send for the row; false with
     // the text id of the refusal (62767 to 62770, or 62725 for a stored duration that is no

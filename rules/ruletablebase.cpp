@@ -113,8 +113,8 @@ int CRuleTableBase::SaveRow(int row, CDWordArray& unusedGroups, int ask) {
     if (ask != 0) question = [this](const std::string& text) { return Controls::Confirm(m_prompter, text); };
     Forms::Refusal refusal;
     CRuleForm form(m_store, m_kind, m_master);
-    const bool stored = form.Save(GetItemData(row), RowValues(row), unusedGroups, question, refusal);
-    if (refusal) Controls::Refuse(m_prompter, refusal.text);
+    const bool stored = form.Save(GetItemData(row), RowValues(row), question, refusal, unusedGroups);
+    if (refusal) Controls::ShowRefusal(m_prompter, refusal);
     if (stored) ShowStoredName(row);
     return stored ? 1 : 0;
 }

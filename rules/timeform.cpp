@@ -54,19 +54,20 @@ bool PlaceDate(uint32_t month, uint32_t day, int year, Date& date) {
 
 }  // namespace
 
-bool LoadTimeFrame(CCache& store, uint32_t id, TimeFrame& frame) {
-    if (id == 0) return false;
+std::optional<TimeFrame> CTimeFrameForm::Load(uint32_t id) const {
+    if (id == 0) return std::nullopt;
     CLPSingleLock lock;
-    if (!LockStore(lock, "CListCtrlTZ::LoadRow")) return false;
+    if (!LockStore(lock, "CListCtrlTZ::LoadRow")) return std::nullopt;
+    TimeFrame frame;
     uint32_t days = 0, holidays = 0;
-    store.GetStdString(id, Key::Name, frame.name);
-    frame.start = ReadTime(store, id, Key::TimeStart);
-    frame.end = ReadTime(store, id, Key::TimeEnd);
-    store.GetULong(id, Key::Days, days);
-    store.GetULong(id, Key::Holidays, holidays);
+    m_store.GetStdString(id, Key::Name, frame.name);
+    frame.start = ReadTime(m_store, id, Key::TimeStart);
+    frame.end = ReadTime(m_store, id, Key::TimeEnd);
+    m_store.GetULong(id, Key::Days, days);
+    m_store.GetULong(id, Key::Holidays, holidays);
     frame.days = static_cast<uint8_t>(days & 0x7F);
     frame.holidays = static_cast<uint8_t>(holidays & 0x0F);
-    return true;
+    return frame;
 }
 
 namespace {
@@ -77,39 +78,39 @@ Forms::Refusal TimeRefusal(int textId, int column) {
 
 }  // namespace
 
-Forms::Refusal CheckTimeFrame(const TimeFrame& frame) {
+Forms::Refusal CTimeFrameForm::Check(const TimeFrame& frame) const {
     if (frame.name.empty()) return TimeRefusal(IDS_TZ_NAME_EMPTY, 0);
     if (frame.start > frame.end) return TimeRefusal(IDS_TZ_END_BEFORE_START, 2);
     if ((frame.days & kAllDays) == 0) return TimeRefusal(IDS_TZ_NO_DAY, 3);
     return {};
 }
 
-bool SaveTimeFrame(CCache& store, uint32_t id, const TimeFrame& frame, Forms::Refusal& refusal,
-                   std::string& storedName) {
-    if ((refusal = CheckTimeFrame(frame))) return false;
+bool CTimeFrameForm::Save(uint32_t id, const TimeFrame& frame, const Forms::Ask&, Forms::Refusal& refusal,
+                          std::string& storedName) {
+    if ((refusal = Check(frame))) return false;
     CLPSingleLock lock;
-    if (!LockStore(lock, "CListCtrlTZ::SaveRow") || !store.Exists(id)) {
+    if (!LockStore(lock, "CListCtrlTZ::SaveRow") || !m_store.Exists(id)) {
         refusal = TimeRefusal(IDS_STORE_BUSY_UNCHANGED, -1);
         return false;
     }
     const bool saved =
-        store.SetString(id, Key::Name, frame.name) && store.SetULong(id, Key::TimeStart, frame.start) &&
-        store.SetULong(id, Key::TimeEnd, frame.end) && store.SetULong(id, Key::Days, frame.days) &&
-        store.SetULong(id, Key::Holidays, frame.holidays);
-    store.GetStdString(id, Key::Name, storedName);
+        m_store.SetString(id, Key::Name, frame.name) && m_store.SetULong(id, Key::TimeStart, frame.start) &&
+        m_store.SetULong(id, Key::TimeEnd, frame.end) && m_store.SetULong(id, Key::Days, frame.days) &&
+        m_store.SetULong(id, Key::Holidays, frame.holidays);
+    m_store.GetStdString(id, Key::Name, storedName);
     if (!saved) refusal = TimeRefusal(IDS_STORE_BUSY_UNCHANGED, -1);
     return saved;
 }
 
-uint32_t CreateTimeFrame(CCache& store, std::string& name) {
+uint32_t CTimeFrameForm::Create(std::string& name) {
     CLPSingleLock lock;
     if (!LockStore(lock, "CTimeManagementPage::OnAddTimeFrame")) return 0;
-    const uint32_t id = store.CreateRecord(RecordType::TimeZone);
+    const uint32_t id = m_store.CreateRecord(RecordType::TimeZone);
     if (id == 0) return 0;
-    const TimeFrame frame{FirstFreeName(store, "TZ", RecordType::TimeZone)};
+    const TimeFrame frame{FirstFreeName(m_store, "TZ", RecordType::TimeZone)};
     Forms::Refusal refusal;
-    if (!SaveTimeFrame(store, id, frame, refusal, name)) {
-        store.RemoveObject(id);
+    if (!Save(id, frame, {}, refusal, name)) {
+        m_store.RemoveObject(id);
         return 0;
     }
     return id;
@@ -146,65 +147,65 @@ bool IsValidDate(const Date& date) {
            date.day <= DaysInMonth(date.year, date.month);
 }
 
-bool LoadHoliday(CCache& store, uint32_t id, int currentYear, Holiday& holiday) {
-    if (id == 0) return false;
+std::optional<Holiday> CHolidayForm::Load(uint32_t id) const {
+    if (id == 0) return std::nullopt;
     CLPSingleLock lock;
-    if (!LockStore(lock, "CListCtrlHoliday::LoadRow")) return false;
-    store.GetStdString(id, Key::Name, holiday.name);
-    holiday.datesRead = false;
-    holiday.calendar = 0;
+    if (!LockStore(lock, "CListCtrlHoliday::LoadRow")) return std::nullopt;
+    Holiday holiday;
+    m_store.GetStdString(id, Key::Name, holiday.name);
     CDWordArray date;
-    store.GetIdList(id, Key::Date, date);
-    if (date.size() == 4 && PlaceDate(date[0], date[1], currentYear, holiday.start)) {
+    m_store.GetIdList(id, Key::Date, date);
+    if (date.size() == 4 && PlaceDate(date[0], date[1], m_currentYear, holiday.start)) {
         // An end that comes before the start in the calendar lies in the following year.
         const bool wraps = date[2] < date[0] || (date[2] == date[0] && date[3] < date[1]);
         holiday.datesRead = PlaceDate(date[2], date[3], holiday.start.year + (wraps ? 1 : 0), holiday.end);
     }
     if (!holiday.datesRead) {
         std::string text;
-        store.GetStdString(id, Key::Date, text);
+        m_store.GetStdString(id, Key::Date, text);
         TraceObject(id, "CListCtrlHoliday::LoadRow -- Date [%s] is no date range\n", text.c_str());
-        return true;
+        return holiday;
     }
     uint32_t calendar = 0;
-    store.GetULong(id, Key::Calendar, calendar);
+    m_store.GetULong(id, Key::Calendar, calendar);
     holiday.calendar = static_cast<uint8_t>(calendar & 0x0F);
-    return true;
+    return holiday;
 }
 
-Forms::Refusal CheckHoliday(const Holiday& holiday) {
+Forms::Refusal CHolidayForm::Check(const Holiday& holiday) const {
     if ((holiday.calendar & 0x0F) == 0) return TimeRefusal(IDS_HOLIDAY_NO_CALENDAR, 3);
     if (holiday.start > holiday.end) return TimeRefusal(IDS_HOLIDAY_END_BEFORE_START, 2);
     return {};
 }
 
-bool SaveHoliday(CCache& store, uint32_t id, const Holiday& holiday, Forms::Refusal& refusal,
-                 std::string& storedName) {
-    if ((refusal = CheckHoliday(holiday))) return false;
+bool CHolidayForm::Save(uint32_t id, const Holiday& holiday, const Forms::Ask&, Forms::Refusal& refusal,
+                        std::string& storedName) {
+    if ((refusal = Check(holiday))) return false;
     CLPSingleLock lock;
-    if (!LockStore(lock, "CListCtrlHoliday::SaveRow") || !store.Exists(id)) {
+    if (!LockStore(lock, "CListCtrlHoliday::SaveRow") || !m_store.Exists(id)) {
         refusal = TimeRefusal(IDS_STORE_BUSY_UNCHANGED, -1);
         return false;
     }
     const std::string date = std::to_string(holiday.start.month) + " " + std::to_string(holiday.start.day) +
                              " " + std::to_string(holiday.end.month) + " " + std::to_string(holiday.end.day);
-    const bool saved = store.SetString(id, Key::Name, holiday.name) && store.SetString(id, Key::Date, date) &&
-                       store.SetULong(id, Key::Calendar, holiday.calendar & 0x0Fu);
-    store.GetStdString(id, Key::Name, storedName);
+    const bool saved = m_store.SetString(id, Key::Name, holiday.name) &&
+                       m_store.SetString(id, Key::Date, date) &&
+                       m_store.SetULong(id, Key::Calendar, holiday.calendar & 0x0Fu);
+    m_store.GetStdString(id, Key::Name, storedName);
     if (!saved) refusal = TimeRefusal(IDS_STORE_BUSY_UNCHANGED, -1);
     return saved;
 }
 
-uint32_t CreateHoliday(CCache& store, const std::string& name, const Date& today, std::string& storedName) {
+uint32_t CHolidayForm::Create(const std::string& name, const Date& today, std::string& storedName) {
     CLPSingleLock lock;
     if (!LockStore(lock, "CTimeManagementPage::OnAddHoliday")) return 0;
-    const uint32_t id = store.CreateRecord(RecordType::Holiday);
+    const uint32_t id = m_store.CreateRecord(RecordType::Holiday);
     if (id == 0) return 0;
     // Complete at once, so that a Cancel leaves a record every later OK accepts.
     const Holiday holiday{name, true, today, today, 1};
     Forms::Refusal refusal;
-    if (!SaveHoliday(store, id, holiday, refusal, storedName)) {
-        store.RemoveObject(id);
+    if (!Save(id, holiday, {}, refusal, storedName)) {
+        m_store.RemoveObject(id);
         return 0;
     }
     return id;

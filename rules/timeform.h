@@ -4,6 +4,7 @@
 // tables move these values between their cells and pickers and the store.
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/form.h"
@@ -32,20 +33,30 @@ struct TimeFrame {
     uint8_t holidays = 0;     // bit n - 1: calendar n
 };
 
-// The record's values; false for id 0 or when the store cannot be read. Times beyond 23:59:59
-// are read as 23:59:59 (logged); "Days" keeps its low 7 bits and "Holidays" its low 4.
-bool LoadTimeFrame(CCache& store, uint32_t id, TimeFrame& frame);
-// The first refusal of the row, with the column to fix: an empty name (0), a start after the
-// end (equal times pass; the end, 2), no day (3). None when the row may be saved.
-Forms::Refusal CheckTimeFrame(const TimeFrame& frame);
-// Checks the row and writes the five fields under one hold of the store lock; false with the
-// refusal, or with IDS_STORE_BUSY_UNCHANGED and nothing written when the lock is not had or the record is
-// gone. storedName: the name as the store keeps it (made unique among the time frames).
-bool SaveTimeFrame(CCache& store, uint32_t id, const TimeFrame& frame, Forms::Refusal& refusal,
-                   std::string& storedName);
-// A new time frame: "TZ_<n>" with the first free n, 00:00:00 to 23:59:59, every day, no
-// calendar, all written at once. 0 when it could not be made.
-uint32_t CreateTimeFrame(CCache& store, std::string& name);
+// The time frame records' form.
+class CTimeFrameForm {
+public:
+    explicit CTimeFrameForm(CCache& store) : m_store(store) {}
+
+    // The record's values; none for id 0 or when the store cannot be read. Times beyond
+    // 23:59:59 are read as 23:59:59 (logged); "Days" keeps its low 7 bits and "Holidays" its low 4.
+    std::optional<TimeFrame> Load(uint32_t id) const;
+    // The first refusal of the row, with the column to fix: an empty name (0), a start after the
+    // end (equal times pass; the end, 2), no day (3). None when the row may be saved.
+    Forms::Refusal Check(const TimeFrame& frame) const;
+    // Checks the row and writes the five fields under one hold of the store lock; false with the
+    // refusal, or with IDS_STORE_BUSY_UNCHANGED and nothing written when the lock is not had or
+    // the record is gone. No question is asked. storedName: the name as the store keeps it (made
+    // unique among the time frames).
+    bool Save(uint32_t id, const TimeFrame& frame, const Forms::Ask& ask, Forms::Refusal& refusal,
+              std::string& storedName);
+    // A new time frame: "TZ_<n>" with the first free n, 00:00:00 to 23:59:59, every day, no
+    // calendar, all written at once. 0 when it could not be made.
+    uint32_t Create(std::string& name);
+
+private:
+    CCache& m_store;
+};
 
 // The calendars of a "Holidays" mask as the table shows them: "Holiday1,Holiday3".
 std::string HolidaysText(uint8_t mask);
@@ -70,20 +81,32 @@ struct Holiday {
     uint8_t calendar = 0;  // bit n - 1: calendar n
 };
 
-// The record's values with the dates placed in or after the given year so that they load and
-// save back unchanged: the start in that year (29 February in the next leap year), the end in
-// the start's year, or in the next one when it comes before the start in the calendar (again
-// 29 February in the next leap year). A "Date" that is not four numbers naming such dates
-// leaves datesRead false and the calendar 0 (logged). False for id 0 or an unreadable store.
-bool LoadHoliday(CCache& store, uint32_t id, int currentYear, Holiday& holiday);
-// None, or IDS_HOLIDAY_NO_CALENDAR for no calendar (before any date check; column 3), or
-// IDS_HOLIDAY_END_BEFORE_START for a start after the end (the end, column 2).
-Forms::Refusal CheckHoliday(const Holiday& holiday);
-// Checks the row and writes "Name", "Date" ("m d m d") and "Calendar" at once; as SaveTimeFrame.
-bool SaveHoliday(CCache& store, uint32_t id, const Holiday& holiday, Forms::Refusal& refusal,
-                 std::string& storedName);
-// A new holiday record with this name, the one-day range of today and calendar 1, all written
-// at once; 0 when it could not be made.
-uint32_t CreateHoliday(CCache& store, const std::string& name, const Date& today, std::string& storedName);
+// The holiday records' form; currentYear: the year the loaded dates are placed in or after.
+class CHolidayForm {
+public:
+    CHolidayForm(CCache& store, int currentYear) : m_store(store), m_currentYear(currentYear) {}
+
+    // The record's values with the dates placed in or after the current year so that they load
+    // and save back unchanged: the start in that year (29 February in the next leap year), the
+    // end in the start's year, or in the next one when it comes before the start in the calendar
+    // (again 29 February in the next leap year). A "Date" that is not four numbers naming such
+    // dates leaves datesRead false and the calendar 0 (logged). None for id 0 or an unreadable
+    // store.
+    std::optional<Holiday> Load(uint32_t id) const;
+    // None, or IDS_HOLIDAY_NO_CALENDAR for no calendar (before any date check; column 3), or
+    // IDS_HOLIDAY_END_BEFORE_START for a start after the end (the end, column 2).
+    Forms::Refusal Check(const Holiday& holiday) const;
+    // Checks the row and writes "Name", "Date" ("m d m d") and "Calendar" at once; as the time
+    // frame's Save.
+    bool Save(uint32_t id, const Holiday& holiday, const Forms::Ask& ask, Forms::Refusal& refusal,
+              std::string& storedName);
+    // A new holiday record with this name, the one-day range of today and calendar 1, all
+    // written at once; 0 when it could not be made.
+    uint32_t Create(const std::string& name, const Date& today, std::string& storedName);
+
+private:
+    CCache& m_store;
+    int m_currentYear;
+};
 
 }  // namespace TimeForm

@@ -214,7 +214,7 @@ void CTimeManagementPage::OnAddTimeFrame() {
     if (row < 0) return;
     m_timeFrames->CreateRowControls(row);
     std::string name;
-    const uint32_t frame = TimeForm::CreateTimeFrame(m_store, name);
+    const uint32_t frame = TimeForm::CTimeFrameForm(m_store).Create(name);
     if (frame == 0) {
         m_timeFrames->DeleteItem(row);
         Tell(GetResourceString(IDS_STORE_BUSY_UNCHANGED));
@@ -260,8 +260,8 @@ void CTimeManagementPage::OnAddHoliday() {
     std::string text, stored;
     FromQ(name, text);
     const QDate today = QDate::currentDate();
-    const uint32_t holiday =
-        TimeForm::CreateHoliday(m_store, text, {today.year(), today.month(), today.day()}, stored);
+    const uint32_t holiday = TimeForm::CHolidayForm(m_store, today.year())
+                                 .Create(text, {today.year(), today.month(), today.day()}, stored);
     if (holiday == 0) {
         m_holidays->DeleteItem(row);
         Tell(GetResourceString(IDS_STORE_BUSY_UNCHANGED));

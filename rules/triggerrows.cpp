@@ -246,8 +246,8 @@ RuleRow CRuleForm::Load(uint32_t id) const {
     return row;
 }
 
-bool CRuleForm::Save(uint32_t record, const RuleRow& row, CDWordArray& unusedGroups, const Forms::Ask& ask,
-                     Forms::Refusal& refusal) {
+bool CRuleForm::Save(uint32_t record, const RuleRow& row, const Forms::Ask& ask, Forms::Refusal& refusal,
+                     CDWordArray& unusedGroups) {
     refusal = {};
     if (record == 0) return false;
     // The row's name, or for a row whose name was emptied the name its record keeps.

@@ -60,8 +60,8 @@ public:
     // (without). With an ask, the checks and the questions run (the ESPA table asks nothing about
     // actions and display messages); without, only the LF check. A device group the save reuses
     // leaves unusedGroups.
-    bool Save(uint32_t id, const RuleRow& row, CDWordArray& unusedGroups, const Forms::Ask& ask,
-              Forms::Refusal& refusal);
+    bool Save(uint32_t id, const RuleRow& row, const Forms::Ask& ask, Forms::Refusal& refusal,
+              CDWordArray& unusedGroups);
 
 private:
     Forms::Refusal CheckNamed(const RuleRow& row, const std::string& rule) const;

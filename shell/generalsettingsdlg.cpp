@@ -9,11 +9,13 @@
 #include "comm/readermanager.h"
 #include "controls/background.h"
 #include "controls/iconbutton.h"
+#include "controls/pagecontext.h"
 #include "controls/prompter.h"
 #include "controls/qcolorref.h"
 #include "controls/qtext.h"
 #include "controls/resources.h"
 #include "controls/transparentctrls.h"
+#include "core/records.h"
 #include "core/texts.h"
 #include "shell/shellart.h"
 #include "shell/shelltext.h"
@@ -85,7 +87,7 @@ bool CGeneralSettingsDlg::OnInitDialog() {
     // Enter or Space on the button saves, so the page is usable from the keyboard.
     m_save->SetClickOnKeys(true);
 
-    const GeneralSettings settings = m_form.Load();
+    const GeneralSettings settings = m_form.Load(Ravik2::kSystemRecordId);
     m_adminPassword->setText(ToQ(settings.adminPassword));
     m_userPassword->setText(ToQ(settings.userPassword));
     m_selectLastMaster->setChecked(settings.selectLastMaster);
@@ -106,13 +108,11 @@ void CGeneralSettingsDlg::OnSave() {
     settings.selectLastMaster = m_selectLastMaster->isChecked();
     settings.useDhcp = m_useDhcp->isChecked();
     settings.autoEnroll = m_autoEnroll->isChecked();
-    const CGeneralSettingsForm::Refusal refusal = m_form.Save(settings);
-    if (refusal.textId != 0) {
-        const bool plain = refusal.field != CGeneralSettingsForm::Field::None;
-        m_prompter.MessageBox(GetResourceString(refusal.textId), "", Controls::BoxButtons::Ok,
-                              plain ? Controls::BoxIcon::None : Controls::BoxIcon::Error);
-        if (refusal.field == CGeneralSettingsForm::Field::AdminPassword) m_adminPassword->setFocus();
-        if (refusal.field == CGeneralSettingsForm::Field::UserPassword) m_userPassword->setFocus();
+    Forms::Refusal refusal;
+    if (!m_form.Save(Ravik2::kSystemRecordId, settings, {}, refusal)) {
+        Controls::ShowRefusal(m_prompter, refusal);
+        if (refusal.column == CGeneralSettingsForm::kAdminPasswordColumn) m_adminPassword->setFocus();
+        if (refusal.column == CGeneralSettingsForm::kUserPasswordColumn) m_userPassword->setFocus();
         return;
     }
     m_manager.LoadSystemSettings();

@@ -5,10 +5,10 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/texts.h"
 #include "core/utils.h"
 #include "shell/shelltext.h"
 
-using Ravik2::kSystemRecordId;
 namespace Key = Ravik2::Key;
 
 CGeneralSettingsForm::CGeneralSettingsForm(CCache& store, Cipher encrypt, Cipher decrypt)
@@ -16,39 +16,60 @@ CGeneralSettingsForm::CGeneralSettingsForm(CCache& store, Cipher encrypt, Cipher
       m_encrypt(encrypt ? std::move(encrypt) : Cipher(Ravik2::EncryptPassword)),
       m_decrypt(decrypt ? std::move(decrypt) : Cipher(Ravik2::DecryptPassword)) {}
 
-GeneralSettings CGeneralSettingsForm::Load() const {
+namespace {
+
+Forms::Refusal Refused(int id, int column, Forms::Shown shown) {
+    return {id, GetResourceString(id), column, shown};
+}
+
+}  // namespace
+
+GeneralSettings CGeneralSettingsForm::Load(uint32_t id) const {
     GeneralSettings settings;
     std::string stored;
-    m_store.GetStdString(kSystemRecordId, Key::AdminPassword, stored);
+    m_store.GetStdString(id, Key::AdminPassword, stored);
     settings.adminPassword = m_decrypt(stored);
-    m_store.GetStdString(kSystemRecordId, Key::UserPassword, stored);
+    m_store.GetStdString(id, Key::UserPassword, stored);
     settings.userPassword = m_decrypt(stored);
     int value = 0;
-    m_store.GetInt(kSystemRecordId, Key::SelectLastMaster, value);
+    m_store.GetInt(id, Key::SelectLastMaster, value);
     settings.selectLastMaster = value != 0;
-    m_store.GetInt(kSystemRecordId, Key::UseDhcp, value);
+    m_store.GetInt(id, Key::UseDhcp, value);
     settings.useDhcp = value != 0;
-    m_store.GetInt(kSystemRecordId, Key::AutoEnroll, value);
+    m_store.GetInt(id, Key::AutoEnroll, value);
     settings.autoEnroll = value != 0;
     return settings;
 }
 
-CGeneralSettingsForm::Refusal CGeneralSettingsForm::Save(const GeneralSettings& settings) {
-    if (settings.adminPassword.empty()) return {IDS_ADMIN_PASSWORD_EMPTY, Field::AdminPassword};
-    if (settings.userPassword.empty()) return {IDS_USER_PASSWORD_EMPTY, Field::UserPassword};
+Forms::Refusal CGeneralSettingsForm::Check(const GeneralSettings& settings) const {
+    if (settings.adminPassword.empty())
+        return Refused(IDS_ADMIN_PASSWORD_EMPTY, kAdminPasswordColumn, Forms::Shown::Plain);
+    if (settings.userPassword.empty())
+        return Refused(IDS_USER_PASSWORD_EMPTY, kUserPasswordColumn, Forms::Shown::Plain);
+    return {};
+}
+
+bool CGeneralSettingsForm::Save(uint32_t id, const GeneralSettings& settings, const Forms::Ask&,
+                                Forms::Refusal& refusal) {
+    refusal = Check(settings);
+    if (refusal) return false;
     CLPSingleLock lock;
-    if (!Ravik2::LockStore(lock, "CGeneralSettingsDlg::OnSave")) return {IDS_SHELL_STORE_BUSY, Field::None};
+    if (!Ravik2::LockStore(lock, "CGeneralSettingsDlg::OnSave")) {
+        refusal = Refused(IDS_SHELL_STORE_BUSY, -1, Forms::Shown::Error);
+        return false;
+    }
     const std::string admin = m_encrypt(settings.adminPassword);
     const std::string user = m_encrypt(settings.userPassword);
     if (admin.empty() || user.empty()) {
         // An empty stored password would let anyone log in.
         Ravik2::Trace("CGeneralSettingsDlg::OnSave -- fail to encrypt the passwords; nothing saved");
-        return {IDS_NOT_ENCRYPTED, Field::None};
+        refusal = Refused(IDS_NOT_ENCRYPTED, -1, Forms::Shown::Error);
+        return false;
     }
-    m_store.SetString(kSystemRecordId, Key::AdminPassword, admin);
-    m_store.SetString(kSystemRecordId, Key::UserPassword, user);
-    m_store.SetInt(kSystemRecordId, Key::SelectLastMaster, settings.selectLastMaster ? 1 : 0);
-    m_store.SetInt(kSystemRecordId, Key::UseDhcp, settings.useDhcp ? 1 : 0);
-    m_store.SetInt(kSystemRecordId, Key::AutoEnroll, settings.autoEnroll ? 1 : 0);
-    return {};
+    m_store.SetString(id, Key::AdminPassword, admin);
+    m_store.SetString(id, Key::UserPassword, user);
+    m_store.SetInt(id, Key::SelectLastMaster, settings.selectLastMaster ? 1 : 0);
+    m_store.SetInt(id, Key::UseDhcp, settings.useDhcp ? 1 : 0);
+    m_store.SetInt(id, Key::AutoEnroll, settings.autoEnroll ? 1 : 0);
+    return true;
 }

@@ -8,6 +8,7 @@
 
 #include "controls/background.h"
 #include "controls/hyperlink.h"
+#include "controls/pagecontext.h"
 #include "controls/prompter.h"
 #include "controls/qtext.h"
 #include "controls/skinbutton.h"
@@ -166,7 +167,7 @@ void CStartPage::OnLogin() {
     if (m_user->currentIndex() >= 0) FromQ(m_user->currentText(), user);
     Forms::Refusal refusal;
     if (!m_form.Save(Ravik2::kSystemRecordId, {user, password}, {}, refusal)) {
-        ShowError(refusal.text);
+        Controls::ShowRefusal(m_prompter, refusal);
         if (refusal.column == CStartForm::kPasswordColumn) m_password->setFocus();
         return;
     }
@@ -199,10 +200,6 @@ void CStartPage::Logout() {
     m_password->clear();
     emit LoginChanged(false);
     FocusLoginForm();
-}
-
-void CStartPage::ShowError(const std::string& text) {
-    m_prompter.MessageBox(text, "", Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
 }
 
 void CStartPage::keyPressEvent(QKeyEvent* event) {

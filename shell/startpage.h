@@ -54,7 +54,6 @@ private:
     void MakeLoginForm();
     void EnablePages();
     void Logout();
-    void ShowError(const std::string& text);
 
     CStartForm m_form;
     Controls::IShellPrompter& m_prompter;

@@ -21,11 +21,11 @@ TEST(ManualBadgeForm, Checks) {
         {{"12345_______", "  "}, 0, -1},
     };
     for (const Case& c : cases) {
-        const Forms::Refusal refusal = ManualBadge::Check(c.row);
+        const Forms::Refusal refusal = CManualBadgeForm().Check(c.row);
         EXPECT_EQ(refusal.textId, c.textId) << c.row.rfid << "/" << c.row.name;
         EXPECT_EQ(refusal.column, c.column);
     }
-    EXPECT_EQ(ManualBadge::Check({"_", "x"}).text, "Missing RFID");
+    EXPECT_EQ(CManualBadgeForm().Check({"_", "x"}).text, "Missing RFID");
     EXPECT_EQ(WithoutPlaceholders("12345_______"), "12345");
 }
 
@@ -45,27 +45,28 @@ TEST(BadgePropertiesForm, LoadCheckSave) {
     store.SetString(badge, "Neuron", "123456789ABC");
     store.SetULong(badge, "Expiry", 2000000000u);
 
-    BadgeProperties::Row row = BadgeProperties::Load(store, badge);
+    CBadgePropertiesForm form(store);
+    BadgeProperties::Row row = form.Load(badge);
     EXPECT_EQ(row.name, "Anna");
     EXPECT_EQ(row.rfid, "123456789ABC");
     EXPECT_EQ(row.expiry, 2000000000u);
     Forms::Refusal refusal;
-    EXPECT_TRUE(BadgeProperties::Save(store, badge, row, {}, refusal));  // the badge's own RFID
+    EXPECT_TRUE(form.Save(badge, row, {}, refusal));  // the badge's own RFID
     EXPECT_EQ(Ravik2::Neuron(store, badge), "123456789ABC");
 
     row.rfid = "DEADBEEF____";
-    EXPECT_FALSE(BadgeProperties::Save(store, badge, row, {}, refusal));
+    EXPECT_FALSE(form.Save(badge, row, {}, refusal));
     EXPECT_EQ(refusal.textId, 62587);
     EXPECT_EQ(refusal.text, "Duplicate neuron id, badge Stored already uses this neuron.");
     EXPECT_EQ(refusal.column, BadgeProperties::kRfid);
 
     // A stored text wider than the field: shown empty, kept by a save without a typed RFID.
     store.SetString(badge, "Neuron", "FFFFFFFF80001234");
-    row = BadgeProperties::Load(store, badge);
+    row = form.Load(badge);
     EXPECT_EQ(row.rfid, "");
     row.name = "Anna B";
     row.expiry = BadgeProperties::kNoExpiry;
-    EXPECT_TRUE(BadgeProperties::Save(store, badge, row, {}, refusal));
+    EXPECT_TRUE(form.Save(badge, row, {}, refusal));
     EXPECT_EQ(Ravik2::Neuron(store, badge), "FFFFFFFF80001234");
     EXPECT_EQ(Ravik2::Name(store, badge), "Anna B");
     EXPECT_EQ(Ravik2::Text(store, badge, "Expiry"), "255");

@@ -89,19 +89,20 @@ TEST_F(BadgeIds, PropertiesAndAutomaticEnrolmentRefuseAHeldId) {
     const uint32_t pager = Make(Ravik2::RecordType::Pager, "Pager 25", "25");
     const uint32_t badge = Make(Ravik2::RecordType::Badge, "Mine", "12");
     Make(Ravik2::RecordType::Badge, "Long", "1000000AB");
-    BadgeProperties::Row row = BadgeProperties::Load(store, badge);
+    const CBadgePropertiesForm form(store);
+    BadgeProperties::Row row = form.Load(badge);
     row.rfid = "00000025";
-    EXPECT_EQ(BadgeProperties::Check(store, badge, row).text, kHeldByPager);
+    EXPECT_EQ(form.Check(badge, row).text, kHeldByPager);
     row.rfid = "000000AB";
-    EXPECT_EQ(BadgeProperties::Check(store, badge, row).text, LowBits("Long"));
+    EXPECT_EQ(form.Check(badge, row).text, LowBits("Long"));
     row.rfid = "00000012";  // its own id
-    EXPECT_FALSE(BadgeProperties::Check(store, badge, row));
+    EXPECT_FALSE(form.Check(badge, row));
     // Badges without an id do not hold one another's.
     const uint32_t blank = Make(Ravik2::RecordType::Badge, "Blank", "0");
     Make(Ravik2::RecordType::Badge, "Blank too", "");
-    row = BadgeProperties::Load(store, blank);
+    row = form.Load(blank);
     row.rfid = "00000000";
-    EXPECT_FALSE(BadgeProperties::Check(store, blank, row));
+    EXPECT_FALSE(form.Check(blank, row));
     // Automatic enrolment neither takes the pager for the badge nor makes a badge without an id.
     store.SetInt(Ravik2::kSystemRecordId, "AutoEnroll", 1);
     CDWordArray before, after;

@@ -6,6 +6,7 @@
 
 #include "badge_store.h"
 #include "core/storeread.h"
+#include "core/texts.h"
 
 namespace {
 
@@ -21,18 +22,19 @@ protected:
 TEST_F(Enrolment, ListeningNeedsDevicesAndNoAutomaticEnrolment) {
     EXPECT_EQ(CheckListen(m_store).textId, 0);
     m_store.SetInt(1, "AutoEnroll", 1);
-    const ListenRefusal autoEnroll = CheckListen(m_store);
+    const Forms::Refusal autoEnroll = CheckListen(m_store);
     EXPECT_EQ(autoEnroll.textId, 62539);
-    EXPECT_EQ(autoEnroll.captionId, 62540);
-    EXPECT_TRUE(autoEnroll.errorIcon);
+    EXPECT_EQ(autoEnroll.text, GetResourceString(62539));
+    EXPECT_EQ(autoEnroll.caption, GetResourceString(62540));
+    EXPECT_EQ(autoEnroll.shown, Forms::Shown::Error);
 
     CCache empty;
     badgetest::BadgeStore ids;
     ids.Fill(empty, false);
-    const ListenRefusal noDevices = CheckListen(empty);
+    const Forms::Refusal noDevices = CheckListen(empty);
     EXPECT_EQ(noDevices.textId, 62541);
-    EXPECT_EQ(noDevices.captionId, 62542);
-    EXPECT_FALSE(noDevices.errorIcon);
+    EXPECT_EQ(noDevices.caption, GetResourceString(62542));
+    EXPECT_EQ(noDevices.shown, Forms::Shown::Plain);
 }
 
 TEST_F(Enrolment, BadgeReports) {

@@ -288,7 +288,7 @@ TEST_F(PagerPageTest, NumberHeldByAnotherRecordIsReported) {
 TEST_F(PagerPageTest, DialogChecksTheNumber) {
     const uint32_t blank = Pager("Blank", nullptr);
     CAddPagerDlg dialog(context);
-    dialog.SetRow(Badges::PagerForm::Load(store, blank));
+    dialog.SetRow(Badges::CPagerForm(store).Load(blank));
     EXPECT_EQ(dialog.NumberEdit()->text(), "0");
     const struct {
         const char* name;

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "controls/pagecontext.h"
 #include "controls/qtext.h"
 #include "controls_fixture.h"
 #include "support/scripted_prompter.h"
@@ -131,6 +132,39 @@ TEST(ScriptedPrompterTest, AnswersInOrderAndRecordsEveryCall) {
     EXPECT_EQ(calls[1].caption, "B");
     EXPECT_EQ(calls[3].icon, Controls::BoxIcon::Warning);
     EXPECT_EQ(calls[5].caption, "image.bin");
+}
+
+// A refusal opens one OK box with its own text, caption and icon; a silent one, or none, opens
+// nothing.
+TEST(ShowRefusalTest, EachWayOfShowingIsOneBoxOrNone) {
+    using Forms::Shown;
+    struct Case {
+        const char* name;
+        Forms::Refusal refusal;
+        bool box;
+        Controls::BoxIcon icon;
+    };
+    const Case cases[] = {
+        {"error", {7, "E", 2}, true, Controls::BoxIcon::Error},
+        {"warning", {7, "W", -1, Shown::Warning}, true, Controls::BoxIcon::Warning},
+        {"plain with a caption", {7, "P", -1, Shown::Plain, "Cap"}, true, Controls::BoxIcon::None},
+        {"text without an id", {0, "T"}, true, Controls::BoxIcon::Error},
+        {"silent", {7, "", 1, Shown::Silent}, false, {}},
+        {"silent without an id", {0, "", 1, Shown::Silent}, false, {}},
+        {"none", {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::CScriptedPrompter prompter;
+        Controls::ShowRefusal(prompter, c.refusal);
+        ASSERT_EQ(prompter.Calls().size(), c.box ? 1u : 0u);
+        if (!c.box) continue;
+        const auto& call = prompter.Calls().front();
+        EXPECT_EQ(call.text, c.refusal.text);
+        EXPECT_EQ(call.caption, c.refusal.caption);
+        EXPECT_EQ(call.buttons, Controls::BoxButtons::Ok);
+        EXPECT_EQ(call.icon, c.icon);
+    }
 }
 
 TEST(TextBoundaryTest, Windows1252BothWaysAndRefusal) {

@@ -32,6 +32,13 @@ QString Shown(QDialog& dialog, const std::string& name) {
     return QStringLiteral("(no text)");
 }
 
+// What OK stored under a key of the dialog's record.
+std::string Stored(uint32_t id, const char* key) {
+    std::string value;
+    g_Cache.GetStdString(id, key, value);
+    return value;
+}
+
 bool Visible(QDialog& dialog, const char* name) {
     return Child<QWidget>(&dialog, name)->isVisible();
 }
@@ -82,9 +89,11 @@ TEST_F(ParamDialog, OpeningAndResults) {
             Child<QPushButton>(&d, "ok")->click();
         });
         ASSERT_EQ(result, QDialog::Accepted);
-        std::map<std::string, std::string> handed;
-        for (const auto& [key, value] : ResultFields(dialog.GetResults())) handed[key] = value;
-        for (const auto& [key, value] : c.results) EXPECT_EQ(handed[key], value) << key;
+        for (const auto& [key, value] : c.results) {
+            // The store pads a "Neuron" to 12 places.
+            const size_t pad = key == "Neuron" && value.size() < 12 ? 12 - value.size() : 0;
+            EXPECT_EQ(Stored(id, key.c_str()), std::string(pad, '0') + value) << key;
+        }
     }
     EXPECT_TRUE(prompter.Calls().empty());
 }
@@ -123,6 +132,7 @@ TEST_F(ParamDialog, OkChecksWithBoxesAndFocus) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prompter.Clear();
+        const std::string before = Stored(id, "Name");
         CDeviceParamDlg dialog(Context(), id);
         std::string focus;
         const int result = RunModal(dialog, [&](QDialog& d) {
@@ -145,9 +155,8 @@ TEST_F(ParamDialog, OkChecksWithBoxesAndFocus) {
         if (c.focus) {
             EXPECT_EQ(focus, c.focus);
         }
-        if (c.accepted) {
-            EXPECT_EQ(dialog.GetResults().name, c.storedName);
-        }
+        // A refused OK writes nothing.
+        EXPECT_EQ(Stored(id, "Name"), c.accepted ? c.storedName : before);
     }
 }
 
@@ -166,7 +175,8 @@ TEST_F(ParamDialog, DuplicateIdIsShownAndOkCompletes) {
     EXPECT_EQ(prompter.TakeTexts(),
               std::vector<std::string>{
                   "Duplicate neuron id, badge Other already uses this neuron.\n\nItem was deleted"});
-    EXPECT_EQ(dialog.GetResults().neuron, "A1B2C3");
+    // As the notice says, the store keeps no id another record holds.
+    EXPECT_EQ(Stored(id, "Neuron"), "000000000001");
 }
 
 TEST_F(ParamDialog, MasterListOfASlave) {
@@ -238,9 +248,9 @@ TEST_F(ParamDialog, DhcpAndEditGatewayFollowEachOther) {
         EXPECT_EQ(gateway->text(), "");
         Child<QPushButton>(&d, "ok")->click();
     });
-    EXPECT_EQ(dialog.GetResults().gateway, "");
-    EXPECT_EQ(dialog.GetResults().manualGateway, 0);
-    EXPECT_EQ(dialog.GetResults().inputEnable, 1);
+    EXPECT_EQ(Stored(id, "Gateway"), "");
+    EXPECT_EQ(Stored(id, "ManualGateway"), "0");
+    EXPECT_EQ(Stored(id, "InputEnable"), "1");
 
     // Enable Long Read enables the duration list of a proximity reader.
     const uint32_t proximity = Make(Type::Proximity, {{"Name", "P"}, {"IsReader", "1"}});
@@ -253,8 +263,8 @@ TEST_F(ParamDialog, DhcpAndEditGatewayFollowEachOther) {
         duration->setCurrentIndex(0);
         Child<QPushButton>(&d, "ok")->click();
     });
-    EXPECT_EQ(reader.GetResults().longRead, "3");
-    EXPECT_EQ(reader.GetResults().enableLongRead, 1);
+    EXPECT_EQ(Stored(proximity, "LongRead"), "3");
+    EXPECT_EQ(Stored(proximity, "EnableLongRead"), "1");
 }
 
 TEST_F(ParamDialog, AccessibleNamesAndScreens) {

@@ -36,7 +36,7 @@ TEST_F(ParamForm, EachTypeShowsItsControls) {
 }
 
 TEST_F(ParamForm, OpeningAndResults) {
-    const CDeviceParamForm form(g_Cache);
+    CDeviceParamForm form(g_Cache);
     for (const OpenCase& c : OpenCases()) {
         SCOPED_TRACE(c.name);
         const uint32_t id = MakeCase(c);
@@ -66,6 +66,7 @@ TEST_F(ParamForm, OkChecksInOrder) {
         std::string typedName, rssi, port;
         int textId;
         int field;
+        Forms::Shown shown = Forms::Shown::Error;
     };
     const Case cases[] = {
         {"plain name", "Door 1", "0", "0", 0, -1},
@@ -73,9 +74,9 @@ TEST_F(ParamForm, OkChecksInOrder) {
         {"colon", "Door:1", "0", "0", IDS_NAME_INVALID, kFieldName},
         {"erased name", "", "0", "0", IDS_NAME_EMPTY, kFieldName},
         {"zeros", "Door", "000", "7012", 0, -1},
-        {"pasted x5", "Door", "x5", "0", kSilentRefusal, kFieldRssi},
-        {"pasted -3", "Door", "-3", "0", kSilentRefusal, kFieldRssi},
-        {"silent before the name", "", "-3", "0", kSilentRefusal, kFieldRssi},
+        {"pasted x5", "Door", "x5", "0", 0, kFieldRssi, Forms::Shown::Silent},
+        {"pasted -3", "Door", "-3", "0", 0, kFieldRssi, Forms::Shown::Silent},
+        {"silent before the name", "", "-3", "0", 0, kFieldRssi, Forms::Shown::Silent},
         {"empty rssi", "Door", "", "0", IDS_NUMBER_UNREADABLE, kFieldRssi},
         {"empty port", "Door", "5", "", IDS_NUMBER_UNREADABLE, kFieldPort},
         {"name before an empty field", "", "", "0", IDS_NAME_EMPTY, kFieldName},
@@ -86,7 +87,7 @@ TEST_F(ParamForm, OkChecksInOrder) {
         {"a port above 16 bits", "Door", "0", "65536", IDS_PORT_INVALID, kFieldPort},
         {"trailing letters", "Door", "5x", "0", IDS_NUMBER_UNREADABLE, kFieldRssi},
     };
-    const CDeviceParamForm form(g_Cache);
+    CDeviceParamForm form(g_Cache);
     const uint32_t id = Make(Type::RfReader, {{"Name", "Gate"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +98,8 @@ TEST_F(ParamForm, OkChecksInOrder) {
         const Forms::Refusal refusal = form.Check(row);
         EXPECT_EQ(refusal.textId, c.textId);
         EXPECT_EQ(refusal.column, c.field);
+        EXPECT_EQ(static_cast<bool>(refusal), c.field >= 0);
+        EXPECT_EQ(refusal.shown, c.shown);
         if (c.textId > 0) {
             EXPECT_EQ(refusal.text, GetResourceString(c.textId));
         }
@@ -104,7 +107,7 @@ TEST_F(ParamForm, OkChecksInOrder) {
 }
 
 TEST_F(ParamForm, DuplicateIdIsNamedAndOkGoesOn) {
-    const CDeviceParamForm form(g_Cache);
+    CDeviceParamForm form(g_Cache);
     Make(Type::RfSlave, {{"Name", "Other"}, {"Neuron", "000000A1B2C3"}});
     const uint32_t id = Make(Type::RfSlave, {{"Name", "Mine"}, {"Neuron", "000000000001"}});
     DeviceParamRow row = form.Load(id);
@@ -118,7 +121,7 @@ TEST_F(ParamForm, DuplicateIdIsNamedAndOkGoesOn) {
 
 // "MasterId" is written only by an OK that passes every check, and only from an enabled list.
 TEST_F(ParamForm, MasterIdWrittenOnlyByAPassingOk) {
-    const CDeviceParamForm form(g_Cache);
+    CDeviceParamForm form(g_Cache);
     const uint32_t first = Make(Type::RfReader, {{"Name", "First"}});
     Make(Type::RfReader);  // no name: not listed
     const uint32_t second = Make(Type::RfReader, {{"Name", "Second"}});
@@ -133,13 +136,17 @@ TEST_F(ParamForm, MasterIdWrittenOnlyByAPassingOk) {
     EXPECT_TRUE(form.Save(slave, row, {}, refusal));
     EXPECT_EQ(Field(slave, "MasterId"), std::to_string(first));
     row.masterListEnabled = true;
-    row.rssi = "";  // refused at the last check
+    row.name = "Moved";
+    row.rssi = "";  // refused at the last check: nothing is written
     EXPECT_FALSE(form.Save(slave, row, {}, refusal));
     EXPECT_EQ(refusal.textId, IDS_NUMBER_UNREADABLE);
     EXPECT_EQ(Field(slave, "MasterId"), std::to_string(first));
-    row.rssi = "0";
+    EXPECT_EQ(Field(slave, "Name"), "S");
+    row.rssi = "7";
     EXPECT_TRUE(form.Save(slave, row, {}, refusal));
     EXPECT_EQ(Field(slave, "MasterId"), std::to_string(second));
+    EXPECT_EQ(Field(slave, "Name"), "Moved");
+    EXPECT_EQ(Field(slave, "RSSIThreshold"), "7");
 
     // A master that is no stored RF reader: the list is enabled with nothing chosen, and OK
     // without a choice leaves "MasterId" alone.
@@ -155,7 +162,7 @@ TEST_F(ParamForm, MasterIdWrittenOnlyByAPassingOk) {
 // A slave moved to another master: OK names the old master's rules and actions that use it and
 // asks; No leaves everything, Yes moves it and takes it out of them (the new master's stay).
 TEST_F(ParamForm, MovingASlaveAsksAndTakesItOutOfTheOldMastersRules) {
-    const CDeviceParamForm form(g_Cache);
+    CDeviceParamForm form(g_Cache);
     const uint32_t first = Make(Type::RfReader, {{"Name", "First"}});
     const uint32_t second = Make(Type::RfReader, {{"Name", "Second"}});
     const uint32_t slave =

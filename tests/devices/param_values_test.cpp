@@ -141,9 +141,10 @@ TEST_F(ParamValues, AnotherMastersAddressIsAskedFirst) {
         });
         EXPECT_EQ(prompter.TakeTexts(), std::vector<std::string>{question});
         EXPECT_EQ(result == QDialog::Accepted, answer == Controls::IDYES);
-        if (result == QDialog::Accepted) {
-            EXPECT_EQ(dialog.GetResults().ip, "10.77.68.5");
-        }
+        // No keeps the stored address.
+        std::string stored;
+        g_Cache.GetStdString(id, "IpAdress", stored);
+        EXPECT_EQ(stored, answer == Controls::IDYES ? "10.77.68.5" : "10.77.68.6");
     }
 }
 

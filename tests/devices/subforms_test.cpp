@@ -223,12 +223,44 @@ TEST_F(SubForms, LFSetupIds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CLFSetupForm().Check({c.typedName, c.field}).textId, c.textId);
+        EXPECT_EQ(CLFSetupForm(g_Cache).Check({c.typedName, c.field}).textId, c.textId);
         EXPECT_EQ(CleanLFId(c.field), c.id);
         EXPECT_EQ(LFSetupDipSwitch(c.field), c.dip);
     }
     EXPECT_EQ(LFSetupFieldText("7"), "07");
     EXPECT_EQ(LFSetupFieldText("A3"), "A3");
+}
+
+// The LF device's record: loaded without leading zeros; a save checks again, refuses an id
+// another record holds without writing, and makes the record for id 0.
+TEST_F(SubForms, LFSetupLoadsAndSavesTheRecord) {
+    Make(Type::Pager, {{"Name", "Pager 5"}, {"Neuron", "5"}});
+    const uint32_t lf = Make(Type::Lf, {{"Name", "LF"}, {"Neuron", "000000000007"}});
+    CLFSetupForm form(g_Cache);
+    const LFSetupRow loaded = form.Load(lf);
+    EXPECT_EQ(loaded.name, "LF");
+    EXPECT_EQ(loaded.id, "7");
+    EXPECT_EQ(form.Load(Make(Type::Lf, {{"Name", "Zero"}, {"Neuron", "000"}})).id, "");
+
+    Forms::Refusal refusal;
+    uint32_t saved = 99;
+    EXPECT_FALSE(form.Save(lf, {"Side door", "05"}, {}, refusal, saved));
+    EXPECT_EQ(refusal.textId, IDS_DUPLICATE_ID);
+    EXPECT_EQ(saved, 0u);
+    EXPECT_EQ(Field(lf, "Name"), "LF");
+    EXPECT_EQ(Field(lf, "Neuron"), "000000000007");
+    EXPECT_FALSE(form.Save(lf, {"", "06"}, {}, refusal, saved));
+    EXPECT_EQ(refusal.textId, IDS_LF_NAME_EMPTY);
+
+    EXPECT_TRUE(form.Save(lf, {"Side door", "_6"}, {}, refusal, saved));
+    EXPECT_EQ(saved, lf);
+    EXPECT_EQ(Field(lf, "Name"), "Side door");
+    EXPECT_EQ(Field(lf, "Neuron"), "000000000006");
+    EXPECT_TRUE(form.Save(0, {"New", "A3"}, {}, refusal, saved));
+    EXPECT_NE(saved, lf);
+    EXPECT_TRUE(g_Cache.IsProgramId(saved, Type::Lf));
+    EXPECT_EQ(Field(saved, "Name"), "New");
+    EXPECT_EQ(Field(saved, "Neuron"), "0000000000A3");
 }
 
 TEST_F(SubForms, DeviceNamesInStoreOrder) {

@@ -67,7 +67,7 @@ TEST(RuleForm, SaveAsksThroughAskAndRefusesWithoutABox) {
 
     // The first question (no action) answered No: nothing is written, nothing refused.
     EXPECT_FALSE(form.Save(
-        s.rule, row, unused, [&](const std::string& q) { return asked.push_back(q), false; }, refusal));
+        s.rule, row, [&](const std::string& q) { return asked.push_back(q), false; }, refusal, unused));
     EXPECT_FALSE(refusal);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(Field(s.rule, "Name"), "Stored");
@@ -75,14 +75,14 @@ TEST(RuleForm, SaveAsksThroughAskAndRefusesWithoutABox) {
     // Every question answered Yes: the row is stored.
     asked.clear();
     EXPECT_TRUE(form.Save(
-        s.rule, row, unused, [&](const std::string& q) { return asked.push_back(q), true; }, refusal));
+        s.rule, row, [&](const std::string& q) { return asked.push_back(q), true; }, refusal, unused));
     EXPECT_GE(asked.size(), 2u);  // no action, no time frame, no badges
     EXPECT_EQ(Field(s.rule, "Name"), "Door");
     EXPECT_EQ(Field(s.rule, "Devices"), std::to_string(s.slave));
 
     // An emptied name is refused naming the rule its record keeps; without an ask nothing is checked.
     EXPECT_FALSE(form.Save(
-        s.rule, Row("", "1", "0", {s.slave}), unused, [](const std::string&) { return true; }, refusal));
+        s.rule, Row("", "1", "0", {s.slave}), [](const std::string&) { return true; }, refusal, unused));
     EXPECT_EQ(refusal.text, GetResourceString(62697) + "\nRule: Door");
     EXPECT_EQ(refusal.column, Rules::kNameColumn);
 
@@ -90,11 +90,11 @@ TEST(RuleForm, SaveAsksThroughAskAndRefusesWithoutABox) {
     const uint32_t other = Make(Ravik2::RecordType::RfReader, {{"Name", "Other"}});
     for (bool withAsk : {false, true}) {
         const Forms::Ask yes = withAsk ? Forms::Ask([](const std::string&) { return true; }) : Forms::Ask();
-        EXPECT_FALSE(form.Save(s.rule, Row("Door", "3", "0", {s.slave, other}), unused, yes, refusal));
+        EXPECT_FALSE(form.Save(s.rule, Row("Door", "3", "0", {s.slave, other}), yes, refusal, unused));
         EXPECT_EQ(refusal.textId, 62705);
         EXPECT_EQ(refusal.column, Rules::kDeviceColumn);
     }
-    EXPECT_FALSE(form.Save(0, row, unused, {}, refusal));
+    EXPECT_FALSE(form.Save(0, row, {}, refusal, unused));
     EXPECT_FALSE(refusal);
 }
 

@@ -29,7 +29,8 @@ TEST(TimeFrameCheck, RefusesInOrderNameThenTimesThenDays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TimeForm::CheckTimeFrame({c.name, c.start, c.end, c.days, 0}).textId, c.refusal);
+        EXPECT_EQ(TimeForm::CTimeFrameForm(g_Cache).Check({c.name, c.start, c.end, c.days, 0}).textId,
+                  c.refusal);
     }
 }
 
@@ -71,16 +72,18 @@ TEST(HolidayDates, LoadPlacesTheDatesSoThatTheySaveBackUnchanged) {
         SCOPED_TRACE(c.date);
         const uint32_t id =
             Make(RecordType::Holiday, {{Key::Name, "Feast"}, {Key::Date, c.date}, {Key::Calendar, "6"}});
-        TimeForm::Holiday holiday;
-        ASSERT_TRUE(TimeForm::LoadHoliday(g_Cache, id, c.year, holiday));
+        TimeForm::CHolidayForm form(g_Cache, c.year);
+        const std::optional<TimeForm::Holiday> loaded = form.Load(id);
+        ASSERT_TRUE(loaded);
+        const TimeForm::Holiday& holiday = *loaded;
         ASSERT_TRUE(holiday.datesRead);
         EXPECT_EQ(holiday.start, c.start);
         EXPECT_EQ(holiday.end, c.end);
         EXPECT_EQ(holiday.calendar, 6);
-        EXPECT_EQ(TimeForm::CheckHoliday(holiday).textId, 0);
+        EXPECT_EQ(form.Check(holiday).textId, 0);
         std::string stored;
         Forms::Refusal refusal;
-        ASSERT_TRUE(TimeForm::SaveHoliday(g_Cache, id, holiday, refusal, stored));
+        ASSERT_TRUE(form.Save(id, holiday, {}, refusal, stored));
         EXPECT_FALSE(refusal);
         EXPECT_EQ(Field(id, Key::Date), c.date);
         EXPECT_EQ(Field(id, Key::Calendar), "6");
@@ -92,25 +95,25 @@ TEST(HolidayDates, ADateThatNoYearHasIsNotRead) {
     for (const char* date : {"5 1 5", "", "13 1 1 2", "2 30 3 1", "4 31 5 1", "0 1 1 1", "5 1 5 3 6"}) {
         SCOPED_TRACE(date);
         const uint32_t id = Make(RecordType::Holiday, {{Key::Date, date}, {Key::Calendar, "3"}});
-        TimeForm::Holiday holiday;
-        ASSERT_TRUE(TimeForm::LoadHoliday(g_Cache, id, 2025, holiday));
-        EXPECT_FALSE(holiday.datesRead);
-        EXPECT_EQ(holiday.calendar, 0);  // so OK refuses the row until the operator sets it
+        const std::optional<TimeForm::Holiday> holiday = TimeForm::CHolidayForm(g_Cache, 2025).Load(id);
+        ASSERT_TRUE(holiday);
+        EXPECT_FALSE(holiday->datesRead);
+        EXPECT_EQ(holiday->calendar, 0);  // so OK refuses the row until the operator sets it
     }
 }
 
 TEST(HolidayCheck, CalendarBeforeDatesAndEqualDatesPass) {
     TimeForm::Holiday holiday{"", true, {2025, 12, 24}, {2025, 1, 2}, 0};
-    EXPECT_EQ(TimeForm::CheckHoliday(holiday).textId, IDS_HOLIDAY_NO_CALENDAR);
-    EXPECT_EQ(TimeForm::CheckHoliday(holiday).column, 3);
+    EXPECT_EQ(TimeForm::CHolidayForm(g_Cache, 2025).Check(holiday).textId, IDS_HOLIDAY_NO_CALENDAR);
+    EXPECT_EQ(TimeForm::CHolidayForm(g_Cache, 2025).Check(holiday).column, 3);
     holiday.calendar = 1;
-    EXPECT_EQ(TimeForm::CheckHoliday(holiday).textId, IDS_HOLIDAY_END_BEFORE_START);
+    EXPECT_EQ(TimeForm::CHolidayForm(g_Cache, 2025).Check(holiday).textId, IDS_HOLIDAY_END_BEFORE_START);
     holiday.end = {2026, 1, 2};
-    EXPECT_EQ(TimeForm::CheckHoliday(holiday).textId, 0);
+    EXPECT_EQ(TimeForm::CHolidayForm(g_Cache, 2025).Check(holiday).textId, 0);
     holiday.end = holiday.start;
-    EXPECT_EQ(TimeForm::CheckHoliday(holiday).textId, 0);
+    EXPECT_EQ(TimeForm::CHolidayForm(g_Cache, 2025).Check(holiday).textId, 0);
     holiday.end.year = 2024;  // the year counts
-    EXPECT_EQ(TimeForm::CheckHoliday(holiday).textId, IDS_HOLIDAY_END_BEFORE_START);
+    EXPECT_EQ(TimeForm::CHolidayForm(g_Cache, 2025).Check(holiday).textId, IDS_HOLIDAY_END_BEFORE_START);
 }
 
 TEST(TimeFrameRemoval, ARuleOrActionWhoseOnlyFrameItIsBlocksIt) {
