@@ -40,7 +40,7 @@ TEST(PagerForm, LoadShowsTheNumberTheImagePages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.neuron);
         ASSERT_TRUE(store.SetStdString(pager, "Neuron", c.neuron));
-        EXPECT_EQ(PagerForm::Load(store, pager).number, c.shown);
+        EXPECT_EQ(CPagerForm(store).Load(pager).number, c.shown);
         uint32_t number = 0;
         const bool paged = *c.neuron != '\0' && Ravik2::ImageBuild::PagerNumber(c.neuron, number);
         EXPECT_EQ(paged ? std::optional<uint32_t>(number) : std::nullopt, c.paged);
@@ -62,8 +62,10 @@ TEST(PagerForm, CheckTakesAWholeNumberUpTo10000) {
         {"+1", IDS_PAGER_NUMBER_NOT_NUMBER},
         {"1e3", IDS_PAGER_NUMBER_NOT_NUMBER},
     };
+    CCache store;
+    const CPagerForm form(store);
     for (const auto& [number, textId] : cases) {
-        const Forms::Refusal refusal = PagerForm::Check({"Nurse", number});
+        const Forms::Refusal refusal = form.Check({"Nurse", number});
         EXPECT_EQ(refusal.textId, textId) << number;
         EXPECT_EQ(refusal.column, textId ? PagerForm::kNumber : -1) << number;
     }
@@ -72,11 +74,13 @@ TEST(PagerForm, CheckTakesAWholeNumberUpTo10000) {
 TEST(PagerForm, SaveStoresTheNumberWithoutTheTypedZeros) {
     CCache store;
     store.CreateRecord("System");
+    CPagerForm form(store);
     uint32_t pager = 0;
     Forms::Refusal refusal;
-    ASSERT_TRUE(PagerForm::Save(store, pager, 0, {"Nurse", "00000000025"}, refusal));
+    ASSERT_TRUE(form.Save(
+        0, {"Nurse", "00000000025"}, [](const std::string&) { return true; }, refusal, pager));
     EXPECT_EQ(Ravik2::Text(store, pager, "Neuron"), "000000000025");
-    EXPECT_EQ(PagerForm::Load(store, pager).number, "25");
+    EXPECT_EQ(form.Load(pager).number, "25");
 }
 
 }  // namespace
