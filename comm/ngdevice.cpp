@@ -62,7 +62,7 @@ bool ReportedEquals(const CKeyValueMessage& reply, const char* key, int configur
 
 // ---- CNGDevice
 
-CNGDevice::CNGDevice(uint32_t recordId) : m_recordId(recordId) {}
+CNGDevice::CNGDevice(CCache& store, uint32_t recordId) : m_store(store), m_recordId(recordId) {}
 
 CNGDevice::~CNGDevice() = default;
 
@@ -85,7 +85,7 @@ void CNGDevice::TraceDevice(const char* format, ...) const {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    Ravik2::TraceObject(m_recordId, "%s", buffer);
+    Ravik2::TraceObject(m_store, m_recordId, "%s", buffer);
 }
 
 void CNGDevice::LogDevice(const char* format, ...) const {
@@ -98,27 +98,27 @@ void CNGDevice::LogDevice(const char* format, ...) const {
 }
 
 std::string CNGDevice::GetField(const char* key) const {
-    return Ravik2::Text(g_Cache, m_recordId, key);
+    return Ravik2::Text(m_store, m_recordId, key);
 }
 
 int CNGDevice::GetFieldInt(const char* key) const {
-    return Ravik2::Int(g_Cache, m_recordId, key);
+    return Ravik2::Int(m_store, m_recordId, key);
 }
 
 uint32_t CNGDevice::GetFieldULong(const char* key) const {
-    return Ravik2::DWord(g_Cache, m_recordId, key);
+    return Ravik2::DWord(m_store, m_recordId, key);
 }
 
 void CNGDevice::SetField(const char* key, const std::string& value) const {
-    g_Cache.SetStdString(m_recordId, key, value);
+    m_store.SetStdString(m_recordId, key, value);
 }
 
 void CNGDevice::SetFieldInt(const char* key, int value) const {
-    g_Cache.SetInt(m_recordId, key, value);
+    m_store.SetInt(m_recordId, key, value);
 }
 
 void CNGDevice::SetFieldULong(const char* key, uint32_t value) const {
-    g_Cache.SetULong(m_recordId, key, value);
+    m_store.SetULong(m_recordId, key, value);
 }
 
 void CNGDevice::LoadFromDatabase() {
@@ -241,7 +241,7 @@ void CNGDevice::HandleEvent(const CKeyValueMessage& message) {
                       message.GetString("Voltage").c_str());
             return;
         }
-        g_Cache.SetDouble(GetRecordId(), "Voltage", voltage);
+        m_store.SetDouble(GetRecordId(), "Voltage", voltage);
     }
 }
 

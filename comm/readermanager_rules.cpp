@@ -71,7 +71,7 @@ void CReaderManager::CopyLocalProcRules(uint32_t source, const std::vector<uint3
 }
 
 void CReaderManager::CopyMasterRules(uint32_t source, uint32_t target) {
-    CCache& cache = g_Cache;  // the manager works on the process's store
+    CCache& cache = m_store;
     // Copying a master onto itself would delete its rules before they are read.
     if (source == target) {
         Ravik2::Trace("CReaderManager::CopyMasterRules -- target %u is the source, skipped",
@@ -99,7 +99,7 @@ void CReaderManager::CopyMasterRules(uint32_t source, uint32_t target) {
 }
 
 uint32_t CReaderManager::CopyAction(uint32_t action, uint32_t target) {
-    CCache& cache = g_Cache;
+    CCache& cache = m_store;
     if (action == 0 || target == 0) return 0;
     const uint32_t source = DWord(cache, action, "Master");
     const uint32_t copy = cache.CreateRecord(Output);
@@ -133,7 +133,7 @@ uint32_t CReaderManager::CopyAction(uint32_t action, uint32_t target) {
 }
 
 uint32_t CReaderManager::CopyRule(uint32_t rule, uint32_t target, const std::map<uint32_t, uint32_t>& idMap) {
-    CCache& cache = g_Cache;
+    CCache& cache = m_store;
     if (rule == 0 || target == 0) return 0;
     const uint32_t source = DWord(cache, rule, "Master");
     const uint32_t copy = cache.CreateRecord(Trigger);
@@ -184,7 +184,7 @@ uint32_t CReaderManager::CopyRule(uint32_t rule, uint32_t target, const std::map
 
 void CReaderManager::RemapRuleOutput(uint32_t action, uint32_t source, uint32_t target,
                                      const std::map<uint32_t, uint32_t>& idMap) {
-    CCache& cache = g_Cache;
+    CCache& cache = m_store;
     (void)source;
     (void)target;
     if (DWord(cache, action, "Port") != kRulePort) return;

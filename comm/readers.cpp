@@ -26,15 +26,15 @@ int AtoiValue(const CKeyValueMessage& message, const char* key) {
 }
 
 // The record id whose "Neuron" is the badge or unit id, zero-extended to 64 bits.
-uint32_t FindNeuron32(uint32_t id) {
-    return g_Cache.FindByNeuron(static_cast<uint64_t>(id));
+uint32_t FindNeuron32(CCache& store, uint32_t id) {
+    return store.FindByNeuron(static_cast<uint64_t>(id));
 }
 
 }  // namespace
 
 // ---- CNGReader
 
-CNGReader::CNGReader(uint32_t recordId) : CNGDevice(recordId) {}
+CNGReader::CNGReader(CCache& store, uint32_t recordId) : CNGDevice(store, recordId) {}
 
 bool CNGReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) {
     uint32_t now = static_cast<uint32_t>(DeviceNow());
@@ -50,8 +50,8 @@ bool CNGReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) 
     event.reader = GetRecordId();
     // Only a badge record takes a badge report: a pager or device that holds the same id
     // neither gets its "LastSeen" nor hides the badge from enrolment.
-    event.badgeRecord = Ravik2::FindBadgeRecord(g_Cache, event.badgeId);
-    if (event.badgeRecord) g_Cache.SetInt(event.badgeRecord, "LastSeen", static_cast<int32_t>(now));
+    event.badgeRecord = Ravik2::FindBadgeRecord(Store(), event.badgeId);
+    if (event.badgeRecord) Store().SetInt(event.badgeRecord, "LastSeen", static_cast<int32_t>(now));
 
     int buttons = message.GetClampedInt("Buttons");
     event.buttons = static_cast<uint32_t>(buttons);
@@ -94,7 +94,7 @@ bool CNGReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) 
     SetReaderSetting(event.noise);
 
     if (HexLow32(message.GetString("Group")) == kLFGroup) {
-        uint32_t unit = FindNeuron32(HexLow32(message.GetString("Data")));
+        uint32_t unit = FindNeuron32(Store(), HexLow32(message.GetString("Data")));
         if (!unit) return false;
         event.readerKind = kReaderKindLF;
         event.reader = unit;
@@ -212,8 +212,8 @@ bool CWIReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) 
 
 // ---- CProxReader
 
-CProxReader::CProxReader(uint32_t recordId, uint32_t wiegand, bool)
-    : CNGDevice(recordId), CBusReader(recordId), m_wiegand(wiegand) {
+CProxReader::CProxReader(CCache& store, uint32_t recordId, uint32_t wiegand, bool)
+    : CNGDevice(store, recordId), CBusReader(store, recordId), m_wiegand(wiegand) {
     ReadValues();
 }
 

@@ -12,7 +12,7 @@ constexpr int kFirmwareHeaderSize = 37;
 
 }  // namespace
 
-CNGSlaveDevice::CNGSlaveDevice(uint32_t recordId) : CNGDevice(recordId) {
+CNGSlaveDevice::CNGSlaveDevice(CCache& store, uint32_t recordId) : CNGDevice(store, recordId) {
     SetFieldInt("TotalMsg", 0);
     SetFieldInt("CRCErrors", 0);
     SetFieldInt("NoAnswer", 0);
