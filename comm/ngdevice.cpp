@@ -9,6 +9,7 @@
 
 #include "core/cache.h"
 #include "core/log.h"
+#include "core/records.h"
 #include "core/storeread.h"
 #include "core/trace.h"
 #include "core/utils.h"
@@ -122,7 +123,7 @@ void CNGDevice::SetFieldULong(const char* key, uint32_t value) const {
 }
 
 void CNGDevice::LoadFromDatabase() {
-    uint64_t neuron = Ravik2::HexToUInt64(GetField("Neuron"));
+    uint64_t neuron = Ravik2::HexToUInt64(GetField(Ravik2::Key::Neuron));
     m_deviceId = neuron ? Ravik2::UInt64ToMac(neuron) : std::string();
 }
 
@@ -214,13 +215,13 @@ bool CNGDevice::CheckSynchronization(const CKeyValueMessage& reply, std::string&
 }
 
 void CNGDevice::LoadParameters() {
-    SetFieldInt("Inputs", 0);
-    SetFieldInt("OutputCount", 0);
-    SetFieldInt("IsReader", 0);
+    SetFieldInt(Ravik2::Key::Inputs, 0);
+    SetFieldInt(Ravik2::Key::OutputCount, 0);
+    SetFieldInt(Ravik2::Key::IsReader, 0);
 }
 
 void CNGDevice::LoadInputNames() {
-    int inputs = GetFieldInt("Inputs");
+    int inputs = GetFieldInt(Ravik2::Key::Inputs);
     for (int n = 1; n <= inputs; ++n) {
         char key[32], value[32];
         std::snprintf(key, sizeof key, "InputName_%d", n);
@@ -233,7 +234,7 @@ void CNGDevice::HandleEvent(const CKeyValueMessage& message) {
     std::string type = message.GetString("Type");
     std::string subtype = message.GetString("Subtype");
     if (strcasecmp(type.c_str(), "SystemEvent") == 0 && strcasecmp(subtype.c_str(), "Supervision") == 0) {
-        SetFieldInt("LastSeen", static_cast<int32_t>(DeviceNow()));
+        SetFieldInt(Ravik2::Key::LastSeen, static_cast<int32_t>(DeviceNow()));
     } else if (type == "Command" && subtype == "Test") {
         double voltage = message.GetFloat("Voltage");
         if (!(voltage >= 0.0 && voltage <= 1000.0)) {
@@ -241,7 +242,7 @@ void CNGDevice::HandleEvent(const CKeyValueMessage& message) {
                       message.GetString("Voltage").c_str());
             return;
         }
-        m_store.SetDouble(GetRecordId(), "Voltage", voltage);
+        m_store.SetDouble(GetRecordId(), Ravik2::Key::Voltage, voltage);
     }
 }
 

@@ -159,9 +159,9 @@ void CReaderManager::CreateSystemRecord() {
 void CReaderManager::CreateAllGroup(const char* membersType, int nameText, const char* traceFormat) {
     const uint32_t id = m_store.CreateRecord(Group);
     Ravik2::Trace(traceFormat, static_cast<int>(id));
-    m_store.SetString(id, "MembersPID", membersType);
+    m_store.SetString(id, Key::MembersPID, membersType);
     m_store.SetString(id, Key::Name, ManagerText(nameText));
-    m_store.SetInt(id, "IsAll", 1);
+    m_store.SetInt(id, Key::IsAll, 1);
 }
 
 void CReaderManager::Start(INoticeSink* notifyWindow) {
@@ -212,7 +212,7 @@ void CReaderManager::StartCommunication(INoticeSink* notifyWindow) {
     CDWordArray badges;
     m_store.GetIdsOfType(Badge, badges);
     Ravik2::Trace("Load Badges  (%d badges)", static_cast<int>(badges.size()));
-    for (uint32_t id : badges) m_store.SetInt(id, "LastSeen", 0);
+    for (uint32_t id : badges) m_store.SetInt(id, Key::LastSeen, 0);
 }
 
 bool CReaderManager::IsStartSlave(uint32_t id) {
@@ -255,11 +255,11 @@ void CReaderManager::LoadMasters(const char* type, const char* traceFormat) {
         if (id == 0) continue;
         CreateDevice(id, 0);
         std::string apbFile;
-        m_store.GetStdString(id, "ApbFile", apbFile);
-        if (!apbFile.empty()) m_store.SetString(id, "ApbFile", "");
+        m_store.GetStdString(id, Key::ApbFile, apbFile);
+        if (!apbFile.empty()) m_store.SetString(id, Key::ApbFile, "");
         uint32_t changeFirmware = 0;
-        m_store.GetULong(id, "ChangeFirmware", changeFirmware);
-        if (changeFirmware != 0) m_store.SetInt(id, "ChangeFirmware", 0);
+        m_store.GetULong(id, Key::ChangeFirmware, changeFirmware);
+        if (changeFirmware != 0) m_store.SetInt(id, Key::ChangeFirmware, 0);
     }
 }
 
@@ -340,7 +340,7 @@ CNGDevice* CReaderManager::FindDevice(uint32_t id) {
 void CReaderManager::CreateDevice(uint32_t id, int loadAll) {
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
     if (!lock.IsLocked()) return;
-    m_store.SetInt(id, "SyncAttempt", 0);
+    m_store.SetInt(id, Key::SyncAttempt, 0);
     std::string type;
     m_store.GetProgramId(type, id);
     std::unique_ptr<CNGDevice, DeviceDeleter> device(MakeDevice(m_store, type, id));
@@ -348,7 +348,7 @@ void CReaderManager::CreateDevice(uint32_t id, int loadAll) {
     if (loadAll) {
         device->LoadParameters();
         device->LoadInputNames();
-        m_store.SetInt(id, "ChangeFirmware", 0);
+        m_store.SetInt(id, Key::ChangeFirmware, 0);
         if (type == RfReader || type == Espa) m_store.SetInt(id, Key::UseDhcp, m_useDhcp);
     }
     CNGDevice* object = device.get();
@@ -390,13 +390,13 @@ void CReaderManager::RemoveDevice(uint32_t id) {
             // A device without an object (a type the manager does not drive) still loses its
             // record and its links, or it would come back at the next start.
             isMaster = m_store.IsProgramId(id, RfReader) || m_store.IsProgramId(id, Espa);
-            if (!isMaster) m_store.GetULong(id, "MasterId", master);
+            if (!isMaster) m_store.GetULong(id, Key::MasterId, master);
         }
         if (isMaster) {
             CDWordArray slaves;
             m_store.GetSlaves(id, slaves);
             for (uint32_t slave : slaves)
-                if (slave != id) m_store.SetInt(slave, "MasterId", 0);
+                if (slave != id) m_store.SetInt(slave, Key::MasterId, 0);
         } else if (master != 0) {
             m_store.RemoveSlave(master, id);
         }

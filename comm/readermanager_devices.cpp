@@ -138,12 +138,12 @@ bool CReaderManager::HandleParametersReply(uint32_t id, const CKeyValueMessage& 
     const std::string voltage = reply.GetString("Voltage");
     const double volts = reply.GetFloat("Voltage");
     if (voltage.empty() || (Ravik2::IsNumeric(voltage) && volts >= 0.0 && volts <= 1000.0))
-        m_store.SetString(id, "Voltage", voltage);
+        m_store.SetString(id, Ravik2::Key::Voltage, voltage);
     else
         Ravik2::Trace("Device [%u] Voltage %s out of range, not stored", static_cast<unsigned>(id),
                       voltage.c_str());
     const std::string version = reply.GetString("SoftwareVersion");
-    if (!version.empty()) m_store.SetString(id, "SoftwareVersion", version);
+    if (!version.empty()) m_store.SetString(id, Ravik2::Key::SoftwareVersion, version);
     return true;
 }
 

@@ -143,12 +143,12 @@ void CReaderManager::ReportOperationResult(uint32_t id, uint32_t step, uint32_t 
                                            const std::string& text) {
     if (step >= 4 && step <= 6) {
         if (result) {
-            m_store.SetInt(id, "SyncAttempt", 0);
+            m_store.SetInt(id, Ravik2::Key::SyncAttempt, 0);
         } else {
             int attempts = 0;
-            m_store.GetInt(id, "SyncAttempt", attempts);
+            m_store.GetInt(id, Ravik2::Key::SyncAttempt, attempts);
             if (attempts < 3) {
-                m_store.SetInt(id, "SyncAttempt", attempts + 1);
+                m_store.SetInt(id, Ravik2::Key::SyncAttempt, attempts + 1);
                 SyncDevice(id, static_cast<int>(step));
             }
         }
@@ -225,7 +225,7 @@ bool CReaderManager::FollowMaster(uint32_t slave, const std::string& hostMac) {
     const uint32_t master = m_store.FindByNeuron(neuron);
     if (master == 0) {
         Ravik2::TraceObject(m_store, slave, "Master is unknown %s \n", hostMac.c_str());
-        m_store.SetInt(slave, "MasterId", 0);
+        m_store.SetInt(slave, Ravik2::Key::MasterId, 0);
         return false;
     }
     const uint32_t current = GetMasterIdOf(slave);
@@ -233,7 +233,7 @@ bool CReaderManager::FollowMaster(uint32_t slave, const std::string& hostMac) {
         std::string name;
         m_store.GetRecordName(name, master);
         Ravik2::TraceObject(m_store, slave, "Change master to %s \n", name.c_str());
-        m_store.SetULong(slave, "MasterId", master);
+        m_store.SetULong(slave, Ravik2::Key::MasterId, master);
     }
     return true;
 }
@@ -284,9 +284,9 @@ void CReaderManager::HandlePowerUp(uint32_t device, const CKeyValueMessage& mess
         }
     }
     uint32_t changeFirmware = 0;
-    m_store.GetULong(device, "ChangeFirmware", changeFirmware);
+    m_store.GetULong(device, Ravik2::Key::ChangeFirmware, changeFirmware);
     if (changeFirmware != 0 && version.find("IAP") == std::string::npos) {
-        m_store.SetInt(device, "ChangeFirmware", 0);
+        m_store.SetInt(device, Ravik2::Key::ChangeFirmware, 0);
         SyncDevice(device, IsMaster(device) ? 4 : 6);
     }
 }
@@ -313,7 +313,7 @@ bool CReaderManager::HandleReply(const PendingRequest& pending, const CKeyValueM
             ReportOperationResult(device, 6, 0, error);
     } else if (type == "IPChangeRequest") {
         const std::string version = reply.GetString("SoftwareVersion");
-        if (!version.empty()) m_store.SetString(device, "SoftwareVersion", version);
+        if (!version.empty()) m_store.SetString(device, Ravik2::Key::SoftwareVersion, version);
         std::string error;
         if (HandleAddressReply(device, reply, error)) {
             ReportOperationResult(device, 4, 1, error);

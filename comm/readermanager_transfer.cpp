@@ -352,7 +352,7 @@ void CReaderManager::RunTransferStep() {
         } else if (kind == kTransferFirmware) {
             SendEndUpdateFirmware(device, path);
         }
-        m_store.SetInt(device, "ChangeFirmware", 1);
+        m_store.SetInt(device, Ravik2::Key::ChangeFirmware, 1);
         if (kind == kTransferFirmware) {
             if (IsMaster(device)) {
                 Ravik2::TraceObject(m_store, device, "Download firmware completed successfully");

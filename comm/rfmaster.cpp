@@ -89,13 +89,13 @@ void SetMasterNetwork(const MasterNetwork* network) {
 void CNetworkMaster::LoadAddress() {
     const CNGDevice& device = Device();
     std::string text;
-    device.Store().GetStdString(device.GetRecordId(), "IpAdress", text);
+    device.Store().GetStdString(device.GetRecordId(), Ravik2::Key::IpAdress, text);
     m_address = ParseIPv4(text);
     if (!text.empty() && m_address == 0 && text != "0.0.0.0")
         Ravik2::Trace("Device [%u] Invalid IP address [%s] taken as none\n", device.GetRecordId(),
                       text.c_str());
     int dhcp = 0;
-    device.Store().GetInt(device.GetRecordId(), "UseDhcp", dhcp);
+    device.Store().GetInt(device.GetRecordId(), Ravik2::Key::UseDhcp, dhcp);
     m_useDhcp = static_cast<uint32_t>(dhcp);
     m_updatingFirmware = false;
 }
@@ -189,7 +189,7 @@ bool CNetworkMaster::SetReaderAddress(std::string& error, CKeyValueMessage& mess
         message.SetString("NewIP", FormatIPv4(m_address));
 
     std::string subnet;
-    device.Store().GetStdString(id, "Subnet", subnet);
+    device.Store().GetStdString(id, Ravik2::Key::Subnet, subnet);
     if (subnet.empty()) subnet = mask;
     message.SetString("NewSubnet", subnet);
     if (m_useDhcp == 0 || m_updatingFirmware)
@@ -198,8 +198,8 @@ bool CNetworkMaster::SetReaderAddress(std::string& error, CKeyValueMessage& mess
 
     int manualGateway = 0;
     std::string gateway;
-    device.Store().GetInt(id, "ManualGateway", manualGateway);
-    device.Store().GetStdString(id, "Gateway", gateway);
+    device.Store().GetInt(id, Ravik2::Key::ManualGateway, manualGateway);
+    device.Store().GetStdString(id, Ravik2::Key::Gateway, gateway);
     if (manualGateway && !gateway.empty())
         message.SetString("Gateway", gateway);
     else if (m_useDhcp == 0)
@@ -245,9 +245,9 @@ bool CNetworkMaster::CheckAddressReply(const CKeyValueMessage& reply, std::strin
 
     m_address = ip;
     Ravik2::TraceObject(device.Store(), id, "Change ip address to  %s\n", ipText.c_str());
-    device.Store().SetStdString(id, "IpAdress", ipText);
-    device.Store().SetStdString(id, "Gateway", gateway);
-    device.Store().SetStdString(id, "Subnet", subnetText);
+    device.Store().SetStdString(id, Ravik2::Key::IpAdress, ipText);
+    device.Store().SetStdString(id, Ravik2::Key::Gateway, gateway);
+    device.Store().SetStdString(id, Ravik2::Key::Subnet, subnetText);
     return true;
 }
 
@@ -268,14 +268,14 @@ void CNetworkMaster::SetImage(const uint8_t* data, size_t length) {
 void CNetworkMaster::AddMasterParameters(CKeyValueMessage& message) const {
     uint32_t id = Device().GetRecordId();
     int eventServer = 0;
-    Device().Store().GetInt(id, "EventServer", eventServer);
+    Device().Store().GetInt(id, Ravik2::Key::EventServer, eventServer);
     std::string eventIp = "255.255.255.255";
     uint32_t eventPort = 65535;
     if (eventServer) {
         std::string text;
-        Device().Store().GetStdString(id, "EventServerIP", text);
+        Device().Store().GetStdString(id, Ravik2::Key::EventServerIP, text);
         if (!text.empty()) eventIp = text;
-        Device().Store().GetULong(id, "EventServerPort", eventPort);
+        Device().Store().GetULong(id, Ravik2::Key::EventServerPort, eventPort);
     }
     // The RF reader master is told the stored value whole; the ESPA interface takes a 16-bit port.
     message.SetULong("EventServerPort", m_kind->eventPort16Bits ? eventPort & 0xFFFF : eventPort);
@@ -296,7 +296,7 @@ void CNetworkMaster::BuildBeginUpdate(const std::string& requestId, CKeyValueMes
     Ravik2::TraceObject(Device().Store(), id,
                         "CRFReader::BeginUpdateFirmware::Send begin update firmware command\n");
     std::string neuron;
-    Device().Store().GetStdString(id, "Neuron", neuron);
+    Device().Store().GetStdString(id, Ravik2::Key::Neuron, neuron);
     message.SetName(kMessageRoot);
     message.SetString("Type", "FieldUpdate");
     message.SetString("RequestId", requestId.empty() ? NewRequestId() : requestId);
@@ -328,9 +328,9 @@ bool CRFReader::SetParametersRequest(CKeyValueMessage& message) {
 
 void CRFReader::LoadParameters() {
     CNGReader::LoadParameters();
-    SetFieldInt("Inputs", 7);
-    SetFieldInt("OutputCount", 5);
-    SetFieldInt("ObjectCount", 7);
+    SetFieldInt(Ravik2::Key::Inputs, 7);
+    SetFieldInt(Ravik2::Key::OutputCount, 5);
+    SetFieldInt(Ravik2::Key::ObjectCount, 7);
 }
 
 void CRFReader::LoadInputNames() {
