@@ -250,7 +250,8 @@ void BM_AddAll(benchmark::State& state) {
         state.PauseTiming();
         CCache store;
         FillStore(store);
-        PageContext context{store, RavikNG::GetReaderManager(), prompter};
+        RavikNG::CReaderManager manager{store};
+        PageContext context{store, manager, prompter};
         auto* dialog = new CAddBadgeDlg(context, nullptr, nullptr);
         for (int i = 0; i < 1000; ++i)
             dialog->Table()->AddRow({std::to_string(0x30000000 + i), "Candidate " + std::to_string(i), {}});
@@ -400,7 +401,8 @@ void BM_SelectAllAndDelete(benchmark::State& state) {
         state.PauseTiming();
         CCache store;
         FillBadges(store, n);
-        auto page = std::make_unique<CBadgePage>(PageContext{store, RavikNG::GetReaderManager(), prompter});
+        RavikNG::CReaderManager manager(store);
+        auto page = std::make_unique<CBadgePage>(PageContext{store, manager, prompter});
         page->resize(CPropertyPage::kPageSize);
         page->CreatePageWindow();
         page->OnSetActive();

@@ -52,7 +52,7 @@ int BuildStore(int masters) {
 }
 
 struct Services {
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     testsupport::CScriptedPrompter prompter;
     PageContext Context() { return {g_Cache, manager, prompter}; }
 };

@@ -76,7 +76,7 @@ void FillStore() {
 }
 
 void DispatchBadgeReports(benchmark::State& state) {
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     CCountingSink sink;
     manager.SetNotifyWindow(&sink);
     manager.CreateDevice(g_master, 0);
@@ -132,7 +132,7 @@ bool SetUpLink() {
 // receive thread and dispatch.
 void RequestToReply(benchmark::State& state) {
     if (!g_link) return state.SkipWithError("needs root for a network namespace");
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     RavikNG::ManagerTiming timing;
     timing.rxOpenDelayMs = 0;
     timing.masterPauseMs = 0;

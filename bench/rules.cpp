@@ -91,7 +91,7 @@ struct Page {
         QApplication::processEvents();
     }
 
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     testsupport::CScriptedPrompter prompter;
     QWidget window;
     CListCtrlEspas* table;  // owned by the window
@@ -240,7 +240,7 @@ void BM_RulesSaveMasterRules(benchmark::State& state) {
     uint32_t pairX = 0, pairY = 0;
     const std::vector<Master> masters = MakeStore(pairX, pairY);
     const Master& measured = masters[0];
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     testsupport::CScriptedPrompter prompter;  // the save asks nothing of rows that all pass
     CTriggerPage page(PageContext{g_Cache, manager, prompter});
     page.resize(800, 536);

@@ -102,7 +102,8 @@ int RunStartupChild(int argc, char** argv, const std::string& kind, const std::s
     if (chdir(folder.c_str()) != 0) return 1;
     ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     Controls::CDesktopPrompter prompter;
-    CCorvelApp app(g_Cache, RavikNG::GetReaderManager(), prompter, kind == "big" ? "big.txt" : "empty.txt");
+    RavikNG::CReaderManager manager(g_Cache);
+    CCorvelApp app(g_Cache, manager, prompter, kind == "big" ? "big.txt" : "empty.txt");
     app.onSheetCreated = [&](CLCPropertySheet& sheet) { sheet.installEventFilter(&painted); };
     app.Run();
     return 1;
@@ -179,7 +180,7 @@ void BadgeNotices(benchmark::State& state) {
         benchsupport::LoadSite(g_Cache, g_folder + "/notices.txt", benchsupport::ReportingSite(kNoticeBadges))
             .masters.front();
 
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     Controls::CDesktopPrompter prompter;
     CStoreFile storeFile;
     CLCPropertySheet sheet(g_Cache, manager, prompter, storeFile);
@@ -254,7 +255,7 @@ void DeviceStart(benchmark::State& state, bool close) {
     const int devices = static_cast<int>(state.range(0));
     for (auto _ : state) {
         BuildSite(devices / 10);
-        RavikNG::CReaderManager manager;
+        RavikNG::CReaderManager manager{g_Cache};
         Controls::CDesktopPrompter prompter;
         CSiteStoreFile storeFile;
         auto sheet = std::make_unique<CLCPropertySheet>(g_Cache, manager, prompter, storeFile);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/records.h"
+
 namespace RavikNG {
 
 const char CSlaveRDU::kDefaultStartupText[] = "Dazizud Technologies\nRDU for Ravik2 4.7\nReady";
@@ -21,8 +23,8 @@ bool OpenUnitParameters(const CNGDevice& device, CKeyValueMessage& message) {
 
 void CSlaveIOUnit::LoadParameters() {
     CNGDevice::LoadParameters();
-    SetFieldInt("Inputs", 6);
-    SetFieldInt("OutputCount", 6);
+    SetFieldInt(Ravik2::Key::Inputs, 6);
+    SetFieldInt(Ravik2::Key::OutputCount, 6);
 }
 
 bool CSlaveIOUnit::SetParametersRequest(CKeyValueMessage& message) {
@@ -39,9 +41,9 @@ bool CSlaveIOUnit::SetParametersRequest(CKeyValueMessage& message) {
 
 void CSlaveRDU::LoadParameters() {
     CNGDevice::LoadParameters();
-    SetFieldInt("Inputs", 1);
-    SetFieldInt("OutputCount", 1);
-    SetField("StartupText", kDefaultStartupText);
+    SetFieldInt(Ravik2::Key::Inputs, 1);
+    SetFieldInt(Ravik2::Key::OutputCount, 1);
+    SetField(Ravik2::Key::StartupText, kDefaultStartupText);
 }
 
 bool CSlaveRDU::SetParametersRequest(CKeyValueMessage& message) {
@@ -50,7 +52,7 @@ bool CSlaveRDU::SetParametersRequest(CKeyValueMessage& message) {
         TraceDevice("CIRReader::SetParametersRequest::Fail to send request");
         return false;
     }
-    int buzzer = GetFieldInt("BuzzerStyle");
+    int buzzer = GetFieldInt(Ravik2::Key::BuzzerStyle);
     message.SetULong("BuzzerType", static_cast<uint32_t>(buzzer));
     message.SetString("RSSIThreshold", buzzer ? "1" : "0");
     message.SetString("RequestId", NewRequestId());
@@ -63,7 +65,7 @@ bool CSlaveRDU::CheckSynchronization(const CKeyValueMessage& reply, std::string&
 }
 
 bool CSlaveRDU::DisplayRequest(CKeyValueMessage& message) {
-    std::string text = GetField("StartupText");
+    std::string text = GetField(Ravik2::Key::StartupText);
     std::string lines[kLines];
     // Lines 1 to 3 end at a line feed; line 4 is everything after the third one.
     for (int i = 0; i < kLines; ++i) {

@@ -8,8 +8,8 @@ namespace RavikNG {
 class CSlaveIOUnit : public CNGSlaveDevice {
 public:
     // The device base is built here whatever the flag says (it is virtual).
-    explicit CSlaveIOUnit(uint32_t recordId, bool /*mostDerived*/ = true)
-        : CNGDevice(recordId), CNGSlaveDevice(recordId) {}
+    explicit CSlaveIOUnit(CCache& store, uint32_t recordId, bool /*mostDerived*/ = true)
+        : CNGDevice(store, recordId), CNGSlaveDevice(store, recordId) {}
     std::unique_ptr<CNGDevice> Clone() const override {
         return std::unique_ptr<CNGDevice>(new CSlaveIOUnit(*this));
     }
@@ -28,8 +28,8 @@ public:
     static constexpr size_t kLineWidth = 20;
 
     // The device base is built here whatever the flag says (it is virtual).
-    explicit CSlaveRDU(uint32_t recordId, bool /*mostDerived*/ = true)
-        : CNGDevice(recordId), CNGSlaveDevice(recordId) {}
+    explicit CSlaveRDU(CCache& store, uint32_t recordId, bool /*mostDerived*/ = true)
+        : CNGDevice(store, recordId), CNGSlaveDevice(store, recordId) {}
     std::unique_ptr<CNGDevice> Clone() const override {
         return std::unique_ptr<CNGDevice>(new CSlaveRDU(*this));
     }

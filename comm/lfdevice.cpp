@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/records.h"
+
 namespace RavikNG {
 namespace {
 
@@ -35,27 +37,28 @@ bool IsReservedLFId(long long id) {
 
 void CRavikLFPrimary::LoadParameters() {
     CNGDevice::LoadParameters();
-    SetFieldInt("Sensitivity", 2);
-    SetFieldInt("LFId", 0);
-    SetField("FacilityCode", "");
-    SetFieldInt("WigandBitLength", 0);
-    SetFieldInt("Wiegand", 0);
-    SetFieldInt("Inputs", 2);
-    SetFieldInt("OutputCount", 3);
-    SetFieldInt("IsReader", 0);
+    SetFieldInt(Ravik2::Key::Sensitivity, 2);
+    SetFieldInt(Ravik2::Key::LFId, 0);
+    SetField(Ravik2::Key::FacilityCode, "");
+    SetFieldInt(Ravik2::Key::WigandBitLength, 0);
+    SetFieldInt(Ravik2::Key::Wiegand, 0);
+    SetFieldInt(Ravik2::Key::Inputs, 2);
+    SetFieldInt(Ravik2::Key::OutputCount, 3);
+    SetFieldInt(Ravik2::Key::IsReader, 0);
 }
 
 bool CRavikLFPrimary::SetParametersRequest(CKeyValueMessage& message) {
     if (!OpenSlaveParameters(message)) return false;
-    if (GetFieldInt("Wiegand")) {
-        message.SetULong("FacilityCode", HexLow32(GetField("FacilityCode")));
-        message.SetString("WiegandType", std::to_string(GetFieldInt("WigandBitLength")));
+    if (GetFieldInt(Ravik2::Key::Wiegand)) {
+        message.SetULong("FacilityCode", HexLow32(GetField(Ravik2::Key::FacilityCode)));
+        message.SetString("WiegandType", std::to_string(GetFieldInt(Ravik2::Key::WigandBitLength)));
     }
     return true;
 }
 
 void CRavikLFPrimary::TakeLFId(long long id) {
-    if (id != static_cast<long long>(HexLow32(GetField("LFId")))) SetField("LFId", LowerHex(id));
+    if (id != static_cast<long long>(HexLow32(GetField(Ravik2::Key::LFId))))
+        SetField(Ravik2::Key::LFId, LowerHex(id));
 }
 
 void CRavikLFPrimary::TakeSensitivity(const CKeyValueMessage& message) {
@@ -66,21 +69,21 @@ void CRavikLFPrimary::TakeSensitivity(const CKeyValueMessage& message) {
         LogDevice("ERROR!!! Invalid sensitivity %s, not stored\n", sensitivity.c_str());
         return;
     }
-    SetField("Sensitivity", sensitivity);
+    SetField(Ravik2::Key::Sensitivity, sensitivity);
 }
 
 bool CRavikLFPrimary::CheckSynchronization(const CKeyValueMessage& reply, std::string& error) {
     if (!CNGDevice::CheckSynchronization(reply, error)) return false;
 
     std::string sensitivity = reply.GetString("Sensitivity");
-    if (!sensitivity.empty() && !ReportedEquals(reply, "Sensitivity", GetFieldInt("Sensitivity")))
+    if (!sensitivity.empty() && !ReportedEquals(reply, "Sensitivity", GetFieldInt(Ravik2::Key::Sensitivity)))
         TakeSensitivity(reply);
 
     std::string lfText = reply.GetString("LFId");
     if (!lfText.empty()) {
         long long id = 0;
         bool number = ReportedNumber(lfText, id);
-        if (!number || id != static_cast<long long>(HexLow32(GetField("LFId")))) {
+        if (!number || id != static_cast<long long>(HexLow32(GetField(Ravik2::Key::LFId)))) {
             if (!number) {
                 LogDevice("ERROR!!! Invalid LF ID %s", lfText.c_str());
                 return false;
@@ -93,9 +96,9 @@ bool CRavikLFPrimary::CheckSynchronization(const CKeyValueMessage& reply, std::s
         }
     }
 
-    if (GetFieldInt("Wiegand") == 0) return true;
+    if (GetFieldInt(Ravik2::Key::Wiegand) == 0) return true;
     char text[256];
-    int configuredLength = GetFieldInt("WigandBitLength");
+    int configuredLength = GetFieldInt(Ravik2::Key::WigandBitLength);
     int length = 0;
     if (!ReportedEquals(reply, "WiegandType", configuredLength, &length)) {
         std::snprintf(text, sizeof text, "Fail to synchronize Wiegand length  expected %d result %d",
@@ -104,7 +107,7 @@ bool CRavikLFPrimary::CheckSynchronization(const CKeyValueMessage& reply, std::s
         return false;
     }
     std::string facility = reply.GetString("FacilityCode");
-    std::string configured = GetField("FacilityCode");
+    std::string configured = GetField(Ravik2::Key::FacilityCode);
     long long reported = 0;
     if (!facility.empty() &&
         (!ReportedNumber(facility, reported) || reported != static_cast<long long>(HexLow32(configured)))) {
@@ -136,15 +139,16 @@ void CRavikLFPrimary::HandleEvent(const CKeyValueMessage& message) {
     }
     if (is("ConfigChanged") || is("Supervision")) {
         std::string sensitivity = message.GetString("Sensitivity");
-        if (!sensitivity.empty() && strcasecmp(sensitivity.c_str(), GetField("Sensitivity").c_str()) != 0)
+        if (!sensitivity.empty() &&
+            strcasecmp(sensitivity.c_str(), GetField(Ravik2::Key::Sensitivity).c_str()) != 0)
             TakeSensitivity(message);
     }
 }
 
 void CRavikLFSecondary::LoadParameters() {
     CNGDevice::LoadParameters();
-    SetFieldInt("Inputs", 2);
-    SetFieldInt("OutputCount", 3);
+    SetFieldInt(Ravik2::Key::Inputs, 2);
+    SetFieldInt(Ravik2::Key::OutputCount, 3);
 }
 
 }  // namespace RavikNG

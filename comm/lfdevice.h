@@ -13,8 +13,8 @@ bool IsReservedLFId(long long id);
 class CRavikLFPrimary : public CNGSlaveDevice {
 public:
     // The device base is built here whatever the flag says (it is virtual).
-    explicit CRavikLFPrimary(uint32_t recordId, bool /*mostDerived*/ = true)
-        : CNGDevice(recordId), CNGSlaveDevice(recordId) {}
+    explicit CRavikLFPrimary(CCache& store, uint32_t recordId, bool /*mostDerived*/ = true)
+        : CNGDevice(store, recordId), CNGSlaveDevice(store, recordId) {}
     std::unique_ptr<CNGDevice> Clone() const override {
         return std::unique_ptr<CNGDevice>(new CRavikLFPrimary(*this));
     }
@@ -41,8 +41,8 @@ private:
 class CRavikLFSecondary : public CNGSlaveDevice {
 public:
     // The device base is built here whatever the flag says (it is virtual).
-    explicit CRavikLFSecondary(uint32_t recordId, bool /*mostDerived*/ = true)
-        : CNGDevice(recordId), CNGSlaveDevice(recordId) {}
+    explicit CRavikLFSecondary(CCache& store, uint32_t recordId, bool /*mostDerived*/ = true)
+        : CNGDevice(store, recordId), CNGSlaveDevice(store, recordId) {}
     std::unique_ptr<CNGDevice> Clone() const override {
         return std::unique_ptr<CNGDevice>(new CRavikLFSecondary(*this));
     }

@@ -77,8 +77,8 @@ uint64_t MacTextToNeuron(const std::string& text) {
     return Ravik2::MacToUInt64(text);
 }
 
-uint16_t SystemPort(const char* key, uint16_t fallback) {
-    const int value = Ravik2::Int(g_Cache, Ravik2::kSystemRecordId, key);
+uint16_t SystemPort(CCache& store, const char* key, uint16_t fallback) {
+    const int value = Ravik2::Int(store, Ravik2::kSystemRecordId, key);
     return value > 0 && value <= 65535 ? static_cast<uint16_t>(value) : fallback;
 }
 

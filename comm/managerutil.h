@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class CCache;
+
 namespace RavikNG {
 
 // The user-interface text of a string id.
@@ -27,6 +29,6 @@ constexpr uint16_t kDefaultRxbPort = 7012;
 // A receive port the "System" record names ("RXPort", "RXBPort"), or the fallback when it is
 // unset or no port number. The ports the tool listens on and the ports it tells devices to
 // answer on are both read here, so they are always the same.
-uint16_t SystemPort(const char* key, uint16_t fallback);
+uint16_t SystemPort(CCache& store, const char* key, uint16_t fallback);
 
 }  // namespace RavikNG

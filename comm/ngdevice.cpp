@@ -9,6 +9,7 @@
 
 #include "core/cache.h"
 #include "core/log.h"
+#include "core/records.h"
 #include "core/storeread.h"
 #include "core/trace.h"
 #include "core/utils.h"
@@ -62,7 +63,7 @@ bool ReportedEquals(const CKeyValueMessage& reply, const char* key, int configur
 
 // ---- CNGDevice
 
-CNGDevice::CNGDevice(uint32_t recordId) : m_recordId(recordId) {}
+CNGDevice::CNGDevice(CCache& store, uint32_t recordId) : m_store(store), m_recordId(recordId) {}
 
 CNGDevice::~CNGDevice() = default;
 
@@ -85,7 +86,7 @@ void CNGDevice::TraceDevice(const char* format, ...) const {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    Ravik2::TraceObject(m_recordId, "%s", buffer);
+    Ravik2::TraceObject(m_store, m_recordId, "%s", buffer);
 }
 
 void CNGDevice::LogDevice(const char* format, ...) const {
@@ -98,31 +99,31 @@ void CNGDevice::LogDevice(const char* format, ...) const {
 }
 
 std::string CNGDevice::GetField(const char* key) const {
-    return Ravik2::Text(g_Cache, m_recordId, key);
+    return Ravik2::Text(m_store, m_recordId, key);
 }
 
 int CNGDevice::GetFieldInt(const char* key) const {
-    return Ravik2::Int(g_Cache, m_recordId, key);
+    return Ravik2::Int(m_store, m_recordId, key);
 }
 
 uint32_t CNGDevice::GetFieldULong(const char* key) const {
-    return Ravik2::DWord(g_Cache, m_recordId, key);
+    return Ravik2::DWord(m_store, m_recordId, key);
 }
 
 void CNGDevice::SetField(const char* key, const std::string& value) const {
-    g_Cache.SetStdString(m_recordId, key, value);
+    m_store.SetStdString(m_recordId, key, value);
 }
 
 void CNGDevice::SetFieldInt(const char* key, int value) const {
-    g_Cache.SetInt(m_recordId, key, value);
+    m_store.SetInt(m_recordId, key, value);
 }
 
 void CNGDevice::SetFieldULong(const char* key, uint32_t value) const {
-    g_Cache.SetULong(m_recordId, key, value);
+    m_store.SetULong(m_recordId, key, value);
 }
 
 void CNGDevice::LoadFromDatabase() {
-    uint64_t neuron = Ravik2::HexToUInt64(GetField("Neuron"));
+    uint64_t neuron = Ravik2::HexToUInt64(GetField(Ravik2::Key::Neuron));
     m_deviceId = neuron ? Ravik2::UInt64ToMac(neuron) : std::string();
 }
 
@@ -214,13 +215,13 @@ bool CNGDevice::CheckSynchronization(const CKeyValueMessage& reply, std::string&
 }
 
 void CNGDevice::LoadParameters() {
-    SetFieldInt("Inputs", 0);
-    SetFieldInt("OutputCount", 0);
-    SetFieldInt("IsReader", 0);
+    SetFieldInt(Ravik2::Key::Inputs, 0);
+    SetFieldInt(Ravik2::Key::OutputCount, 0);
+    SetFieldInt(Ravik2::Key::IsReader, 0);
 }
 
 void CNGDevice::LoadInputNames() {
-    int inputs = GetFieldInt("Inputs");
+    int inputs = GetFieldInt(Ravik2::Key::Inputs);
     for (int n = 1; n <= inputs; ++n) {
         char key[32], value[32];
         std::snprintf(key, sizeof key, "InputName_%d", n);
@@ -233,7 +234,7 @@ void CNGDevice::HandleEvent(const CKeyValueMessage& message) {
     std::string type = message.GetString("Type");
     std::string subtype = message.GetString("Subtype");
     if (strcasecmp(type.c_str(), "SystemEvent") == 0 && strcasecmp(subtype.c_str(), "Supervision") == 0) {
-        SetFieldInt("LastSeen", static_cast<int32_t>(DeviceNow()));
+        SetFieldInt(Ravik2::Key::LastSeen, static_cast<int32_t>(DeviceNow()));
     } else if (type == "Command" && subtype == "Test") {
         double voltage = message.GetFloat("Voltage");
         if (!(voltage >= 0.0 && voltage <= 1000.0)) {
@@ -241,7 +242,7 @@ void CNGDevice::HandleEvent(const CKeyValueMessage& message) {
                       message.GetString("Voltage").c_str());
             return;
         }
-        g_Cache.SetDouble(GetRecordId(), "Voltage", voltage);
+        m_store.SetDouble(GetRecordId(), Ravik2::Key::Voltage, voltage);
     }
 }
 

@@ -19,6 +19,8 @@
 
 #include "comm/message.h"
 
+class CCache;
+
 namespace RavikNG {
 
 // The root name of every device message.
@@ -26,11 +28,13 @@ inline constexpr char kMessageRoot[] = "Ravik";
 
 class CNGDevice {
 public:
-    explicit CNGDevice(uint32_t recordId);
+    explicit CNGDevice(CCache& store, uint32_t recordId);
     virtual ~CNGDevice();
     CNGDevice& operator=(const CNGDevice&) = delete;
 
     uint32_t GetRecordId() const { return m_recordId; }
+    // The store that holds the device's record (the manager's).
+    CCache& Store() const { return m_store; }
     // True when the device is reached through a master (its master is not itself).
     bool IsSlave() const { return GetMasterId() != m_recordId; }
 
@@ -111,6 +115,7 @@ protected:
     void SetFieldULong(const char* key, uint32_t value) const;
 
 private:
+    CCache& m_store;
     uint32_t m_recordId;
     std::string m_deviceId;
     std::string m_imageFile;

@@ -392,9 +392,11 @@ int CWinPcapTFTPClient::SendData(const uint8_t* bytes, size_t n) {
 }
 
 std::unique_ptr<CTFTPClient> CreateTftpClient(uint32_t device, const std::string& mac, const std::string& ip,
-                                              uint16_t port, const TftpCancelCheck& cancel) {
+                                              uint16_t port, const TftpCancelCheck& cancel,
+                                              CCache* traceStore) {
     auto frames = std::make_unique<CWinPcapTFTPClient>();
     frames->SetCancelCheck(cancel);
+    frames->SetTraceStore(traceStore);
     std::string why;
     const int set = frames->SetClient(device, mac.c_str(), ip.c_str(), port);
     if (set == TFTP_OPEN_OK) {
@@ -417,6 +419,7 @@ std::unique_ptr<CTFTPClient> CreateTftpClient(uint32_t device, const std::string
     frames->Close();
     auto sockets = std::make_unique<CWinSocketTFTPClient>();
     sockets->SetCancelCheck(cancel);
+    sockets->SetTraceStore(traceStore);
     if (sockets->SetClient(device, mac.c_str(), ip.c_str(), port) != TFTP_OPEN_OK ||
         sockets->Open() != TFTP_OPEN_OK) {
         Trace("CReaderManager::CreateTftpClient - %s\n", sockets->GetLastError());

@@ -100,8 +100,10 @@ private:
 // the Ethernet adapter facing the device and a MAC can address them (the device's, or its
 // gateway's), else the socket transport, and the log says why. nullptr when the device cannot be
 // served at all (its address is invalid, or no socket) or the cancel check ended the wait for a
-// gateway's MAC; the log says why. The cancel check, if any, is the client's from the start.
+// gateway's MAC; the log says why. The cancel check and the trace store, if any, are the client's
+// from the start.
 std::unique_ptr<CTFTPClient> CreateTftpClient(uint32_t device, const std::string& mac, const std::string& ip,
-                                              uint16_t port = 69, const TftpCancelCheck& cancel = {});
+                                              uint16_t port = 69, const TftpCancelCheck& cancel = {},
+                                              CCache* traceStore = nullptr);
 
 }  // namespace Ravik2

@@ -37,17 +37,17 @@ constexpr char kDefaultUserPassword[] = "wren";
 constexpr char kDefaultAdminPassword[] = "]`";
 
 // The device object of a record type; nullptr for a type without one.
-CNGDevice* MakeDevice(const std::string& type, uint32_t id) {
-    if (type == RfReader) return new CRFReader(id);
-    if (type == IrReader) return new CIRReader(id, true);
-    if (type == RfSlave) return new CSlaveRFReader(id, true);
-    if (type == IoUnit) return new CSlaveIOUnit(id);
-    if (type == Rdu) return new CSlaveRDU(id);
-    if (type == LfMaster) return new CRavikLFPrimary(id);
-    if (type == LfSlave) return new CRavikLFSecondary(id);
-    if (type == Proximity) return new CProxReader(id, 0, true);
-    if (type == Espa) return new CEspaDevice(id);
-    if (type == WiegandIf) return new CWIReader(id, true);
+CNGDevice* MakeDevice(CCache& store, const std::string& type, uint32_t id) {
+    if (type == RfReader) return new CRFReader(store, id);
+    if (type == IrReader) return new CIRReader(store, id, true);
+    if (type == RfSlave) return new CSlaveRFReader(store, id, true);
+    if (type == IoUnit) return new CSlaveIOUnit(store, id);
+    if (type == Rdu) return new CSlaveRDU(store, id);
+    if (type == LfMaster) return new CRavikLFPrimary(store, id);
+    if (type == LfSlave) return new CRavikLFSecondary(store, id);
+    if (type == Proximity) return new CProxReader(store, id, 0, true);
+    if (type == Espa) return new CEspaDevice(store, id);
+    if (type == WiegandIf) return new CWIReader(store, id, true);
     return nullptr;
 }
 
@@ -99,7 +99,7 @@ bool CReaderManager::CStopFlag::WaitFor(uint32_t ms) {
 
 // ---- construction
 
-CReaderManager::CReaderManager() : m_ticks(SteadyTicks) {
+CReaderManager::CReaderManager(CCache& store) : m_store(store), m_ticks(SteadyTicks) {
     ResetRequestCounter();
 }
 
@@ -124,44 +124,44 @@ uint32_t CReaderManager::Now() const {
 
 int CReaderManager::LoadSystemSettings() {
     int value = 0;
-    g_Cache.GetInt(Ravik2::kSystemRecordId, Key::UseDhcp, value);
+    m_store.GetInt(Ravik2::kSystemRecordId, Key::UseDhcp, value);
     m_useDhcp = value;
     value = 0;
-    g_Cache.GetInt(Ravik2::kSystemRecordId, Key::RXPort, value);
+    m_store.GetInt(Ravik2::kSystemRecordId, Key::RXPort, value);
     m_rxPort = value;
     value = 0;
-    g_Cache.GetInt(Ravik2::kSystemRecordId, Key::RXBPort, value);
+    m_store.GetInt(Ravik2::kSystemRecordId, Key::RXBPort, value);
     m_rxbPort = value;
     value = 0;
-    g_Cache.GetInt(Ravik2::kSystemRecordId, Key::AutoEnroll, value);
+    m_store.GetInt(Ravik2::kSystemRecordId, Key::AutoEnroll, value);
     m_autoEnroll = value;
     return 1;
 }
 
 void CReaderManager::CreateSystemRecord() {
-    const uint32_t id = g_Cache.CreateRecord(System);
+    const uint32_t id = m_store.CreateRecord(System);
     Ravik2::Trace("Create System object with id %d", static_cast<int>(id));
-    g_Cache.SetInt(Ravik2::kSystemRecordId, Key::UseDhcp, 1);
-    g_Cache.SetInt(Ravik2::kSystemRecordId, Key::RXPort, kDefaultRxPort);
-    g_Cache.SetInt(Ravik2::kSystemRecordId, Key::RXBPort, kDefaultRxbPort);
-    g_Cache.SetInt(Ravik2::kSystemRecordId, Key::AutoEnroll, 0);
+    m_store.SetInt(Ravik2::kSystemRecordId, Key::UseDhcp, 1);
+    m_store.SetInt(Ravik2::kSystemRecordId, Key::RXPort, kDefaultRxPort);
+    m_store.SetInt(Ravik2::kSystemRecordId, Key::RXBPort, kDefaultRxbPort);
+    m_store.SetInt(Ravik2::kSystemRecordId, Key::AutoEnroll, 0);
     // A password whose encryption failed is not stored: an empty stored password would let
     // anyone log in.
     const std::string admin = EncryptPassword(kDefaultAdminPassword);
     const std::string user = EncryptPassword(kDefaultUserPassword);
-    if (!admin.empty()) g_Cache.SetString(Ravik2::kSystemRecordId, Key::AdminPassword, admin);
-    if (!user.empty()) g_Cache.SetString(Ravik2::kSystemRecordId, Key::UserPassword, user);
+    if (!admin.empty()) m_store.SetString(Ravik2::kSystemRecordId, Key::AdminPassword, admin);
+    if (!user.empty()) m_store.SetString(Ravik2::kSystemRecordId, Key::UserPassword, user);
     if (admin.empty() || user.empty())
         Ravik2::Trace("CReaderManager::Start -- fail to encrypt default password");
-    if (!g_Cache.Save(g_Cache.GetPath())) Ravik2::Trace("CReaderManager::Start -- fail to save the store");
+    if (!m_store.Save(m_store.GetPath())) Ravik2::Trace("CReaderManager::Start -- fail to save the store");
 }
 
 void CReaderManager::CreateAllGroup(const char* membersType, int nameText, const char* traceFormat) {
-    const uint32_t id = g_Cache.CreateRecord(Group);
+    const uint32_t id = m_store.CreateRecord(Group);
     Ravik2::Trace(traceFormat, static_cast<int>(id));
-    g_Cache.SetString(id, "MembersPID", membersType);
-    g_Cache.SetString(id, Key::Name, ManagerText(nameText));
-    g_Cache.SetInt(id, "IsAll", 1);
+    m_store.SetString(id, Key::MembersPID, membersType);
+    m_store.SetString(id, Key::Name, ManagerText(nameText));
+    m_store.SetInt(id, Key::IsAll, 1);
 }
 
 void CReaderManager::Start(INoticeSink* notifyWindow) {
@@ -172,15 +172,15 @@ void CReaderManager::Start(INoticeSink* notifyWindow) {
 void CReaderManager::StartCommunication(INoticeSink* notifyWindow) {
     SetNotifyWindow(notifyWindow);
 
-    if (!g_Cache.Exists(Ravik2::kSystemRecordId))
+    if (!m_store.Exists(Ravik2::kSystemRecordId))
         CreateSystemRecord();
     else
         LoadSystemSettings();
 
-    for (const char* type : Ravik2::kDeviceTypeNames) g_Cache.AddTypeName(type);
-    if (g_Cache.GetAllBadgesGroup() == 0)
+    for (const char* type : Ravik2::kDeviceTypeNames) m_store.AddTypeName(type);
+    if (m_store.GetAllBadgesGroup() == 0)
         CreateAllGroup(Badge, IDS_ALL_BADGES, "Create all badges group with id %d");
-    if (g_Cache.GetAllPagersGroup() == 0)
+    if (m_store.GetAllPagersGroup() == 0)
         CreateAllGroup(Pager, IDS_ALL_PAGERS, "Create all padgers group with id %d");
 
     Ravik2::Trace("Start communication threads");
@@ -200,41 +200,41 @@ void CReaderManager::StartCommunication(INoticeSink* notifyWindow) {
     LoadMasters(RfReader, "Load master devices (%d masters)");
     LoadMasters(Espa, "Load ESPA devices (%d masters)");
     CDWordArray slaves;
-    g_Cache.GetIdsOfType(NGSlaveDevice, slaves);
+    m_store.GetIdsOfType(NGSlaveDevice, slaves);
     Ravik2::Trace("Load slave devices (%d IRs)", static_cast<int>(slaves.size()));
     for (uint32_t id : slaves)
         if (IsStartSlave(id)) CreateDevice(id, 0);
 
     int useDhcp = 0;
-    g_Cache.GetInt(Ravik2::kSystemRecordId, Key::UseDhcp, useDhcp);
+    m_store.GetInt(Ravik2::kSystemRecordId, Key::UseDhcp, useDhcp);
     m_useDhcp = useDhcp;
 
     CDWordArray badges;
-    g_Cache.GetIdsOfType(Badge, badges);
+    m_store.GetIdsOfType(Badge, badges);
     Ravik2::Trace("Load Badges  (%d badges)", static_cast<int>(badges.size()));
-    for (uint32_t id : badges) g_Cache.SetInt(id, "LastSeen", 0);
+    for (uint32_t id : badges) m_store.SetInt(id, Key::LastSeen, 0);
 }
 
 bool CReaderManager::IsStartSlave(uint32_t id) {
     // The slave query class lists ESPA interfaces too; they are masters.
-    return id != 0 && !g_Cache.IsProgramId(id, Espa);
+    return id != 0 && !m_store.IsProgramId(id, Espa);
 }
 
 void CReaderManager::SynchronizeDevices() {
     for (const char* type : {RfReader, Espa}) {
         CDWordArray ids;
-        g_Cache.GetIdsOfType(type, ids);
+        m_store.GetIdsOfType(type, ids);
         for (uint32_t id : ids) {
             if (id == 0) continue;
             if (m_startCancel.IsSet()) return;
             int useDhcp = 0;
-            g_Cache.GetInt(id, Key::UseDhcp, useDhcp);
+            m_store.GetInt(id, Key::UseDhcp, useDhcp);
             SyncDevice(id, useDhcp == 0 ? 5 : 4);
         }
         if (Pause(m_timing.masterPauseMs)) return;
     }
     CDWordArray slaves;
-    g_Cache.GetIdsOfType(NGSlaveDevice, slaves);
+    m_store.GetIdsOfType(NGSlaveDevice, slaves);
     for (uint32_t id : slaves) {
         if (!IsStartSlave(id)) continue;
         SyncDevice(id, 5);
@@ -249,17 +249,17 @@ void CReaderManager::CancelStart() {
 
 void CReaderManager::LoadMasters(const char* type, const char* traceFormat) {
     CDWordArray ids;
-    g_Cache.GetIdsOfType(type, ids);
+    m_store.GetIdsOfType(type, ids);
     Ravik2::Trace(traceFormat, static_cast<int>(ids.size()));
     for (uint32_t id : ids) {
         if (id == 0) continue;
         CreateDevice(id, 0);
         std::string apbFile;
-        g_Cache.GetStdString(id, "ApbFile", apbFile);
-        if (!apbFile.empty()) g_Cache.SetString(id, "ApbFile", "");
+        m_store.GetStdString(id, Key::ApbFile, apbFile);
+        if (!apbFile.empty()) m_store.SetString(id, Key::ApbFile, "");
         uint32_t changeFirmware = 0;
-        g_Cache.GetULong(id, "ChangeFirmware", changeFirmware);
-        if (changeFirmware != 0) g_Cache.SetInt(id, "ChangeFirmware", 0);
+        m_store.GetULong(id, Key::ChangeFirmware, changeFirmware);
+        if (changeFirmware != 0) m_store.SetInt(id, Key::ChangeFirmware, 0);
     }
 }
 
@@ -340,16 +340,16 @@ CNGDevice* CReaderManager::FindDevice(uint32_t id) {
 void CReaderManager::CreateDevice(uint32_t id, int loadAll) {
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
     if (!lock.IsLocked()) return;
-    g_Cache.SetInt(id, "SyncAttempt", 0);
+    m_store.SetInt(id, Key::SyncAttempt, 0);
     std::string type;
-    g_Cache.GetProgramId(type, id);
-    std::unique_ptr<CNGDevice, DeviceDeleter> device(MakeDevice(type, id));
+    m_store.GetProgramId(type, id);
+    std::unique_ptr<CNGDevice, DeviceDeleter> device(MakeDevice(m_store, type, id));
     if (!device) return;
     if (loadAll) {
         device->LoadParameters();
         device->LoadInputNames();
-        g_Cache.SetInt(id, "ChangeFirmware", 0);
-        if (type == RfReader || type == Espa) g_Cache.SetInt(id, Key::UseDhcp, m_useDhcp);
+        m_store.SetInt(id, Key::ChangeFirmware, 0);
+        if (type == RfReader || type == Espa) m_store.SetInt(id, Key::UseDhcp, m_useDhcp);
     }
     CNGDevice* object = device.get();
     m_devices[id] = std::move(device);  // a replaced object is deleted
@@ -369,7 +369,7 @@ CNGDevice* CReaderManager::GetDevice(uint32_t id, int clone) {
 }
 
 CNGDevice* CReaderManager::GetDeviceByNeuron(uint64_t neuron, int clone) {
-    const uint32_t id = g_Cache.FindByNeuron(neuron);
+    const uint32_t id = m_store.FindByNeuron(neuron);
     return id ? GetDevice(id, clone) : nullptr;
 }
 
@@ -377,7 +377,7 @@ void CReaderManager::RemoveDevice(uint32_t id) {
     {
         CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
         if (!lock.IsLocked()) return;
-        if (!g_Cache.Exists(id) && !FindDevice(id)) return;
+        if (!m_store.Exists(id) && !FindDevice(id)) return;
         bool isMaster = false;
         uint32_t master = 0;
         if (CNGDevice* device = FindDevice(id)) {
@@ -389,18 +389,18 @@ void CReaderManager::RemoveDevice(uint32_t id) {
         } else {
             // A device without an object (a type the manager does not drive) still loses its
             // record and its links, or it would come back at the next start.
-            isMaster = g_Cache.IsProgramId(id, RfReader) || g_Cache.IsProgramId(id, Espa);
-            if (!isMaster) g_Cache.GetULong(id, "MasterId", master);
+            isMaster = m_store.IsProgramId(id, RfReader) || m_store.IsProgramId(id, Espa);
+            if (!isMaster) m_store.GetULong(id, Key::MasterId, master);
         }
         if (isMaster) {
             CDWordArray slaves;
-            g_Cache.GetSlaves(id, slaves);
+            m_store.GetSlaves(id, slaves);
             for (uint32_t slave : slaves)
-                if (slave != id) g_Cache.SetInt(slave, "MasterId", 0);
+                if (slave != id) m_store.SetInt(slave, Key::MasterId, 0);
         } else if (master != 0) {
-            g_Cache.RemoveSlave(master, id);
+            m_store.RemoveSlave(master, id);
         }
-        g_Cache.RemoveObject(id);
+        m_store.RemoveObject(id);
         m_devices.erase(id);
     }
     NotifyDeviceListChanged(id, kDeviceRemoved);
@@ -471,11 +471,6 @@ uint32_t CReaderManager::GetReaderSetting(uint32_t id) {
     if (!lock.IsLocked()) return 0;
     auto* reader = dynamic_cast<CNGReader*>(FindDevice(id));
     return reader ? reader->GetReaderSetting() : 0;
-}
-
-CReaderManager& GetReaderManager() {
-    static CReaderManager manager;
-    return manager;
 }
 
 }  // namespace RavikNG

@@ -25,6 +25,8 @@
 #include "comm/managerutil.h"
 #include "comm/notices.h"
 
+class CCache;
+
 namespace Ravik2 {
 class CTFTPClient;
 }
@@ -83,7 +85,9 @@ using TftpClientFactory = std::function<std::unique_ptr<Ravik2::CTFTPClient>(uin
 
 class CReaderManager {
 public:
-    CReaderManager();
+    // The manager reads and writes the device, badge and system records of the store given; the
+    // store outlives the manager.
+    explicit CReaderManager(CCache& store);
     ~CReaderManager();
     CReaderManager(const CReaderManager&) = delete;
     CReaderManager& operator=(const CReaderManager&) = delete;
@@ -92,6 +96,7 @@ public:
     void SetClock(TickSource ticks);
     void SetTiming(const ManagerTiming& timing);
     uint32_t Now() const;
+    CCache& Store() const { return m_store; }
 
     // ---- start, stop and device objects
     // Reads or creates the "System" record and the all-groups, starts the threads, creates and
@@ -262,10 +267,10 @@ private:
     void LoadMasters(const char* type, const char* traceFormat);
     // The start's pause; true when the start was cancelled (at once, or during the pause).
     bool Pause(uint32_t ms);
-    static bool IsStartSlave(uint32_t id);
+    bool IsStartSlave(uint32_t id);
     void RefreshLocalAddresses();
     // The receive port of scan replies ("RXBPort") or of everything else ("RXPort").
-    static uint16_t ReceivePort(bool scanPort);
+    uint16_t ReceivePort(bool scanPort);
     CNGDevice* FindDevice(uint32_t id);
     // Ends a transfer job that cannot run or failed: a log line with the cause (why) and the
     // failure result of its kind, whose text is the kind's failure text with the reason for the
@@ -273,7 +278,7 @@ private:
     void FailTransfer(uint32_t device, uint32_t kind, const std::string& why, const std::string& reason = {});
     // One line of the log about a transfer of the device: its kind, the device's name and what
     // happened.
-    static void LogTransfer(uint32_t device, uint32_t kind, const std::string& what);
+    void LogTransfer(uint32_t device, uint32_t kind, const std::string& what);
     template <class Fn>
     void WithSink(Fn fn);
     // Steps of the dispatch of one datagram; false ends the dispatch.
@@ -286,6 +291,7 @@ private:
     struct DeviceDeleter {
         void operator()(CNGDevice* device) const;
     };
+    CCache& m_store;
     std::map<uint32_t, std::unique_ptr<CNGDevice, DeviceDeleter>> m_devices;
     std::map<std::string, std::unique_ptr<PendingRequest>> m_pending;
     std::deque<DownloadRequest> m_downloads;
@@ -320,8 +326,5 @@ private:
     TickSource m_ticks;
     ManagerTiming m_timing;
 };
-
-// The process's one device manager.
-CReaderManager& GetReaderManager();
 
 }  // namespace RavikNG

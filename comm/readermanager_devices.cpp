@@ -108,11 +108,11 @@ bool CReaderManager::SetDeviceAddress(uint32_t id, int force, int addRequestId) 
     std::string error;
     CKeyValueMessage message;
     bool built = false;
-    if (g_Cache.IsProgramId(id, RfReader)) {
+    if (m_store.IsProgramId(id, RfReader)) {
         auto* reader = dynamic_cast<CRFReader*>(device);
         if (!reader) return false;
         built = reader->SetReaderAddress(error, message, force, addRequestId);
-    } else if (g_Cache.IsProgramId(id, Espa)) {
+    } else if (m_store.IsProgramId(id, Espa)) {
         auto* espa = dynamic_cast<CEspaDevice*>(device);
         if (!espa) return false;
         built = espa->SetReaderAddress(error, message, force, addRequestId);
@@ -138,12 +138,12 @@ bool CReaderManager::HandleParametersReply(uint32_t id, const CKeyValueMessage& 
     const std::string voltage = reply.GetString("Voltage");
     const double volts = reply.GetFloat("Voltage");
     if (voltage.empty() || (Ravik2::IsNumeric(voltage) && volts >= 0.0 && volts <= 1000.0))
-        g_Cache.SetString(id, "Voltage", voltage);
+        m_store.SetString(id, Ravik2::Key::Voltage, voltage);
     else
         Ravik2::Trace("Device [%u] Voltage %s out of range, not stored", static_cast<unsigned>(id),
                       voltage.c_str());
     const std::string version = reply.GetString("SoftwareVersion");
-    if (!version.empty()) g_Cache.SetString(id, "SoftwareVersion", version);
+    if (!version.empty()) m_store.SetString(id, Ravik2::Key::SoftwareVersion, version);
     return true;
 }
 
@@ -152,11 +152,11 @@ bool CReaderManager::HandleAddressReply(uint32_t id, const CKeyValueMessage& rep
     if (!lock.IsLocked()) return false;
     CNGDevice* device = FindDevice(id);
     if (!device) return false;
-    if (g_Cache.IsProgramId(id, RfReader)) {
+    if (m_store.IsProgramId(id, RfReader)) {
         auto* reader = dynamic_cast<CRFReader*>(device);
         return reader && reader->CheckAddressReply(reply, error);
     }
-    if (g_Cache.IsProgramId(id, Espa)) {
+    if (m_store.IsProgramId(id, Espa)) {
         auto* espa = dynamic_cast<CEspaDevice*>(device);
         return espa && espa->CheckAddressReply(reply, error);
     }
@@ -182,7 +182,7 @@ bool CReaderManager::GetDeviceIpAddress(uint32_t id, in_addr& address) {
     if (!lock.IsLocked()) return false;
     CNGDevice* device = FindDevice(id);
     if (!device) return false;
-    if (g_Cache.IsProgramId(id, Espa)) {
+    if (m_store.IsProgramId(id, Espa)) {
         auto* espa = dynamic_cast<CEspaDevice*>(device);
         if (!espa) return false;
         address.s_addr = espa->GetIpAddress();
@@ -203,12 +203,12 @@ bool CReaderManager::StoreLPImage(uint32_t id, const uint8_t* image, size_t coun
     const size_t copied = image ? std::min<size_t>(count, kLPImageSize) : 0;
     CNGDevice* device = FindDevice(id);
     bool kept = false;
-    if (g_Cache.IsProgramId(id, RfReader)) {
+    if (m_store.IsProgramId(id, RfReader)) {
         if (auto* reader = dynamic_cast<CRFReader*>(device)) {
             reader->SetImage(image, copied);
             kept = true;
         }
-    } else if (g_Cache.IsProgramId(id, Espa)) {
+    } else if (m_store.IsProgramId(id, Espa)) {
         if (auto* espa = dynamic_cast<CEspaDevice*>(device)) {
             espa->SetImage(image, copied);
             kept = true;

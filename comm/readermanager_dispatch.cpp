@@ -90,7 +90,7 @@ void CReaderManager::DeviceScan() {
 // ---- synchronisation
 
 void CReaderManager::SyncDevice(uint32_t id, int step) {
-    Ravik2::TraceObject(id, "Sync device step %d", step);
+    Ravik2::TraceObject(m_store, id, "Sync device step %d", step);
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
     if (!lock.IsLocked()) return;
     CNGDevice* device = FindDevice(id);
@@ -103,11 +103,11 @@ void CReaderManager::SyncDevice(uint32_t id, int step) {
         case 4: {
             std::string error;
             bool built = false;
-            if (g_Cache.IsProgramId(id, RfReader)) {
+            if (m_store.IsProgramId(id, RfReader)) {
                 auto* reader = dynamic_cast<CRFReader*>(device);
                 if (!reader) return;
                 built = reader->SetReaderAddress(error, message, 0, 1);
-            } else if (g_Cache.IsProgramId(id, Espa)) {
+            } else if (m_store.IsProgramId(id, Espa)) {
                 auto* espa = dynamic_cast<CEspaDevice*>(device);
                 if (!espa) return;
                 built = espa->SetReaderAddress(error, message, 0, 1);
@@ -143,19 +143,19 @@ void CReaderManager::ReportOperationResult(uint32_t id, uint32_t step, uint32_t 
                                            const std::string& text) {
     if (step >= 4 && step <= 6) {
         if (result) {
-            g_Cache.SetInt(id, "SyncAttempt", 0);
+            m_store.SetInt(id, Ravik2::Key::SyncAttempt, 0);
         } else {
             int attempts = 0;
-            g_Cache.GetInt(id, "SyncAttempt", attempts);
+            m_store.GetInt(id, Ravik2::Key::SyncAttempt, attempts);
             if (attempts < 3) {
-                g_Cache.SetInt(id, "SyncAttempt", attempts + 1);
+                m_store.SetInt(id, Ravik2::Key::SyncAttempt, attempts + 1);
                 SyncDevice(id, static_cast<int>(step));
             }
         }
     }
     StepResult record;
     const std::string shown = result ? std::string("Successful") : text;
-    Ravik2::TraceObject(id, "Startup step [%d] result [%d] error Msg : [%s]", static_cast<int>(step),
+    Ravik2::TraceObject(m_store, id, "Startup step [%d] result [%d] error Msg : [%s]", static_cast<int>(step),
                         static_cast<int>(result), shown.c_str());
     record.step = step;
     CopyField(record.text, shown);
@@ -185,7 +185,7 @@ void CReaderManager::HandleMessage(const char* text, int length, const sockaddr_
     if (!deviceIdText.empty()) {
         const uint64_t neuron = MacTextToNeuron(deviceIdText);
         if (neuron == 0) return;
-        device = g_Cache.FindByNeuron(neuron);
+        device = m_store.FindByNeuron(neuron);
     }
 
     if (device != 0 && type == "BadgeMessage") {
@@ -219,21 +219,21 @@ void CReaderManager::HandleMessage(const char* text, int length, const sockaddr_
 bool CReaderManager::FollowMaster(uint32_t slave, const std::string& hostMac) {
     const uint64_t neuron = MacTextToNeuron(hostMac);
     if (neuron == 0) {
-        Ravik2::TraceObject(slave, "Invalid master neuron %s \n", hostMac.c_str());
+        Ravik2::TraceObject(m_store, slave, "Invalid master neuron %s \n", hostMac.c_str());
         return false;
     }
-    const uint32_t master = g_Cache.FindByNeuron(neuron);
+    const uint32_t master = m_store.FindByNeuron(neuron);
     if (master == 0) {
-        Ravik2::TraceObject(slave, "Master is unknown %s \n", hostMac.c_str());
-        g_Cache.SetInt(slave, "MasterId", 0);
+        Ravik2::TraceObject(m_store, slave, "Master is unknown %s \n", hostMac.c_str());
+        m_store.SetInt(slave, Ravik2::Key::MasterId, 0);
         return false;
     }
     const uint32_t current = GetMasterIdOf(slave);
     if (current == 0 || current != master) {
         std::string name;
-        g_Cache.GetRecordName(name, master);
-        Ravik2::TraceObject(slave, "Change master to %s \n", name.c_str());
-        g_Cache.SetULong(slave, "MasterId", master);
+        m_store.GetRecordName(name, master);
+        Ravik2::TraceObject(m_store, slave, "Change master to %s \n", name.c_str());
+        m_store.SetULong(slave, Ravik2::Key::MasterId, master);
     }
     return true;
 }
@@ -284,9 +284,9 @@ void CReaderManager::HandlePowerUp(uint32_t device, const CKeyValueMessage& mess
         }
     }
     uint32_t changeFirmware = 0;
-    g_Cache.GetULong(device, "ChangeFirmware", changeFirmware);
+    m_store.GetULong(device, Ravik2::Key::ChangeFirmware, changeFirmware);
     if (changeFirmware != 0 && version.find("IAP") == std::string::npos) {
-        g_Cache.SetInt(device, "ChangeFirmware", 0);
+        m_store.SetInt(device, Ravik2::Key::ChangeFirmware, 0);
         SyncDevice(device, IsMaster(device) ? 4 : 6);
     }
 }
@@ -313,7 +313,7 @@ bool CReaderManager::HandleReply(const PendingRequest& pending, const CKeyValueM
             ReportOperationResult(device, 6, 0, error);
     } else if (type == "IPChangeRequest") {
         const std::string version = reply.GetString("SoftwareVersion");
-        if (!version.empty()) g_Cache.SetString(device, "SoftwareVersion", version);
+        if (!version.empty()) m_store.SetString(device, Ravik2::Key::SoftwareVersion, version);
         std::string error;
         if (HandleAddressReply(device, reply, error)) {
             ReportOperationResult(device, 4, 1, error);
@@ -324,7 +324,7 @@ bool CReaderManager::HandleReply(const PendingRequest& pending, const CKeyValueM
     } else if (type == "LocalProc") {
         if (reply.GetString("LocalProcEnabled") == "0") {
             std::string name;
-            g_Cache.GetRecordName(name, device);
+            m_store.GetRecordName(name, device);
             if (name.empty()) name = reply.GetString("DeviceId");
             const std::string text = FormatText(ManagerText(IDS_LOCALPROC_DISABLED), name.c_str());
             Ravik2::Trace("%s", text.c_str());

@@ -49,8 +49,8 @@ uint32_t CReaderManager::RequestTimeout(const std::string& type) {
 }
 
 uint16_t CReaderManager::ReceivePort(bool scanPort) {
-    return scanPort ? SystemPort(Ravik2::Key::RXBPort, kDefaultRxbPort)
-                    : SystemPort(Ravik2::Key::RXPort, kDefaultRxPort);
+    return scanPort ? SystemPort(m_store, Ravik2::Key::RXBPort, kDefaultRxbPort)
+                    : SystemPort(m_store, Ravik2::Key::RXPort, kDefaultRxPort);
 }
 
 // ---- sending
@@ -294,7 +294,7 @@ int CReaderManager::RXThread() {
 // ---- transfers
 
 void CReaderManager::QueueTransfer(uint32_t device, const std::string& path, uint32_t kind) {
-    Ravik2::TraceObject(device, "Start download firmaware");
+    Ravik2::TraceObject(m_store, device, "Start download firmaware");
     std::string refused;
     {
         CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);

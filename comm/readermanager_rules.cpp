@@ -71,7 +71,7 @@ void CReaderManager::CopyLocalProcRules(uint32_t source, const std::vector<uint3
 }
 
 void CReaderManager::CopyMasterRules(uint32_t source, uint32_t target) {
-    CCache& cache = g_Cache;  // the manager works on the process's store
+    CCache& cache = m_store;
     // Copying a master onto itself would delete its rules before they are read.
     if (source == target) {
         Ravik2::Trace("CReaderManager::CopyMasterRules -- target %u is the source, skipped",
@@ -99,59 +99,60 @@ void CReaderManager::CopyMasterRules(uint32_t source, uint32_t target) {
 }
 
 uint32_t CReaderManager::CopyAction(uint32_t action, uint32_t target) {
-    CCache& cache = g_Cache;
+    CCache& cache = m_store;
     if (action == 0 || target == 0) return 0;
-    const uint32_t source = DWord(cache, action, "Master");
+    const uint32_t source = DWord(cache, action, Ravik2::Key::Master);
     const uint32_t copy = cache.CreateRecord(Output);
     if (copy == 0) return 0;
-    const uint32_t port = DWord(cache, action, "Port");
-    cache.SetULong(copy, "Port", port);
-    cache.SetULong(copy, "Action", DWord(cache, action, "Action"));
+    const uint32_t port = DWord(cache, action, Ravik2::Key::Port);
+    cache.SetULong(copy, Ravik2::Key::Port, port);
+    cache.SetULong(copy, Ravik2::Key::Action, DWord(cache, action, Ravik2::Key::Action));
     // "Duration" is decimal seconds ("2.5"): the copy keeps the text exactly, so the target
     // master's image holds the same milliseconds.
-    const std::string duration = Text(cache, action, "Duration");
+    const std::string duration = Text(cache, action, Ravik2::Key::Duration);
     if (duration.empty())
-        cache.SetULong(copy, "Duration", 0);
+        cache.SetULong(copy, Ravik2::Key::Duration, 0);
     else
-        cache.SetString(copy, "Duration", duration);
-    cache.SetString(copy, "TimeZone", Text(cache, action, "TimeZone"));
-    cache.SetULong(copy, "Master", target);
+        cache.SetString(copy, Ravik2::Key::Duration, duration);
+    cache.SetString(copy, Ravik2::Key::TimeZone, Text(cache, action, Ravik2::Key::TimeZone));
+    cache.SetULong(copy, Ravik2::Key::Master, target);
 
-    cache.SetInt(copy, "Devices", 0);
-    const std::string devices = Text(cache, action, "Devices");
-    if (DWord(cache, action, "Devices") == kAllDevices)
-        cache.SetULong(copy, "Devices", kAllDevices);
+    cache.SetInt(copy, Ravik2::Key::Devices, 0);
+    const std::string devices = Text(cache, action, Ravik2::Key::Devices);
+    if (DWord(cache, action, Ravik2::Key::Devices) == kAllDevices)
+        cache.SetULong(copy, Ravik2::Key::Devices, kAllDevices);
     else if (devices.empty())
         ;  // stays 0
     else if (port == kRulePort)
-        cache.SetString(copy, "Devices", devices);  // rule ids, rewritten once the rules are copied
+        cache.SetString(copy, Ravik2::Key::Devices,
+                        devices);  // rule ids, rewritten once the rules are copied
     else
-        cache.SetString(copy, "Devices", TargetDevices(cache, devices, source, target));
+        cache.SetString(copy, Ravik2::Key::Devices, TargetDevices(cache, devices, source, target));
 
     NameCopy(cache, copy, "Action[%s]", Output, target);
     return copy;
 }
 
 uint32_t CReaderManager::CopyRule(uint32_t rule, uint32_t target, const std::map<uint32_t, uint32_t>& idMap) {
-    CCache& cache = g_Cache;
+    CCache& cache = m_store;
     if (rule == 0 || target == 0) return 0;
-    const uint32_t source = DWord(cache, rule, "Master");
+    const uint32_t source = DWord(cache, rule, Ravik2::Key::Master);
     const uint32_t copy = cache.CreateRecord(Trigger);
     if (copy == 0) return 0;
-    cache.SetULong(copy, "Master", target);
-    const uint32_t event = DWord(cache, rule, "Event");
-    cache.SetULong(copy, "Event", event);
-    cache.SetULong(copy, "EventData", DWord(cache, rule, "EventData"));
-    cache.SetString(copy, "TimeZone", Text(cache, rule, "TimeZone"));
-    cache.SetString(copy, "Devices", "");
-    cache.SetString(copy, "DisplayMsg", Text(cache, rule, "DisplayMsg"));
-    cache.SetULong(copy, "TimeRequired", DWord(cache, rule, "TimeRequired"));
-    cache.SetString(copy, "Objects", Text(cache, rule, "Objects"));
+    cache.SetULong(copy, Ravik2::Key::Master, target);
+    const uint32_t event = DWord(cache, rule, Ravik2::Key::Event);
+    cache.SetULong(copy, Ravik2::Key::Event, event);
+    cache.SetULong(copy, Ravik2::Key::EventData, DWord(cache, rule, Ravik2::Key::EventData));
+    cache.SetString(copy, Ravik2::Key::TimeZone, Text(cache, rule, Ravik2::Key::TimeZone));
+    cache.SetString(copy, Ravik2::Key::Devices, "");
+    cache.SetString(copy, Ravik2::Key::DisplayMsg, Text(cache, rule, Ravik2::Key::DisplayMsg));
+    cache.SetULong(copy, Ravik2::Key::TimeRequired, DWord(cache, rule, Ravik2::Key::TimeRequired));
+    cache.SetString(copy, Ravik2::Key::Objects, Text(cache, rule, Ravik2::Key::Objects));
 
-    cache.SetIdList(copy, "Outputs", Remap(Ids(cache, rule, "Outputs"), idMap));
+    cache.SetIdList(copy, Ravik2::Key::Outputs, Remap(Ids(cache, rule, Ravik2::Key::Outputs), idMap));
 
     if (event == kInputEvent) {
-        const CDWordArray pairs = Ids(cache, rule, "InputDevices");
+        const CDWordArray pairs = Ids(cache, rule, Ravik2::Key::InputDevices);
         CDWordArray kept;
         for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
             const uint32_t device = pairs[i];
@@ -164,18 +165,19 @@ uint32_t CReaderManager::CopyRule(uint32_t rule, uint32_t target, const std::map
                 kept.push_back(input);
             }
         }
-        if (Int(cache, target, "InputEnable") == 0) cache.SetInt(target, "InputEnable", kept.empty() ? 0 : 1);
+        if (Int(cache, target, Ravik2::Key::InputEnable) == 0)
+            cache.SetInt(target, Ravik2::Key::InputEnable, kept.empty() ? 0 : 1);
         if (kept.empty())
-            cache.SetString(copy, "InputDevices", "");
+            cache.SetString(copy, Ravik2::Key::InputDevices, "");
         else
-            cache.SetIdList(copy, "InputDevices", kept);
+            cache.SetIdList(copy, Ravik2::Key::InputDevices, kept);
     } else {
-        if (DWord(cache, rule, "Devices") == 0xFFFFFFFFu)
-            cache.SetInt(copy, "Devices", -1);
+        if (DWord(cache, rule, Ravik2::Key::Devices) == 0xFFFFFFFFu)
+            cache.SetInt(copy, Ravik2::Key::Devices, -1);
         else
-            cache.SetString(copy, "Devices",
-                            TargetDevices(cache, Text(cache, rule, "Devices"), source, target));
-        cache.SetString(copy, "InputDevices", "");
+            cache.SetString(copy, Ravik2::Key::Devices,
+                            TargetDevices(cache, Text(cache, rule, Ravik2::Key::Devices), source, target));
+        cache.SetString(copy, Ravik2::Key::InputDevices, "");
     }
 
     NameCopy(cache, copy, "Rule[%s]", Trigger, target);
@@ -184,11 +186,11 @@ uint32_t CReaderManager::CopyRule(uint32_t rule, uint32_t target, const std::map
 
 void CReaderManager::RemapRuleOutput(uint32_t action, uint32_t source, uint32_t target,
                                      const std::map<uint32_t, uint32_t>& idMap) {
-    CCache& cache = g_Cache;
+    CCache& cache = m_store;
     (void)source;
     (void)target;
-    if (DWord(cache, action, "Port") != kRulePort) return;
-    cache.SetIdList(action, "Devices", Remap(Ids(cache, action, "Devices"), idMap));
+    if (DWord(cache, action, Ravik2::Key::Port) != kRulePort) return;
+    cache.SetIdList(action, Ravik2::Key::Devices, Remap(Ids(cache, action, Ravik2::Key::Devices), idMap));
 }
 
 }  // namespace RavikNG

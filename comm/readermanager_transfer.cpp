@@ -66,7 +66,7 @@ std::string FileReason(const std::string& path) {
 
 void CReaderManager::LogTransfer(uint32_t device, uint32_t kind, const std::string& what) {
     std::string name;
-    g_Cache.GetRecordName(name, device);
+    m_store.GetRecordName(name, device);
     Ravik2::Trace("Transfer: %s of %s (%u) %s", kKindName[kind <= kTransferImageRead ? kind : 0],
                   name.c_str(), static_cast<unsigned>(device), what.c_str());
 }
@@ -74,7 +74,7 @@ void CReaderManager::LogTransfer(uint32_t device, uint32_t kind, const std::stri
 void CReaderManager::FailTransfer(uint32_t device, uint32_t kind, const std::string& why,
                                   const std::string& reason) {
     if (kind > kTransferImageRead) kind = kTransferFirmware;
-    Ravik2::TraceObject(device, "Fail to download firmaware cause : %s\n", why.c_str());
+    Ravik2::TraceObject(m_store, device, "Fail to download firmaware cause : %s\n", why.c_str());
     LogTransfer(device, kind, "failed: " + (reason.empty() ? why : reason + " (" + why + ")"));
     std::string text = ManagerText(kFailureText[kind]);
     if (!reason.empty()) {
@@ -95,8 +95,11 @@ std::unique_ptr<Ravik2::CTFTPClient> CReaderManager::CreateTftpClient(uint32_t d
     const Ravik2::TftpCancelCheck cancel = [this] { return m_transferThread.stop.IsSet(); };
     std::unique_ptr<Ravik2::CTFTPClient> client =
         m_tftpFactory ? m_tftpFactory(device, mac, ip, kTftpPort)
-                      : Ravik2::CreateTftpClient(device, mac, ip, kTftpPort, cancel);
-    if (client) client->SetCancelCheck(cancel);
+                      : Ravik2::CreateTftpClient(device, mac, ip, kTftpPort, cancel, &m_store);
+    if (client) {
+        client->SetCancelCheck(cancel);
+        client->SetTraceStore(&m_store);
+    }
     return client;
 }
 
@@ -111,7 +114,7 @@ bool CReaderManager::UpdateFirmware(uint32_t id, const std::string& requestId, c
         return false;
     };
     std::string type;
-    g_Cache.GetProgramId(type, id);
+    m_store.GetProgramId(type, id);
     // The whole file is checked as the transfer will check it, before the device is told
     // anything, and outside the lock (a firmware file may be large).
     if (const std::string refusal = FirmwareFileRefusal(path, type); !refusal.empty()) return refuse(refusal);
@@ -148,20 +151,20 @@ void CReaderManager::BeginLPImageDownload(uint32_t master, const std::string& re
     if (!lock.IsLocked()) return;
     CNetworkMaster* network = nullptr;
     CNGDevice* device = FindDevice(master);
-    if (g_Cache.IsProgramId(master, RfReader))
+    if (m_store.IsProgramId(master, RfReader))
         network = dynamic_cast<CRFReader*>(device);
-    else if (g_Cache.IsProgramId(master, Espa))
+    else if (m_store.IsProgramId(master, Espa))
         network = dynamic_cast<CEspaDevice*>(device);
     if (!network) {
-        if (device && !g_Cache.IsProgramId(master, RfReader) && !g_Cache.IsProgramId(master, Espa)) {
+        if (device && !m_store.IsProgramId(master, RfReader) && !m_store.IsProgramId(master, Espa)) {
             std::string name;
-            g_Cache.GetRecordName(name, master);
-            Ravik2::TraceObject(master, "Begin LP Image Download failed. Device:%s not support LP",
+            m_store.GetRecordName(name, master);
+            Ravik2::TraceObject(m_store, master, "Begin LP Image Download failed. Device:%s not support LP",
                                 name.c_str());
         }
         return;
     }
-    Ravik2::TraceObject(master, "Begin LP Image Download. File %s", path.c_str());
+    Ravik2::TraceObject(m_store, master, "Begin LP Image Download. File %s", path.c_str());
     device->SetLPImageFile(path);
     CKeyValueMessage server;
     if (network->SetServerAddressRequest(server)) SendRequest(master, server, false);
@@ -234,17 +237,17 @@ void CReaderManager::RunTransferStep() {
     }
     in_addr address{};
     if (!GetDeviceIpAddress(device, address) || address.s_addr == 0) {
-        Ravik2::TraceObject(device,
+        Ravik2::TraceObject(m_store, device,
                             "CReaderManager::TFtpThread::Device %d.cause: Fail to find reader master\n",
                             static_cast<int>(device));
         return fail("no address");
     }
     std::string type;
-    g_Cache.GetProgramId(type, device);
+    m_store.GetProgramId(type, device);
     char ip[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &address, ip, sizeof ip);
     std::string neuron;
-    g_Cache.GetNeuron(neuron, IsKnownSlave(device) ? GetMasterIdOf(device) : device);
+    m_store.GetNeuron(neuron, IsKnownSlave(device) ? GetMasterIdOf(device) : device);
     const std::string mac = WithColons(neuron);
 
     uint32_t packets = 0;
@@ -253,7 +256,8 @@ void CReaderManager::RunTransferStep() {
         const uint64_t size = Ravik2::GetFileSize(path);
         if (size == 0) {
             Ravik2::TraceObject(
-                device, "CReaderManager::TFtpThread::Fail downloading firmware , file name %s , size %d",
+                m_store, device,
+                "CReaderManager::TFtpThread::Fail downloading firmware , file name %s , size %d",
                 path.c_str(), 0);
             return fail("empty or unreadable file", FileReason(path));
         }
@@ -267,11 +271,11 @@ void CReaderManager::RunTransferStep() {
         // The packets of the log and the progress lines: the file's 512-byte pieces.
         packets =
             static_cast<uint32_t>(size / Ravik2::kTftpBlockSize + (size % Ravik2::kTftpBlockSize ? 1 : 0));
-        Ravik2::TraceObject(device,
+        Ravik2::TraceObject(m_store, device,
                             "CReaderManager::TFtpThread::start downloading firmware, file name %s , size %d",
                             path.c_str(), static_cast<int>(size));
     }
-    Ravik2::TraceObject(device, "CReaderManager::TFtpThread::Number of packets , %d",
+    Ravik2::TraceObject(m_store, device, "CReaderManager::TFtpThread::Number of packets , %d",
                         static_cast<int>(packets));
 
     LogTransfer(device, kind, std::string("started") + (path.empty() ? "" : " with file " + path));
@@ -288,18 +292,19 @@ void CReaderManager::RunTransferStep() {
                  ++attempt) {
                 if (kind == kTransferImageRead) {
                     Ravik2::TraceObject(
-                        device, "CReaderManager::TFtpThread::GET::Attempt number %d to get connection",
-                        attempt);
+                        m_store, device,
+                        "CReaderManager::TFtpThread::GET::Attempt number %d to get connection", attempt);
                     client->SetSize(Ravik2::kTftpImageReadCapacity);
                     status = client->StartRead("image.bin");
                 } else {
                     Ravik2::TraceObject(
-                        device, "CReaderManager::TFtpThread::PUT::Attempt number %d to get connection",
-                        attempt);
+                        m_store, device,
+                        "CReaderManager::TFtpThread::PUT::Attempt number %d to get connection", attempt);
                     status = client->StartWrite(path.c_str(), kind == kTransferImageWrite);
                 }
                 if (status == Ravik2::TFTP_STEP_BAD_FIRMWARE) {
-                    Ravik2::TraceObject(device, "CReaderManager::TftpRequest::Invalid firmaware file\n");
+                    Ravik2::TraceObject(m_store, device,
+                                        "CReaderManager::TftpRequest::Invalid firmaware file\n");
                     break;
                 }
                 if (status == Ravik2::TFTP_STEP_ERROR &&
@@ -307,24 +312,25 @@ void CReaderManager::RunTransferStep() {
                     break;
             }
             if (status != Ravik2::TFTP_STEP_CONTINUE) {
-                Ravik2::TraceObject(device, "CReaderManager::TftpRequest::fail to get connection");
+                Ravik2::TraceObject(m_store, device, "CReaderManager::TftpRequest::fail to get connection");
                 break;
             }
-            Ravik2::TraceObject(device, "starting file transfer");
+            Ravik2::TraceObject(m_store, device, "starting file transfer");
             while (status == Ravik2::TFTP_STEP_CONTINUE && !stopping()) {
                 status = client->Step();
                 const uint32_t block = client->GetBlockNumber();
-                Ravik2::TraceObject(device, "Send Packet number %d", static_cast<int>(block));
+                Ravik2::TraceObject(m_store, device, "Send Packet number %d", static_cast<int>(block));
                 const int progress = Ravik2::TftpProgressPercent(block, packets);
                 if (progress >= 0 && progress % 10 == 0)
-                    Ravik2::TraceObject(device, "Packets: %i , Bytes: %i", static_cast<int>(block),
+                    Ravik2::TraceObject(m_store, device, "Packets: %i , Bytes: %i", static_cast<int>(block),
                                         static_cast<int>(client->GetBytesTransferred()));
             }
             if (status == Ravik2::TFTP_STEP_DONE) {
                 done = true;
             } else if (pass < kPasses && !stopping()) {
-                Ravik2::TraceObject(
-                    device, "Fail to download firmaware::reset procedure and start attempt number %d", pass);
+                Ravik2::TraceObject(m_store, device,
+                                    "Fail to download firmaware::reset procedure and start attempt number %d",
+                                    pass);
                 client->SendRaw(kTftpResetDatagram, sizeof kTftpResetDatagram);
                 client->Reset();
                 m_transferThread.stop.WaitFor(m_timing.transferPauseMs);
@@ -346,19 +352,19 @@ void CReaderManager::RunTransferStep() {
         } else if (kind == kTransferFirmware) {
             SendEndUpdateFirmware(device, path);
         }
-        g_Cache.SetInt(device, "ChangeFirmware", 1);
+        m_store.SetInt(device, Ravik2::Key::ChangeFirmware, 1);
         if (kind == kTransferFirmware) {
             if (IsMaster(device)) {
-                Ravik2::TraceObject(device, "Download firmware completed successfully");
+                Ravik2::TraceObject(m_store, device, "Download firmware completed successfully");
                 ReportOperationResult(device, 3, 1, ManagerText(IDS_FIRMWARE_DONE));
             } else {
-                Ravik2::TraceObject(device, "TFTP process completed successfully");
+                Ravik2::TraceObject(m_store, device, "TFTP process completed successfully");
             }
         } else if (kind == kTransferImageWrite) {
-            Ravik2::TraceObject(device, "Download Local Processing completed successfully");
+            Ravik2::TraceObject(m_store, device, "Download Local Processing completed successfully");
             ReportOperationResult(device, 2, 1, ManagerText(IDS_IMAGE_WRITTEN));
         } else if (StoreLPImage(device, client->GetBuffer(), client->GetBytesTransferred())) {
-            Ravik2::TraceObject(device, "Upload Local Processing completed successfully");
+            Ravik2::TraceObject(m_store, device, "Upload Local Processing completed successfully");
             ReportOperationResult(device, 1, 1, ManagerText(IDS_IMAGE_READ));
         } else {
             status = Ravik2::TFTP_STEP_ERROR;

@@ -6,6 +6,7 @@
 
 #include "core/badgeids.h"
 #include "core/cache.h"
+#include "core/records.h"
 #include "core/utils.h"
 
 namespace RavikNG {
@@ -26,15 +27,15 @@ int AtoiValue(const CKeyValueMessage& message, const char* key) {
 }
 
 // The record id whose "Neuron" is the badge or unit id, zero-extended to 64 bits.
-uint32_t FindNeuron32(uint32_t id) {
-    return g_Cache.FindByNeuron(static_cast<uint64_t>(id));
+uint32_t FindNeuron32(CCache& store, uint32_t id) {
+    return store.FindByNeuron(static_cast<uint64_t>(id));
 }
 
 }  // namespace
 
 // ---- CNGReader
 
-CNGReader::CNGReader(uint32_t recordId) : CNGDevice(recordId) {}
+CNGReader::CNGReader(CCache& store, uint32_t recordId) : CNGDevice(store, recordId) {}
 
 bool CNGReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) {
     uint32_t now = static_cast<uint32_t>(DeviceNow());
@@ -50,8 +51,9 @@ bool CNGReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) 
     event.reader = GetRecordId();
     // Only a badge record takes a badge report: a pager or device that holds the same id
     // neither gets its "LastSeen" nor hides the badge from enrolment.
-    event.badgeRecord = Ravik2::FindBadgeRecord(g_Cache, event.badgeId);
-    if (event.badgeRecord) g_Cache.SetInt(event.badgeRecord, "LastSeen", static_cast<int32_t>(now));
+    event.badgeRecord = Ravik2::FindBadgeRecord(Store(), event.badgeId);
+    if (event.badgeRecord)
+        Store().SetInt(event.badgeRecord, Ravik2::Key::LastSeen, static_cast<int32_t>(now));
 
     int buttons = message.GetClampedInt("Buttons");
     event.buttons = static_cast<uint32_t>(buttons);
@@ -94,7 +96,7 @@ bool CNGReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) 
     SetReaderSetting(event.noise);
 
     if (HexLow32(message.GetString("Group")) == kLFGroup) {
-        uint32_t unit = FindNeuron32(HexLow32(message.GetString("Data")));
+        uint32_t unit = FindNeuron32(Store(), HexLow32(message.GetString("Data")));
         if (!unit) return false;
         event.readerKind = kReaderKindLF;
         event.reader = unit;
@@ -110,12 +112,12 @@ bool CNGReader::ParseAs(uint32_t kind, const CKeyValueMessage& message, BadgeEve
 
 void CNGReader::LoadParameters() {
     CNGDevice::LoadParameters();
-    SetFieldInt("IsReader", 1);
-    SetFieldInt("RSSIThreshold", 0);
-    SetFieldInt("MaxNoise", 255);
-    SetFieldInt("EventsOnly", 0);
-    SetFieldInt("BuzzerStyle", 0);
-    SetFieldInt("Sensitivity", 0);
+    SetFieldInt(Ravik2::Key::IsReader, 1);
+    SetFieldInt(Ravik2::Key::RSSIThreshold, 0);
+    SetFieldInt(Ravik2::Key::MaxNoise, 255);
+    SetFieldInt(Ravik2::Key::EventsOnly, 0);
+    SetFieldInt(Ravik2::Key::BuzzerStyle, 0);
+    SetFieldInt(Ravik2::Key::Sensitivity, 0);
 }
 
 bool CNGReader::SetParametersRequest(CKeyValueMessage& message) {
@@ -123,13 +125,13 @@ bool CNGReader::SetParametersRequest(CKeyValueMessage& message) {
         TraceDevice("CIRReader::SetParametersRequest::Fail to send request");
         return false;
     }
-    int rssi = GetFieldInt("RSSIThreshold");
+    int rssi = GetFieldInt(Ravik2::Key::RSSIThreshold);
     if (rssi >= 0 && rssi < 256) message.SetString("RSSIThreshold", std::to_string(rssi));
-    int noise = GetFieldInt("MaxNoise");
+    int noise = GetFieldInt(Ravik2::Key::MaxNoise);
     if (noise >= 0 && noise < 256) message.SetString("NoiseFilter", std::to_string(noise));
-    message.SetString("EventsOnly", std::to_string(GetFieldInt("EventsOnly")));
-    message.SetString("BuzzerType", std::to_string(GetFieldInt("BuzzerStyle")));
-    message.SetString("Sensitivity", std::to_string(GetFieldInt("Sensitivity")));
+    message.SetString("EventsOnly", std::to_string(GetFieldInt(Ravik2::Key::EventsOnly)));
+    message.SetString("BuzzerType", std::to_string(GetFieldInt(Ravik2::Key::BuzzerStyle)));
+    message.SetString("Sensitivity", std::to_string(GetFieldInt(Ravik2::Key::Sensitivity)));
     TraceDevice("Send set parameters command  \n");
     return true;
 }
@@ -170,8 +172,8 @@ bool CBusReader::SetParametersRequest(CKeyValueMessage& message) {
 
 void CBusReader::LoadBusDefaults(int inputs, int outputs) {
     CNGReader::LoadParameters();
-    SetFieldInt("Inputs", inputs);
-    SetFieldInt("OutputCount", outputs);
+    SetFieldInt(Ravik2::Key::Inputs, inputs);
+    SetFieldInt(Ravik2::Key::OutputCount, outputs);
 }
 
 void CIRReader::LoadParameters() {
@@ -212,17 +214,17 @@ bool CWIReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) 
 
 // ---- CProxReader
 
-CProxReader::CProxReader(uint32_t recordId, uint32_t wiegand, bool)
-    : CNGDevice(recordId), CBusReader(recordId), m_wiegand(wiegand) {
+CProxReader::CProxReader(CCache& store, uint32_t recordId, uint32_t wiegand, bool)
+    : CNGDevice(store, recordId), CBusReader(store, recordId), m_wiegand(wiegand) {
     ReadValues();
 }
 
 void CProxReader::ReadValues() {
-    m_facilityCode = GetField("FacilityCode");
-    m_wiegandLength = GetFieldInt("WigandBitLength");
-    m_shabbat = GetFieldInt("Shabbat");
-    m_longRead = GetFieldInt("LongRead");
-    m_enableLongRead = GetFieldInt("EnableLongRead");
+    m_facilityCode = GetField(Ravik2::Key::FacilityCode);
+    m_wiegandLength = GetFieldInt(Ravik2::Key::WigandBitLength);
+    m_shabbat = GetFieldInt(Ravik2::Key::Shabbat);
+    m_longRead = GetFieldInt(Ravik2::Key::LongRead);
+    m_enableLongRead = GetFieldInt(Ravik2::Key::EnableLongRead);
 }
 
 void CProxReader::LoadFromDatabase() {
@@ -233,16 +235,16 @@ void CProxReader::LoadFromDatabase() {
 void CProxReader::LoadParameters() {
     CNGReader::LoadParameters();
     if (m_wiegand) {
-        SetField("FacilityCode", "0");
-        SetFieldInt("WigandBitLength", 0);
+        SetField(Ravik2::Key::FacilityCode, "0");
+        SetFieldInt(Ravik2::Key::WigandBitLength, 0);
         m_facilityCode.assign(1, '0');
         m_wiegandLength = 0;
     }
-    SetFieldInt("Shabbat", 0);
-    SetFieldInt("LongRead", 3);
-    SetFieldInt("EnableLongRead", 0);
-    SetFieldInt("OutputCount", 7);
-    SetFieldInt("Inputs", 2);
+    SetFieldInt(Ravik2::Key::Shabbat, 0);
+    SetFieldInt(Ravik2::Key::LongRead, 3);
+    SetFieldInt(Ravik2::Key::EnableLongRead, 0);
+    SetFieldInt(Ravik2::Key::OutputCount, 7);
+    SetFieldInt(Ravik2::Key::Inputs, 2);
     m_shabbat = 0;
 }
 

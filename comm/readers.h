@@ -13,7 +13,7 @@ enum : uint32_t { kReaderKindRF = 1, kReaderKindIR = 2, kReaderKindLF = 3 };
 
 class CNGReader : public virtual CNGDevice {
 public:
-    explicit CNGReader(uint32_t recordId);
+    explicit CNGReader(CCache& store, uint32_t recordId);
 
     // Fills the event from a badge report; false when the report is refused. Reported numbers
     // are read saturating at the int limits, so a huge value is out of range rather than wrapped.
@@ -42,8 +42,8 @@ private:
 // The parameters request of the reader kinds on a bus: base, "SlaveId", reader keys.
 class CBusReader : public CNGReader, public CNGSlaveDevice {
 public:
-    explicit CBusReader(uint32_t recordId)
-        : CNGDevice(recordId), CNGReader(recordId), CNGSlaveDevice(recordId) {}
+    explicit CBusReader(CCache& store, uint32_t recordId)
+        : CNGDevice(store, recordId), CNGReader(store, recordId), CNGSlaveDevice(store, recordId) {}
 
     uint32_t GetMasterId() const override { return CNGSlaveDevice::GetMasterId(); }
     bool GetParametersRequest(CKeyValueMessage& message) override {
@@ -75,8 +75,8 @@ protected:
 class CIRReader : public CBusReader {
 public:
     // The device base is built here whatever the flag says (it is virtual).
-    explicit CIRReader(uint32_t recordId, bool /*mostDerived*/ = true)
-        : CNGDevice(recordId), CBusReader(recordId) {}
+    explicit CIRReader(CCache& store, uint32_t recordId, bool /*mostDerived*/ = true)
+        : CNGDevice(store, recordId), CBusReader(store, recordId) {}
     std::unique_ptr<CNGDevice> Clone() const override {
         return std::unique_ptr<CNGDevice>(new CIRReader(*this));
     }
@@ -91,8 +91,8 @@ protected:
 class CSlaveRFReader : public CBusReader {
 public:
     // The device base is built here whatever the flag says (it is virtual).
-    explicit CSlaveRFReader(uint32_t recordId, bool /*mostDerived*/ = true)
-        : CNGDevice(recordId), CBusReader(recordId) {}
+    explicit CSlaveRFReader(CCache& store, uint32_t recordId, bool /*mostDerived*/ = true)
+        : CNGDevice(store, recordId), CBusReader(store, recordId) {}
     std::unique_ptr<CNGDevice> Clone() const override {
         return std::unique_ptr<CNGDevice>(new CSlaveRFReader(*this));
     }
@@ -108,8 +108,8 @@ protected:
 class CWIReader : public CBusReader {
 public:
     // The device base is built here whatever the flag says (it is virtual).
-    explicit CWIReader(uint32_t recordId, bool /*mostDerived*/ = true)
-        : CNGDevice(recordId), CBusReader(recordId) {}
+    explicit CWIReader(CCache& store, uint32_t recordId, bool /*mostDerived*/ = true)
+        : CNGDevice(store, recordId), CBusReader(store, recordId) {}
     std::unique_ptr<CNGDevice> Clone() const override {
         return std::unique_ptr<CNGDevice>(new CWIReader(*this));
     }
@@ -124,7 +124,7 @@ protected:
 // read from the record, and a Wiegand flag given at construction.
 class CProxReader : public CBusReader {
 public:
-    CProxReader(uint32_t recordId, uint32_t wiegand, bool mostDerived = true);
+    CProxReader(CCache& store, uint32_t recordId, uint32_t wiegand, bool mostDerived = true);
     std::unique_ptr<CNGDevice> Clone() const override {
         return std::unique_ptr<CNGDevice>(new CProxReader(*this));
     }

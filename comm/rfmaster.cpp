@@ -74,8 +74,8 @@ const MasterNetwork& Network() {
 }
 
 // "RXPort" of the "System" record: where the tool listens.
-std::string ServerPort() {
-    return std::to_string(SystemPort(Ravik2::Key::RXPort, kDefaultRxPort));
+std::string ServerPort(CCache& store) {
+    return std::to_string(SystemPort(store, Ravik2::Key::RXPort, kDefaultRxPort));
 }
 
 }  // namespace
@@ -89,13 +89,13 @@ void SetMasterNetwork(const MasterNetwork* network) {
 void CNetworkMaster::LoadAddress() {
     const CNGDevice& device = Device();
     std::string text;
-    g_Cache.GetStdString(device.GetRecordId(), "IpAdress", text);
+    device.Store().GetStdString(device.GetRecordId(), Ravik2::Key::IpAdress, text);
     m_address = ParseIPv4(text);
     if (!text.empty() && m_address == 0 && text != "0.0.0.0")
         Ravik2::Trace("Device [%u] Invalid IP address [%s] taken as none\n", device.GetRecordId(),
                       text.c_str());
     int dhcp = 0;
-    g_Cache.GetInt(device.GetRecordId(), "UseDhcp", dhcp);
+    device.Store().GetInt(device.GetRecordId(), Ravik2::Key::UseDhcp, dhcp);
     m_useDhcp = static_cast<uint32_t>(dhcp);
     m_updatingFirmware = false;
 }
@@ -138,10 +138,11 @@ bool CNetworkMaster::SetServerAddressRequest(CKeyValueMessage& message) {
     const CNGDevice& device = Device();
     if (device.GetDeviceId().empty()) return false;
     std::string dotted = FormatIPv4(m_address);
-    Ravik2::TraceObject(device.GetRecordId(), " Send Set reader address command IP : %s\n", dotted.c_str());
+    Ravik2::TraceObject(device.Store(), device.GetRecordId(), " Send Set reader address command IP : %s\n",
+                        dotted.c_str());
     if (!Network().addArpEntry(dotted, device.GetDeviceId(), m_address))
-        Ravik2::TraceObject(device.GetRecordId(), "CreateNetEntry::Fail to find network adapter for IP %s\n",
-                            dotted.c_str());
+        Ravik2::TraceObject(device.Store(), device.GetRecordId(),
+                            "CreateNetEntry::Fail to find network adapter for IP %s\n", dotted.c_str());
     message.SetName(kMessageRoot);
     message.SetString("Type", "SetParams");
     std::string server, mask;
@@ -149,7 +150,7 @@ bool CNetworkMaster::SetServerAddressRequest(CKeyValueMessage& message) {
         message.SetString("ServerIP", server);
         Ravik2::Trace("Server address : %s\n", server.c_str());
     }
-    message.SetString("ServerPort", ServerPort());
+    message.SetString("ServerPort", ServerPort(device.Store()));
     message.SetString("NewIP", dotted);
     message.SetString("Destination", device.GetDeviceId());
     return true;
@@ -159,8 +160,8 @@ bool CNetworkMaster::SetReaderAddress(std::string& error, CKeyValueMessage& mess
                                       int addRequestId) {
     const CNGDevice& device = Device();
     uint32_t id = device.GetRecordId();
-    Ravik2::TraceObject(id, "Send reader address command\n");
-    if (id == 0 || !g_Cache.Exists(id)) {
+    Ravik2::TraceObject(device.Store(), id, "Send reader address command\n");
+    if (id == 0 || !device.Store().Exists(id)) {
         error = m_kind->invalidDevice;
         return false;
     }
@@ -180,7 +181,7 @@ bool CNetworkMaster::SetReaderAddress(std::string& error, CKeyValueMessage& mess
     std::string host;
     message.SetString("Source", Network().hostName(host) ? host : "255.255.255.255");
     message.SetString("ReplyIP", server);
-    message.SetString("ReplyPort", ServerPort());
+    message.SetString("ReplyPort", ServerPort(device.Store()));
     message.SetString("Destination", device.GetDeviceId());
     uint32_t dhcp = (m_kind->noDhcpWhileUpdating && m_updatingFirmware) ? 0 : m_useDhcp;
     message.SetULong("UseDHCP", dhcp);
@@ -188,16 +189,17 @@ bool CNetworkMaster::SetReaderAddress(std::string& error, CKeyValueMessage& mess
         message.SetString("NewIP", FormatIPv4(m_address));
 
     std::string subnet;
-    g_Cache.GetStdString(id, "Subnet", subnet);
+    device.Store().GetStdString(id, Ravik2::Key::Subnet, subnet);
     if (subnet.empty()) subnet = mask;
     message.SetString("NewSubnet", subnet);
     if (m_useDhcp == 0 || m_updatingFirmware)
-        Ravik2::TraceObject(id, "CRFReader::SetReaderAddress::Subnet is %s \n", subnet.c_str());
+        Ravik2::TraceObject(device.Store(), id, "CRFReader::SetReaderAddress::Subnet is %s \n",
+                            subnet.c_str());
 
     int manualGateway = 0;
     std::string gateway;
-    g_Cache.GetInt(id, "ManualGateway", manualGateway);
-    g_Cache.GetStdString(id, "Gateway", gateway);
+    device.Store().GetInt(id, Ravik2::Key::ManualGateway, manualGateway);
+    device.Store().GetStdString(id, Ravik2::Key::Gateway, gateway);
     if (manualGateway && !gateway.empty())
         message.SetString("Gateway", gateway);
     else if (m_useDhcp == 0)
@@ -242,10 +244,10 @@ bool CNetworkMaster::CheckAddressReply(const CKeyValueMessage& reply, std::strin
     if (!reachable) error = "Diffrent subnet";
 
     m_address = ip;
-    Ravik2::TraceObject(id, "Change ip address to  %s\n", ipText.c_str());
-    g_Cache.SetStdString(id, "IpAdress", ipText);
-    g_Cache.SetStdString(id, "Gateway", gateway);
-    g_Cache.SetStdString(id, "Subnet", subnetText);
+    Ravik2::TraceObject(device.Store(), id, "Change ip address to  %s\n", ipText.c_str());
+    device.Store().SetStdString(id, Ravik2::Key::IpAdress, ipText);
+    device.Store().SetStdString(id, Ravik2::Key::Gateway, gateway);
+    device.Store().SetStdString(id, Ravik2::Key::Subnet, subnetText);
     return true;
 }
 
@@ -266,14 +268,14 @@ void CNetworkMaster::SetImage(const uint8_t* data, size_t length) {
 void CNetworkMaster::AddMasterParameters(CKeyValueMessage& message) const {
     uint32_t id = Device().GetRecordId();
     int eventServer = 0;
-    g_Cache.GetInt(id, "EventServer", eventServer);
+    Device().Store().GetInt(id, Ravik2::Key::EventServer, eventServer);
     std::string eventIp = "255.255.255.255";
     uint32_t eventPort = 65535;
     if (eventServer) {
         std::string text;
-        g_Cache.GetStdString(id, "EventServerIP", text);
+        Device().Store().GetStdString(id, Ravik2::Key::EventServerIP, text);
         if (!text.empty()) eventIp = text;
-        g_Cache.GetULong(id, "EventServerPort", eventPort);
+        Device().Store().GetULong(id, Ravik2::Key::EventServerPort, eventPort);
     }
     // The RF reader master is told the stored value whole; the ESPA interface takes a 16-bit port.
     message.SetULong("EventServerPort", m_kind->eventPort16Bits ? eventPort & 0xFFFF : eventPort);
@@ -281,7 +283,7 @@ void CNetworkMaster::AddMasterParameters(CKeyValueMessage& message) const {
 
     std::string server, mask;
     if (GetServerAddress(server, mask)) message.SetString("ServerIP", server);
-    message.SetString("ServerPort", ServerPort());
+    message.SetString("ServerPort", ServerPort(Device().Store()));
 
     std::time_t now = DeviceNow();
     message.SetString("Date", FormatRequestDate(now));
@@ -291,9 +293,10 @@ void CNetworkMaster::AddMasterParameters(CKeyValueMessage& message) const {
 
 void CNetworkMaster::BuildBeginUpdate(const std::string& requestId, CKeyValueMessage& message) {
     uint32_t id = Device().GetRecordId();
-    Ravik2::TraceObject(id, "CRFReader::BeginUpdateFirmware::Send begin update firmware command\n");
+    Ravik2::TraceObject(Device().Store(), id,
+                        "CRFReader::BeginUpdateFirmware::Send begin update firmware command\n");
     std::string neuron;
-    g_Cache.GetStdString(id, "Neuron", neuron);
+    Device().Store().GetStdString(id, Ravik2::Key::Neuron, neuron);
     message.SetName(kMessageRoot);
     message.SetString("Type", "FieldUpdate");
     message.SetString("RequestId", requestId.empty() ? NewRequestId() : requestId);
@@ -309,8 +312,8 @@ const CNetworkMaster::Kind kRFReaderKind{"Ravik RF RDR", "Invalid Reader", "Inva
                                          false};
 }  // namespace
 
-CRFReader::CRFReader(uint32_t recordId)
-    : CNGDevice(recordId), CNGReader(recordId), CNetworkMaster(kRFReaderKind) {}
+CRFReader::CRFReader(CCache& store, uint32_t recordId)
+    : CNGDevice(store, recordId), CNGReader(store, recordId), CNetworkMaster(kRFReaderKind) {}
 
 void CRFReader::LoadFromDatabase() {
     CNGDevice::LoadFromDatabase();
@@ -325,9 +328,9 @@ bool CRFReader::SetParametersRequest(CKeyValueMessage& message) {
 
 void CRFReader::LoadParameters() {
     CNGReader::LoadParameters();
-    SetFieldInt("Inputs", 7);
-    SetFieldInt("OutputCount", 5);
-    SetFieldInt("ObjectCount", 7);
+    SetFieldInt(Ravik2::Key::Inputs, 7);
+    SetFieldInt(Ravik2::Key::OutputCount, 5);
+    SetFieldInt(Ravik2::Key::ObjectCount, 7);
 }
 
 void CRFReader::LoadInputNames() {

@@ -102,7 +102,7 @@ private:
 // The Ethernet RF reader: the master of an RF installation.
 class CRFReader : public CNGReader, public CNetworkMaster {
 public:
-    explicit CRFReader(uint32_t recordId);
+    explicit CRFReader(CCache& store, uint32_t recordId);
 
     uint32_t GetMasterId() const override { return GetRecordId(); }
     std::unique_ptr<CNGDevice> Clone() const override {

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "core/records.h"
 #include "core/utils.h"
 
 namespace RavikNG {
@@ -12,14 +13,14 @@ constexpr int kFirmwareHeaderSize = 37;
 
 }  // namespace
 
-CNGSlaveDevice::CNGSlaveDevice(uint32_t recordId) : CNGDevice(recordId) {
-    SetFieldInt("TotalMsg", 0);
-    SetFieldInt("CRCErrors", 0);
-    SetFieldInt("NoAnswer", 0);
+CNGSlaveDevice::CNGSlaveDevice(CCache& store, uint32_t recordId) : CNGDevice(store, recordId) {
+    SetFieldInt(Ravik2::Key::TotalMsg, 0);
+    SetFieldInt(Ravik2::Key::CRCErrors, 0);
+    SetFieldInt(Ravik2::Key::NoAnswer, 0);
 }
 
 uint32_t CNGSlaveDevice::GetMasterId() const {
-    return GetFieldULong("MasterId");
+    return GetFieldULong(Ravik2::Key::MasterId);
 }
 
 bool CNGSlaveDevice::GetParametersRequest(CKeyValueMessage& message) {
@@ -56,7 +57,7 @@ bool CNGSlaveDevice::EndUpdateFirmware(const std::string& firmwarePath, CKeyValu
     message.SetString("SlaveId", GetDeviceId());
     message.SetULong("FileLength", length);
     message.SetULong("CheckSum", sum);
-    message.SetString("DeviceType", GetField("ProgramId"));
+    message.SetString("DeviceType", GetField(Ravik2::Key::ProgramId));
     message.SetString("RequestId", NewRequestId());
     return true;
 }
@@ -81,9 +82,9 @@ void CNGSlaveDevice::HandleEvent(const CKeyValueMessage& message) {
         }
         return value;
     };
-    SetFieldInt("TotalMsg", count("MessagesSent"));
-    SetFieldInt("CRCErrors", count("CRC Errors"));
-    SetFieldInt("NoAnswer", count("No Answer"));
+    SetFieldInt(Ravik2::Key::TotalMsg, count("MessagesSent"));
+    SetFieldInt(Ravik2::Key::CRCErrors, count("CRC Errors"));
+    SetFieldInt(Ravik2::Key::NoAnswer, count("No Answer"));
 }
 
 }  // namespace RavikNG

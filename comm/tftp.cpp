@@ -228,8 +228,8 @@ void CTFTPClient::Log(const char* format, ...) const {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    if (m_device != 0)
-        TraceObject(m_device, "%s", text);
+    if (m_device != 0 && m_traceStore)
+        TraceObject(*m_traceStore, m_device, "%s", text);
     else
         Trace("%s", text);
 }

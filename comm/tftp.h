@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+class CCache;
+
 namespace Ravik2 {
 
 // TFTP opcodes.
@@ -143,6 +145,8 @@ public:
     // kTftpCancelSliceMs and ends, with the transfer, once the check returns true.
     void SetCancelCheck(TftpCancelCheck cancel) { m_cancel = std::move(cancel); }
     bool IsCancelled() const { return m_cancel && m_cancel(); }
+    // The store whose record names the device in log lines; without one, lines name no record.
+    void SetTraceStore(CCache* store) { m_traceStore = store; }
     void SetReadPolicy(const TftpReadPolicy& policy) { m_readPolicy = policy; }
     const TftpReadPolicy& GetReadPolicy() const { return m_readPolicy; }
     void SetWriteTimeouts(const TftpWriteTimeouts& timeouts) { m_writeTimeouts = timeouts; }
@@ -215,6 +219,7 @@ private:
     TftpReadPolicy m_readPolicy;
     TftpWriteTimeouts m_writeTimeouts;
     TftpCancelCheck m_cancel;
+    CCache* m_traceStore = nullptr;
 };
 
 // The process-wide socket start-up and clean-up; nothing to do on this system. SocketsStartup

@@ -43,7 +43,7 @@ int InputCount(CCache& store, uint32_t device) {
     store.GetInt(device, Key::Inputs, count);
     const int listed = std::clamp(count, 0, InputChoice::kMaxInputs);
     if (listed != count)
-        TraceObject(device, "CSelectInputs::OnInitDialog -- Inputs %d read as %d\n", count, listed);
+        TraceObject(store, device, "CSelectInputs::OnInitDialog -- Inputs %d read as %d\n", count, listed);
     return listed;
 }
 

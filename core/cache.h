@@ -231,5 +231,6 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// The process's configuration store.
+// The program's configuration store. Only the program's main reads it, and hands it to the
+// device manager and the pages; tests and benches may use it as a store of their own.
 extern CCache g_Cache;

@@ -365,10 +365,6 @@ bool IsReaderOnSameSubnet(CCache& cache, uint32_t reader) {
     return CheckReaderSubnet(cache, reader) == ReaderSubnet::Same;
 }
 
-bool IsReaderOnSameSubnet(uint32_t reader) {
-    return IsReaderOnSameSubnet(g_Cache, reader);
-}
-
 std::string GetLocalIpForReader(CCache& cache, uint32_t reader) {
     std::string ip;
     {
@@ -377,15 +373,6 @@ std::string GetLocalIpForReader(CCache& cache, uint32_t reader) {
         ip = Text(cache, reader, "IpAdress");
     }
     return GetLocalIpForAddress(ip);
-}
-
-std::string GetLocalIpForReader(uint32_t reader) {
-    return GetLocalIpForReader(g_Cache, reader);
-}
-
-int FindAdapterForReader(uint32_t reader, const std::string& ip, std::string& localIp, std::string& localMac,
-                         std::string& adapterName) {
-    return FindAdapterForReader(g_Cache, reader, ip, localIp, localMac, adapterName);
 }
 
 int FindAdapterForReader(CCache& cache, uint32_t reader, const std::string& ip, std::string& localIp,

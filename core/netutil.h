@@ -33,22 +33,17 @@ int GetAdapterIndexForIp(const std::string& ip);
 // The local source address of the route toward the address, as the kernel chooses it; the empty
 // text when only a default route leads there.
 std::string GetLocalIpForAddress(const std::string& ip);
-// The reader functions read the reader record of the store given; the forms without a store
-// read the process's store (g_Cache).
+// The reader functions read the reader record of the store given.
 // Whether the reader's "IpAdress" lies in a local adapter's subnet; true for an address that is
 // empty, 0.0.0.0 or 1.1.1.1. A reader "Subnet" that holds no subnet gives false, and so does a
 // store that cannot be read (its lock not had: traced).
 bool IsReaderOnSameSubnet(CCache& cache, uint32_t reader);
-bool IsReaderOnSameSubnet(uint32_t reader);
 // GetLocalIpForAddress of the reader's "IpAdress"; the empty text when the store cannot be read.
 std::string GetLocalIpForReader(CCache& cache, uint32_t reader);
-std::string GetLocalIpForReader(uint32_t reader);
 // The local adapter through which raw frames reach the reader at ip: its interface index, with
 // its address, MAC and interface name; -1 when none is found or the store cannot be read.
 int FindAdapterForReader(CCache& cache, uint32_t reader, const std::string& ip, std::string& localIp,
                          std::string& localMac, std::string& adapterName);
-int FindAdapterForReader(uint32_t reader, const std::string& ip, std::string& localIp, std::string& localMac,
-                         std::string& adapterName);
 // The MAC of the address in the ARP table (upper case), or the empty text.
 std::string ArpLookup(const std::string& ip);
 // Adds a dynamic ARP entry for the address on the adapter whose subnet holds ip (needs root);

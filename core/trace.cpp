@@ -29,11 +29,4 @@ void TraceObject(CCache& cache, uint32_t id, const char* format, ...) {
     va_end(args);
 }
 
-void TraceObject(uint32_t id, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    TraceRecord(g_Cache, id, format, args);
-    va_end(args);
-}
-
 }  // namespace Ravik2

@@ -11,7 +11,5 @@ namespace Ravik2 {
 // local time: "[<name>][H:M:S.ms] <message>". Nothing happens for id 0. The name is read under
 // the store's lock; when the lock is not had the name is empty.
 void TraceObject(CCache& cache, uint32_t id, const char* format, ...) __attribute__((format(printf, 3, 4)));
-// The same for a record of the process's store (g_Cache).
-void TraceObject(uint32_t id, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace Ravik2

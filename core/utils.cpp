@@ -496,24 +496,10 @@ void MakeUniqueName(CCache& cache, const std::string& type, const std::string& b
     name = FirstFreeName(cache, type, base, n);
 }
 
-void MakeUniqueName(const std::string& type, const std::string& base, std::string& name) {
-    MakeUniqueName(g_Cache, type, base, name);
-}
-
-std::string MakeUniqueName(const std::string& base, const std::string& type) {
-    std::string name;
-    MakeUniqueName(g_Cache, type, base, name);
-    return name;
-}
-
 std::string MakeUniqueNameFrom(CCache& cache, const std::string& base, const std::string& type, int& n) {
     CLPSingleLock lock;
     if (!LockStore(lock, "MakeUniqueNameFrom")) return "";
     return FirstFreeName(cache, type, base, n);
-}
-
-std::string MakeUniqueNameFrom(const std::string& base, const std::string& type, int& n) {
-    return MakeUniqueNameFrom(g_Cache, base, type, n);
 }
 
 std::string NextObjectName(CCache& cache, const std::string& type, const std::string& base, uint32_t owner) {
@@ -526,24 +512,12 @@ std::string NextObjectName(CCache& cache, const std::string& type, const std::st
     return name;
 }
 
-std::string NextObjectName(const std::string& type, const std::string& base, uint32_t owner) {
-    return NextObjectName(g_Cache, type, base, owner);
-}
-
-void NextObjectName(const std::string& type, const std::string& base, std::string& name, uint32_t owner) {
-    name = NextObjectName(g_Cache, type, base, owner);
-}
-
 bool GetOrphanSlaves(CCache& cache, std::vector<uint32_t>& ids) {
     CLPSingleLock lock;
     if (!LockStore(lock, "GetOrphanSlaves")) return false;
     for (uint32_t slave : OfType(cache, "NGSlaveDevice"))
         if (!cache.Exists(DWord(cache, slave, "MasterId"))) ids.push_back(slave);
     return true;
-}
-
-bool GetOrphanSlaves(std::vector<uint32_t>& ids) {
-    return GetOrphanSlaves(g_Cache, ids);
 }
 
 std::string GetDeviceTypeText(const std::string& typeName) {

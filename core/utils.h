@@ -77,27 +77,17 @@ bool LockStore(CLPSingleLock& lock, const char* caller);
 // The functions below read the store under its lock. When the lock is not had they use
 // nothing of the store: a name is empty, nothing is written and the result says so.
 
-// Each of them works on the store given; the forms without a store work on the process's
-// store (g_Cache).
-
 // The first "<base>_<n>" for n = 0, 1, 2 ... that no record of the type has as its "Name".
 void MakeUniqueName(CCache& cache, const std::string& type, const std::string& base, std::string& name);
-void MakeUniqueName(const std::string& type, const std::string& base, std::string& name);
-// The same with the base first, as a result.
-std::string MakeUniqueName(const std::string& base, const std::string& type);
 // As MakeUniqueName, with n counting from the given n, which is left at the number used: a
 // caller naming many records of one base goes on from there instead of testing every lower n.
 std::string MakeUniqueNameFrom(CCache& cache, const std::string& base, const std::string& type, int& n);
-std::string MakeUniqueNameFrom(const std::string& base, const std::string& type, int& n);
 // As MakeUniqueName, with n counting from the owner's "ObjectCount" (0 when absent); the
 // owner's "ObjectCount" becomes the number used plus 1. The name is the result.
 std::string NextObjectName(CCache& cache, const std::string& type, const std::string& base, uint32_t owner);
-std::string NextObjectName(const std::string& type, const std::string& base, uint32_t owner);
-void NextObjectName(const std::string& type, const std::string& base, std::string& name, uint32_t owner);
 // Appends the ids of the slave device records whose "MasterId" names no existing record;
 // false, with the list unchanged, when the store could not be read.
 bool GetOrphanSlaves(CCache& cache, std::vector<uint32_t>& ids);
-bool GetOrphanSlaves(std::vector<uint32_t>& ids);
 
 // The display text of a device type name; other names are returned unchanged.
 std::string GetDeviceTypeText(const std::string& typeName);

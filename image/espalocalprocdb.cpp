@@ -24,8 +24,6 @@ constexpr char kImageFile[] = "ESPALocalProc.bin";
 
 }  // namespace
 
-CEspaLocalProcDB::CEspaLocalProcDB() : CEspaLocalProcDB(g_Cache) {}
-
 CEspaLocalProcDB::CEspaLocalProcDB(CCache& cache)
     : m_cache(cache),
       m_image(std::make_unique<EspaLPImage>()),

@@ -19,8 +19,7 @@ class CEspaLocalProcImport;
 
 class CEspaLocalProcDB {
 public:
-    // Builds from the given store (the process's store by default).
-    CEspaLocalProcDB();
+    // Builds from the given store.
     explicit CEspaLocalProcDB(CCache& cache);
     // Builds from and imports into the given store; an import takes the master's image from
     // devices (the device manager) and shows its failures through prompter.

@@ -54,8 +54,6 @@ std::optional<uint16_t> TimeZoneMask(CCache& cache, uint32_t id, const std::map<
 
 }  // namespace
 
-CLocalProcDB::CLocalProcDB() : CLocalProcDB(g_Cache) {}
-
 CLocalProcDB::CLocalProcDB(CCache& cache)
     : m_cache(cache),
       m_image(std::make_unique<LPImage>()),

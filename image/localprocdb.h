@@ -18,8 +18,7 @@ class CLocalProcImport;
 
 class CLocalProcDB {
 public:
-    // Builds from the given store (the process's store by default).
-    CLocalProcDB();
+    // Builds from the given store.
     explicit CLocalProcDB(CCache& cache);
     // Builds from and imports into the given store; an import takes the master's image from
     // devices (the device manager) and shows its failures through prompter.

@@ -30,7 +30,7 @@ uint32_t ReadTime(CCache& store, uint32_t id, const char* key) {
     uint32_t value = 0;
     store.GetULong(id, key, value);
     if (value > kLastSecond) {
-        TraceObject(id, "CListCtrlTZ::LoadRow -- %s %u read as %u\n", key, value, kLastSecond);
+        TraceObject(store, id, "CListCtrlTZ::LoadRow -- %s %u read as %u\n", key, value, kLastSecond);
         value = kLastSecond;
     }
     return value;
@@ -163,7 +163,7 @@ std::optional<Holiday> CHolidayForm::Load(uint32_t id) const {
     if (!holiday.datesRead) {
         std::string text;
         m_store.GetStdString(id, Key::Date, text);
-        TraceObject(id, "CListCtrlHoliday::LoadRow -- Date [%s] is no date range\n", text.c_str());
+        TraceObject(m_store, id, "CListCtrlHoliday::LoadRow -- Date [%s] is no date range\n", text.c_str());
         return holiday;
     }
     uint32_t calendar = 0;

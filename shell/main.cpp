@@ -19,9 +19,11 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
     Controls::CDesktopPrompter prompter;
-    CCorvelApp app(g_Cache, RavikNG::GetReaderManager(), prompter, storePath);
-    app.onSheetCreated = [&prompter](CLCPropertySheet& sheet) {
-        FillSheetSlots(sheet, PageContext{g_Cache, RavikNG::GetReaderManager(), prompter});
+    // The one store and the one device manager of the program; every page is given both.
+    RavikNG::CReaderManager manager(g_Cache);
+    CCorvelApp app(g_Cache, manager, prompter, storePath);
+    app.onSheetCreated = [&prompter, &manager](CLCPropertySheet& sheet) {
+        FillSheetSlots(sheet, PageContext{g_Cache, manager, prompter});
     };
     const int code = app.Run();
     RegisterChooser(ChooserKind::Badges, {});

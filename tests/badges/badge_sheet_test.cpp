@@ -59,7 +59,7 @@ struct SlottedSheet {
     shelltest::CScratch scratch;
     Installation installation;
     testsupport::CScriptedPrompter prompter;
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     CCorvelApp app{g_Cache, manager, prompter, ""};
     CLCPropertySheet sheet{g_Cache, manager, prompter, app};
 };

@@ -99,7 +99,8 @@ protected:
     CCache store;
     PageStore ids;
     testsupport::CScriptedPrompter prompter;
-    PageContext context{store, RavikNG::GetReaderManager(), prompter};
+    RavikNG::CReaderManager manager{store};
+    PageContext context{store, manager, prompter};
     std::time_t now = 1765267112;
     std::unique_ptr<CBadgePage> page;
 

@@ -89,7 +89,8 @@ protected:
 
     CCache store;
     testsupport::CScriptedPrompter prompter;
-    PageContext context{store, RavikNG::GetReaderManager(), prompter};
+    RavikNG::CReaderManager manager{store};
+    PageContext context{store, manager, prompter};
     uint32_t all = 0;
     std::unique_ptr<CPagerPage> page;
 };

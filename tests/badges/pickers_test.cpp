@@ -77,7 +77,7 @@ protected:
 
     ruletest::Site site;
     testsupport::CScriptedPrompter prompter;
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     std::unique_ptr<CCorvelApp> app;
     std::unique_ptr<CLCPropertySheet> sheet;
 };

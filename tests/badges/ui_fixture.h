@@ -32,7 +32,8 @@ protected:
     CCache store;
     BadgeStore ids;
     testsupport::CScriptedPrompter prompter;
-    PageContext context{store, RavikNG::GetReaderManager(), prompter};
+    RavikNG::CReaderManager manager{store};
+    PageContext context{store, manager, prompter};
 };
 
 // Makes the window active, so focus and typing reach its controls.

@@ -80,7 +80,7 @@ TEST(ManagerNet, SynchronisationOfMasterAndSlave) {
         const Installation site = MakeInstallation();
 
         testsupport::CNoticeRecorder sink;
-        CReaderManager manager;
+        CReaderManager manager{g_Cache};
         manager.SetTiming(FastTiming());
         manager.Start(&sink);
         ASSERT_TRUE(sink.WaitFor("result", 5));
@@ -129,7 +129,7 @@ TEST(ManagerNet, SilentDeviceGetsItsTriesAndTimeOuts) {
 
         std::atomic<uint32_t> now{5000};
         testsupport::CNoticeRecorder sink;
-        CReaderManager manager;
+        CReaderManager manager{g_Cache};
         StartWithClock(manager, sink, now);
         ASSERT_TRUE(sink.WaitFor("result " + std::to_string(site.master) + " step=6", 1));
 
@@ -171,7 +171,7 @@ TEST(ManagerNet, DoubledAndLateRepliesAndPowerUps) {
         const Installation site = MakeInstallation();
         std::atomic<uint32_t> now{5000};
         testsupport::CNoticeRecorder sink;
-        CReaderManager manager;
+        CReaderManager manager{g_Cache};
         StartWithClock(manager, sink, now);
         ASSERT_TRUE(sink.WaitFor("result", 5));
         const std::string m = "result " + std::to_string(site.master),
@@ -267,7 +267,7 @@ TEST(ManagerNet, ScanThroughEveryAdapter) {
             MakeRecord("Ravik ESPA", {{"Name", "Pagers"}, {"Neuron", "001122334477"}, {"UseDhcp", "1"}});
 
         testsupport::CNoticeRecorder sink;
-        CReaderManager manager;
+        CReaderManager manager{g_Cache};
         manager.SetTiming(FastTiming());
         manager.Start(&sink);
         manager.DeviceScan();
@@ -330,7 +330,7 @@ TEST(ManagerNet, BadgeReportsAndStopUnderFlood) {
             if (line.find("did not end") != std::string::npos) debug.push_back(line);
         });
         testsupport::CNoticeRecorder sink;
-        CReaderManager manager;
+        CReaderManager manager{g_Cache};
         manager.SetTiming(FastTiming());
         manager.Start(&sink);
         const CStoreChanges started = g_Cache.GetChangeCount();

@@ -37,7 +37,7 @@ protected:
                                        {"Name", "act"}});
     }
 
-    CReaderManager manager;
+    CReaderManager manager{g_Cache};
     uint32_t source = 0, target = 0, slave = 0, group = 0;
 };
 

@@ -52,7 +52,7 @@ TEST(ManagerStart, FirstAndSecondStart) {
         ASSERT_TRUE(g_Cache.Load(path));
         testsupport::CNoticeRecorder sink;
         {
-            CReaderManager manager;
+            CReaderManager manager{g_Cache};
             manager.SetTiming(FastTiming());
             manager.Start(&sink);
             manager.StopThreads();
@@ -85,7 +85,7 @@ TEST(ManagerStart, FirstAndSecondStart) {
         CDWordArray groups;
         g_Cache.GetIdsOfType("Group", groups);
         {
-            CReaderManager manager;
+            CReaderManager manager{g_Cache};
             manager.SetTiming(FastTiming());
             manager.Start(&sink);
             EXPECT_EQ(manager.GetRxPort(), 7800);
@@ -143,7 +143,7 @@ TEST(ManagerStart, DeviceObjectsAndFirstSteps) {
             return debugLines;
         };
         testsupport::CNoticeRecorder sink;
-        CReaderManager manager;
+        CReaderManager manager{g_Cache};
         manager.SetTiming(FastTiming());
         manager.Start(&sink);
         for (size_t i = 0; i < cases.size(); ++i) {
@@ -179,7 +179,7 @@ TEST(ManagerStart, PortConflict) {
             RavikNG::CUcp holder;
             ASSERT_TRUE(holder.OpenRx(held));
             testsupport::CNoticeRecorder sink;
-            CReaderManager manager;
+            CReaderManager manager{g_Cache};
             manager.SetTiming(FastTiming());
             manager.Start(&sink);
             const auto status = sink.Lines("status");
@@ -200,7 +200,7 @@ TEST(ManagerStart, ReceivePortsFromSettings) {
         g_Cache.SetInt(1, "RXPort", 17777);
         g_Cache.SetInt(1, "RXBPort", 17012);
         testsupport::CNoticeRecorder sink;
-        CReaderManager manager;
+        CReaderManager manager{g_Cache};
         manager.SetTiming(FastTiming());
         manager.Start(&sink);
         EXPECT_TRUE(sink.Lines("status").empty());

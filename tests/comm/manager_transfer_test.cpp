@@ -373,7 +373,7 @@ struct Site {
     nettest::CSimulator sim;
     tftptest::TftpResponder tftp;
     testsupport::CNoticeRecorder sink;
-    CReaderManager manager;
+    CReaderManager manager{g_Cache};
     uint32_t master = 0;
 };
 

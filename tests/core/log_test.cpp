@@ -209,7 +209,7 @@ TEST_F(TraceTest, LongMessageIsCutTo499Characters) {
 }
 
 TEST_F(TraceTest, ObjectTraceOfIdZeroWritesNothing) {
-    Ravik2::TraceObject(0, "nothing %d", 1);
+    Ravik2::TraceObject(g_Cache, 0, "nothing %d", 1);
     EXPECT_EQ(m_debug, "");
     EXPECT_FALSE(std::filesystem::exists(m_dir / "LPLogs/LP.log"));
 }
@@ -217,7 +217,7 @@ TEST_F(TraceTest, ObjectTraceOfIdZeroWritesNothing) {
 TEST_F(TraceTest, ObjectTraceNamesTheRecordAndSkipsTheFile) {
     uint32_t id = g_Cache.CreateRecord("Ravik RF RDR");
     ASSERT_TRUE(g_Cache.SetString(id, "Name", "Door %s"));
-    Ravik2::TraceObject(id, "state %d", 3);
+    Ravik2::TraceObject(g_Cache, id, "state %d", 3);
     EXPECT_TRUE(std::regex_match(m_debug, std::regex("\\[Door %s\\]\\[\\d+:\\d+:\\d+\\.\\d+\\] state 3\n")))
         << m_debug;
     EXPECT_FALSE(std::filesystem::exists(m_dir / "LPLogs/LP.log"));

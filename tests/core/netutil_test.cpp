@@ -114,27 +114,28 @@ TEST(NetworkHelpers, ReaderSubnetAndAdapterChoice) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
         ASSERT_NO_FATAL_FAILURE(TwoAdapters(net));
         services_test::ScopedTestLog log;
-        EXPECT_TRUE(Ravik2::IsReaderOnSameSubnet(Reader("10.1.0.9", "255.255.255.0")));
+        EXPECT_TRUE(Ravik2::IsReaderOnSameSubnet(g_Cache, Reader("10.1.0.9", "255.255.255.0")));
         EXPECT_NE(log.Output().find("[Reader 10.1.0.9]["), std::string::npos) << log.Output();
         EXPECT_NE(log.Output().find("Check Server vs Reader - Reader on same Subnet"), std::string::npos);
-        EXPECT_TRUE(Ravik2::IsReaderOnSameSubnet(Reader("0.0.0.0", "")));
-        EXPECT_FALSE(Ravik2::IsReaderOnSameSubnet(Reader("10.3.4.5", "255.255.0.0")));
-        EXPECT_FALSE(Ravik2::IsReaderOnSameSubnet(Reader("10.1.0.9", "255.255.255.255")));
+        EXPECT_TRUE(Ravik2::IsReaderOnSameSubnet(g_Cache, Reader("0.0.0.0", "")));
+        EXPECT_FALSE(Ravik2::IsReaderOnSameSubnet(g_Cache, Reader("10.3.4.5", "255.255.0.0")));
+        EXPECT_FALSE(Ravik2::IsReaderOnSameSubnet(g_Cache, Reader("10.1.0.9", "255.255.255.255")));
         EXPECT_NE(log.Output().find("Subnet not valid - Reader not on same Subnet"), std::string::npos);
 
         std::string ip, mac, name;
         int expected = static_cast<int>(if_nametoindex("b24"));
-        EXPECT_EQ(
-            Ravik2::FindAdapterForReader(Reader("10.1.0.9", "255.255.255.0"), "10.1.0.9", ip, mac, name),
-            expected);
+        EXPECT_EQ(Ravik2::FindAdapterForReader(g_Cache, Reader("10.1.0.9", "255.255.255.0"), "10.1.0.9", ip,
+                                               mac, name),
+                  expected);
         EXPECT_EQ(ip + " " + name, "10.1.0.2 b24");
         EXPECT_TRUE(Ravik2::IsValidMac(mac)) << mac;
         // Behind a router: the adapter of the local address toward the reader.
         uint32_t routed = Reader("10.3.4.5", "255.255.0.0");
-        EXPECT_EQ(Ravik2::GetLocalIpForReader(routed), "10.1.0.2");
-        EXPECT_EQ(Ravik2::FindAdapterForReader(routed, "10.3.4.5", ip, mac, name), expected);
+        EXPECT_EQ(Ravik2::GetLocalIpForReader(g_Cache, routed), "10.1.0.2");
+        EXPECT_EQ(Ravik2::FindAdapterForReader(g_Cache, routed, "10.3.4.5", ip, mac, name), expected);
         // Reached through the default route only: none.
-        EXPECT_EQ(Ravik2::FindAdapterForReader(Reader("8.8.8.8", "255.255.255.0"), "8.8.8.8", ip, mac, name),
+        EXPECT_EQ(Ravik2::FindAdapterForReader(g_Cache, Reader("8.8.8.8", "255.255.255.0"), "8.8.8.8", ip,
+                                               mac, name),
                   -1);
     });
 }
@@ -151,9 +152,9 @@ TEST(NetworkHelpers, ReaderChecksWithTheStoreLockNotHad) {
         {
             storetest::LockHolder holder;
             storetest::RunTogether({
-                [&] { same = Ravik2::IsReaderOnSameSubnet(near); },
-                [&] { adapter = Ravik2::FindAdapterForReader(near, "10.1.0.9", ip, mac, name); },
-                [&] { localIp = Ravik2::GetLocalIpForReader(routed); },
+                [&] { same = Ravik2::IsReaderOnSameSubnet(g_Cache, near); },
+                [&] { adapter = Ravik2::FindAdapterForReader(g_Cache, near, "10.1.0.9", ip, mac, name); },
+                [&] { localIp = Ravik2::GetLocalIpForReader(g_Cache, routed); },
             });
         }
         EXPECT_FALSE(same);
@@ -163,10 +164,10 @@ TEST(NetworkHelpers, ReaderChecksWithTheStoreLockNotHad) {
             << log.Output();
         EXPECT_NE(log.Output().find("GetLocalIpForReader -- the store lock was not had"), std::string::npos);
         // The lock free again: the answers the store gives.
-        EXPECT_TRUE(Ravik2::IsReaderOnSameSubnet(near));
-        EXPECT_EQ(Ravik2::FindAdapterForReader(near, "10.1.0.9", ip, mac, name),
+        EXPECT_TRUE(Ravik2::IsReaderOnSameSubnet(g_Cache, near));
+        EXPECT_EQ(Ravik2::FindAdapterForReader(g_Cache, near, "10.1.0.9", ip, mac, name),
                   static_cast<int>(if_nametoindex("b24")));
-        EXPECT_EQ(Ravik2::GetLocalIpForReader(routed), "10.1.0.2");
+        EXPECT_EQ(Ravik2::GetLocalIpForReader(g_Cache, routed), "10.1.0.2");
     });
 }
 

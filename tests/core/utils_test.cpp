@@ -258,21 +258,21 @@ TEST(UtilsStore, UniqueAndNextObjectNames) {
         ASSERT_TRUE(g_Cache.SetString(id, "Name", name));
     }
     std::string name;
-    Ravik2::MakeUniqueName("Group", "Badge", name);
+    Ravik2::MakeUniqueName(g_Cache, "Group", "Badge", name);
     EXPECT_EQ(name, "Badge_2");
-    EXPECT_EQ(Ravik2::MakeUniqueName("Badge", "Group"), "Badge_2");
-    EXPECT_EQ(Ravik2::MakeUniqueName("TZ", "LPTimeZone"), "TZ_0");
+    Ravik2::MakeUniqueName(g_Cache, "LPTimeZone", "TZ", name);
+    EXPECT_EQ(name, "TZ_0");
 
     uint32_t owner = g_Cache.CreateRecord("Ravik RF RDR");
     ASSERT_TRUE(g_Cache.SetInt(owner, "ObjectCount", 1));
-    Ravik2::NextObjectName("Group", "Badge", name, owner);
+    name = Ravik2::NextObjectName(g_Cache, "Group", "Badge", owner);
     EXPECT_EQ(name, "Badge_2");
     int count = 0;
     g_Cache.GetInt(owner, "ObjectCount", count);
     EXPECT_EQ(count, 3);
 
     uint32_t fresh = g_Cache.CreateRecord("Ravik RF RDR");  // no "ObjectCount": counts from 0
-    Ravik2::NextObjectName("Group", "Other", name, fresh);
+    name = Ravik2::NextObjectName(g_Cache, "Group", "Other", fresh);
     EXPECT_EQ(name, "Other_0");
     g_Cache.GetInt(fresh, "ObjectCount", count);
     EXPECT_EQ(count, 1);
@@ -284,21 +284,20 @@ TEST(UtilsStore, StoreLockNotHadGivesNoNameAndWritesNothing) {
     const uint32_t owner = g_Cache.CreateRecord("Ravik RF RDR");
     ASSERT_TRUE(g_Cache.SetInt(owner, "ObjectCount", 4));
     services_test::ScopedTestLog log;
-    std::string name = "old", returned = "old", from = "old", next = "old";
+    std::string name = "old", from = "old", next = "old";
     int n = 3;
     std::vector<uint32_t> orphans{7};
     bool orphansRead = true;
     {
         storetest::LockHolder holder;
         storetest::RunTogether({
-            [&] { Ravik2::MakeUniqueName("Group", "Badge", name); },
-            [&] { returned = Ravik2::MakeUniqueName("Badge", "Group"); },
-            [&] { from = Ravik2::MakeUniqueNameFrom("TZ", "LPTimeZone", n); },
-            [&] { Ravik2::NextObjectName("Group", "Badge", next, owner); },
-            [&] { orphansRead = Ravik2::GetOrphanSlaves(orphans); },
+            [&] { Ravik2::MakeUniqueName(g_Cache, "Group", "Badge", name); },
+            [&] { from = Ravik2::MakeUniqueNameFrom(g_Cache, "TZ", "LPTimeZone", n); },
+            [&] { next = Ravik2::NextObjectName(g_Cache, "Group", "Badge", owner); },
+            [&] { orphansRead = Ravik2::GetOrphanSlaves(g_Cache, orphans); },
         });
     }
-    EXPECT_EQ(name + returned + from + next, "");
+    EXPECT_EQ(name + from + next, "");
     EXPECT_EQ(n, 3);
     EXPECT_FALSE(orphansRead);
     EXPECT_EQ(orphans, std::vector<uint32_t>{7});
@@ -310,9 +309,9 @@ TEST(UtilsStore, StoreLockNotHadGivesNoNameAndWritesNothing) {
         EXPECT_NE(log.Output().find(caller), std::string::npos) << caller;
 
     // The lock free again: the same calls work.
-    Ravik2::NextObjectName("Group", "Badge", next, owner);
+    next = Ravik2::NextObjectName(g_Cache, "Group", "Badge", owner);
     EXPECT_EQ(next, "Badge_4");
-    EXPECT_TRUE(Ravik2::GetOrphanSlaves(orphans));
+    EXPECT_TRUE(Ravik2::GetOrphanSlaves(g_Cache, orphans));
 }
 
 TEST(UtilsStore, OrphanSlaves) {
@@ -324,7 +323,7 @@ TEST(UtilsStore, OrphanSlaves) {
     ASSERT_TRUE(g_Cache.SetULong(linked, "MasterId", master));
     ASSERT_TRUE(g_Cache.SetULong(orphan, "MasterId", 99999));
     std::vector<uint32_t> ids{7};
-    Ravik2::GetOrphanSlaves(ids);
+    Ravik2::GetOrphanSlaves(g_Cache, ids);
     ASSERT_EQ(ids.size(), 3u);
     EXPECT_EQ(ids[0], 7u);  // appended to what the list held
     std::sort(ids.begin() + 1, ids.end());

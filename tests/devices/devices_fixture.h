@@ -56,7 +56,7 @@ protected:
     }
     PageContext Context() { return {g_Cache, manager, prompter}; }
 
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     CDevicePrompter prompter;
 };
 

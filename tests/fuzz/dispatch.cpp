@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint32_t> devices;
     const CFuzzStore& store = Store(devices);
     uint32_t now = 1000;
-    auto manager = std::make_unique<RavikNG::CReaderManager>();
+    auto manager = std::make_unique<RavikNG::CReaderManager>(g_Cache);
     manager->SetClock([&now] { return now; });
     CReadingSink sink;
     manager->SetNotifyWindow(&sink);

@@ -356,7 +356,7 @@ TEST_F(ImportTest, ImageReadBackIntoItsOwnStoreAddsNoHolidays) {
     Make(RecordType::Holiday, {{Key::Name, "Carnival"}, {Key::Date, "1 30 2 2"}, {Key::Calendar, "2"}});
     Make(RecordType::Holiday, {{Key::Name, "Year end"}, {Key::Date, "12 24 1 2"}, {Key::Calendar, "5"}});
     const std::string store = StoreText();
-    CLocalProcDB builder;
+    CLocalProcDB builder(g_Cache);
     builder.SetHolidayYear(2027);
     builder.WriteHolidays();
     ASSERT_NE(builder.GetImage().header.holidays[0][0], 0);  // 1 January is marked
@@ -365,7 +365,7 @@ TEST_F(ImportTest, ImageReadBackIntoItsOwnStoreAddsNoHolidays) {
     EXPECT_EQ(StoreText(), store);
     EXPECT_TRUE(progress.texts.empty());
 
-    CEspaLocalProcDB espa;
+    CEspaLocalProcDB espa(g_Cache);
     espa.SetHolidayYear(2027);
     espa.WriteHolidays();
     EXPECT_EQ(espa.ReadHolidays(), 0);

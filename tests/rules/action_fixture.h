@@ -155,7 +155,7 @@ struct ActionDialog {
     }
     std::vector<std::string> Boxes() { return prompter.TakeTexts(); }
 
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     testsupport::CScriptedPrompter prompter;
     std::vector<std::string> pageMessages;
     std::unique_ptr<QDialog> dialog;

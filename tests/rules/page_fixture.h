@@ -85,7 +85,7 @@ public:  // the helpers serve the tables of cases too
         return -1;
     }
 
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     testsupport::CScriptedPrompter prompter;
     std::unique_ptr<CTimeManagementPage> page;  // the opener's, as the rule tables keep it
     std::unique_ptr<CContainer> container;      // gone before the page

@@ -146,7 +146,7 @@ struct TableDialog {
     // The texts of the boxes shown so far, then forgets them.
     std::vector<std::string> Boxes() { return prompter.TakeTexts(); }
 
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     testsupport::CScriptedPrompter prompter;
     std::vector<std::string> pageMessages;  // the signals the rules page heard
     std::unique_ptr<QDialog> dialog;

@@ -60,7 +60,7 @@ TEST(RuleMessageDialog, FieldsAreCheckedOnOk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::CScriptedPrompter prompter;
-        RavikNG::CReaderManager manager;
+        RavikNG::CReaderManager manager{g_Cache};
         CLPRuleTextMessageDlg dialog(PageContext{g_Cache, manager, prompter});
         dialog.m_time = 9;
         dialog.m_showTime = c.showTime;

@@ -65,7 +65,7 @@ TEST(RuleTableScreens, Tables) {
 }
 
 TEST(RuleTableScreens, MessageDialog) {
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     testsupport::CScriptedPrompter prompter;
     for (bool showTime : {false, true}) {
         CLPRuleTextMessageDlg dialog(PageContext{g_Cache, manager, prompter});

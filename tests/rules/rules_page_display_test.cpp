@@ -64,7 +64,7 @@ TEST(RulesPageDisplay, DISABLED_TimeManagementOnTheScaledScreen) {
     owner.resize(800, 600);
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     CTimeManagementPage page(PageContext{g_Cache, manager, prompter});
     CContainer container("Time Management", &owner, 0, &page);
     container.show();

@@ -101,7 +101,7 @@ struct SheetSite {
     shelltest::CScratch scratch;
     QTemporaryDir images;
     testsupport::CScriptedPrompter prompter;
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     std::unique_ptr<CCorvelApp> app;
     std::unique_ptr<CLCPropertySheet> sheet;
     CTriggerPage* page = nullptr;

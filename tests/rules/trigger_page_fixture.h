@@ -121,7 +121,7 @@ protected:
     }
     static std::string Text(QLabel* label) { return label->text().toStdString(); }
 
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     testsupport::CScriptedPrompter prompter;
     std::unique_ptr<CTriggerPage> page;
 };

@@ -251,7 +251,7 @@ int RunAutosaveChild(const char* folder) {
         if (name && std::string(name) == candidate.name) edit = &candidate;
     if (!edit) return 4;
     testsupport::CScriptedPrompter prompter;
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     manager.SetTiming(ShortTiming());
     CCorvelApp app(g_Cache, manager, prompter, "");
     QTimer poll;

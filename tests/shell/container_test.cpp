@@ -65,7 +65,7 @@ TEST(Container, HeardBadgesReachOnlyABadgesPage) {
 
 TEST(Container, ChooserRegistry) {
     std::vector<std::string> journal;
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     testsupport::CScriptedPrompter prompter;
     const PageContext context{g_Cache, manager, prompter};
     EXPECT_EQ(MakeChooser(ChooserKind::Pagers, context), nullptr);

@@ -246,7 +246,7 @@ protected:
 
     CScratch scratch;
     testsupport::CScriptedPrompter prompter;
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     std::unique_ptr<CCorvelApp> app;
     std::unique_ptr<CLCPropertySheet> sheet;
     std::vector<std::string> journal;

@@ -41,7 +41,7 @@ void PrepareUserChild() {
 int RunUserChild(const char* folder) {
     if (chdir(folder) != 0) return 3;
     testsupport::CScriptedPrompter prompter;
-    RavikNG::CReaderManager manager;
+    RavikNG::CReaderManager manager{g_Cache};
     manager.SetTiming(ShortTiming());
     CCorvelApp app(g_Cache, manager, prompter, "");
     QTimer end;

@@ -57,7 +57,7 @@ int ImportImageCommand(const testkit::Args& args) {
         return testkit::Fail("image " + args[2] + " has " + std::to_string(image.size()) + " bytes, not " +
                              std::to_string(kImageSize));
 
-    RavikNG::CReaderManager& manager = RavikNG::GetReaderManager();
+    RavikNG::CReaderManager manager(g_Cache);
     manager.CreateDevice(masterId, 0);
     if (!manager.StoreLPImage(masterId, image.data(), image.size()))
         return testkit::Fail("record " + args[1] +

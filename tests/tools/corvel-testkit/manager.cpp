@@ -208,11 +208,11 @@ int RunManager(const testkit::Args& args) {
     if (command == "download") {
         std::string error;
         if (g_Cache.IsProgramId(device, "Ravik RF RDR")) {
-            CLocalProcDB builder;
+            CLocalProcDB builder(g_Cache);
             builder.SetImageFolder(folder);
             image = builder.BuildImage(device, error);
         } else if (g_Cache.IsProgramId(device, "Ravik ESPA")) {
-            CEspaLocalProcDB builder;
+            CEspaLocalProcDB builder(g_Cache);
             builder.SetImageFolder(folder);
             image = builder.BuildImage(device, error);
         } else {
@@ -221,7 +221,7 @@ int RunManager(const testkit::Args& args) {
         if (image.empty()) return testkit::Fail("image not built: " + error);
     }
 
-    RavikNG::CReaderManager& manager = RavikNG::GetReaderManager();
+    RavikNG::CReaderManager manager(g_Cache);
     RavikNG::ManagerTiming timing;
     timing.rxOpenDelayMs = 0;
     timing.masterPauseMs = 0;
