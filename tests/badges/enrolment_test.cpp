@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "badge_store.h"
+#include "badges/badgestext.h"
 #include "core/storeread.h"
 
 namespace {
@@ -22,16 +23,16 @@ TEST_F(Enrolment, ListeningNeedsDevicesAndNoAutomaticEnrolment) {
     EXPECT_EQ(CheckListen(m_store).textId, 0);
     m_store.SetInt(1, "AutoEnroll", 1);
     const ListenRefusal autoEnroll = CheckListen(m_store);
-    EXPECT_EQ(autoEnroll.textId, 62539);
-    EXPECT_EQ(autoEnroll.captionId, 62540);
+    EXPECT_EQ(autoEnroll.textId, Badges::IDS_AUTOENROLL_ON);
+    EXPECT_EQ(autoEnroll.captionId, Badges::IDS_ADD_BADGE_CAPTION);
     EXPECT_TRUE(autoEnroll.errorIcon);
 
     CCache empty;
     badgetest::BadgeStore ids;
     ids.Fill(empty, false);
     const ListenRefusal noDevices = CheckListen(empty);
-    EXPECT_EQ(noDevices.textId, 62541);
-    EXPECT_EQ(noDevices.captionId, 62542);
+    EXPECT_EQ(noDevices.textId, Badges::IDS_NO_READERS);
+    EXPECT_EQ(noDevices.captionId, Badges::IDS_ADD_BADGE_CAPTION2);
     EXPECT_FALSE(noDevices.errorIcon);
 }
 
@@ -113,7 +114,7 @@ TEST_F(Enrolment, CandidatesBecomeBadgesInTheirGroups) {
     EXPECT_TRUE(m_store.IsInGroup(m_ids.all, created));  // every badge is in the all-badges group
 
     const Forms::Refusal duplicate = AddCandidate(m_store, {"DEADBEEF", "Again", {}}, created);
-    EXPECT_EQ(duplicate.textId, 62555);
+    EXPECT_EQ(duplicate.textId, Badges::IDS_DUPLICATE_ID);
     EXPECT_EQ(duplicate.text, "Duplicate id, badge Stored already uses this neuron.\n\nItem was deleted");
     EXPECT_EQ(created, 0u);
 }
