@@ -177,7 +177,7 @@ TEST_F(BadgePageTest, EveryControlHasAnAccessibleName) {
         {page->FindEdit(), "Find Item"},     {page->FindButton(), "Search"},
         {page->FindField(), "Name / RFID"},
     };
-    for (const auto& c : cases) EXPECT_EQ(AccessibleName(c.widget), c.name);
+    for (const auto& c : cases) EXPECT_EQ(AccessibleName(c.widget), c.name) << c.name;
     for (int i = 0; i < 4; ++i) EXPECT_EQ(page->Button(i)->focusPolicy(), Qt::StrongFocus);
 }
 

@@ -118,7 +118,7 @@ TEST_F(PagerPageTest, ListsSortsAndFinds) {
     } names[] = {{page->Button(0), "New Group"},      {page->Button(1), "Delete Group"},
                  {page->Button(2), "Add Pager"},      {page->Button(3), "Delete Pagers"},
                  {page->GroupList(), "Pager groups"}, {page->RecordList(), "Pagers of the group"}};
-    for (const auto& n : names) EXPECT_EQ(AccessibleName(n.widget), n.name);
+    for (const auto& n : names) EXPECT_EQ(AccessibleName(n.widget), n.name) << n.name;
     Screenshot(page.get(), "pagers_page");
 }
 
