@@ -82,9 +82,9 @@ TEST_F(BadgePageTest, GroupHeaderClicksKeepTheAllGroupFirst) {
 TEST_F(BadgePageTest, ContextMenuOffersOtherGroupsByRecordId) {
     Open(6);
     store.SetULong(1, "LastID", 32774);
-    const uint32_t low = PageStore::Group(store, "H32774", "RavikBadge");
+    const uint32_t low = make.Group("H32774", "RavikBadge");
     store.SetULong(1, "LastID", 70000);
-    const uint32_t high = PageStore::Group(store, "H70000", "RavikBadge");
+    const uint32_t high = make.Group("H70000", "RavikBadge");
     ASSERT_EQ(low, 32774u);
     ASSERT_EQ(high, 70000u);
     page->OnSetActive();
@@ -213,7 +213,7 @@ TEST_F(BadgePageTest, AddBadgesOpensOneEnrolmentDialogAndReloadsWhenItCloses) {
     QTest::keyClick(page->AddRecordsButton(), Qt::Key_Space);  // the icon buttons take Enter and Space
     EXPECT_EQ(page->EnrolmentDialog(), dialog);
     EXPECT_EQ(page->findChildren<CAddBadgeDlg*>().size(), 1);
-    PageStore::Badge(store, "Late", "000000009999");
+    make.Badge("Late", "000000009999");
     dialog->OnClose();
     Settle();
     EXPECT_EQ(page->EnrolmentDialog(), nullptr);
@@ -221,11 +221,20 @@ TEST_F(BadgePageTest, AddBadgesOpensOneEnrolmentDialogAndReloadsWhenItCloses) {
     EXPECT_EQ(page->CountText()->text(), "Number of badges 4");
 }
 
+// The picture shows G1's badges by RFID, highest first (a first click on a column sorts it
+// descending), with the third row selected.
 TEST_F(BadgePageTest, ScreenshotOfASortedGroup) {
     Open(40);
     ChooseGroup(ids.g1);
     ClickHeader(page->RecordList(), 1);
     SelectRows({2});
+    QStringList names;
+    for (int i = 39; i >= 0; i -= 3) names << QString::asprintf("Badge %03d", i);
+    EXPECT_EQ(Column(0), names);
+    const QHeaderView* header = page->RecordList()->horizontalHeader();
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(page->SelectedRecordRows(), std::vector<int>{2});
     Screenshot(page.get(), "badges_page_group_sorted");
 }
 

@@ -3,6 +3,7 @@
 
 #include "badge_store.h"
 #include "badges/badgeforms.h"
+#include "badges/badgestext.h"
 #include "core/storeread.h"
 
 namespace {
@@ -15,9 +16,9 @@ TEST(ManualBadgeForm, Checks) {
         int textId, column;
     };
     const Case cases[] = {
-        {{"____________", "Anna"}, 62562, ManualBadge::kRfid},
-        {{"", ""}, 62562, ManualBadge::kRfid},
-        {{"12345_______", ""}, 62563, ManualBadge::kName},
+        {{"____________", "Anna"}, IDS_MISSING_RFID, ManualBadge::kRfid},
+        {{"", ""}, IDS_MISSING_RFID, ManualBadge::kRfid},
+        {{"12345_______", ""}, IDS_MISSING_NAME, ManualBadge::kName},
         {{"12345_______", "  "}, 0, -1},
     };
     for (const Case& c : cases) {
@@ -56,7 +57,7 @@ TEST(BadgePropertiesForm, LoadCheckSave) {
 
     row.rfid = "DEADBEEF____";
     EXPECT_FALSE(form.Save(badge, row, {}, refusal));
-    EXPECT_EQ(refusal.textId, 62587);
+    EXPECT_EQ(refusal.textId, IDS_DUPLICATE_NEURON);
     EXPECT_EQ(refusal.text, "Duplicate neuron id, badge Stored already uses this neuron.");
     EXPECT_EQ(refusal.column, BadgeProperties::kRfid);
 

@@ -14,6 +14,7 @@
 #include "core/cache.h"
 #include "core/records.h"
 #include "sheet_fixture.h"
+#include "support/store_builder.h"
 #include "support/store_reader.h"
 
 namespace {
@@ -22,12 +23,11 @@ using namespace Badges;
 
 class BadgeIds : public ::testing::Test {
 protected:
-    void SetUp() override { store.CreateRecord("System"); }
+    void SetUp() override { make.System(); }
+    // A record with its name and, unless empty, its Neuron.
     uint32_t Make(const char* type, const std::string& name, const std::string& neuron) {
-        const uint32_t id = store.CreateRecord(type);
-        store.SetString(id, "Name", name);
-        if (!neuron.empty()) store.SetString(id, "Neuron", neuron);
-        return id;
+        return make.Device(type, name,
+                           neuron.empty() ? testsupport::Fields{} : testsupport::Fields{{"Neuron", neuron}});
     }
     std::string Text(uint32_t id, const char* key) {
         std::string text;
@@ -35,6 +35,7 @@ protected:
         return text;
     }
     CCache store;
+    const testsupport::CStoreBuilder make{store};
 };
 
 const char kHeldByPager[] = "The id 00000025 is already used by the pager Pager 25.";

@@ -81,7 +81,8 @@ TEST_F(BadgePageTest, HeaderClicksSortNameAndRfidOnly) {
 
 class WaitText : public BadgePageTest, public ::testing::WithParamInterface<int> {};
 
-// Sorting more than 500 badges paints the wait text first, then 62577 with the count.
+// Sorting more than 500 badges paints the wait text first, then IDS_BADGE_COUNT_SORTED with the
+// count.
 TEST_P(WaitText, ShownAboveFiveHundredBadges) {
     const int count = GetParam();
     Open(count);
@@ -134,8 +135,9 @@ TEST_F(BadgePageTest, FindSelectsTheFirstMatchOrSaysWhatFailed) {
     EXPECT_EQ(page->SelectedRecordRows(), std::vector<int>{5});
 }
 
-// A translation of the find field's entries (62573 in the ini) still searches the RFID by the
-// entry chosen. The ini is read once per process: the check runs in a fresh run of this program.
+// A translation of the find field's entries (IDS_FIND_BY_RFID, key 62573 of the ini) still
+// searches the RFID by the entry chosen. The ini is read once per process: the check runs in a
+// fresh run of this program.
 TEST_F(BadgePageTest, TranslatedFindFieldStillSearchesRfid) {
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -169,17 +171,13 @@ TEST_F(BadgePageTest, EveryControlHasAnAccessibleName) {
         QWidget* widget;
         const char* name;
     } cases[] = {
-        {page->GroupList(), "Badge groups"},
-        {page->RecordList(), "Badges of the group"},
-        {page->NewGroupButton(), "New Group"},
-        {page->DeleteGroupButton(), "Delete Group"},
-        {page->AddRecordsButton(), "Add Badges"},
-        {page->DeleteRecordsButton(), "Delete Badges"},
-        {page->FindEdit(), "Find Item"},
-        {page->FindButton(), "Search"},
-        {page->FindField(), "Name"},
+        {page->GroupList(), "Badge groups"},      {page->RecordList(), "Badges of the group"},
+        {page->NewGroupButton(), "New Group"},    {page->DeleteGroupButton(), "Delete Group"},
+        {page->AddRecordsButton(), "Add Badges"}, {page->DeleteRecordsButton(), "Delete Badges"},
+        {page->FindEdit(), "Find Item"},          {page->FindButton(), "Search"},
+        {page->FindField(), "Name / RFID"},
     };
-    for (const auto& c : cases) EXPECT_EQ(AccessibleName(c.widget), c.name);
+    for (const auto& c : cases) EXPECT_EQ(AccessibleName(c.widget), c.name) << c.name;
     for (QWidget* button :
          std::initializer_list<QWidget*>{page->NewGroupButton(), page->DeleteGroupButton(),
                                          page->AddRecordsButton(), page->DeleteRecordsButton()})

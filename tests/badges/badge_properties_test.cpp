@@ -24,11 +24,8 @@ QDateTime At(int year, int month, int day, int hour) {
 class BadgeProperties : public BadgeUi {
 protected:
     uint32_t Badge(const std::string& neuron, uint32_t expiry) {
-        const uint32_t id = store.CreateRecord("RavikBadge");
-        store.SetString(id, "Name", "Anna");
-        store.SetString(id, "Neuron", neuron);
-        store.SetULong(id, "Expiry", expiry);
-        return id;
+        return make.Record(Ravik2::RecordType::Badge,
+                           {{"Name", "Anna"}, {"Neuron", neuron}, {"Expiry", std::to_string(expiry)}});
     }
     // Runs the dialog at the given time, acts, and presses OK; the dialog's result.
     int Run(uint32_t badge, const QDateTime& now, const std::function<void(CBadgePropDlg&)>& act) {

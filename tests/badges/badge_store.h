@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/cache.h"
-#include "core/records.h"
 #include "sheet_fixture.h"
+#include "support/store_builder.h"
 
 namespace badgetest {
 
@@ -17,35 +17,21 @@ struct BadgeStore {
 
     // Fills the store (a fresh one, or one loaded from an empty file).
     void Fill(CCache& store, bool withDevices = true) {
-        store.CreateRecord("System");
-        // The device types, as the device manager registers them when it starts.
-        for (const char* type : Ravik2::kDeviceTypeNames) store.AddTypeName(type);
-        const auto record = [&](const char* type, const std::string& name) {
-            const uint32_t id = store.CreateRecord(type);
-            store.SetString(id, "Name", name);
-            return id;
-        };
+        const testsupport::CStoreBuilder make(store);
+        make.System();
+        make.RegisterDeviceTypes();
         if (withDevices) {
-            master = record("Ravik RF RDR", "Master");
-            slave = record("Ravik RF Slave", "Slave");
-            store.SetInt(slave, "MasterId", static_cast<int>(master));
-            proximity = record("Ravik Proximity", "Prox");
-            lf = record("Ravik LF", "Standalone");
+            master = make.Device("Ravik RF RDR", "Master");
+            slave = make.Slave("Ravik RF Slave", "Slave", master);
+            proximity = make.Device("Ravik Proximity", "Prox");
+            lf = make.Device("Ravik LF", "Standalone");
         }
-        all = record("Group", "All Badges");
-        store.SetString(all, "MembersPID", "RavikBadge");
-        store.SetInt(all, "IsAll", 1);
-        north = record("Group", "North, East");
-        store.SetString(north, "MembersPID", "ravikbadge");
-        south = record("Group", "South");
-        store.SetString(south, "MembersPID", "RavikBadge");
-        pagers = record("Group", "Pagers");
-        store.SetString(pagers, "MembersPID", "Ravik ESPA Pager");
-        const uint32_t doors = record("Group", "Doors");
-        store.SetString(doors, "MembersPID", "Ravik RF RDR");
-        stored = record("RavikBadge", "Stored");
-        store.SetString(stored, "Neuron", "0000DEADBEEF");
-        store.SetInt(stored, "Expiry", 255);
+        all = make.Group("All Badges", "RavikBadge", true);
+        north = make.Group("North, East", "ravikbadge");
+        south = make.Group("South", "RavikBadge");
+        pagers = make.Group("Pagers", "Ravik ESPA Pager");
+        make.Group("Doors", "Ravik RF RDR");
+        stored = make.Badge("Stored", "0000DEADBEEF");
     }
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "badge_store.h"
+#include "badges/badgestext.h"
 #include "core/storeread.h"
 #include "core/texts.h"
 
@@ -23,17 +24,17 @@ TEST_F(Enrolment, ListeningNeedsDevicesAndNoAutomaticEnrolment) {
     EXPECT_EQ(CheckListen(m_store).textId, 0);
     m_store.SetInt(1, "AutoEnroll", 1);
     const Forms::Refusal autoEnroll = CheckListen(m_store);
-    EXPECT_EQ(autoEnroll.textId, 62539);
-    EXPECT_EQ(autoEnroll.text, GetResourceString(62539));
-    EXPECT_EQ(autoEnroll.caption, GetResourceString(62540));
+    EXPECT_EQ(autoEnroll.textId, Badges::IDS_AUTOENROLL_ON);
+    EXPECT_EQ(autoEnroll.text, GetResourceString(Badges::IDS_AUTOENROLL_ON));
+    EXPECT_EQ(autoEnroll.caption, GetResourceString(Badges::IDS_ADD_BADGE_CAPTION));
     EXPECT_EQ(autoEnroll.shown, Forms::Shown::Error);
 
     CCache empty;
     badgetest::BadgeStore ids;
     ids.Fill(empty, false);
     const Forms::Refusal noDevices = CheckListen(empty);
-    EXPECT_EQ(noDevices.textId, 62541);
-    EXPECT_EQ(noDevices.caption, GetResourceString(62542));
+    EXPECT_EQ(noDevices.textId, Badges::IDS_NO_READERS);
+    EXPECT_EQ(noDevices.caption, GetResourceString(Badges::IDS_ADD_BADGE_CAPTION2));
     EXPECT_EQ(noDevices.shown, Forms::Shown::Plain);
 }
 
@@ -115,7 +116,7 @@ TEST_F(Enrolment, CandidatesBecomeBadgesInTheirGroups) {
     EXPECT_TRUE(m_store.IsInGroup(m_ids.all, created));  // every badge is in the all-badges group
 
     const Forms::Refusal duplicate = AddCandidate(m_store, {"DEADBEEF", "Again", {}}, created);
-    EXPECT_EQ(duplicate.textId, 62555);
+    EXPECT_EQ(duplicate.textId, Badges::IDS_DUPLICATE_ID);
     EXPECT_EQ(duplicate.text, "Duplicate id, badge Stored already uses this neuron.\n\nItem was deleted");
     EXPECT_EQ(created, 0u);
 }

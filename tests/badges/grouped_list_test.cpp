@@ -32,7 +32,7 @@ protected:
     }
     // A badge; an empty name leaves it without "Name" (the store would make "" unique).
     uint32_t Add(const std::string& name, const std::string& neuron) {
-        const uint32_t id = PageStore::Badge(store, name, neuron);
+        const uint32_t id = testsupport::CStoreBuilder(store).Badge(name, neuron);
         if (name.empty()) store.DeleteField(id, "Name");
         return id;
     }

@@ -97,6 +97,7 @@ protected:
     }
 
     CCache store;
+    const testsupport::CStoreBuilder make{store};
     PageStore ids;
     testsupport::CScriptedPrompter prompter;
     RavikNG::CReaderManager manager{store};

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/cache.h"
-#include "core/records.h"
+#include "support/store_builder.h"
 
 namespace badgetest {
 
@@ -15,30 +15,16 @@ struct PageStore {
     uint32_t all = 0, allPagers = 0, g1 = 0, g2 = 0, g3 = 0, pagerGroup = 0, deviceGroup = 0;
     std::vector<uint32_t> badges;
 
-    static uint32_t Group(CCache& store, const std::string& name, const char* members, bool isAll = false) {
-        const uint32_t id = store.CreateRecord("Group");
-        store.SetString(id, "Name", name);
-        store.SetString(id, "MembersPID", members);
-        if (isAll) store.SetInt(id, "IsAll", 1);
-        return id;
-    }
-    static uint32_t Badge(CCache& store, const std::string& name, const std::string& neuron) {
-        const uint32_t id = store.CreateRecord("RavikBadge");
-        store.SetString(id, "Name", name);
-        store.SetString(id, "Neuron", neuron);
-        store.SetInt(id, "Expiry", 255);
-        return id;
-    }
-
     void Fill(CCache& store, int count) {
-        store.CreateRecord("System");
-        g2 = Group(store, "G2", "RavikBadge");
-        all = Group(store, "All Badges", "RavikBadge", true);
-        allPagers = Group(store, "All Pagers", "Ravik ESPA Pager", true);
-        g3 = Group(store, "G3", "ravikbadge");
-        pagerGroup = Group(store, "Night pagers", "Ravik ESPA Pager");
-        deviceGroup = Group(store, "Doors", "Ravik RF RDR");
-        g1 = Group(store, "G1", "RavikBadge");
+        const testsupport::CStoreBuilder make(store);
+        make.System();
+        g2 = make.Group("G2", "RavikBadge");
+        all = make.Group("All Badges", "RavikBadge", true);
+        allPagers = make.Group("All Pagers", "Ravik ESPA Pager", true);
+        g3 = make.Group("G3", "ravikbadge");
+        pagerGroup = make.Group("Night pagers", "Ravik ESPA Pager");
+        deviceGroup = make.Group("Doors", "Ravik RF RDR");
+        g1 = make.Group("G1", "RavikBadge");
         AddBadges(store, count);
     }
     void AddBadges(CCache& store, int count) {
@@ -46,7 +32,7 @@ struct PageStore {
             char name[32], neuron[16];
             std::snprintf(name, sizeof name, "Badge %03d", i);
             std::snprintf(neuron, sizeof neuron, "%012X", 0x1000 + i);
-            const uint32_t id = Badge(store, name, neuron);
+            const uint32_t id = testsupport::CStoreBuilder(store).Badge(name, neuron);
             if (i % 3 == 0) store.AddToGroup(g1, id);
             if (i % 3 == 1) store.AddToGroup(g2, id);
             badges.push_back(id);

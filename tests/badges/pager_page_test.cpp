@@ -21,21 +21,14 @@ using testsupport::OnNextModal;
 class PagerPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        store.CreateRecord("System");
+        make.System();
         all = Group("All Pagers", true);
     }
     uint32_t Group(const char* name, bool isAll = false) {
-        const uint32_t id = store.CreateRecord("Group");
-        store.SetString(id, "Name", name);
-        store.SetString(id, "MembersPID", "Ravik ESPA Pager");
-        if (isAll) store.SetInt(id, "IsAll", 1);
-        return id;
+        return make.Group(name, Ravik2::RecordType::Pager, isAll);
     }
     uint32_t Pager(const std::string& name, const char* number) {
-        const uint32_t id = store.CreateRecord("Ravik ESPA Pager");
-        store.SetString(id, "Name", name);
-        if (number) store.SetString(id, "Neuron", number);
-        return id;
+        return make.Pager(name, number ? number : "");
     }
     void Open() {
         page = std::make_unique<CPagerPage>(context);
@@ -88,6 +81,7 @@ protected:
     }
 
     CCache store;
+    const testsupport::CStoreBuilder make{store};
     testsupport::CScriptedPrompter prompter;
     RavikNG::CReaderManager manager{store};
     PageContext context{store, manager, prompter};
@@ -125,7 +119,7 @@ TEST_F(PagerPageTest, ListsSortsAndFinds) {
     } names[] = {{page->NewGroupButton(), "New Group"},   {page->DeleteGroupButton(), "Delete Group"},
                  {page->AddRecordsButton(), "Add Pager"}, {page->DeleteRecordsButton(), "Delete Pagers"},
                  {page->GroupList(), "Pager groups"},     {page->RecordList(), "Pagers of the group"}};
-    for (const auto& n : names) EXPECT_EQ(AccessibleName(n.widget), n.name);
+    for (const auto& n : names) EXPECT_EQ(AccessibleName(n.widget), n.name) << n.name;
     Screenshot(page.get(), "pagers_page");
 }
 
@@ -202,13 +196,10 @@ TEST_F(PagerPageTest, DeletingWhatARuleUsesNamesTheRuleFirst) {
     const uint32_t g = Group("Ward");
     const uint32_t a = Pager("a", "1"), b = Pager("b", "2");
     store.AddToGroup(g, a);
-    const uint32_t hub = store.CreateRecord("Ravik ESPA");
-    store.SetString(hub, "Name", "Hub");
-    const uint32_t rule = store.CreateRecord("EspaLPTrigger");
-    store.SetString(rule, "Name", "Call");
-    store.SetULong(rule, "Master", hub);
+    const uint32_t hub = make.Device("Ravik ESPA", "Hub");
     const std::string pagers = std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(g);
-    store.SetString(rule, "EspaPagers", pagers);
+    const uint32_t rule = make.Record(
+        "EspaLPTrigger", {{"Name", "Call"}, {"Master", std::to_string(hub)}, {"EspaPagers", pagers}});
     Open();
     ChooseGroup(g);
     const std::string question =
@@ -246,9 +237,9 @@ TEST_F(PagerPageTest, DeletingWhatARuleUsesNamesTheRuleFirst) {
 TEST_F(PagerPageTest, NumberHeldByAnotherRecordIsReported) {
     const uint32_t nurse = Pager("Nurse", "25");
     const uint32_t other = Pager("Porter", "30");
-    const uint32_t badge = store.CreateRecord("RavikBadge");
-    store.SetString(badge, "Name", "Visitor");
-    store.SetString(badge, "Neuron", "000000000040");  // badge 0x40 reads as pager 40
+    // badge 0x40 reads as pager 40
+    const uint32_t badge =
+        make.Record(Ravik2::RecordType::Badge, {{"Name", "Visitor"}, {"Neuron", "000000000040"}});
     Open();
     const struct {
         uint32_t pager;  // 0: added

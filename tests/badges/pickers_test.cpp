@@ -193,8 +193,7 @@ TEST_F(Pickers, PickedPagersReachTheEspaImage) {
 
     std::string text;
     ASSERT_TRUE(g_Cache.Serialize(text));
-    const QString out = QStringLiteral(CORVEL_BINARY_DIR) + "/test-output";
-    QDir().mkpath(out);
+    const QString out = testsupport::TestOutputDir();
     QFile file(out + "/picked-pagers-store.txt");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text.data(), static_cast<qint64>(text.size()));

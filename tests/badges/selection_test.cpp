@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "badges/badgelist.h"
+#include "badges/badgestext.h"
 #include "core/cache.h"
 #include "core/records.h"
+#include "support/store_builder.h"
 
 namespace badgetest {
 namespace {
@@ -18,18 +20,12 @@ struct Installation {
     CCache store;
     uint32_t all = 0, g = 0, h = 0, a = 0, b = 0, c = 0, d = 0, e = 0;
     explicit Installation(const std::string& type) {
-        store.CreateRecord("System");
-        const auto group = [&](const char* name, bool isAll) {
-            const uint32_t id = store.CreateRecord("Group");
-            store.SetString(id, "Name", name);
-            store.SetString(id, "MembersPID", type);
-            if (isAll) store.SetInt(id, "IsAll", 1);
-            return id;
-        };
-        all = group("All", true);
-        g = group("G", false);
-        h = group("H", false);
-        for (uint32_t* id : {&a, &b, &c, &d, &e}) *id = store.CreateRecord(type);
+        const testsupport::CStoreBuilder make(store);
+        make.System();
+        all = make.Group("All", type, true);
+        g = make.Group("G", type);
+        h = make.Group("H", type);
+        for (uint32_t* id : {&a, &b, &c, &d, &e}) *id = make.Record(type);
         for (const uint32_t id : {a, b, c}) store.AddToGroup(g, id);
         for (const uint32_t id : {c, d}) store.AddToGroup(h, id);
     }
@@ -56,7 +52,13 @@ TEST_P(Selection, ClicksTable) {
     };
     const std::vector<Case> cases = {
         {"G chosen and shown, one member unchecked", {"G"}, "G", {{'r', "b"}}, {"a", "c"}, "101", 0},
-        {"G chosen, H shown, a member of G unchecked", {"G"}, "H", {{'r', "c"}}, {"G"}, "10", 62586},
+        {"G chosen, H shown, a member of G unchecked",
+         {"G"},
+         "H",
+         {{'r', "c"}},
+         {"G"},
+         "10",
+         Badges::IDS_CHECKED_BY_GROUP},
         {"the shown group checked after members", {"a", "b"}, "G", {{'g', "G"}}, {"G"}, "111", 0},
         {"a group unchecked takes its members", {"G", "c", "e"}, "G", {{'g', "G"}}, {"e"}, "000", 0},
         {"check, uncheck, check", {}, "H", {{'r', "d"}, {'r', "d"}, {'r', "d"}}, {"d"}, "01", 0},

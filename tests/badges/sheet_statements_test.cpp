@@ -36,16 +36,18 @@ TEST(SheetStatements, ConnectionTextAndDriver) {
               "DRIVER={Microsoft Excel Driver (*.xls)};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;"
               "CREATE_DB=\"/d/b.xls\";DBQ=/d/b.xls");
     struct Case {
+        const char* name;
         std::string list, driver;
     };
     const Case cases[] = {
-        {List("SQL Server\0Microsoft Excel Driver (*.xls)\0Excel 2\0\0"), "Microsoft Excel Driver (*.xls)"},
-        {List("SQL Server\0excel lower\0EXCEL\0\0"), ""},  // the test minds letter case
-        {List("\0Excel after the end\0\0"), ""},
-        {std::string(), ""},
-        {List("Excel without its ending"), "Excel without its ending"},
+        {"the first Excel driver", List("SQL Server\0Microsoft Excel Driver (*.xls)\0Excel 2\0\0"),
+         "Microsoft Excel Driver (*.xls)"},
+        {"letter case counts", List("SQL Server\0excel lower\0EXCEL\0\0"), ""},
+        {"the list ends at an empty name", List("\0Excel after the end\0\0"), ""},
+        {"an empty list", std::string(), ""},
+        {"a name without its ending", List("Excel without its ending"), "Excel without its ending"},
     };
-    for (const Case& c : cases) EXPECT_EQ(GetExcelDriver(c.list.data(), c.list.size()), c.driver);
+    for (const Case& c : cases) EXPECT_EQ(GetExcelDriver(c.list.data(), c.list.size()), c.driver) << c.name;
 
     // No driver list can be had here: the name stays empty, the text is built all the same.
     CSpreadsheetFile sheet("/nonexistent/b.xls", "Sheet1", false);

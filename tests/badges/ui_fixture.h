@@ -1,12 +1,9 @@
 #pragma once
 // The badge dialogs' tests: a store with the small installation of badge_store.h, the page
-// context over it with a scripted prompter, accessible names and screenshots into the build's
-// test-output folder.
+// context over it with a scripted prompter, typing and dragging as a person does.
 #include <gtest/gtest.h>
 
-#include <QAccessible>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,16 +17,21 @@
 #include "controls/pagecontext.h"
 #include "support/modal_run.h"
 #include "support/scripted_prompter.h"
+#include "support/widgets.h"
 
 namespace badgetest {
 
+using testsupport::AccessibleName;
 using testsupport::RunModal;
+using testsupport::Screenshot;
+using testsupport::Settle;
 
 class BadgeUi : public ::testing::Test {
 protected:
     void SetUp() override { ids.Fill(store); }
 
     CCache store;
+    const testsupport::CStoreBuilder make{store};
     BadgeStore ids;
     testsupport::CScriptedPrompter prompter;
     RavikNG::CReaderManager manager{store};
@@ -55,31 +57,6 @@ inline void TypeText(QWidget* widget, const QString& text) {
         QCoreApplication::sendEvent(widget, &press);
         QCoreApplication::sendEvent(widget, &release);
     }
-}
-
-// Runs the queued work (deferred focus moves and deletions).
-inline void Settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-// What a screen reader reads for the control: its own name, else its label's.
-inline QString AccessibleName(QWidget* widget) {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    if (!accessible) return "(none)";
-    const QString name = accessible->text(QAccessible::Name);
-    if (!name.isEmpty()) return name;
-    const auto labels = accessible->relations(QAccessible::Label);
-    return labels.isEmpty() ? QString() : labels[0].first->text(QAccessible::Name);
-}
-
-inline void Screenshot(QWidget* widget, const char* name) {
-    const QString out = QStringLiteral(CORVEL_BINARY_DIR) + "/test-output";
-    QDir().mkpath(out);
-    const QString file = out + "/" + name + ".png";
-    ASSERT_TRUE(widget->grab().save(file)) << file.toStdString();
 }
 
 // Records the texts a label shows each time it is painted.

@@ -4,20 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
 
 #include "controls/qcolorref.h"
+#include "support/widgets.h"
 
 namespace ctest {
 
-inline QString TestOutputDir() {
-    const QString out = QStringLiteral(CORVEL_BINARY_DIR) + "/test-output";
-    QDir().mkpath(out);
-    return out;
-}
+using testsupport::Screenshot;
+using testsupport::TestOutputDir;
 
 // "#rrggbb" of one pixel of the widget as it paints itself now.
 inline QString PixelAt(QWidget* widget, int x, int y) {

@@ -6,7 +6,6 @@
 #include <QPainterPath>
 #include <QTemporaryDir>
 #include <QTest>
-#include <iostream>
 
 #include "controls/background.h"
 #include "controls/coloredctrls.h"
@@ -168,9 +167,7 @@ TEST(GalleryTest, Screenshot) {
     QTest::mouseRelease(skins[2], Qt::LeftButton, {}, QPoint(-50, -50));
     painter.end();
 
-    const QString file = ctest::TestOutputDir() + "/controls-gallery.png";
-    ASSERT_TRUE(shot.save(file));
-    std::cout << "screenshot: " << file.toStdString() << "\n";
+    ctest::Screenshot(shot, "controls-gallery");
 }
 
 }  // namespace

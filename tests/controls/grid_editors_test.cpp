@@ -56,7 +56,7 @@ TEST_F(GridEditors, InPlaceListReportsOnceHoweverItEnds) {
                 QTest::keyClick(popup, Qt::Key_Escape);
                 break;
         }
-        GridDialog::Settle();
+        testsupport::Settle();
         ASSERT_EQ(d.table->ends.size(), 1u);
         const CCellEditEnd& end = d.table->ends[0];
         EXPECT_EQ(end.row, 1);
@@ -92,7 +92,7 @@ TEST_F(GridEditors, ReleaseOfTheOpeningPressLeavesTheListsOpen) {
                 QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, item);
             else
                 QTest::mouseRelease(view->window(), Qt::LeftButton, {}, QPoint(0, 0));
-            GridDialog::Settle();
+            testsupport::Settle();
             ASSERT_FALSE(combo.isNull());
             EXPECT_TRUE(view->isVisible());
             EXPECT_TRUE(f.table->ends.empty());
@@ -102,7 +102,7 @@ TEST_F(GridEditors, ReleaseOfTheOpeningPressLeavesTheListsOpen) {
                 EXPECT_EQ(checks->GetText(), "Dev1");
                 f.CloseList();
             } else {
-                GridDialog::Settle();
+                testsupport::Settle();
                 ASSERT_EQ(f.table->ends.size(), 1u);
                 EXPECT_EQ(f.table->ends[0].text, QString("Button2"));
             }
@@ -167,7 +167,7 @@ TEST_F(GridEditors, CheckListRules) {
         EXPECT_EQ(notices.count(), c.ruleNotices + 1);
         EXPECT_EQ(combo->GetText(), c.text);
         QTest::keyClick(view, Qt::Key_Escape);
-        GridDialog::Settle();
+        testsupport::Settle();
         ASSERT_EQ(d.table->ends.size(), 1u);
         ASSERT_TRUE(d.table->ends[0].text.has_value());
         EXPECT_EQ(*d.table->ends[0].text, c.text);

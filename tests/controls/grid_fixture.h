@@ -14,6 +14,7 @@
 #include "controls_fixture.h"
 #include "grid_testtable.h"
 #include "support/scripted_prompter.h"
+#include "support/widgets.h"
 
 namespace gridtest {
 
@@ -56,14 +57,7 @@ struct GridDialog {
         if (auto* combo = qobject_cast<QComboBox*>(table->GetInPlaceEditor())) {
             if (combo->view()->isVisible()) QTest::keyClick(combo->view(), Qt::Key_Escape);
         }
-        Settle();
-    }
-    // Runs the queued work (deferred focus moves and deletions).
-    static void Settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        testsupport::Settle();
     }
 
     CTestHost host;

@@ -49,7 +49,7 @@ TEST(GridRows, DeletingRowZeroMovesEverythingOfTheLaterRowsUp) {
     CListEXIconButton* button2 = f.table->Button(2);
 
     ASSERT_TRUE(f.table->DeleteItem(0));
-    GridDialog::Settle();
+    testsupport::Settle();
     ASSERT_EQ(f.table->GetItemCount(), 2);
     EXPECT_TRUE(gonePicker.isNull());
     EXPECT_EQ(f.table->GetItemText(0, 0), "Row 1");

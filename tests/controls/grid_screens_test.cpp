@@ -4,18 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
-#include <iostream>
 
 #include "grid_fixture.h"
 
 namespace gridtest {
 namespace {
-
-void Save(const QImage& picture, const char* name) {
-    const QString file = ctest::TestOutputDir() + "/" + name;
-    ASSERT_TRUE(picture.save(file));
-    std::cout << "screenshot: " << file.toStdString() << "\n";
-}
 
 TEST(GridScreens, TableWithItsStatesAndAnOpenCheckList) {
     GridDialog f(0);
@@ -49,7 +42,7 @@ TEST(GridScreens, TableWithItsStatesAndAnOpenCheckList) {
     painter.drawImage(0, 0, picture);
     painter.drawImage(at, popup->grab().toImage());
     painter.end();
-    Save(whole, "grid-table.png");
+    ctest::Screenshot(whole, "grid-table");
     f.CloseList();
 }
 
@@ -66,7 +59,7 @@ TEST(GridScreens, EmptyGridOverThePageBackgroundShowsItsHint) {
     table->SetBackgroundColour(CListCtrlEx::kNoFill);
     table->SetEmptyText("TO ADD A NEW TRIGGER PRESS THE ADD RULE BUTTON\n");
     ctest::ShowActive(&sheet);
-    Save(table->grab().toImage(), "grid-empty.png");
+    ctest::Screenshot(table, "grid-empty");
 }
 
 }  // namespace

@@ -20,15 +20,14 @@
 #include "support/global_store.h"
 #include "support/modal_run.h"
 #include "support/scripted_prompter.h"
+#include "support/store_builder.h"
 
 namespace {
 
 using namespace Ravik2;
 
-uint32_t Make(const char* type, std::initializer_list<std::pair<const char*, std::string>> fields) {
-    const uint32_t id = g_Cache.CreateRecord(type);
-    for (const auto& [key, value] : fields) g_Cache.SetString(id, key, value);
-    return id;
+uint32_t Make(const char* type, const testsupport::Fields& fields) {
+    return testsupport::CStoreBuilder(g_Cache).Record(type, fields);
 }
 
 using testsupport::RunModal;
@@ -41,10 +40,7 @@ void Type(QWidget* widget, const QString& text) {
     }
 }
 
-void Screenshot(QWidget* widget, const char* name) {
-    const QString file = ctest::TestOutputDir() + "/" + name + ".png";
-    EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
-}
+using testsupport::Screenshot;
 
 QStringList Rows(const QTreeWidget& list, int column) {
     QStringList rows;

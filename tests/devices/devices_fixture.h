@@ -1,13 +1,11 @@
 #pragma once
-// Helpers of the device dialogs' tests: device records in the emptied global store, the page
-// context with a scripted prompter, modal runs acted on from single-shot calls, accessible
-// names and screenshots into the build's test-output folder.
+// Helpers of the device dialogs' tests: device records in the emptied global store or a form's
+// own store, the page context with a scripted prompter, modal runs acted on from single-shot calls,
+// accessible names and screenshots into the build's test-output folder.
 #include <gtest/gtest.h>
 
-#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
@@ -22,17 +20,23 @@
 #include "core/cache.h"
 #include "core/records.h"
 #include "core/texts.h"
-#include "rules/rules_fixture.h"
 #include "support/global_store.h"
 #include "support/modal_run.h"
 #include "support/scripted_prompter.h"
+#include "support/store_builder.h"
+#include "support/widgets.h"
 
 namespace devicetest {
 
 namespace Type = Ravik2::RecordType;
 
-using rulestest::Field;
-using rulestest::Make;
+// A record of the type with the fields, in the process's store.
+inline uint32_t Make(const std::string& type, const testsupport::Fields& fields = {}) {
+    return testsupport::CStoreBuilder(g_Cache).Record(type, fields);
+}
+inline std::string Field(uint32_t id, const std::string& key) {
+    return testsupport::CStoreBuilder(g_Cache).Field(id, key);
+}
 
 // The scripted prompter with a hook that runs while a file chooser is open.
 class CDevicePrompter : public testsupport::CScriptedPrompter {
@@ -44,20 +48,38 @@ public:
     std::function<void()> whileChoosing;
 };
 
-// An emptied store with its "System" record, a manager that was never started and a prompter
-// that answers from its queue.
+// The process's store emptied, with its "System" record and the registered device types, a
+// manager that was never started and a prompter that answers from its queue: the pages' tests,
+// whose device manager reads the process's store.
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::EmptyGlobalStore();
-        g_Cache.CreateRecord(Ravik2::RecordType::System);
-        // The registered device types, as the manager's start registers them.
-        for (const char* type : Ravik2::kDeviceTypeNames) g_Cache.AddTypeName(type);
+        make.System();
+        make.RegisterDeviceTypes();
     }
     PageContext Context() { return {g_Cache, manager, prompter}; }
 
+    const testsupport::CStoreBuilder make{g_Cache};
     RavikNG::CReaderManager manager{g_Cache};
     CDevicePrompter prompter;
+};
+
+// A store of the test's own with its "System" record and the registered device types: the
+// forms' tests, which hand the forms that store.
+class DeviceFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        make.System();
+        make.RegisterDeviceTypes();
+    }
+    uint32_t Make(const std::string& type, const testsupport::Fields& fields = {}) const {
+        return make.Record(type, fields);
+    }
+    std::string Field(uint32_t id, const std::string& key) const { return make.Field(id, key); }
+
+    CCache store;
+    const testsupport::CStoreBuilder make{store};
 };
 
 using testsupport::RunModal;
@@ -103,24 +125,9 @@ inline void TypeText(QWidget* widget, const QString& text) {
     }
 }
 
-// What a screen reader reads as the control's name: the label naming it (a combo box's own
-// name is its current text), else its own name.
-inline QString AccessibleName(QWidget* widget) {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    if (!accessible) return QStringLiteral("(none)");
-    const auto labels = accessible->relations(QAccessible::Label);
-    if (!labels.isEmpty()) return labels.front().first->text(QAccessible::Name);
-    return accessible->text(QAccessible::Name);
-}
-
-// Qt paints a grab on a pool of threads; a test that forks (the network tests) soon after could
-// copy a lock one of them holds into its child. The files of the forking tests therefore sort
-// before the first file that takes screenshots (net_*, page_net, page_sheet), so they run first.
-inline void Screenshot(QWidget* widget, const char* name) {
-    const QString folder = QStringLiteral(CORVEL_BINARY_DIR) + "/test-output";
-    QDir().mkpath(folder);
-    const QString file = folder + "/" + name + ".png";
-    EXPECT_TRUE(widget->grab().save(file)) << file.toStdString();
-}
+using testsupport::AccessibleName;
+// The files of the forking tests sort before the first file that takes screenshots (net_*,
+// page_net, page_sheet), so they run first (see Screenshot).
+using testsupport::Screenshot;
 
 }  // namespace devicetest

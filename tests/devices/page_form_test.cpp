@@ -13,7 +13,7 @@ namespace {
 
 using namespace Devices;
 
-class PageForm : public DeviceTest {};
+class PageForm : public DeviceFormTest {};
 
 TEST_F(PageForm, DeviceIdColumn) {
     const struct {
@@ -42,18 +42,23 @@ TEST_F(PageForm, MasterIpAndFillOrder) {
     const uint32_t none = Make(Type::IoUnit, {{"Name", "none"}, {"MasterId", "0"}});
     // Masters with their slaves, the LF devices, then the devices without a stored master (in
     // the order the store gives them; the LF device is not listed twice).
-    const std::vector<uint32_t> order = FillOrder(g_Cache);
+    const std::vector<uint32_t> order = FillOrder(store);
     ASSERT_EQ(order.size(), 8u);
     EXPECT_EQ(std::vector<uint32_t>(order.begin(), order.begin() + 5),
               (std::vector<uint32_t>{reader, third, second, first, lf}));
     EXPECT_EQ(std::set<uint32_t>(order.begin() + 5, order.end()), (std::set<uint32_t>{espa, lost, none}));
     const struct {
+        const char* name;
         uint32_t id;
         const char* masterIp;
-    } cases[] = {{reader, "10.0.0.5"}, {first, "10.0.0.5"}, {lf, ""},
-                 {espa, "10.0.0.7"},   {lost, ""},          {none, "No Master"}};
-    for (const auto& c : cases) EXPECT_EQ(ReadDeviceRow(g_Cache, c.id).masterIp, c.masterIp) << c.id;
-    EXPECT_EQ(ReadDeviceRow(g_Cache, first).typeText, "RF Reader Bus");
+    } cases[] = {{"a master", reader, "10.0.0.5"},
+                 {"its slave", first, "10.0.0.5"},
+                 {"an LF device", lf, ""},
+                 {"an ESPA interface", espa, "10.0.0.7"},
+                 {"a slave of a lost master", lost, ""},
+                 {"a slave of master 0", none, "No Master"}};
+    for (const auto& c : cases) EXPECT_EQ(ReadDeviceRow(store, c.id).masterIp, c.masterIp) << c.name;
+    EXPECT_EQ(ReadDeviceRow(store, first).typeText, "RF Reader Bus");
 }
 
 TEST_F(PageForm, SynchronizeRefusals) {
@@ -75,7 +80,7 @@ TEST_F(PageForm, SynchronizeRefusals) {
         {"starts", false, {slave}, false, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckSynchronize(g_Cache, c.busy, c.selected, c.synchronizing).textId, c.textId) << c.name;
+        EXPECT_EQ(CheckSynchronize(store, c.busy, c.selected, c.synchronizing).textId, c.textId) << c.name;
     EXPECT_EQ(FirstSyncStep(Type::RduEth), 4);
     EXPECT_EQ(FirstSyncStep(Type::RfSlave), 5);
     EXPECT_EQ(CheckDeviceInfo({slave, lf}).textId, IDS_INFO_MULTIPLE);
@@ -85,27 +90,27 @@ TEST_F(PageForm, SynchronizeRefusals) {
 TEST_F(PageForm, LFIdOfAnotherRecordIsRefused) {
     Make(Type::Pager, {{"Name", "Pager 5"}, {"Neuron", "5"}});
     const uint32_t lf = Make(Type::Lf, {{"Name", "LF"}, {"Neuron", "6"}});
-    const Forms::Refusal refusal = CheckLFNeuron(g_Cache, 0, "05");
+    const Forms::Refusal refusal = CheckLFNeuron(store, 0, "05");
     EXPECT_EQ(refusal.textId, IDS_DUPLICATE_ID);
     EXPECT_EQ(refusal.text, "Duplicate id, Device Pager 5 already uses this id.");
-    EXPECT_FALSE(CheckLFNeuron(g_Cache, lf, "06"));
-    EXPECT_FALSE(CheckLFNeuron(g_Cache, 0, "07"));
+    EXPECT_FALSE(CheckLFNeuron(store, lf, "06"));
+    EXPECT_FALSE(CheckLFNeuron(store, 0, "07"));
 }
 
 TEST_F(PageForm, ContextMenuState) {
     const uint32_t three = Make(Type::IoUnit, {{"OutputCount", "3"}});
     const uint32_t five = Make(Type::IoUnit, {{"OutputCount", "5"}});
     const uint32_t lf = Make(Type::Lf);
-    MenuState state = ContextMenuState(g_Cache, {three, five}, true);
+    MenuState state = ContextMenuState(store, {three, five}, true);
     EXPECT_TRUE(state.command);
     EXPECT_TRUE(state.reset);
     EXPECT_FALSE(state.addNewDevice);
     const bool outputs[7] = {true, true, true, false, false, false, false};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(state.outputs[i], outputs[i]) << i;
-    state = ContextMenuState(g_Cache, {three, lf}, true);
+    state = ContextMenuState(store, {three, lf}, true);
     EXPECT_FALSE(state.command);
     EXPECT_FALSE(state.reset);
-    state = ContextMenuState(g_Cache, {}, false);
+    state = ContextMenuState(store, {}, false);
     EXPECT_FALSE(state.command);
     EXPECT_FALSE(state.reset);
     EXPECT_TRUE(state.addNewDevice);
@@ -117,7 +122,7 @@ TEST_F(PageForm, ResetSlavesBeforeMasters) {
     const uint32_t slave = Make(Type::RfSlave, {{"MasterId", std::to_string(master)}});
     const uint32_t lf = Make(Type::Lf);
     std::vector<uint32_t> bus, others;
-    ResetGroups(g_Cache, {master, 0, lf, slave}, bus, others);
+    ResetGroups(store, {master, 0, lf, slave}, bus, others);
     EXPECT_EQ(bus, std::vector<uint32_t>{slave});
     EXPECT_EQ(others, std::vector<uint32_t>{master});
 }

@@ -154,10 +154,8 @@ inline const std::vector<OpenCase>& OpenCases() {
     return cases;
 }
 
-inline uint32_t MakeCase(const OpenCase& c) {
-    const uint32_t id = Make(c.type);
-    for (const auto& [key, value] : c.fields) g_Cache.SetString(id, key, value);
-    return id;
+inline uint32_t MakeCase(const testsupport::CStoreBuilder& make, const OpenCase& c) {
+    return make.Record(c.type, testsupport::Fields(c.fields.begin(), c.fields.end()));
 }
 
 }  // namespace devicetest

@@ -16,7 +16,7 @@
 #include "controls/maskedit.h"
 #include "devices/deviceparamdlg.h"
 #include "param_cases.h"
-#include "rules/store_reader.h"
+#include "support/store_reader.h"
 
 namespace devicetest {
 namespace {
@@ -81,7 +81,7 @@ TEST_F(ParamDialog, EachTypeShowsItsControls) {
 TEST_F(ParamDialog, OpeningAndResults) {
     for (const OpenCase& c : OpenCases()) {
         SCOPED_TRACE(c.name);
-        const uint32_t id = MakeCase(c);
+        const uint32_t id = MakeCase(make, c);
         CDeviceParamDlg dialog(Context(), id);
         const int result = RunModal(dialog, [&](QDialog& d) {
             EXPECT_EQ(Shown(d, "deviceId").toStdString(), c.shownId);
@@ -185,7 +185,7 @@ TEST_F(ParamDialog, MasterListOfASlave) {
     const uint32_t slave =
         Make(Type::RfSlave, {{"Name", "S"}, {"IsReader", "1"}, {"MasterId", std::to_string(first)}});
     const auto storedMaster = [slave] {
-        return ruletest::ReadSavedStore()[std::to_string(slave)]["MasterId"];
+        return testsupport::ReadSavedStore(g_Cache)[std::to_string(slave)]["MasterId"];
     };
     // Another master chosen, then OK refused: nothing is written, the choice stays open.
     CDeviceParamDlg refused(Context(), slave);

@@ -11,13 +11,13 @@ namespace {
 
 using namespace Devices;
 
-class ParamForm : public DeviceTest {};
+class ParamForm : public DeviceFormTest {};
 
 TEST_F(ParamForm, EachTypeShowsItsControls) {
     for (const ViewCase& c : ViewCases()) {
         SCOPED_TRACE(c.name);
         const uint32_t id = Make(c.type, {{"Name", "D"}, {"IsReader", c.isReader}});
-        const DeviceView v = CDeviceParamForm(g_Cache).Load(id).view;
+        const DeviceView v = CDeviceParamForm(store).Load(id).view;
         EXPECT_EQ(v.rssi, c.rssi);
         EXPECT_EQ(v.buzzer, c.buzzer);
         EXPECT_EQ(v.sensitivity, c.sensitivity);
@@ -36,10 +36,10 @@ TEST_F(ParamForm, EachTypeShowsItsControls) {
 }
 
 TEST_F(ParamForm, OpeningAndResults) {
-    CDeviceParamForm form(g_Cache);
+    CDeviceParamForm form(store);
     for (const OpenCase& c : OpenCases()) {
         SCOPED_TRACE(c.name);
-        const uint32_t id = MakeCase(c);
+        const uint32_t id = MakeCase(make, c);
         const DeviceParamRow row = form.Load(id);
         EXPECT_EQ(row.deviceId, c.shownId);
         EXPECT_EQ(row.idMask.size(), c.shownId.size());
@@ -87,7 +87,7 @@ TEST_F(ParamForm, OkChecksInOrder) {
         {"a port above 16 bits", "Door", "0", "65536", IDS_PORT_INVALID, kFieldPort},
         {"trailing letters", "Door", "5x", "0", IDS_NUMBER_UNREADABLE, kFieldRssi},
     };
-    CDeviceParamForm form(g_Cache);
+    CDeviceParamForm form(store);
     const uint32_t id = Make(Type::RfReader, {{"Name", "Gate"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,7 +107,7 @@ TEST_F(ParamForm, OkChecksInOrder) {
 }
 
 TEST_F(ParamForm, DuplicateIdIsNamedAndOkGoesOn) {
-    CDeviceParamForm form(g_Cache);
+    CDeviceParamForm form(store);
     Make(Type::RfSlave, {{"Name", "Other"}, {"Neuron", "000000A1B2C3"}});
     const uint32_t id = Make(Type::RfSlave, {{"Name", "Mine"}, {"Neuron", "000000000001"}});
     DeviceParamRow row = form.Load(id);
@@ -121,7 +121,7 @@ TEST_F(ParamForm, DuplicateIdIsNamedAndOkGoesOn) {
 
 // "MasterId" is written only by an OK that passes every check, and only from an enabled list.
 TEST_F(ParamForm, MasterIdWrittenOnlyByAPassingOk) {
-    CDeviceParamForm form(g_Cache);
+    CDeviceParamForm form(store);
     const uint32_t first = Make(Type::RfReader, {{"Name", "First"}});
     Make(Type::RfReader);  // no name: not listed
     const uint32_t second = Make(Type::RfReader, {{"Name", "Second"}});
@@ -162,7 +162,7 @@ TEST_F(ParamForm, MasterIdWrittenOnlyByAPassingOk) {
 // A slave moved to another master: OK names the old master's rules and actions that use it and
 // asks; No leaves everything, Yes moves it and takes it out of them (the new master's stay).
 TEST_F(ParamForm, MovingASlaveAsksAndTakesItOutOfTheOldMastersRules) {
-    CDeviceParamForm form(g_Cache);
+    CDeviceParamForm form(store);
     const uint32_t first = Make(Type::RfReader, {{"Name", "First"}});
     const uint32_t second = Make(Type::RfReader, {{"Name", "Second"}});
     const uint32_t slave =

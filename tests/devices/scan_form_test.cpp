@@ -13,7 +13,7 @@ namespace {
 
 using namespace Devices;
 
-class ScanForm : public DeviceTest {};
+class ScanForm : public DeviceFormTest {};
 
 RavikNG::DeviceScanResult Reply(const char* id, const char* type, const char* ip = "10.0.0.20",
                                 const char* host = "", const char* version = "4.7", uint32_t local = 0,
@@ -83,7 +83,7 @@ TEST_F(ScanForm, CommentsAndColours) {
          "Unknown Master",
          {white, green}},
     };
-    CScanForm form(g_Cache);
+    CScanForm form(store);
     form.SetShowAll(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +103,7 @@ TEST_F(ScanForm, CommentsAndColours) {
 
 TEST_F(ScanForm, ListedOnceAndNewOnly) {
     Make(Type::RfReader, {{"Name", "Known"}, {"Neuron", "00A1B2C3D4E5"}});
-    CScanForm form(g_Cache);
+    CScanForm form(store);
     // Only new devices: the stored reader is left out unless it runs its loader.
     EXPECT_FALSE(form.Report(Reply("00:A1:B2:C3:D4:E5", Type::RfReader)));
     EXPECT_TRUE(form.Report(Reply("00:11:22:33:44:01", Type::RfReader)));
@@ -117,7 +117,7 @@ TEST_F(ScanForm, ListedOnceAndNewOnly) {
 
 TEST_F(ScanForm, ChecksBeforeARowIsChecked) {
     Make(Type::RfReader, {{"Name", "Known"}, {"Neuron", "00A1B2C3D4E5"}});
-    CScanForm form(g_Cache);
+    CScanForm form(store);
     form.SetShowAll(true);
     form.Report(Reply("00:11:22:33:44:02", Type::Espa, "10.0.0.22", "", "4.7", 0, 1));
     form.Report(Reply("00:A1:B2:C3:D4:E5", Type::RfReader));
@@ -143,7 +143,7 @@ TEST_F(ScanForm, ChecksBeforeARowIsChecked) {
 }
 
 TEST_F(ScanForm, SelectionPutsReadersFirst) {
-    CScanForm form(g_Cache);
+    CScanForm form(store);
     form.Report(Reply("00:00:00:A1:B2:C3", Type::RfSlave, "10.0.0.30", "00:11:22:33:44:01"));
     form.Report(Reply("00:00:00:A1:B2:C4", Type::IoUnit, "10.0.0.31", "00:11:22:33:44:01"));
     form.Report(Reply("00:11:22:33:44:02", Type::Espa, "10.0.0.22"));

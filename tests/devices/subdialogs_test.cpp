@@ -17,7 +17,7 @@
 #include "devices/lfsetupdlg.h"
 #include "devices/manageinputs.h"
 #include "devices_fixture.h"
-#include "rules/store_reader.h"
+#include "support/store_reader.h"
 
 namespace devicetest {
 namespace {
@@ -62,7 +62,8 @@ TEST_F(SubDialogs, RduLinesStoredOnOkAndKeptAfterCancel) {
     EXPECT_EQ(prompter.TakeTexts(),
               std::vector<std::string>{"Maximum number of characters in one line can not be more than 20."});
     // Stored at once; the properties dialog's Cancel keeps it.
-    EXPECT_EQ(ruletest::ReadSavedStore()[std::to_string(id)]["StartupText"], "a\n" + twenty + "\nc\nd\ne");
+    EXPECT_EQ(testsupport::ReadSavedStore(g_Cache)[std::to_string(id)]["StartupText"],
+              "a\n" + twenty + "\nc\nd\ne");
 
     // Four empty lines store three line feeds; a missing text opens empty.
     const uint32_t bare = Make(Type::Rdu, {{"Name", "Bare"}});
@@ -163,7 +164,7 @@ TEST_F(SubDialogs, InputNames) {
         Click(d, "ok");
     });
     EXPECT_EQ(names, (std::vector<std::string>{"Hall2", "hall*", "door**"}));
-    auto store = ruletest::ReadSavedStore()[std::to_string(id)];
+    auto store = testsupport::ReadSavedStore(g_Cache)[std::to_string(id)];
     EXPECT_EQ(store["InputName_1"], "Hall2");
     EXPECT_EQ(store["InputName_2"], "hall*");
     EXPECT_EQ(store["InputName_3"], "door**");

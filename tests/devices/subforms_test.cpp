@@ -15,7 +15,7 @@ namespace {
 
 using namespace Devices;
 
-class SubForms : public DeviceTest {};
+class SubForms : public DeviceFormTest {};
 
 TEST_F(SubForms, StartupTextSplitAndJoined) {
     struct Case {
@@ -39,7 +39,7 @@ TEST_F(SubForms, StartupTextSplitAndJoined) {
 }
 
 TEST_F(SubForms, RduLinesOfTwentyCharacters) {
-    const CExtRDUPropForm form(g_Cache);
+    const CExtRDUPropForm form(store);
     const std::string twenty(20, 'x'), longer(21, 'x');
     EXPECT_FALSE(form.Check({twenty, twenty, twenty, twenty}));
     // A Windows-1252 letter counts one.
@@ -52,11 +52,14 @@ TEST_F(SubForms, RduLinesOfTwentyCharacters) {
     const uint32_t id = Make(Type::Rdu);
     Forms::Refusal saved;
     EXPECT_FALSE(form.Save(id, {longer, "", "", ""}, {}, saved));
-    EXPECT_FALSE(g_Cache.HasField(id, "StartupText"));
+    EXPECT_FALSE(store.HasField(id, "StartupText"));
 }
 
+// The device manager creates its devices from the process's store.
+class SubFormsOfNewDevices : public DeviceTest {};
+
 // A display created as a new device gets the class's start-up text.
-TEST_F(SubForms, NewRduShowsTheDefaultLines) {
+TEST_F(SubFormsOfNewDevices, NewRduShowsTheDefaultLines) {
     const uint32_t id = Make(Type::Rdu, {{"Name", "Display"}});
     manager.CreateDevice(id, 1);
     const RduLines lines = CExtRDUPropForm(g_Cache).Load(id);
@@ -80,7 +83,7 @@ TEST_F(SubForms, LFParametersOnOpening) {
         {"too long for the field", "1234", "5", "", "", IDS_ILLEGAL_LF_ID, IDS_RANGE_NA},
         {"none", "", "4", "", "0000000000", 0, 170},
     };
-    const CExtLFPropForm form(g_Cache);
+    const CExtLFPropForm form(store);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const uint32_t id = Make(Type::LfMaster, {{"LFId", c.lfId}, {"Sensitivity", c.sensitivity}});
@@ -94,7 +97,7 @@ TEST_F(SubForms, LFParametersOnOpening) {
 }
 
 TEST_F(SubForms, LFWiegandResults) {
-    const CExtLFPropForm form(g_Cache);
+    const CExtLFPropForm form(store);
     Forms::Refusal refusal;
     // Off and untouched: 0, -1, "0".
     const uint32_t off = Make(Type::LfMaster, {{"FacilityCode", "7"}});
@@ -129,7 +132,7 @@ TEST_F(SubForms, InputNamesStayUnique) {
                                             {"InputName_1", "Hall"},
                                             {"InputName_2", "Yard"},
                                             {"InputName_3", "Roof"}});
-    const CManageInputsForm form(g_Cache);
+    const CManageInputsForm form(store);
     InputRows rows = form.Load(id);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].number, 3);
@@ -166,7 +169,7 @@ TEST_F(SubForms, InputNamesStayUnique) {
 TEST_F(SubForms, InputNamesUniqueAfterEveryRename) {
     Make(Type::IoUnit, {{"InputEnable", "1"}, {"Inputs", "1"}, {"InputName_1", "Door"}});
     const uint32_t id = Make(Type::IoUnit, {{"InputEnable", "0"}, {"Inputs", "3"}});
-    const CManageInputsForm form(g_Cache);
+    const CManageInputsForm form(store);
     struct Case {
         const char* name;
         std::vector<std::string> rows;
@@ -223,7 +226,7 @@ TEST_F(SubForms, LFSetupIds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CLFSetupForm(g_Cache).Check({c.typedName, c.field}).textId, c.textId);
+        EXPECT_EQ(CLFSetupForm(store).Check({c.typedName, c.field}).textId, c.textId);
         EXPECT_EQ(CleanLFId(c.field), c.id);
         EXPECT_EQ(LFSetupDipSwitch(c.field), c.dip);
     }
@@ -236,7 +239,7 @@ TEST_F(SubForms, LFSetupIds) {
 TEST_F(SubForms, LFSetupLoadsAndSavesTheRecord) {
     Make(Type::Pager, {{"Name", "Pager 5"}, {"Neuron", "5"}});
     const uint32_t lf = Make(Type::Lf, {{"Name", "LF"}, {"Neuron", "000000000007"}});
-    CLFSetupForm form(g_Cache);
+    CLFSetupForm form(store);
     const LFSetupRow loaded = form.Load(lf);
     EXPECT_EQ(loaded.name, "LF");
     EXPECT_EQ(loaded.id, "7");
@@ -258,18 +261,18 @@ TEST_F(SubForms, LFSetupLoadsAndSavesTheRecord) {
     EXPECT_EQ(Field(lf, "Neuron"), "000000000006");
     EXPECT_TRUE(form.Save(0, {"New", "A3"}, {}, refusal, saved));
     EXPECT_NE(saved, lf);
-    EXPECT_TRUE(g_Cache.IsProgramId(saved, Type::Lf));
+    EXPECT_TRUE(store.IsProgramId(saved, Type::Lf));
     EXPECT_EQ(Field(saved, "Name"), "New");
     EXPECT_EQ(Field(saved, "Neuron"), "0000000000A3");
 }
 
 TEST_F(SubForms, DeviceNamesInStoreOrder) {
-    EXPECT_TRUE(DeviceNames(g_Cache).empty());
+    EXPECT_TRUE(DeviceNames(store).empty());
     Make(Type::RfReader, {{"Name", "Door"}});
     Make(Type::Badge, {{"Name", "Badge"}});
     Make(Type::Rdu, {{"Name", "Door"}});
     Make(Type::IoUnit);
-    EXPECT_EQ(DeviceNames(g_Cache), (std::vector<std::string>{"Door", "Door", ""}));
+    EXPECT_EQ(DeviceNames(store), (std::vector<std::string>{"Door", "Door", ""}));
 }
 
 }  // namespace

@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 constexpr uint64_t kMasterNeuron = 0x001122334455ULL;
 constexpr uint64_t kEspaNeuron = 0x001122334477ULL;
 
-inline uint32_t MakeIn(CCache& store, const char* type,
-                       std::initializer_list<std::pair<const char*, std::string>> fields) {
-    const uint32_t id = store.CreateRecord(type);
-    for (const auto& [key, value] : fields) store.SetString(id, key, value);
-    return id;
-}
-
 // A folder of this process's own, removed with the object.
 struct TempFolder {
     TempFolder() {
@@ -54,55 +47,53 @@ inline std::string BadgeNeuron(int n) {
 // time frame and "Office", an action on the buzzer and a rule on the slave's first button. Its master id.
 inline uint32_t MakeRfSite(CCache& store, int badges) {
     namespace K = Ravik2::Key;
-    MakeIn(store, Type::System, {});
-    const uint32_t master = MakeIn(
-        store, Type::RfReader, {{K::Name, "Site master"}, {K::Neuron, Ravik2::UInt64ToHex12(kMasterNeuron)}});
+    const testsupport::CStoreBuilder make(store);
+    make.System();
+    const uint32_t master = make.Record(
+        Type::RfReader, {{K::Name, "Site master"}, {K::Neuron, Ravik2::UInt64ToHex12(kMasterNeuron)}});
     const uint32_t door =
-        MakeIn(store, Type::RfSlave,
-               {{K::Name, "Door"}, {K::Neuron, "000000A1B2C3"}, {K::MasterId, std::to_string(master)}});
-    MakeIn(store, Type::TimeZone,
-           {{K::Name, "Default"}, {K::TimeStart, "0"}, {K::TimeEnd, "86399"}, {K::Days, "127"}});
+        make.Record(Type::RfSlave,
+                    {{K::Name, "Door"}, {K::Neuron, "000000A1B2C3"}, {K::MasterId, std::to_string(master)}});
+    make.Record(Type::TimeZone,
+                {{K::Name, "Default"}, {K::TimeStart, "0"}, {K::TimeEnd, "86399"}, {K::Days, "127"}});
     const uint32_t office =
-        MakeIn(store, Type::TimeZone,
-               {{K::Name, "Office"}, {K::TimeStart, "28800"}, {K::TimeEnd, "61200"}, {K::Days, "62"}});
+        make.Record(Type::TimeZone,
+                    {{K::Name, "Office"}, {K::TimeStart, "28800"}, {K::TimeEnd, "61200"}, {K::Days, "62"}});
     // The image holds the badges its rules name: all of them, through a group.
-    const uint32_t staff = MakeIn(store, Type::Group, {{K::MembersPID, Type::Badge}, {K::Name, "Staff"}});
+    const uint32_t staff = make.Record(Type::Group, {{K::MembersPID, Type::Badge}, {K::Name, "Staff"}});
     for (int n = 0; n < badges; ++n)
-        store.AddToGroup(staff,
-                         MakeIn(store, Type::Badge,
-                                {{K::Neuron, BadgeNeuron(n)}, {K::Name, "Badge " + std::to_string(n)}}));
-    const uint32_t buzzer = MakeIn(store, Type::Output,
-                                   {{K::Master, std::to_string(master)},
-                                    {K::Port, "250"},
-                                    {K::Action, "255"},
-                                    {K::Duration, "1.25"},
-                                    {K::Devices, "255"},
-                                    {K::TimeZone, std::to_string(office)}});
-    MakeIn(store, Type::Trigger,
-           {{K::Master, std::to_string(master)},
-            {K::Event, std::to_string(Ravik2::EVENT_BUTTON1)},
-            {K::EventData, "1"},
-            {K::Devices, std::to_string(door)},
-            {K::Outputs, std::to_string(buzzer)},
-            {K::Objects, std::to_string(staff)},
-            {K::DisplayMsg, "Door pressed"}});
+        store.AddToGroup(staff, make.Record(Type::Badge, {{K::Neuron, BadgeNeuron(n)},
+                                                          {K::Name, "Badge " + std::to_string(n)}}));
+    const uint32_t buzzer = make.Record(Type::Output, {{K::Master, std::to_string(master)},
+                                                       {K::Port, "250"},
+                                                       {K::Action, "255"},
+                                                       {K::Duration, "1.25"},
+                                                       {K::Devices, "255"},
+                                                       {K::TimeZone, std::to_string(office)}});
+    make.Record(Type::Trigger, {{K::Master, std::to_string(master)},
+                                {K::Event, std::to_string(Ravik2::EVENT_BUTTON1)},
+                                {K::EventData, "1"},
+                                {K::Devices, std::to_string(door)},
+                                {K::Outputs, std::to_string(buzzer)},
+                                {K::Objects, std::to_string(staff)},
+                                {K::DisplayMsg, "Door pressed"}});
     return master;
 }
 
 // A store with an ESPA interface, a pager and one ESPA rule. Its master id.
 inline uint32_t MakeEspaSite(CCache& store) {
     namespace K = Ravik2::Key;
-    MakeIn(store, Type::System, {});
+    const testsupport::CStoreBuilder make(store);
+    make.System();
     const uint32_t espa =
-        MakeIn(store, Type::Espa, {{K::Name, "Pager link"}, {K::Neuron, Ravik2::UInt64ToHex12(kEspaNeuron)}});
-    const uint32_t pager = MakeIn(store, Type::Pager, {{K::Neuron, "1234"}, {K::Name, "Nurse"}});
-    MakeIn(store, Type::EspaTrigger,
-           {{K::Master, std::to_string(espa)},
-            {K::Event, std::to_string(Ravik2::EVENT_TROUBLE)},
-            {K::EventData, "254"},
-            {K::Devices, "4294967295"},
-            {K::EspaPagers, std::to_string(pager)},
-            {K::TimeRequired, "4"}});
+        make.Record(Type::Espa, {{K::Name, "Pager link"}, {K::Neuron, Ravik2::UInt64ToHex12(kEspaNeuron)}});
+    const uint32_t pager = make.Record(Type::Pager, {{K::Neuron, "1234"}, {K::Name, "Nurse"}});
+    make.Record(Type::EspaTrigger, {{K::Master, std::to_string(espa)},
+                                    {K::Event, std::to_string(Ravik2::EVENT_TROUBLE)},
+                                    {K::EventData, "254"},
+                                    {K::Devices, "4294967295"},
+                                    {K::EspaPagers, std::to_string(pager)},
+                                    {K::TimeRequired, "4"}});
     return espa;
 }
 

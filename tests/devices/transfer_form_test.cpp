@@ -13,10 +13,10 @@ namespace {
 
 using namespace Devices;
 
-class TransferForm : public DeviceTest {
+class TransferForm : public DeviceFormTest {
 protected:
     void SetUp() override {
-        DeviceTest::SetUp();
+        DeviceFormTest::SetUp();
         master = Make(Type::RfReader, {{"Name", "M"}});
         espa = Make(Type::Espa, {{"Name", "E"}});
         slave = Make(Type::RfSlave, {{"Name", "S"}, {"MasterId", std::to_string(master)}});
@@ -28,61 +28,64 @@ protected:
 
 TEST_F(TransferForm, UpgradeRefusalsInOrder) {
     const struct {
+        const char* name;
         bool busy;
         std::vector<uint32_t> selected;
         bool synchronizing;
         int refused;
     } cases[] = {
-        {true, {}, true, IDS_UPGRADE_BUSY},
-        {false, {}, true, IDS_SELECT_DEVICE},
-        {false, {master, slave}, true, IDS_UPGRADE_MULTIPLE},
-        {false, {0}, true, IDS_UPGRADE_SYNCHRONIZING},
-        {false, {0}, false, IDS_UPGRADE_SELECT},
-        {false, {lf}, false, IDS_UPGRADE_LF},
-        {false, {orphan}, false, 0},  // "No master" only after the file was chosen
-        {false, {slave}, false, 0},
+        {"busy before all", true, {}, true, IDS_UPGRADE_BUSY},
+        {"nothing selected", false, {}, true, IDS_SELECT_DEVICE},
+        {"two selected", false, {master, slave}, true, IDS_UPGRADE_MULTIPLE},
+        {"synchronizing", false, {0}, true, IDS_UPGRADE_SYNCHRONIZING},
+        {"an id of 0", false, {0}, false, IDS_UPGRADE_SELECT},
+        {"an LF device", false, {lf}, false, IDS_UPGRADE_LF},
+        {"a slave without master", false, {orphan}, false, 0},  // "No master" only after the file was chosen
+        {"a slave", false, {slave}, false, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckUpgrade(g_Cache, c.busy, c.selected, c.synchronizing).textId, c.refused) << c.refused;
-    EXPECT_EQ(CheckUpgrade(g_Cache, true, {master}, false).text,
+        EXPECT_EQ(CheckUpgrade(store, c.busy, c.selected, c.synchronizing).textId, c.refused) << c.name;
+    EXPECT_EQ(CheckUpgrade(store, true, {master}, false).text,
               "Still in download firmware process...Please wait");
 
     const struct {
+        const char* name;
         bool busy;
         uint32_t id;
         int refused;
-    } targets[] = {{true, master, IDS_UPGRADE_BUSY_AFTER},
-                   {false, orphan, IDS_NO_MASTER_FIRMWARE},
-                   {false, slave, 0},
-                   {false, master, 0},
-                   {false, espa, 0}};
+    } targets[] = {{"busy once the file was chosen", true, master, IDS_UPGRADE_BUSY_AFTER},
+                   {"a slave without master", false, orphan, IDS_NO_MASTER_FIRMWARE},
+                   {"a slave", false, slave, 0},
+                   {"a master", false, master, 0},
+                   {"an ESPA interface", false, espa, 0}};
     for (const auto& c : targets)
-        EXPECT_EQ(CheckUpgradeTarget(g_Cache, c.busy, c.id).textId, c.refused) << c.id;
+        EXPECT_EQ(CheckUpgradeTarget(store, c.busy, c.id).textId, c.refused) << c.name;
 }
 
 TEST_F(TransferForm, MasterCommandRefusals) {
     const struct {
+        const char* name;
         MasterCommand command;
         std::vector<uint32_t> selected;
         int refused;
     } cases[] = {
-        {MasterCommand::UploadLP, {}, IDS_SELECT_MASTER},
-        {MasterCommand::UploadLP, {master, espa}, IDS_UPLOAD_MULTIPLE},
-        {MasterCommand::ImportLP, {master, espa}, IDS_IMPORT_MULTIPLE},
-        {MasterCommand::ExportLP, {master, espa}, IDS_EXPORT_MULTIPLE},
-        {MasterCommand::UploadLP, {0}, IDS_INVALID_DEVICE_DOT},
-        {MasterCommand::UploadLP, {slave}, IDS_UPLOAD_MASTERS_ONLY},
-        {MasterCommand::UploadLP, {espa}, 0},
-        {MasterCommand::UploadLP, {master}, 0},
-        {MasterCommand::ImportLP, {espa}, IDS_IMPORT_MASTERS_ONLY},
-        {MasterCommand::ExportLP, {espa}, IDS_EXPORT_MASTERS_ONLY},
-        {MasterCommand::ExportLP, {slave}, IDS_EXPORT_MASTERS_ONLY},
-        {MasterCommand::ImportLP, {master}, 0},
-        {MasterCommand::ExportLP, {master}, 0},
+        {"upload, nothing selected", MasterCommand::UploadLP, {}, IDS_SELECT_MASTER},
+        {"upload, two selected", MasterCommand::UploadLP, {master, espa}, IDS_UPLOAD_MULTIPLE},
+        {"import, two selected", MasterCommand::ImportLP, {master, espa}, IDS_IMPORT_MULTIPLE},
+        {"export, two selected", MasterCommand::ExportLP, {master, espa}, IDS_EXPORT_MULTIPLE},
+        {"upload, an id of 0", MasterCommand::UploadLP, {0}, IDS_INVALID_DEVICE_DOT},
+        {"upload, a slave", MasterCommand::UploadLP, {slave}, IDS_UPLOAD_MASTERS_ONLY},
+        {"upload, an ESPA interface", MasterCommand::UploadLP, {espa}, 0},
+        {"upload, a master", MasterCommand::UploadLP, {master}, 0},
+        {"import, an ESPA interface", MasterCommand::ImportLP, {espa}, IDS_IMPORT_MASTERS_ONLY},
+        {"export, an ESPA interface", MasterCommand::ExportLP, {espa}, IDS_EXPORT_MASTERS_ONLY},
+        {"export, a slave", MasterCommand::ExportLP, {slave}, IDS_EXPORT_MASTERS_ONLY},
+        {"import, a master", MasterCommand::ImportLP, {master}, 0},
+        {"export, a master", MasterCommand::ExportLP, {master}, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckMasterCommand(g_Cache, c.command, c.selected).textId, c.refused) << c.refused;
-    EXPECT_EQ(CheckMasterCommand(g_Cache, MasterCommand::ExportLP, {espa}).text,
+        EXPECT_EQ(CheckMasterCommand(store, c.command, c.selected).textId, c.refused) << c.name;
+    EXPECT_EQ(CheckMasterCommand(store, MasterCommand::ExportLP, {espa}).text,
               "Export LP  is for master devices only");
 }
 
@@ -97,7 +100,7 @@ TEST_F(TransferForm, CopyTakesNoZeroIds) {
 }
 
 TEST_F(TransferForm, ImportRowsAndOverwriteBox) {
-    CImportForm form(g_Cache);
+    CImportForm form(store);
     ImportRow rf = form.Load(master);
     EXPECT_EQ(rf.kind, ImageKind::RfReader);
     EXPECT_TRUE(rf.badgesRow);
@@ -121,7 +124,7 @@ TEST_F(TransferForm, ImportRowsAndOverwriteBox) {
 }
 
 TEST_F(TransferForm, ImportRefusalAndQuestion) {
-    ImportRow row = CImportForm(g_Cache).Load(master);
+    ImportRow row = CImportForm(store).Load(master);
     EXPECT_EQ(CImportForm::Check(row).textId, IDS_NO_CATEGORY);
     EXPECT_EQ(CImportForm::Check(row).text, "Choose at least one category to import");
     const struct {

@@ -27,13 +27,9 @@
 
 namespace actiontest {
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-using managertest::Field;
-
-inline uint32_t Make(const std::string& type, const Fields& fields) {
-    return managertest::MakeRecord(type, fields);
-}
+using rulestest::Field;
+using rulestest::Fields;
+using rulestest::Make;
 
 inline std::string Ids(const CDWordArray& ids) {
     return IdListText(ids);
@@ -45,9 +41,7 @@ struct Site {
 
     static Site Make(const std::string& user = "Admin") {
         using namespace Ravik2::RecordType;
-        testsupport::EmptyGlobalStore();
-        g_Cache.CreateRecord(System);
-        g_Cache.SetString(1, "CurrentUser", user);
+        rulestest::FreshStore(user);
         Site s;
         s.frame = actiontest::Make(TimeZone, {{"Name", "Default"}, {"TimeEnd", "86399"}, {"Days", "127"}});
         s.master = actiontest::Make(RfReader, {{"Name", "Reader"}, {"OutputCount", "4"}});

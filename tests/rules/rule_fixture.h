@@ -30,13 +30,10 @@
 
 namespace ruletest {
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
-using managertest::Field;
 using managertest::Ids;
-
-inline uint32_t Make(const std::string& type, const Fields& fields) {
-    return managertest::MakeRecord(type, fields);
-}
+using rulestest::Field;
+using rulestest::Fields;
+using rulestest::Make;
 
 // The installation every rule table test starts from.
 struct Site {
@@ -47,9 +44,7 @@ struct Site {
 
     static Site Make(const std::string& user = "Admin") {
         using namespace Ravik2::RecordType;
-        testsupport::EmptyGlobalStore();
-        g_Cache.CreateRecord(System);
-        g_Cache.SetString(1, "CurrentUser", user);
+        rulestest::FreshStore(user);
         Site s;
         s.timeFrame = ruletest::Make(TimeZone, {{"Name", "Default"},
                                                 {"TimeStart", "0"},

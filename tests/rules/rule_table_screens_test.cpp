@@ -13,10 +13,7 @@
 namespace ruletest {
 namespace {
 
-void Screenshot(QWidget* widget, const char* name) {
-    const QString file = rulestest::TestOutputDir() + "/" + name + ".png";
-    ASSERT_TRUE(widget->grab().save(file)) << file.toStdString();
-}
+using testsupport::Screenshot;
 
 std::vector<uint32_t> Rules(const Site& s, uint32_t master, bool espa) {
     const std::string any = "4294967295";

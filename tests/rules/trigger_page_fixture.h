@@ -33,9 +33,7 @@ struct PageSite {
 
     static PageSite Make(const std::string& user = "Admin") {
         using namespace Ravik2::RecordType;
-        testsupport::EmptyGlobalStore();
-        g_Cache.CreateRecord(System);
-        g_Cache.SetString(1, "CurrentUser", user);
+        rulestest::FreshStore(user);
         PageSite s;
         s.frame = actiontest::Make(TimeZone, {{"Name", "Default"}, {"TimeEnd", "86399"}, {"Days", "127"}});
         s.a = actiontest::Make(RfReader,

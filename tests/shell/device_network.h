@@ -8,6 +8,7 @@
 #include "core/crypto.h"
 #include "net/netns.h"
 #include "net/simulator.h"
+#include "support/store_builder.h"
 
 namespace shelltest {
 
@@ -39,16 +40,13 @@ public:
         g_Cache.SetInt(1, "RXPort", 7777);
         g_Cache.SetInt(1, "RXBPort", 7012);
         g_Cache.SetString(1, "AdminPassword", Ravik2::EncryptPassword(Ravik2::kDefaultAdminPassword));
-        master = g_Cache.CreateRecord("Ravik RF RDR");
-        g_Cache.SetString(master, "Name", "Master");
-        g_Cache.SetString(master, "Neuron", "001122334455");
-        g_Cache.SetString(master, "IpAdress", "10.1.0.2");
-        g_Cache.SetString(master, "Subnet", "255.255.255.0");
-        const uint32_t slave = g_Cache.CreateRecord("Ravik RF Slave");
-        g_Cache.SetString(slave, "Name", "Door");
-        g_Cache.SetString(slave, "Neuron", "001122334466");
-        g_Cache.SetString(slave, "MasterId", std::to_string(master));
-        return slave;
+        const testsupport::CStoreBuilder make(g_Cache);
+        master =
+            make.Device("Ravik RF RDR", "Master",
+                        {{"Neuron", "001122334455"}, {"IpAdress", "10.1.0.2"}, {"Subnet", "255.255.255.0"}});
+        return make.Record(
+            "Ravik RF Slave",
+            {{"Name", "Door"}, {"Neuron", "001122334466"}, {"MasterId", std::to_string(master)}});
     }
 
     nettest::CSimulator sim;

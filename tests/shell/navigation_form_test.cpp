@@ -8,7 +8,7 @@
 #include "core/cache.h"
 #include "shell/navigationform.h"
 #include "shell_fixture.h"
-#include "support/global_store.h"
+#include "support/store_builder.h"
 
 namespace shelltest {
 namespace {
@@ -27,16 +27,14 @@ TEST(NavigationForm, ThePagesAUserMayOpenAndTheLoginPageOfAStoreWithoutDevices) 
         SCOPED_TRACE(c.user);
         QTemporaryDir folder;
         const std::string ini = folder.filePath("Vava Programmer.ini").toStdString();
-        testsupport::EmptyGlobalStore();
-        g_Cache.CreateRecord("System");
-        g_Cache.SetString(1, "CurrentUser", c.user);
+        CCache store;
+        testsupport::CStoreBuilder(store).System(c.user);
         if (c.lastPage) WriteBytes(ini, std::string("[General]\r\nLastPage=") + c.lastPage + "\r\n");
-        const CNavigationForm form(g_Cache, ini);
+        const CNavigationForm form(store, ini);
         for (int page = 0; page < kPageCount; ++page)
             EXPECT_EQ(form.MayOpen(page), c.admin || !CNavigationForm::IsAdminPage(page)) << page;
         EXPECT_EQ(form.PageAfterLogin(), kPagersPageIndex);
     }
-    testsupport::EmptyGlobalStore();
 }
 
 }  // namespace

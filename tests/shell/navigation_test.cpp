@@ -17,8 +17,7 @@ protected:
     int LastPageInIni() { return Ravik2::GetProfileInt("General", "LastPage", -100, scratch / kIni); }
     // A master device record, so the store is not empty of devices.
     static void AddDevice() {
-        const uint32_t id = g_Cache.CreateRecord("Ravik RF RDR");
-        g_Cache.SetString(id, "Neuron", "001122334455");
+        testsupport::CStoreBuilder(g_Cache).Record("Ravik RF RDR", {{"Neuron", "001122334455"}});
     }
 };
 

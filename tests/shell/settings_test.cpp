@@ -174,10 +174,7 @@ TEST_F(Settings, SaveRefusedWhileTheStoreIsBusy) {
 // panel, the start page and the Advanced page by the name of its text or label.
 TEST_F(Settings, AccessibleNames) {
     OpenAdvanced();
-    const auto name = [](QWidget* widget) {
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-        return accessible ? accessible->text(QAccessible::Name) : QString("(none)");
-    };
+    const auto name = testsupport::AccessibleName;
     const char* const pages[] = {"Welcome", "Badges", "Pagers", "Devices", "Rules", "Advanced"};
     for (int page = 0; page < kPageCount; ++page)
         EXPECT_EQ(name(sheet->GetNavigation()->PageButton(page)), pages[page]);

@@ -33,6 +33,8 @@
 #include "shell/startpage.h"
 #include "support/global_store.h"
 #include "support/scripted_prompter.h"
+#include "support/store_builder.h"
+#include "support/widgets.h"
 
 namespace shelltest {
 
@@ -67,12 +69,7 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Keeps a picture of the widget in the build's test-output folder.
-inline void Screenshot(QWidget* widget, const QString& name) {
-    const QString folder = QStringLiteral(CORVEL_BINARY_DIR) + "/test-output";
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget->grab().save(folder + "/" + name + ".png"));
-}
+using testsupport::Screenshot;
 
 // A scratch folder that is the current directory and the instance lock's folder for its life.
 class CScratch {

@@ -19,24 +19,23 @@ std::string Decrypt(const std::string& stored) {
     return stored.rfind("enc:", 0) == 0 ? stored.substr(4) : std::string();
 }
 
-std::string CurrentUser() {
-    std::string user;
-    g_Cache.GetStdString(kSystem, "CurrentUser", user);
-    return user;
-}
-
 class StartForm : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::EmptyGlobalStore();
-        g_Cache.CreateRecord("System");
-        g_Cache.SetString(kSystem, "AdminPassword", "enc:Secret");
-        g_Cache.SetString(kSystem, "UserPassword", "enc:user");
-        g_Cache.SetString(kSystem, "CurrentUser", "Before");
+        testsupport::EmptyStore(store);
+        store.CreateRecord("System");
+        store.SetString(kSystem, "AdminPassword", "enc:Secret");
+        store.SetString(kSystem, "UserPassword", "enc:user");
+        store.SetString(kSystem, "CurrentUser", "Before");
     }
-    void TearDown() override { testsupport::EmptyGlobalStore(); }
+    std::string CurrentUser() {
+        std::string user;
+        store.GetStdString(kSystem, "CurrentUser", user);
+        return user;
+    }
 
-    CStartForm form{g_Cache, Decrypt};
+    CCache store;
+    CStartForm form{store, Decrypt};
 };
 
 TEST_F(StartForm, UsersAndPasswords) {
@@ -62,7 +61,7 @@ TEST_F(StartForm, UsersAndPasswords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.user) + "/" + c.password);
         SetUp();
-        if (c.adminStored) g_Cache.SetString(kSystem, "AdminPassword", c.adminStored);
+        if (c.adminStored) store.SetString(kSystem, "AdminPassword", c.adminStored);
         const LoginRow row{c.user, c.password};
         EXPECT_EQ(form.Check(row).textId, c.user[0] ? 0 : IDS_WRONG_USER);
         Forms::Refusal refusal;

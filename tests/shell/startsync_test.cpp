@@ -39,16 +39,13 @@ protected:
     }
     // An RF master with its slaves, none of them on the network.
     static void AddSite(int slaves) {
-        const uint32_t master = g_Cache.CreateRecord("Ravik RF RDR");
-        g_Cache.SetString(master, "Neuron", "0000AB000001");
-        g_Cache.SetString(master, "IpAdress", "10.99.0.1");
-        g_Cache.SetString(master, "Name", "Master");
-        for (int s = 0; s < slaves; ++s) {
-            const uint32_t slave = g_Cache.CreateRecord("Ravik RF Slave");
-            g_Cache.SetString(slave, "Neuron", "0000AC0000" + std::to_string(10 + s));
-            g_Cache.SetULong(slave, "MasterId", master);
-            g_Cache.SetString(slave, "Name", "Slave " + std::to_string(s));
-        }
+        const testsupport::CStoreBuilder make(g_Cache);
+        const uint32_t master = make.Record(
+            "Ravik RF RDR", {{"Neuron", "0000AB000001"}, {"IpAdress", "10.99.0.1"}, {"Name", "Master"}});
+        for (int s = 0; s < slaves; ++s)
+            make.Record("Ravik RF Slave", {{"Neuron", "0000AC0000" + std::to_string(10 + s)},
+                                           {"MasterId", std::to_string(master)},
+                                           {"Name", "Slave " + std::to_string(s)}});
     }
 
 private:

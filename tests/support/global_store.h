@@ -1,6 +1,6 @@
 #pragma once
-// Empties the process's configuration store, for tests, fuzz targets and benchmarks that work on
-// the global store and must start each case from nothing.
+// Empties a configuration store, for tests, fuzz targets and benchmarks that must start each
+// case from nothing: the process's store, or one of the test's own that a table reuses.
 #include <string>
 #include <vector>
 
@@ -8,10 +8,14 @@
 
 namespace testsupport {
 
-inline void EmptyGlobalStore() {
+inline void EmptyStore(CCache& store) {
     std::vector<std::string> ids;
-    g_Cache.GetAllIdTexts(ids);
-    for (const std::string& id : ids) g_Cache.RemoveRecord(id);
+    store.GetAllIdTexts(ids);
+    for (const std::string& id : ids) store.RemoveRecord(id);
+}
+
+inline void EmptyGlobalStore() {
+    EmptyStore(g_Cache);
 }
 
 }  // namespace testsupport

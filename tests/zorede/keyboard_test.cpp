@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QTest>
-#include <iostream>
 
 #include "support/qt_print.h"
+#include "support/widgets.h"
 #include "viewer_fixture.h"
 
 namespace zoredetest {
@@ -25,8 +24,6 @@ TEST_F(ViewerTest, TabWalksTheWindowFromTopToBottomAndShowsTheFocus) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
     Ip()->setFocus(Qt::TabFocusReason);
 
-    const QString out = QStringLiteral(CORVEL_BINARY_DIR) + "/test-output";
-    QDir().mkpath(out);
     // The two radio buttons are one stop (the checked one); the arrow keys move between them.
     const QStringList expected = {"ipAddress",   "useDevice", "path",  "browse", "makeDefinitions",
                                   "makeHistory", "about",     "close", "cancel", "ipAddress"};
@@ -34,7 +31,7 @@ TEST_F(ViewerTest, TabWalksTheWindowFromTopToBottomAndShowsTheFocus) {
     for (qsizetype i = 0; i < expected.size(); ++i) {
         walked.append(FocusName());
         if (i + 1 < expected.size()) {
-            ASSERT_TRUE(dlg.grab().toImage().save(out + "/zorede-focus-" + FocusName() + ".png"));
+            testsupport::Screenshot(&dlg, "zorede-focus-" + FocusName());
         }
         auto* button = qobject_cast<Zorede::CReportButton*>(QApplication::focusWidget());
         if (button != nullptr) {
@@ -48,7 +45,6 @@ TEST_F(ViewerTest, TabWalksTheWindowFromTopToBottomAndShowsTheFocus) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     EXPECT_EQ(walked, expected);
-    std::cout << "screenshots: " << out.toStdString() << "/zorede-focus-*.png\n";
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -12,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/widgets.h"
 #include "viewer_fixture.h"
 
 using zoredetest::MinimalImage;
@@ -207,11 +207,7 @@ TEST_F(ViewerTest, Screenshot) {
     QTest::qWait(50);
     const QImage picture = dlg.grab().toImage();
     ASSERT_FALSE(picture.isNull());
-    const QString out = QStringLiteral(CORVEL_BINARY_DIR) + "/test-output";
-    QDir().mkpath(out);
-    const QString file = out + "/zorede-main-dialog.png";
-    ASSERT_TRUE(picture.save(file));
-    std::cout << "screenshot: " << file.toStdString() << "\n";
+    testsupport::Screenshot(picture, "zorede-main-dialog");
 }
 
 }  // namespace
