@@ -67,6 +67,8 @@ public:
     bool Dump(std::FILE* stream = stdout);
     // The file form of the whole store, as Save writes it.
     bool Serialize(std::string& out);
+    // Whether the store holds any record (what Serialize would write something for).
+    bool HoldsRecords();
     const std::string& GetPath() const;
     const std::string& GetDirectory() const;
     // True after a Load whose file existed but could not be read.

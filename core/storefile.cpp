@@ -417,6 +417,11 @@ bool CCache::Serialize(std::string& out) {
     return true;
 }
 
+bool CCache::HoldsRecords() {
+    CACHE_GUARD(false);
+    return !m_impl->Records().empty();
+}
+
 bool CCache::Dump(std::FILE* stream) {
     std::string text;
     if (!Serialize(text)) return false;

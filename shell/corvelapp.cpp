@@ -210,8 +210,7 @@ bool CCorvelApp::HoldsRecordsOrNothing() {
     const std::string path = m_store.GetPath().empty() ? GetStorePath() : m_store.GetPath();
     const auto size = std::filesystem::file_size(path, error);
     if (error || size == 0) return true;  // a missing or empty file: a new store
-    std::string records;
-    return m_store.Serialize(records) && !records.empty();
+    return m_store.HoldsRecords();
 }
 
 void CCorvelApp::CheckStoreFolder() {
