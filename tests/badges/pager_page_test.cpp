@@ -238,8 +238,7 @@ TEST_F(PagerPageTest, NumberHeldByAnotherRecordIsReported) {
     const uint32_t nurse = Pager("Nurse", "25");
     const uint32_t other = Pager("Porter", "30");
     // badge 0x40 reads as pager 40
-    const uint32_t badge =
-        make.Record(Ravik2::RecordType::Badge, {{"Name", "Visitor"}, {"Neuron", "000000000040"}});
+    make.Record(Ravik2::RecordType::Badge, {{"Name", "Visitor"}, {"Neuron", "000000000040"}});
     Open();
     const struct {
         uint32_t pager;  // 0: added
