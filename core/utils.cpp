@@ -520,10 +520,15 @@ bool GetOrphanSlaves(CCache& cache, std::vector<uint32_t>& ids) {
     return true;
 }
 
-std::string GetDeviceTypeText(const std::string& typeName) {
+int DeviceTypeTextId(const std::string& typeName) {
     for (const auto& row : kDeviceTypeTexts)
-        if (strcasecmp(row.typeName, typeName.c_str()) == 0) return GetResourceString(row.stringId);
-    return typeName;
+        if (strcasecmp(row.typeName, typeName.c_str()) == 0) return row.stringId;
+    return 0;
+}
+
+std::string GetDeviceTypeText(const std::string& typeName) {
+    const int id = DeviceTypeTextId(typeName);
+    return id != 0 ? GetResourceString(id) : typeName;
 }
 
 bool GetLocalHostName(char* buffer, size_t size) {

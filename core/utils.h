@@ -89,6 +89,8 @@ std::string NextObjectName(CCache& cache, const std::string& type, const std::st
 // false, with the list unchanged, when the store could not be read.
 bool GetOrphanSlaves(CCache& cache, std::vector<uint32_t>& ids);
 
+// The text id of a device type name's display text (case does not matter); 0 for other names.
+int DeviceTypeTextId(const std::string& typeName);
 // The display text of a device type name; other names are returned unchanged.
 std::string GetDeviceTypeText(const std::string& typeName);
 
