@@ -149,7 +149,7 @@ void CGroupedListPage::OnRecordCheckClick(int row) {
                           : nullptr;
     const auto click = m_selection.ClickRecord(row, m_current, group && group->flag != 0, m_form.Entries());
     if (click.refusal) {
-        Controls::Refuse(m_context.prompter, GetResourceString(click.refusal));
+        Controls::ShowRefusal(m_context.prompter, click.refusal);
         return;
     }
     if (click.groupUnchecked && group) {

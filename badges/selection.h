@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "badges/groupedlistform.h"
+#include "core/form.h"
 
 class CCache;
 
@@ -39,9 +40,9 @@ public:
 
     // A record row's check box was clicked. shownGroup is the group of the record list;
     // selectedGroupChecked whether that group's row is checked (it is then unchecked by the
-    // page, and the result says so). Returns the refusal text id, or 0.
+    // page, and the result says so). The refusal says why a record stays checked.
     struct Click {
-        int refusal = 0;
+        Forms::Refusal refusal;
         bool groupUnchecked = false;
     };
     Click ClickRecord(int row, uint32_t shownGroup, bool selectedGroupChecked, CEntryArray& entries);

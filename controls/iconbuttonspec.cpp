@@ -10,9 +10,11 @@ CIconButton* MakeIconButton(QWidget* parent, const IconButtonLook& look, const I
     auto* button = new CIconButton(parent);
     button->setObjectName(QLatin1String(spec.objectName));
     if (look.paint) look.paint(*button);
+    if (look.caption) button->setText(spec.what);
+    const bool pictured =
+        !spec.picture.isEmpty() && button->Create(QImage(spec.picture), spec.place, parent, spec.id);
     // Without its picture the button still works, showing what it does.
-    if (look.caption ||
-        (!button->Create(QImage(spec.picture), spec.place, parent, spec.id) && look.textWithoutPicture)) {
+    if (!pictured && (look.caption || look.textWithoutPicture)) {
         button->m_textOnly = 1;
         button->setText(spec.what);
         button->setGeometry(spec.place);

@@ -14,7 +14,7 @@ struct IconButtonLook {
     std::function<void(CIconButton&)> paint;  // colours and faces, set before the picture
     bool clickOnKeys = false;                 // Tab reaches it, Enter and Space click it
     bool textWithoutPicture = false;          // a picture that does not load leaves a text button
-    bool caption = false;                     // a text button: `what` is its caption, no picture, no tip
+    bool caption = false;  // `what` is its caption and no tip repeats it; without a picture, a text button
 };
 
 struct IconButtonSpec {

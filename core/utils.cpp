@@ -186,21 +186,6 @@ std::unique_ptr<char[]> ToMultiString(const std::vector<std::string>& array, siz
     return buffer;
 }
 
-void ParseBracketList(const std::string& text, unsigned long& number, std::vector<std::string>* array) {
-    if (!array) return;
-    size_t pos = 0;
-    for (bool first = true; pos < text.size() && text[pos] == '<'; first = false) {
-        size_t close = text.find('>', pos + 1);
-        if (close == std::string::npos) break;
-        std::string item = text.substr(pos + 1, close - pos - 1);
-        if (first)
-            number = std::strtoul(item.c_str(), nullptr, 0);
-        else
-            array->push_back(item);
-        pos = close + 1;
-    }
-}
-
 uint32_t CheckSum(const std::string& fileName, uint32_t& size, uint32_t start) {
     std::FILE* probe = std::fopen(fileName.c_str(), "rb");
     if (!probe) return 0;
@@ -520,10 +505,15 @@ bool GetOrphanSlaves(CCache& cache, std::vector<uint32_t>& ids) {
     return true;
 }
 
-std::string GetDeviceTypeText(const std::string& typeName) {
+int DeviceTypeTextId(const std::string& typeName) {
     for (const auto& row : kDeviceTypeTexts)
-        if (strcasecmp(row.typeName, typeName.c_str()) == 0) return GetResourceString(row.stringId);
-    return typeName;
+        if (strcasecmp(row.typeName, typeName.c_str()) == 0) return row.stringId;
+    return 0;
+}
+
+std::string GetDeviceTypeText(const std::string& typeName) {
+    const int id = DeviceTypeTextId(typeName);
+    return id != 0 ? GetResourceString(id) : typeName;
 }
 
 bool GetLocalHostName(char* buffer, size_t size) {

@@ -42,9 +42,6 @@ void Split(const std::string& text, char delimiter, std::vector<std::string>& pi
 int FindInArray(const std::vector<std::string>& array, const std::string& text, int start);
 // Each element followed by a NUL, then one more NUL; size = the bytes of the buffer.
 std::unique_ptr<char[]> ToMultiString(const std::vector<std::string>& array, size_t& size);
-// "<number><text><text>...": the first item as an unsigned number (decimal, 0x hexadecimal or
-// 0 octal), the others appended to the array. Nothing happens without an array.
-void ParseBracketList(const std::string& text, unsigned long& number, std::vector<std::string>* array);
 
 // The 32-bit sum of the file's bytes from the start offset to the end; size = the file length,
 // then the number of bytes summed. 0 when the file cannot be read or holds no more than start
@@ -89,6 +86,8 @@ std::string NextObjectName(CCache& cache, const std::string& type, const std::st
 // false, with the list unchanged, when the store could not be read.
 bool GetOrphanSlaves(CCache& cache, std::vector<uint32_t>& ids);
 
+// The text id of a device type name's display text (case does not matter); 0 for other names.
+int DeviceTypeTextId(const std::string& typeName);
 // The display text of a device type name; other names are returned unchanged.
 std::string GetDeviceTypeText(const std::string& typeName);
 

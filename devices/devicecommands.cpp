@@ -204,8 +204,8 @@ QMenu* CDevicePage::BuildContextMenu(bool onRow) {
     QMenu* add = menu->addMenu(QStringLiteral("Add New Device"));
     add->setEnabled(state.addNewDevice);
     for (const NewDeviceItem& item : NewDeviceItems()) {
-        const QString text =
-            state.typeTexts && item.textId ? ResText(item.textId) : QString::fromLatin1(item.label);
+        const int textId = state.typeTexts ? Ravik2::DeviceTypeTextId(item.type) : 0;
+        const QString text = textId != 0 ? ResText(textId) : QString::fromLatin1(item.label);
         const std::string type = item.type;
         add->addAction(text, this, [this, type] { OnAddNewDevice(type); });
     }

@@ -147,11 +147,11 @@ MenuState ContextMenuState(CCache& store, const std::vector<uint32_t>& selected,
 
 const std::vector<NewDeviceItem>& NewDeviceItems() {
     static const std::vector<NewDeviceItem> items = {
-        {"RF Reader IP", Type::RfReader, 10154},    {"RF Reader Bus", Type::RfSlave, 10155},
-        {"IR Reader Bus", Type::IrReader, 10157},   {"LF Primary Bus", Type::LfMaster, 159},
-        {"LF Secondary Bus", Type::LfSlave, 10158}, {"LF Prox Reader", Type::Proximity, 62857},
-        {"RDU Unit Bus", Type::Rdu, 160},           {"I/O Unit Bus", Type::IoUnit, 10156},
-        {"ESPA Device", Type::Espa, 62896},         {"Wiegand IF", Type::WiegandIf, 0}};
+        {"RF Reader IP", Type::RfReader},    {"RF Reader Bus", Type::RfSlave},
+        {"IR Reader Bus", Type::IrReader},   {"LF Primary Bus", Type::LfMaster},
+        {"LF Secondary Bus", Type::LfSlave}, {"LF Prox Reader", Type::Proximity},
+        {"RDU Unit Bus", Type::Rdu},         {"I/O Unit Bus", Type::IoUnit},
+        {"ESPA Device", Type::Espa},         {"Wiegand IF", Type::WiegandIf}};
     return items;
 }
 

@@ -56,12 +56,11 @@ struct MenuState {
 };
 MenuState ContextMenuState(CCache& store, const std::vector<uint32_t>& selected, bool onRow);
 
-// The Add New Device items, in menu order: resource label, type name, display text id (0: the
-// label stays).
+// The Add New Device items, in menu order: resource label and type name. Where the menu shows
+// type texts, an item shows its type's display text (Ravik2::DeviceTypeTextId) when it has one.
 struct NewDeviceItem {
     const char* label;
     const char* type;
-    int textId;
 };
 const std::vector<NewDeviceItem>& NewDeviceItems();
 

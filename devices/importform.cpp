@@ -23,7 +23,7 @@ void CImportForm::CategoryChanged(ImportRow& row) {
     if (!row.badges) row.overwrite = false;
 }
 
-Forms::Refusal CImportForm::Check(const ImportRow& row) {
+Forms::Refusal CImportForm::Check(const ImportRow& row) const {
     if (!row.rules && !(row.badgesRow && row.badges))
         return {IDS_NO_CATEGORY, GetResourceString(IDS_NO_CATEGORY), -1};
     return {};

@@ -34,7 +34,7 @@ public:
     // unchecked when "Badges" is.
     static void CategoryChanged(ImportRow& row);
     // Nothing checked: 62850.
-    static Forms::Refusal Check(const ImportRow& row);
+    Forms::Refusal Check(const ImportRow& row) const;
     // Rules without badges ask first; false when the operator says No.
     static bool Confirm(const ImportRow& row, const Forms::Ask& ask);
     // The question asked before rules are imported without badges.

@@ -134,7 +134,7 @@ void CImportWizard::OnCategoryChanged(QTreeWidgetItem*) {
 
 void CImportWizard::DoImport() {
     if (m_importing) return;  // a press while the importer runs starts nothing
-    if (const Forms::Refusal refusal = CImportForm::Check(m_row))
+    if (const Forms::Refusal refusal = m_form.Check(m_row))
         return Controls::ShowRefusal(m_context.prompter, refusal);
     const auto ask = [this](const std::string& question) {
         return m_context.prompter.MessageBox(question, {}, Controls::BoxButtons::YesNo,

@@ -117,7 +117,7 @@ void CListCtrlOutputs::LoadRow(int row) {
 }
 
 bool CListCtrlOutputs::SaveRow(int row, CDWordArray& groups) {
-    COutputForm::Refusal refusal;
+    Forms::Refusal refusal;
     const auto ask = [this](const std::string& question) { return Controls::Confirm(m_prompter, question); };
     if (m_form.Save(GetItemData(row), RowValues(row), ask, refusal, groups)) return true;
     Controls::ShowRefusal(m_prompter, refusal);
@@ -360,9 +360,9 @@ void CListCtrlOutputs::SendOutputCommand(bool activate) {
     for (int row = 0; row < GetItemCount(); ++row) {
         if (!IsRowSelected(row) || GetItemData(row) == 0) continue;
         std::vector<OutputCommand> commands;
-        int refusal = 0;
+        Forms::Refusal refusal;
         if (!m_form.OutputCommands(RowValues(row), activate, commands, refusal)) {
-            Controls::Refuse(m_prompter, GetResourceString(refusal));
+            Controls::ShowRefusal(m_prompter, refusal);
             return;
         }
         for (const OutputCommand& command : commands)

@@ -329,7 +329,7 @@ ActionRow COutputForm::Load(uint32_t id, bool& hasDevices) const {
     return row;
 }
 
-bool COutputForm::Save(uint32_t id, const ActionRow& row, const Ask& ask, Refusal& refusal,
+bool COutputForm::Save(uint32_t id, const ActionRow& row, const Forms::Ask& ask, Forms::Refusal& refusal,
                        CDWordArray& groups) {
     using namespace OutputPort;
     refusal = {};
@@ -400,20 +400,21 @@ bool COutputForm::Save(uint32_t id, const ActionRow& row, const Ask& ask, Refusa
 }
 
 bool COutputForm::OutputCommands(const ActionRow& row, bool activate, std::vector<OutputCommand>& out,
-                                 int& refusal) const {
-    refusal = 0;
+                                 Forms::Refusal& refusal) const {
+    int textId = 0;
     if (row.port == OutputPort::kNone)
-        refusal = IDS_OUTPUT_PORT_EMPTY;
+        textId = IDS_OUTPUT_PORT_EMPTY;
     else if (row.action == OutputAction::kNone)
-        refusal = IDS_OUTPUT_ACTION_EMPTY;
+        textId = IDS_OUTPUT_ACTION_EMPTY;
     else if (row.duration.empty())
-        refusal = IDS_OUTPUT_DURATION_EMPTY;
+        textId = IDS_OUTPUT_DURATION_EMPTY;
     else if (row.devices.empty())
-        refusal = IDS_OUTPUT_NO_DEVICE;
+        textId = IDS_OUTPUT_NO_DEVICE;
     uint32_t ms = 0;
-    if (refusal == 0 && activate && !SecondsTextToMilliseconds(row.duration, ms))
-        refusal = IDS_INVALID_DURATION;
-    if (refusal != 0) return false;
+    if (textId == 0 && activate && !SecondsTextToMilliseconds(row.duration, ms))
+        textId = IDS_INVALID_DURATION;
+    refusal = textId == 0 ? Forms::Refusal{} : Forms::Refusal{textId, GetResourceString(textId)};
+    if (textId != 0) return false;
     const bool close = row.action == OutputAction::kActivate;
     const int state = (activate ? close : !close) ? 1 : 0;
     for (uint32_t device : row.devices) out.push_back({device, row.port, state, activate ? ms : 0});

@@ -79,19 +79,18 @@ public:
     // The stored action; hasDevices false when its "Devices" is empty (the cell then stays).
     ActionRow Load(uint32_t id, bool& hasDevices) const;
 
-    // A refusal with text id 0 has no message (record id 0, or No to the time-frame question).
-    using Refusal = Forms::Refusal;
-    using Ask = Forms::Ask;
     // Checks the row and writes it to its record; false with the refusal. groups: the master's
     // device groups the page gathered; a group the row reuses is taken out of it. "Name" is
-    // written before the device checks, as the product does.
-    bool Save(uint32_t id, const ActionRow& row, const Ask& ask, Refusal& refusal, CDWordArray& groups);
+    // written before the device checks, as the product does. A refusal with text id 0 has no
+    // message (record id 0, or No to the time-frame question).
+    bool Save(uint32_t id, const ActionRow& row, const Forms::Ask& ask, Forms::Refusal& refusal,
+              CDWordArray& groups);
 
     // The commands "Activate outputs" (activate) or "Reset outputs" send for the row; false with
-    // the text id of the refusal (62767 to 62770, or 62725 for a stored duration that is no
-    // number of seconds up to 4294967.295).
+    // the refusal (an empty port, action, duration or device list, or a stored duration that is
+    // no number of seconds up to 4294967.295).
     bool OutputCommands(const ActionRow& row, bool activate, std::vector<OutputCommand>& out,
-                        int& refusal) const;
+                        Forms::Refusal& refusal) const;
 
 private:
     std::string Type(uint32_t id) const;

@@ -76,8 +76,9 @@ void CLPRuleTextMessageDlg::LoadTexts() {
     m_timeLabel->setText(ResText(IDS_TIME_LABEL));
 }
 
-void CLPRuleTextMessageDlg::Refuse(int textId, QLineEdit* field) {
-    m_prompter.MessageBox(GetResourceString(textId), {}, Controls::BoxButtons::Ok, Controls::BoxIcon::None);
+void CLPRuleTextMessageDlg::Refuse(const Forms::Refusal& refusal) {
+    Controls::ShowRefusal(m_prompter, refusal);
+    QLineEdit* field = refusal.column == Rules::kTimeColumn ? m_timeEdit : m_messageEdit;
     field->setFocus(Qt::OtherFocusReason);
 }
 
@@ -90,12 +91,12 @@ void CLPRuleTextMessageDlg::accept() {
         m_messageEdit->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (const int refusal = Rules::CheckRuleMessage(message)) return Refuse(refusal, m_messageEdit);
+    if (const Forms::Refusal refusal = Rules::CheckRuleMessage(message)) return Refuse(refusal);
     uint32_t time = m_time;
     if (m_showTime) {
         std::string text;
         FromQ(m_timeEdit->text(), text);
-        if (const int refusal = Rules::ParseTimeRequired(text, time)) return Refuse(refusal, m_timeEdit);
+        if (const Forms::Refusal refusal = Rules::ParseTimeRequired(text, time)) return Refuse(refusal);
     }
     m_message = message;
     m_time = time;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/dialogbase.h"
+#include "core/form.h"
 
 class QLabel;
 class QLineEdit;
@@ -41,7 +42,7 @@ private:
     // The members into the controls, the texts, the time field shown or hidden, the focus.
     void OnInitDialog() override;
     void LoadTexts();
-    void Refuse(int textId, QLineEdit* field);
+    void Refuse(const Forms::Refusal& refusal);
 
     QLabel* m_messageLabel;
     QLineEdit* m_messageEdit;

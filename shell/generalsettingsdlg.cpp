@@ -9,6 +9,7 @@
 #include "comm/readermanager.h"
 #include "controls/background.h"
 #include "controls/iconbutton.h"
+#include "controls/iconbuttonspec.h"
 #include "controls/pagecontext.h"
 #include "controls/prompter.h"
 #include "controls/qcolorref.h"
@@ -69,23 +70,26 @@ bool CGeneralSettingsDlg::OnInitDialog() {
     m_useDhcp = Switch(this, IDS_USE_DHCP, 250, "useDhcp");
     m_autoEnroll = Switch(this, IDS_AUTO_ENROLL, 282, "autoEnroll");
 
-    m_save = new CIconButton(this);
-    m_save->setObjectName(QStringLiteral("save"));
-    m_save->m_transparent = true;
-    m_save->m_faceBitmap = kSaveFace;
-    m_save->m_pressedFaceBitmap = kSavePressedFace;
-    m_save->m_iconMargin = 8;
-    m_save->SetTextColor(kBlue);
-    m_save->SetSecondFaceColor(kBlue);
-    m_save->SetFaceColors(ToColorRef(QApplication::palette().color(QPalette::Button)), kRed, kRed);
-    m_save->SetCheckedTextColor(
-        ToColorRef(QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText)));
-    m_save->setText(ResText(IDS_SAVE));
-    m_save->setAccessibleName(m_save->text());
-    m_save->Create(QImage(ResourcePath("icon", kSaveIcon)), QRect(400, 322, 120, 40), this, 45473);
-    connect(m_save, &QAbstractButton::clicked, this, &CGeneralSettingsDlg::OnSave);
+    // The Save button: its caption beside the icon, blue on the button face with red edges.
+    Controls::IconButtonLook look;
+    look.paint = [](CIconButton& button) {
+        button.m_transparent = true;
+        button.m_faceBitmap = kSaveFace;
+        button.m_pressedFaceBitmap = kSavePressedFace;
+        button.m_iconMargin = 8;
+        button.SetTextColor(kBlue);
+        button.SetSecondFaceColor(kBlue);
+        button.SetFaceColors(ToColorRef(QApplication::palette().color(QPalette::Button)), kRed, kRed);
+        button.SetCheckedTextColor(
+            ToColorRef(QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText)));
+    };
     // Enter or Space on the button saves, so the page is usable from the keyboard.
-    m_save->SetClickOnKeys(true);
+    look.clickOnKeys = true;
+    look.caption = true;
+    m_save = Controls::MakeIconButton(
+        this, look,
+        {ResourcePath("icon", kSaveIcon), QRect(400, 322, 120, 40), 45473, "save", ResText(IDS_SAVE)});
+    connect(m_save, &QAbstractButton::clicked, this, &CGeneralSettingsDlg::OnSave);
 
     const GeneralSettings settings = m_form.Load(Ravik2::kSystemRecordId);
     m_adminPassword->setText(ToQ(settings.adminPassword));

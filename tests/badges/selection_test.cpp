@@ -91,7 +91,7 @@ TEST_P(Selection, ClicksTable) {
             }
             const auto click =
                 selection.ClickRecord(entries.Find(id), shown, selection.Holds(shown), entries);
-            refusal = click.refusal ? click.refusal : refusal;
+            refusal = click.refusal ? click.refusal.textId : refusal;
         }
         std::vector<uint32_t> expected;
         for (const auto& name : c.list) expected.push_back(ids.at(name));

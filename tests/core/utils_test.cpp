@@ -100,19 +100,6 @@ TEST(Utils, TextHelpers) {
     size_t size = 0;
     auto multi = Ravik2::ToMultiString({"ab", "", "c"}, size);
     EXPECT_EQ(std::string(multi.get(), size), std::string("ab\0\0c\0\0", 7));
-
-    unsigned long number = 7;
-    std::vector<std::string> items;
-    Ravik2::ParseBracketList("<0x1F><one><two>x<three>", number, &items);
-    EXPECT_EQ(number, 31u);
-    EXPECT_EQ(items, (std::vector<std::string>{"one", "two"}));
-    items.clear();
-    Ravik2::ParseBracketList("<010><a><unclosed", number, &items);
-    EXPECT_EQ(number, 8u);
-    EXPECT_EQ(items, (std::vector<std::string>{"a"}));
-    number = 7;
-    Ravik2::ParseBracketList("<5>", number, nullptr);
-    EXPECT_EQ(number, 7u);
 }
 
 TEST(Utils, TicksAndPorts) {

@@ -124,9 +124,10 @@ TEST_F(TransferForm, ImportRowsAndOverwriteBox) {
 }
 
 TEST_F(TransferForm, ImportRefusalAndQuestion) {
-    ImportRow row = CImportForm(store).Load(master);
-    EXPECT_EQ(CImportForm::Check(row).textId, IDS_NO_CATEGORY);
-    EXPECT_EQ(CImportForm::Check(row).text, "Choose at least one category to import");
+    const CImportForm form(store);
+    ImportRow row = form.Load(master);
+    EXPECT_EQ(form.Check(row).textId, IDS_NO_CATEGORY);
+    EXPECT_EQ(form.Check(row).text, "Choose at least one category to import");
     const struct {
         bool rules, badges, answer;
         int asked;
@@ -138,7 +139,7 @@ TEST_F(TransferForm, ImportRefusalAndQuestion) {
     for (const auto& c : cases) {
         row.rules = c.rules;
         row.badges = c.badges;
-        EXPECT_FALSE(CImportForm::Check(row));
+        EXPECT_FALSE(form.Check(row));
         int asked = 0;
         std::string question;
         const bool goesOn = CImportForm::Confirm(row, [&](const std::string& q) {

@@ -65,6 +65,7 @@ TEST(RuleMessageDialog, FieldsAreCheckedOnOk) {
         dialog.m_time = 9;
         dialog.m_showTime = c.showTime;
         bool stayedOpen = false;
+        QWidget* focused = nullptr;
         WhenModal([&](QWidget*) {
             dialog.MessageEdit()->clear();
             TypeText(*dialog.MessageEdit(), c.typedMessage);
@@ -74,14 +75,22 @@ TEST(RuleMessageDialog, FieldsAreCheckedOnOk) {
             }
             dialog.OkButton()->click();
             stayedOpen = dialog.isVisible();
+            focused = dialog.focusWidget();
             if (stayedOpen) dialog.CancelButton()->click();
         });
         const bool accepted = dialog.exec() == QDialog::Accepted;
         EXPECT_EQ(accepted, c.accepted);
         EXPECT_EQ(stayedOpen, !c.accepted);
         std::vector<std::string> boxes;
-        for (const auto& call : prompter.Calls()) boxes.push_back(call.text);
+        for (const auto& call : prompter.Calls()) {
+            boxes.push_back(call.text);
+            EXPECT_EQ(call.icon, Controls::BoxIcon::None);
+        }
         EXPECT_EQ(boxes, c.boxes);
+        // A refusal puts the focus on the field it is about.
+        if (!c.boxes.empty())
+            EXPECT_EQ(focused, c.boxes.front() == kTooLong ? static_cast<QWidget*>(dialog.MessageEdit())
+                                                           : static_cast<QWidget*>(dialog.TimeEdit()));
         if (accepted) {
             EXPECT_EQ(dialog.m_message, c.message);
             EXPECT_EQ(dialog.m_time, c.time);
