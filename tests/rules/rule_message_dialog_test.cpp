@@ -88,9 +88,10 @@ TEST(RuleMessageDialog, FieldsAreCheckedOnOk) {
         }
         EXPECT_EQ(boxes, c.boxes);
         // A refusal puts the focus on the field it is about.
-        if (!c.boxes.empty())
+        if (!c.boxes.empty()) {
             EXPECT_EQ(focused, c.boxes.front() == kTooLong ? static_cast<QWidget*>(dialog.MessageEdit())
                                                            : static_cast<QWidget*>(dialog.TimeEdit()));
+        }
         if (accepted) {
             EXPECT_EQ(dialog.m_message, c.message);
             EXPECT_EQ(dialog.m_time, c.time);
