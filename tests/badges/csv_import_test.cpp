@@ -12,6 +12,7 @@
 #include "badges/csvimport.h"
 #include "core/cache.h"
 #include "core/debugout.h"
+#include "core/tracefold.h"
 #include "sheet_fixture.h"
 #include "support/store_reader.h"
 
@@ -23,6 +24,9 @@ using namespace sheettest;
 class TraceLines {
 public:
     TraceLines() {
+        // The log's counts of repeated lines still open from an earlier test would otherwise
+        // come out here, once their second is over: they go to the log before the capture.
+        Ravik2::FlushTraceFolds();
         m_previous = Ravik2::SetDebugOutputSink([this](const std::string& line) {
             const size_t start = line.find("] ");
             std::string text = start == std::string::npos ? line : line.substr(start + 2);

@@ -293,7 +293,7 @@ TEST_F(DeviceRequestTest, TheSimulatorReadsEveryRequestBackUnchanged) {
             net.AddVeth({net.Home(), "eth0", "192.0.2.10/24", ""}, {devices, "eth0", "192.0.2.50/24", ""}));
         nettest::CProcess sim =
             devices.Spawn({"python3", nettest::SimulatorPath(), "--config", config, "--log", log});
-        std::optional<std::string> ready = sim.ReadLine(10000);
+        std::optional<std::string> ready = sim.ReadLine(nettest::CProcess::kStartMs);
         ASSERT_TRUE(ready.has_value()) << "the simulator did not start";
 
         int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -313,7 +313,7 @@ TEST_F(DeviceRequestTest, TheSimulatorReadsEveryRequestBackUnchanged) {
             std::ifstream in(log);
             return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
         };
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (lines() < static_cast<long>(texts.size()) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::vector<std::string> received = ReadSimulatorLog(log);

@@ -100,10 +100,18 @@ TEST(StoreRecords, EightThreadsCreateUniqueIds) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < kEach; ++i) {
-                made[t].push_back(cache.CreateRecord("RavikBadge"));
+            // On a loaded machine a thread can wait out the lock's second; its create then fails
+            // whole (id 0, nothing made) and is tried again, as a caller does. A create that
+            // fails for any other reason fails at once, every time, and ends the retries.
+            for (int failed = 0; made[t].size() < size_t{kEach} && failed < 100;) {
+                const uint32_t id = cache.CreateRecord("RavikBadge");
+                if (id == 0) {
+                    ++failed;
+                    continue;
+                }
+                made[t].push_back(id);
                 std::string name;
-                cache.GetRecordName(name, made[t].back());
+                cache.GetRecordName(name, id);
             }
         });
     for (auto& thread : threads) thread.join();

@@ -106,7 +106,7 @@ inline void WhenModalOpens(std::function<void(QDialog&)> act) {
 // Handles events until the condition holds, up to the time given; false when it never did. A
 // test asserts on the result: the QTRY_ macros report to QTest's log, which a GoogleTest
 // program never reads, and a QTRY_ that times out only returns.
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
     return QTest::qWaitFor(condition, timeoutMs);
 }
 

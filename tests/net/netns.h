@@ -10,7 +10,7 @@
 //           ASSERT_TRUE(dev.Ip("route add default via 10.1.0.1"));
 //           int fd = dev.Enter([] { return socket(AF_INET, SOCK_DGRAM, 0); });  // lives in dev
 //           nettest::CProcess sim = dev.Spawn({"python3", nettest::SimulatorPath(), ...});
-//           ASSERT_TRUE(sim.ReadLine(5000).has_value());
+//           ASSERT_TRUE(sim.ReadLine(nettest::CProcess::kStartMs).has_value());
 //           ...                       // the body itself runs in the home namespace
 //       });
 //   }
@@ -39,6 +39,10 @@ namespace nettest {
 // group of its own, which is stopped (SIGTERM, then SIGKILL after 2 s) when the object is destroyed.
 class CProcess {
 public:
+    // How long a test waits for a helper's first line (its "ready"): python3 and its imports can
+    // take many seconds to start on a loaded machine, and a late start is no fault of the test.
+    static constexpr int kStartMs = 60000;
+
     CProcess() = default;
     CProcess(pid_t pid, int in, int out) : pid_(pid), in_(in), out_(out) {}
     CProcess(CProcess&& other) noexcept;

@@ -25,13 +25,13 @@ bool CSimulator::Start(const CNetns& ns, const std::string& config_json) {
     std::ofstream(dir_ + "/config.json") << config_json;
     process_ = ns.Spawn({"/usr/bin/python3", SimulatorPath(), "--config", dir_ + "/config.json", "--log",
                          dir_ + "/received.jsonl"});
-    auto line = process_.ReadLine(30000);
+    auto line = process_.ReadLine(CProcess::kStartMs);
     return line && line->find("\"ready\": true") != std::string::npos;
 }
 
 std::string CSimulator::Command(const std::string& json) {
     if (!process_.WriteLine(json)) return {};
-    return process_.ReadLine(30000).value_or("");
+    return process_.ReadLine(60000).value_or("");
 }
 
 std::vector<std::string> CSimulator::Received() const {

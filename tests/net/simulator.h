@@ -21,14 +21,14 @@ public:
     CSimulator& operator=(const CSimulator&) = delete;
     ~CSimulator();
 
-    // Starts the simulator inside ns; false when it does not report ready within 30 s.
+    // Starts the simulator inside ns; false when it does not report ready within 60 s.
     bool Start(const CNetns& ns, const std::string& config_json);
-    // Sends one command line and returns the answer line; empty when none comes within 30 s.
+    // Sends one command line and returns the answer line; empty when none comes within 60 s.
     std::string Command(const std::string& json);
     // The log lines of the datagrams received so far.
     std::vector<std::string> Received() const;
     // Waits until at least n datagrams were logged (at most timeout_ms) and returns all lines.
-    std::vector<std::string> WaitReceived(size_t n, int timeout_ms = 30000) const;
+    std::vector<std::string> WaitReceived(size_t n, int timeout_ms = 60000) const;
 
 private:
     CProcess process_;

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -146,8 +147,9 @@ protected:
                           "LSAN_OPTIONS=suppressions=" CORVEL_SOURCE_DIR "/tests/shell/desktop.lsan"});
         ::setenv("XDG_RUNTIME_DIR", scratch.Path().c_str(), 1);
     }
-    // Runs xdotool on the display; its output.
-    std::string Xdotool(const std::vector<std::string>& arguments) {
+    // Runs xdotool on the display: its exit status (-1 when it did not end within a minute) and
+    // its output.
+    std::pair<int, std::string> RunXdotool(const std::vector<std::string>& arguments) {
         std::vector<std::string> command{"xdotool"};
         command.insert(command.end(), arguments.begin(), arguments.end());
         const pid_t pid = Spawn(command, scratch / "xdotool.out", {"DISPLAY=" + display.Name()});
@@ -156,10 +158,28 @@ protected:
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        const std::string output = ReadBytes(scratch / "xdotool.out");
+        return {status, ReadBytes(scratch / "xdotool.out")};
+    }
+    // Runs xdotool, which must succeed; its output.
+    std::string Xdotool(const std::vector<std::string>& arguments) {
+        const auto [status, output] = RunXdotool(arguments);
         EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << command[1] << " on " << display.Name() << ": " << output << "Xvfb " << display.State();
+            << arguments[0] << " on " << display.Name() << ": " << output << "Xvfb " << display.State();
         return output;
+    }
+    // Waits up to a minute until the program shows the number of windows. A key that opens or
+    // closes a window is handled when the program gets to it; keys sent before then would reach
+    // the window that was there before.
+    ::testing::AssertionResult WaitForWindows(size_t count) {
+        size_t shown = 0;
+        const auto counted = [&] {
+            const auto [status, output] = RunXdotool({"search", "--onlyvisible", "--class", "^corvel$"});
+            shown = status == 0 ? static_cast<size_t>(std::count(output.begin(), output.end(), '\n')) : 0;
+            return shown == count;
+        };
+        if (WaitUntil(counted, 60000)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << shown << " windows shown, not " << count << "; Xvfb " << display.State();
     }
     // Gives the keyboard to the program's window named so, as a click on it would.
     void FocusWindow(const std::string& name) {
@@ -208,10 +228,17 @@ TEST_F(Desktop, KeyboardLoginAndCtrlC) {
     ASSERT_TRUE(WaitForLog(kLoginOpen));
     FocusWindow("Vava Programmer");
     Keys({"space"});
+    ASSERT_TRUE(WaitForWindows(2));  // the login and its user list
     EXPECT_TRUE(Running());
-    Keys({"Escape", "Down", "Tab"});
+    Keys({"Escape"});
+    ASSERT_TRUE(WaitForWindows(1));
+    Keys({"Down", "Tab"});
     Type("]`");
     Keys({"Return"});
+    // Logged in (the program stores the user at once): the keys that follow reach the page.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ReadBytes(scratch / "LPDB.txt").find("CurrentUser=Admin") != std::string::npos; },
+        60000));
     Keys({"space", "Return", "space", "Escape", "Return"});
     for (int tab = 0; tab < 12; ++tab) Keys({"Tab"});
     EXPECT_TRUE(Running());

@@ -140,7 +140,7 @@ TEST_F(Routing, CloseDuringABadgeFlood) {
                                  "while True:\n"
                                  "    s.sendto(report, ('10.1.0.1', 7777))\n",
                                  report.ToText()});
-    ASSERT_EQ(flood.ReadLine(10000), "ready");
+    ASSERT_EQ(flood.ReadLine(nettest::CProcess::kStartMs), "ready");
     ASSERT_TRUE(WaitUntil([&] { return Lines(journal, "rules item").size() >= 200; }));
     g_Cache.SetString(1, "CurrentUser", "flooded");
     QTest::mouseClick(sheet->findChild<QWidget*>("closeButton"), Qt::LeftButton);

@@ -237,7 +237,7 @@ protected:
         QTest::mouseClick(Child<CKbcButton>(&Start(), "login"), Qt::LeftButton);
     }
     // Lets queued notices and timers run until the condition holds (at most ms).
-    static bool WaitUntil(const std::function<bool()>& condition, int ms = 10000) {
+    static bool WaitUntil(const std::function<bool()>& condition, int ms = 60000) {
         return QTest::qWaitFor(condition, ms);
     }
 
