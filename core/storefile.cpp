@@ -263,6 +263,8 @@ bool StoreState::ReadFile() {
     ::close(fd);
 
     loading = true;
+    // A saved store's records take about four times its text on the heap.
+    ReserveHeap(4 * size);
     ParseText(data.Data(), size);
     fileTexts.push_back(std::move(data));
     IndexBadgeNames();

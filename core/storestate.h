@@ -48,6 +48,13 @@ private:
     size_t m_size = 0;
 };
 
+// Gives the heap room for about the given bytes of new records, in huge pages where the
+// kernel allows them: a large load fills tens of MiB of fresh heap memory with its records and
+// fields, and a page fault for every 4 KiB of it is most of the load's time on machines where
+// faults are slow. The room is an ordinary free block at the heap's top, which the heap keeps
+// (up to twice its size) while records come and go.
+void ReserveHeap(size_t bytes);
+
 struct StoreState {
     std::string path;
     std::string directory;
