@@ -111,7 +111,8 @@ struct StoreState {
     // on, so that reading each record's fields does not wait for memory.
     static void FetchAhead(const std::vector<CCacheRecord*>& records, size_t i) {
         if (i + 8 < records.size()) __builtin_prefetch(records[i + 8]);
-        if (i + 4 < records.size()) {
+        // A record without fields has no field block to ask for.
+        if (i + 4 < records.size() && !records[i + 4]->fields.empty()) {
             const char* fields = reinterpret_cast<const char*>(records[i + 4]->fields.data());
             __builtin_prefetch(fields);
             __builtin_prefetch(fields + 64);
