@@ -137,7 +137,7 @@ private:
     }
     std::vector<Slot> slots_;
     ChunkedEntries<Entry> entries_;  // never moved as they grow
-    std::vector<uint32_t> free_;  // numbers of erased entries, to reuse
+    std::vector<uint32_t> free_;     // numbers of erased entries, to reuse
     size_t mask_ = 0;
     size_t count_ = 0;
 };

@@ -147,8 +147,8 @@ void StoreState::ParseText(char* text, size_t size) {
     const auto finishRecord = [&] {
         if (!current || !ascending) return;
         const bool badge = (noted.fields & LoadNotes::kProgramId) && noted.programId == RecordType::Badge;
-        uint8_t lacks = static_cast<uint8_t>(~noted.fields & (LoadNotes::kProgramId | LoadNotes::kGroups |
-                                                               (badge ? LoadNotes::kName : 0)));
+        uint8_t lacks = static_cast<uint8_t>(
+            ~noted.fields & (LoadNotes::kProgramId | LoadNotes::kGroups | (badge ? LoadNotes::kName : 0)));
         if (lacks) notes.lacking.push_back({current, lacks});
         if (badge && !noted.name.empty())
             notes.badgeNames.push_back({noted.name, NoCaseIndex::Hash(noted.name), current->id});
@@ -160,7 +160,8 @@ void StoreState::ParseText(char* text, size_t size) {
         const uint64_t tail = word(key, 1);
         SeenKey& entry = seen[((head * 0x9E3779B97F4A7C15ull) >> 58) ^ (key.size() & 63)];
         if (entry.size == key.size() && entry.head == head && entry.tail == tail &&
-            (key.size() <= 16 || std::memcmp(key.data() + 16, entry.key->text.data() + 16, key.size() - 16) == 0))
+            (key.size() <= 16 ||
+             std::memcmp(key.data() + 16, entry.key->text.data() + 16, key.size() - 16) == 0))
             return entry.key;
         entry = {head, tail, key.size(), Intern(key)};
         return entry.key;
@@ -209,7 +210,8 @@ void StoreState::ParseText(char* text, size_t size) {
         char* const value = line + (eq - line) + 1;
         const size_t valueSize = length - key.size() - 1;
         const std::string_view raw(value, valueSize);
-        if (escape && escape < value) escape = static_cast<const char*>(std::memchr(value, '\\', size - (value - text)));
+        if (escape && escape < value)
+            escape = static_cast<const char*>(std::memchr(value, '\\', size - (value - text)));
         const bool escaped = escape && escape < value + valueSize;
         Field field{intern(key), {}};
         // The indices see the value as written (before its escapes are read).

@@ -70,7 +70,8 @@ inline void ForEachListId(std::string_view text, Visit visit) {
     if (text.empty()) return;
     for (size_t start = 0;;) {
         const size_t blank = text.find(' ', start);
-        const std::string_view item = text.substr(start, blank == std::string_view::npos ? text.npos : blank - start);
+        const std::string_view item =
+            text.substr(start, blank == std::string_view::npos ? text.npos : blank - start);
         uint32_t id = 0;
         visit(PlainDecimal(item, id) ? id : ULongOf(item));
         if (blank == std::string_view::npos) return;

@@ -48,8 +48,8 @@ private:
 // Gives the heap room for about the given bytes of a load's text and new records, in huge
 // pages where the kernel allows them: a large load fills tens of MiB of fresh heap memory with
 // its text, records and fields, and a page fault for every 4 KiB of it is most of the load's
-// time on machines where faults are slow. The room is an ordinary free block at the heap's top, which the heap keeps
-// (up to twice its size) while records come and go.
+// time on machines where faults are slow. The room is an ordinary free block at the heap's top, which the
+// heap keeps (up to twice its size) while records come and go.
 void ReserveHeap(size_t bytes);
 
 // Records at stable addresses, made a chunk at a time.
