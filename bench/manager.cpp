@@ -185,7 +185,7 @@ void StartLog(benchmark::State& state) {
     AppLog().SetMaxSize(1 << 30);
     uintmax_t bytes = 0;
     for (auto _ : state) {
-        RavikNG::CReaderManager manager;
+        RavikNG::CReaderManager manager(g_Cache);
         CCountingSink sink;
         manager.Start(&sink);
         std::this_thread::sleep_for(std::chrono::seconds(30));

@@ -125,8 +125,8 @@ void BM_EspaRuleTableDeviceChoices(benchmark::State& state) {
     Page page(master);
     page.Load();
     Rules::RuleRow trouble = page.table->RowValues(0);
-    trouble.event = "8";
-    trouble.data = "3";
+    trouble.event = std::string("8");
+    trouble.data = std::string("3");
     page.table->SetRowValues(0, trouble);
     for (auto _ : state) benchmark::DoNotOptimize(page.table->GetCellChoices(0, Rules::kDeviceColumn));
     state.counters["entries"] =

@@ -181,6 +181,30 @@ void BM_LoadSaveVsFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSaveVsFloor)->Arg(5000)->Arg(20000)->Arg(kBig)->Unit(benchmark::kMillisecond);
 
+// A load followed by the first Neuron and badge-name lookups (the indices take a load's entries
+// at their first use), with its ratio to the read floor of the same run.
+void BM_LoadWithIndicesVsFloor(benchmark::State& state) {
+    const int badges = static_cast<int>(state.range(0));
+    using Clock = std::chrono::steady_clock;
+    const std::string& path = StoreFile(badges);
+    Clock::duration load{}, floor{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        {
+            CCache cache;
+            cache.Load(path);
+            benchmark::DoNotOptimize(cache.FindByNeuron(1));
+            benchmark::DoNotOptimize(cache.FindByName("Badge 1", "RavikBadge"));
+            load += Clock::now() - t0;
+        }
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(ReadAndSplit(path));
+        floor += Clock::now() - t1;
+    }
+    state.counters["load_ratio"] = std::chrono::duration<double>(load) / std::chrono::duration<double>(floor);
+}
+BENCHMARK(BM_LoadWithIndicesVsFloor)->Arg(5000)->Arg(20000)->Arg(kBig)->Unit(benchmark::kMillisecond);
+
 // N badges created one after another, all asking for the same name.
 void BM_CreateBadgesWithOneName(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));

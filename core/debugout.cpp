@@ -8,6 +8,10 @@ namespace Ravik2 {
 namespace {
 std::mutex g_sinkMutex;
 DebugSink g_sink;
+bool ToStderr() {
+    static const bool toStderr = std::getenv("CORVEL_DEBUG_OUTPUT") != nullptr;
+    return toStderr;
+}
 }  // namespace
 
 void OutputDebugString(const std::string& text) {
@@ -16,8 +20,12 @@ void OutputDebugString(const std::string& text) {
         g_sink(text);
         return;
     }
-    static const bool toStderr = std::getenv("CORVEL_DEBUG_OUTPUT") != nullptr;
-    if (toStderr) std::fputs(text.c_str(), stderr);
+    if (ToStderr()) std::fputs(text.c_str(), stderr);
+}
+
+bool DebugOutputWanted() {
+    std::lock_guard<std::mutex> guard(g_sinkMutex);
+    return g_sink || ToStderr();
 }
 
 DebugSink SetDebugOutputSink(DebugSink sink) {

@@ -8,6 +8,9 @@
 namespace Ravik2 {
 
 void OutputDebugString(const std::string& text);
+// True when debugger output goes somewhere (a sink, or standard error), so a line need not be
+// made for it otherwise.
+bool DebugOutputWanted();
 
 // Replaces the sink for debugger output; an empty function restores the default.
 // Returns the previous sink.

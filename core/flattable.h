@@ -1,10 +1,9 @@
 #pragma once
-// The store's hash tables: FlatTable, entries found by a text (open addressing with linear
-// probing), and NoCaseIndex, a text -> record id index over it whose texts compare without
-// regard to letter case (the Neuron and badge-name indices).
+// The store's hash table: FlatTable, entries found by a text (open addressing with linear
+// probing).
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +11,26 @@
 #include "core/nocase.h"
 
 namespace Ravik2::store {
+
+// Entries at stable addresses, a chunk of 1,024 at a time, found by their number at the cost of
+// a shift and a mask.
+template <typename Entry>
+class ChunkedEntries {
+public:
+    Entry& operator[](size_t i) { return m_chunks[i >> kBits][i & kMask]; }
+    const Entry& operator[](size_t i) const { return m_chunks[i >> kBits][i & kMask]; }
+    size_t size() const { return m_size; }
+    void push_back(Entry&& entry) {
+        if ((m_size >> kBits) == m_chunks.size()) m_chunks.push_back(std::make_unique<Entry[]>(kMask + 1));
+        (*this)[m_size++] = std::move(entry);
+    }
+
+private:
+    static constexpr size_t kBits = 10;
+    static constexpr size_t kMask = (size_t{1} << kBits) - 1;
+    std::vector<std::unique_ptr<Entry[]>> m_chunks;
+    size_t m_size = 0;
+};
 
 // Entries found by a text: open addressing with linear probing over small slots (hash and
 // entry number), the entries in one array. Traits give an entry's text (Traits::Text), the
@@ -117,36 +136,10 @@ private:
         }
     }
     std::vector<Slot> slots_;
-    std::deque<Entry> entries_;   // never moved as they grow
-    std::vector<uint32_t> free_;  // numbers of erased entries, to reuse
+    ChunkedEntries<Entry> entries_;  // never moved as they grow
+    std::vector<uint32_t> free_;     // numbers of erased entries, to reuse
     size_t mask_ = 0;
     size_t count_ = 0;
-};
-
-// Text -> record id, the text compared without regard to letter case.
-struct NoCaseIndex {
-    struct Entry {
-        std::string text;
-        uint32_t id = 0;
-    };
-    struct Traits : NoCaseText {
-        static std::string_view Text(const Entry& entry) { return entry.text; }
-    };
-    FlatTable<Entry, Traits> table;
-    // The id the text names, 0 when none.
-    uint32_t Get(std::string_view key) const {
-        const Entry* entry = table.Find(key);
-        return entry ? entry->id : 0;
-    }
-    void Set(std::string_view key, uint32_t id) { Set(key, table.Hash(key), id); }
-    void Set(std::string_view key, uint32_t hash, uint32_t id) {
-        bool isNew;
-        table.Insert(key, hash, isNew, [&] { return Entry{std::string(key), id}; }).id = id;
-    }
-    // Removes the entry of the text when it names this id.
-    void Drop(std::string_view key, uint32_t id) {
-        table.EraseUnless(key, [id](const Entry& entry) { return entry.id != id; });
-    }
 };
 
 }  // namespace Ravik2::store

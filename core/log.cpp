@@ -351,6 +351,9 @@ void Trace(const char* format, ...) {
     std::vector<std::string> summaries;
     const bool write = TraceFold().Admit(format, message, summaries);
     WriteSummaries(summaries);
+    // A folded line that no debugger output wants is not made at all (a load traces every
+    // hundred records).
+    if (!write && !DebugOutputWanted()) return;
     const std::string line = TimedLine(message);
     if (write) AppLog().WriteRaw(line);
     OutputDebugString(line);

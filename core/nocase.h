@@ -33,7 +33,8 @@ inline int CompareNoCase(std::string_view a, std::string_view b) {
 }
 
 inline bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && CompareNoCase(a, b) == 0;
+    // Texts spelled alike (the usual case) need no folding.
+    return a.size() == b.size() && (a == b || CompareNoCase(a, b) == 0);
 }
 
 struct NoCaseLess {

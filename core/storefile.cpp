@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -55,23 +58,12 @@ size_t EstimateRecords(const char* text, size_t size) {
     return sample == 0 ? 0 : std::min(heads * (size / sample) + heads, size / 16);
 }
 
-// Index entries of a load, each entered a little after its line is read (at the next record
+// A record's entry in the record index, made a little after its head is read (at the next
 // head): the slot it goes to is fetched meanwhile, while the record's other lines are read,
 // where a large index would otherwise make every entry wait for memory.
-class DeferredEntries {
+class DeferredRecord {
 public:
-    explicit DeferredEntries(StoreState& store) : m_store(store) {}
-    // A Neuron as read; entries keep the order of their lines (a later record takes a Neuron
-    // two bear).
-    void Neuron(std::string_view value, uint32_t id) {
-        EnterNeuron();
-        if (value == kNoNeuron) return;
-        m_neuron.assign(value);
-        m_neuronHash = m_store.neurons.table.Hash(value);
-        m_neuronId = id;
-        m_hasNeuron = true;
-        m_store.neurons.table.Prefetch(m_neuronHash);
-    }
+    explicit DeferredRecord(StoreState& store) : m_store(store) {}
     // A record that no other record's id text names (it is not looked up before Flush).
     void Record(CCacheRecord* record) {
         m_record = record;
@@ -79,7 +71,6 @@ public:
         m_store.recordIndex.Prefetch(m_recordHash);
     }
     void Flush() {
-        EnterNeuron();
         if (m_record) {
             bool isNew;
             m_store.recordIndex.Insert(m_record->idText, m_recordHash, isNew, [] { return nullptr; }) =
@@ -89,15 +80,7 @@ public:
     }
 
 private:
-    void EnterNeuron() {
-        if (m_hasNeuron) m_store.neurons.Set(m_neuron, m_neuronHash, m_neuronId);
-        m_hasNeuron = false;
-    }
     StoreState& m_store;
-    std::string m_neuron;
-    uint32_t m_neuronHash = 0;
-    uint32_t m_neuronId = 0;
-    bool m_hasNeuron = false;
     CCacheRecord* m_record = nullptr;
     uint32_t m_recordHash = 0;
 };
@@ -117,37 +100,77 @@ bool StoreState::Fail(std::string reason) {
 void StoreState::ParseText(char* text, size_t size) {
     const size_t expected = EstimateRecords(text, size);
     recordIndex.Reserve(expected);
-    neurons.table.Reserve(expected);
     order.reserve(order.size() + expected);
     CCacheRecord* current = nullptr;
     int heads = 0;
-    DeferredEntries deferred(*this);
+    DeferredRecord deferred(*this);
+
     // While every head so far came after the one before (a saved file, loaded into an empty
     // store), a head names a new record and the order needs no sorting.
     bool ascending = order.empty();
     int currentAtoI = 0;        // the current record's id text read as atoi does
     size_t lastFieldCount = 0;  // fields of the record before (the next is likely alike)
-    // The keys last seen, by their first eight bytes and length: a file repeats few keys.
+    // The keys last seen, by their first sixteen bytes and length: a file repeats few keys.
     struct SeenKey {
         uint64_t head = 0;
+        uint64_t tail = 0;
         size_t size = ~size_t{0};
         const KeyName* key = nullptr;
     } seen[64];
+    // Bytes 8 * word .. 8 * word + 7 of the key (those past its end as 0).
+    const auto word = [&](std::string_view key, size_t word) -> uint64_t {
+        const size_t from = 8 * word;
+        if (key.size() <= from) return 0;
+        uint64_t bytes = 0;
+        if (key.data() + from + 8 <= text + size)
+            bytes = LoadWord(key.data() + from);
+        else
+            std::memcpy(&bytes, key.data() + from, std::min<size_t>(key.size() - from, 8));
+        if (key.size() - from < 8) bytes &= (uint64_t{1} << (8 * (key.size() - from))) - 1;
+        return bytes;
+    };
+    // The noted fields of the record being read (a later line of a key replaces its value).
+    LoadNotes& notes = loadNotes;
+    notes = LoadNotes();
+    struct Noted {
+        std::string_view programId, name, groups;
+        uint8_t fields = 0;
+    } noted;
+    const KeyName* const programIdFold = programIdKey->fold;
+    const KeyName* const nameFold = nameKey->fold;
+    const KeyName* const groupsFold = groupsKey->fold;
+    // Neuron values enter their index in the order of their lines (a later record takes a
+    // Neuron two bear); kept: the value is the text's own and stays as it is.
+    const auto deferNeuron = [&](std::string_view value, uint32_t id, bool kept) {
+        if (value != kNoNeuron) neurons.Defer(value, NoCaseIndex::Hash(value), id, kept);
+    };
+    const auto finishRecord = [&] {
+        if (!current || !ascending) return;
+        const bool badge = (noted.fields & LoadNotes::kProgramId) && noted.programId == RecordType::Badge;
+        uint8_t lacks = static_cast<uint8_t>(
+            ~noted.fields & (LoadNotes::kProgramId | LoadNotes::kGroups | (badge ? LoadNotes::kName : 0)));
+        if (lacks) notes.lacking.push_back({current, lacks});
+        if (badge && !noted.name.empty())
+            notes.badgeNames.push_back({noted.name, NoCaseIndex::Hash(noted.name), current->id});
+        if (!noted.groups.empty()) notes.groupLists.push_back({current->id, noted.groups});
+        noted = Noted();
+    };
     const auto intern = [&](std::string_view key) {
-        uint64_t head = 0;
-        if (key.data() + 8 <= text + size) {
-            head = LoadWord(key.data());
-            if (key.size() < 8) head &= (uint64_t{1} << (8 * key.size())) - 1;
-        } else if (!key.empty()) {
-            std::memcpy(&head, key.data(), std::min<size_t>(key.size(), 8));
-        }
+        const uint64_t head = word(key, 0);
+        const uint64_t tail = word(key, 1);
         SeenKey& entry = seen[((head * 0x9E3779B97F4A7C15ull) >> 58) ^ (key.size() & 63)];
-        if (entry.size == key.size() && entry.head == head &&
-            (key.size() <= 8 || std::memcmp(key.data() + 8, entry.key->text.data() + 8, key.size() - 8) == 0))
+        if (entry.size == key.size() && entry.head == head && entry.tail == tail &&
+            (key.size() <= 16 ||
+             std::memcmp(key.data() + 16, entry.key->text.data() + 16, key.size() - 16) == 0))
             return entry.key;
-        entry = {head, key.size(), Intern(key)};
+        entry = {head, tail, key.size(), Intern(key)};
         return entry.key;
     };
+    // The first backslash from where values were last looked at: values before it hold no
+    // escape, so the text is searched for them once rather than value by value.
+    const char* escape = text;
+    const bool firstSlaves = slaves.empty();
+    std::unordered_set<uint32_t> slavesSeen;
     for (size_t start = 0; start < size;) {
         char* const line = text + start;
         const auto* lineFeed = static_cast<const char*>(std::memchr(line, '\n', size - start));
@@ -159,56 +182,80 @@ void StoreState::ParseText(char* text, size_t size) {
             const auto* close = static_cast<const char*>(std::memchr(line + 1, ']', length - 1));
             if (!close) continue;
             deferred.Flush();
+            finishRecord();
             if (current) lastFieldCount = current->fields.size();
             const std::string_view idText(line + 1, static_cast<size_t>(close - line - 1));
             bool isNew = true;
             ascending = ascending && (!current || std::string_view(current->idText) < idText);
+            bool plain = false;
             if (ascending)
-                deferred.Record(current = Allocate(idText));
+                deferred.Record(current = Allocate(idText, &plain));
             else
-                current = FindOrCreate(idText, isNew);
+                current = FindOrCreate(idText, isNew, &plain);
             if (isNew) {
                 // Room for as many fields as the record before: records of a kind come
                 // together and are alike, and a saved record already holds the fields the
                 // load adds ("Groups", "ProgramId", a badge's "Name").
-                current->fields.reserve(lastFieldCount);
+                if (lastFieldCount != 0) current->fields.Lend(LendFields(lastFieldCount), lastFieldCount);
             }
-            uint32_t plain = 0;
-            currentAtoI = PlainDecimal(current->idText, plain) ? static_cast<int>(plain)
-                                                               : AtoI32(current->idText.c_str());
+            currentAtoI = plain ? static_cast<int>(current->id) : AtoI32(current->idText.c_str());
             if (++heads % 100 == 99) Trace("%d records were loaded\n", heads + 1);
             continue;
         }
-        const auto* eq = static_cast<const char*>(std::memchr(line, '=', length));
-        if (!eq || !current) continue;
+        // Keys are short: a plain search finds the '=' sooner than a call would.
+        const char* eq = line;
+        while (eq < line + length && *eq != '=') ++eq;
+        if (eq == line + length || !current) continue;
         const std::string_view key(line, static_cast<size_t>(eq - line));
         char* const value = line + (eq - line) + 1;
         const size_t valueSize = length - key.size() - 1;
         const std::string_view raw(value, valueSize);
+        if (escape && escape < value)
+            escape = static_cast<const char*>(std::memchr(value, '\\', size - (value - text)));
+        const bool escaped = escape && escape < value + valueSize;
         Field field{intern(key), {}};
         // The indices see the value as written (before its escapes are read).
         if (field.key == neuronKey && valueSize < 12) {
             std::string padded(raw);
             padded.insert(0, 12 - padded.size(), '0');
-            deferred.Neuron(padded, static_cast<uint32_t>(currentAtoI));
+            deferNeuron(padded, static_cast<uint32_t>(currentAtoI), false);
             bool newline;
             padded.resize(UnescapeInPlace(padded.data(), padded.size(), newline));
             field.value.Assign(padded);
         } else {
             if (field.key == neuronKey) {
-                deferred.Neuron(raw, static_cast<uint32_t>(currentAtoI));
+                deferNeuron(raw, static_cast<uint32_t>(currentAtoI), !escaped);
             } else if (field.key == masterIdKey && valueSize != 0) {
-                AddSlave(static_cast<uint32_t>(IntOf(raw)), static_cast<uint32_t>(currentAtoI));
+                const auto master = static_cast<uint32_t>(IntOf(raw));
+                const auto slave = static_cast<uint32_t>(currentAtoI);
+                // A slave first seen in a load that began without slaves is in no master's
+                // list yet: no list need be searched for it.
+                if (firstSlaves && master != 0 && slave != 0 && slavesSeen.insert(slave).second)
+                    slaves[master].push_back(slave);
+                else
+                    AddSlave(master, slave);
             } else if (field.key == programIdKey && valueSize != 0) {
                 TypeAppend(raw, *current);
             }
-            bool newline;
-            const size_t unescaped = UnescapeInPlace(value, valueSize, newline);
-            field.value.Refer(std::string_view(value, unescaped), newline);
+            bool newline = false;
+            const size_t unescaped = escaped ? UnescapeInPlace(value, valueSize, newline) : valueSize;
+            const std::string_view read(value, unescaped);
+            field.value.Refer(read, newline);
+            const KeyName* const fold = field.key->fold;
+            if (fold == programIdFold) {
+                noted.programId = read;
+                noted.fields |= LoadNotes::kProgramId;
+            } else if (fold == nameFold) {
+                noted.name = read;
+                noted.fields |= LoadNotes::kName;
+            } else if (fold == groupsFold) {
+                noted.groups = read;
+                noted.fields |= LoadNotes::kGroups;
+            }
         }
         // Keys in order are appended; any other is stored where it belongs (a later value of
         // a key replaces the earlier one).
-        std::vector<Field>& fields = current->fields;
+        FieldList& fields = current->fields;
         if (!fields.empty() && fields.back().key->provenNext != field.key) {
             if (CompareNoCase(fields.back().key->text, field.key->text) < 0) {
                 fields.back().key->provenNext = field.key;
@@ -220,12 +267,16 @@ void StoreState::ParseText(char* text, size_t size) {
         fields.push_back(std::move(field));
     }
     deferred.Flush();
+    finishRecord();
+    notes.whole = ascending;
+    if (!ascending) notes = LoadNotes();
     if (ascending) orderSorted = order.size();
 }
 
 bool StoreState::ReadFile() {
     const auto started = std::chrono::steady_clock::now();
     loadFailed = false;
+    loadNotes = LoadNotes();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return true;  // no store yet: an empty one
@@ -238,6 +289,8 @@ bool StoreState::ReadFile() {
     struct stat st;
     size_t capacity =
         (::fstat(fd, &st) == 0 && st.st_size > 0) ? static_cast<size_t>(st.st_size) + 1 : 1 << 16;
+    // A saved store's records take about four times its text on the heap; the text comes first.
+    ReserveHeap(5 * capacity);
     FileText data(capacity);
     size_t size = 0;
     for (;;) {
@@ -263,11 +316,18 @@ bool StoreState::ReadFile() {
     ::close(fd);
 
     loading = true;
-    // A saved store's records take about four times its text on the heap.
-    ReserveHeap(4 * size);
     ParseText(data.Data(), size);
     fileTexts.push_back(std::move(data));
-    IndexBadgeNames();
+    if (loadNotes.whole) {
+        for (const LoadNotes::Lacking& lacking : loadNotes.lacking) {
+            if (lacking.fields & LoadNotes::kProgramId) Get(*lacking.record, programIdKey);
+            if (lacking.fields & LoadNotes::kName) Get(*lacking.record, nameKey);
+        }
+        // The names noted are the loaded text's own.
+        EnterBadgeNames(loadNotes.badgeNames, true);
+    } else {
+        IndexBadgeNames();
+    }
     loading = false;
     ForgetNameLists();
 
@@ -278,27 +338,60 @@ bool StoreState::ReadFile() {
 }
 
 void StoreState::IndexBadgeNames() {
-    struct Named {
-        std::string_view name;
-        uint32_t hash;
-        uint32_t id;
-    };
-    std::vector<Named> named;
+    std::vector<LoadNotes::Named> named;
     const std::vector<CCacheRecord*>& records = Records();
     for (size_t i = 0; i < records.size(); ++i) {
         FetchAhead(records, i);
         CCacheRecord* record = records[i];
         if (Get(*record, programIdKey) != RecordType::Badge) continue;
         const std::string_view name = Get(*record, nameKey);
-        if (!name.empty()) named.push_back({name, badgeNames.table.Hash(name), record->id});
+        if (!name.empty()) named.push_back({name, NoCaseIndex::Hash(name), record->id});
     }
-    // Entered in record order; the slots of the entries a few ahead are fetched meanwhile.
-    constexpr size_t kAhead = 8;
-    badgeNames.table.Reserve(named.size());
-    for (size_t i = 0; i < named.size(); ++i) {
-        if (i + kAhead < named.size()) badgeNames.table.Prefetch(named[i + kAhead].hash);
-        badgeNames.Set(named[i].name, named[i].hash, named[i].id);
+    EnterBadgeNames(named, false);
+}
+
+void StoreState::EnterBadgeNames(const std::vector<LoadNotes::Named>& named, bool loadedText) {
+    // In record order: a later badge takes a name two bear.
+    for (const LoadNotes::Named& entry : named) {
+        if (loadedText)
+            badgeNames.Defer(entry.name, entry.hash, entry.id, true);
+        else
+            badgeNames.Set(entry.name, entry.hash, entry.id);
     }
+}
+
+void StoreState::EnterGroupMembers() {
+    // Whether each group named is a record, asked once per group: a large site names few
+    // groups many times. The member lists last found are kept at hand by group id.
+    std::unordered_map<uint32_t, CDWordArray*> members;
+    struct Recent {
+        uint32_t group = 0;
+        CDWordArray* list = nullptr;
+    } recent[256];
+    const auto enter = [&](uint32_t group, uint32_t member) {
+        Recent& near = recent[group & 255];
+        if (near.list && near.group == group) return near.list->push_back(member);
+        const auto [it, isNew] = members.try_emplace(group, nullptr);
+        if (isNew && Find(group)) it->second = &groups[group];
+        if (it->second) {
+            near = {group, it->second};
+            it->second->push_back(member);
+        }
+    };
+    if (loadNotes.whole) {
+        for (const LoadNotes::Lacking& lacking : loadNotes.lacking)
+            if (lacking.fields & LoadNotes::kGroups) Get(*lacking.record, groupsKey);
+        for (const LoadNotes::GroupList& list : loadNotes.groupLists)
+            ForEachListId(list.groups, [&](uint32_t group) { enter(group, list.id); });
+    } else {
+        const std::vector<CCacheRecord*>& records = Records();
+        for (size_t i = 0; i < records.size(); ++i) {
+            FetchAhead(records, i);
+            CCacheRecord* record = records[i];
+            ForEachListId(Get(*record, groupsKey), [&](uint32_t group) { enter(group, record->id); });
+        }
+    }
+    loadNotes = LoadNotes();
 }
 
 namespace {
@@ -374,13 +467,7 @@ bool CCache::Load(const std::string& path) {
     CACHE_GUARD(false);
     SetFileName(path);
     const bool read = m_impl->ReadFile();
-    const std::vector<CCacheRecord*>& records = m_impl->Records();
-    for (size_t i = 0; i < records.size(); ++i) {
-        Impl::FetchAhead(records, i);
-        CCacheRecord* record = records[i];
-        for (uint32_t group : Impl::ParseIdList(m_impl->Get(*record, m_impl->groupsKey)))
-            if (m_impl->Find(group)) m_impl->groups[group].push_back(record->id);
-    }
+    m_impl->EnterGroupMembers();
     return read;
 }
 
@@ -406,7 +493,9 @@ void CCache::SetFileName(const std::string& name) {
 
 bool CCache::ReadFile() {
     CACHE_GUARD(false);
-    return m_impl->ReadFile();
+    const bool read = m_impl->ReadFile();
+    m_impl->loadNotes = Impl::LoadNotes();
+    return read;
 }
 
 bool CCache::WriteFile() {

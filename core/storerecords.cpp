@@ -79,15 +79,19 @@ CCacheRecord* StoreState::Create(std::string_view idText) {
     return FindOrCreate(idText, isNew);
 }
 
-CCacheRecord* StoreState::FindOrCreate(std::string_view idText, bool& isNew) {
+CCacheRecord* StoreState::FindOrCreate(std::string_view idText, bool& isNew, bool* plain) {
     // One probe of the index: the new entry is filled in below, before any other probe.
     CCacheRecord*& entry = recordIndex.Insert(idText, isNew);
-    if (!isNew) return entry;
-    entry = Allocate(idText);
+    if (!isNew) {
+        uint32_t value = 0;
+        if (plain) *plain = PlainDecimal(idText, value);
+        return entry;
+    }
+    entry = Allocate(idText, plain);
     return entry;
 }
 
-CCacheRecord* StoreState::Allocate(std::string_view idText) {
+CCacheRecord* StoreState::Allocate(std::string_view idText, bool* plainOut) {
     CCacheRecord* record;
     if (!freeRecords.empty()) {
         record = freeRecords.back();
@@ -96,12 +100,13 @@ CCacheRecord* StoreState::Allocate(std::string_view idText) {
     } else {
         record = &recordStore.emplace_back();
     }
-    record->idText = std::string(idText);
+    record->idText.assign(idText);
     const bool plain = PlainDecimal(idText, record->id);
     if (!plain) record->id = StrToUL32(record->idText.c_str());
     // A head that is not the decimal text of its id (a hand-edited "[99999999999]" or
     // "[-1]" reads as 4294967295) is kept as written, but new ids do not go on from it.
     if (plain || IdText(record->id) == record->idText) highestId = std::max(highestId, record->id);
+    if (plainOut) *plainOut = plain;
     order.push_back(record);
     return record;
 }
@@ -253,15 +258,7 @@ CDWordArray StoreState::IdList(uint32_t id, std::string_view key) {
 
 CDWordArray StoreState::ParseIdList(std::string_view text) {
     CDWordArray ids;
-    if (text.empty()) return ids;
-    size_t start = 0;
-    for (;;) {
-        const size_t blank = text.find(' ', start);
-        ids.push_back(
-            ULongOf(text.substr(start, blank == std::string_view::npos ? text.npos : blank - start)));
-        if (blank == std::string_view::npos) break;
-        start = blank + 1;
-    }
+    ForEachListId(text, [&ids](uint32_t id) { ids.push_back(id); });
     return ids;
 }
 

@@ -7,13 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/flattable.h"
@@ -43,10 +46,13 @@ inline auto ConvertText(std::string_view text, Convert convert) {
 // True when the text is a plain decimal number below 10^9 ("0", "1001"; no sign, blank or
 // leading zero): read as strtoul or atoi reads it, it is its own decimal value.
 inline bool PlainDecimal(std::string_view text, uint32_t& value) {
-    if (text.size() > 9 || (text.size() > 1 && text[0] == '0')) return false;
-    uint64_t number = 0;
-    if (ParseDecimal(text, 0, 999999999, number, {}) != ParseError::None) return false;
-    value = static_cast<uint32_t>(number);
+    if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) return false;
+    uint32_t number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + static_cast<uint32_t>(c - '0');
+    }
+    value = number;
     return true;
 }
 
@@ -55,6 +61,22 @@ inline uint32_t ULongOf(std::string_view text) {
 }
 inline int IntOf(std::string_view text) {
     return ConvertText(text, AtoI32);
+}
+
+// Calls visit(id) for each id of an id list ("12 7 1001": ids apart by one blank; each read as
+// strtoul reads it, so an empty one between two blanks is 0). An empty text holds none.
+template <typename Visit>
+inline void ForEachListId(std::string_view text, Visit visit) {
+    if (text.empty()) return;
+    for (size_t start = 0;;) {
+        const size_t blank = text.find(' ', start);
+        const std::string_view item =
+            text.substr(start, blank == std::string_view::npos ? text.npos : blank - start);
+        uint32_t id = 0;
+        visit(PlainDecimal(item, id) ? id : ULongOf(item));
+        if (blank == std::string_view::npos) return;
+        start = blank + 1;
+    }
 }
 
 inline void RemoveAll(CDWordArray& ids, uint32_t id) {
@@ -156,6 +178,81 @@ private:
     uint64_t newline_ : 1 = 0;  // the value holds a line feed (saved as "\n")
 };
 
+// Text -> record id, the text compared without regard to letter case (the Neuron and
+// badge-name indices). An entry keeps a copy of its text, or refers to a loaded file's text
+// (which the store keeps, unchanged, as long as itself). Entries a load defers are entered at
+// the index's next use, in the order deferred: a large load need not wait for them.
+struct NoCaseIndex {
+    struct Entry {
+        FieldText text;
+        uint32_t id = 0;
+    };
+    struct Traits : NoCaseText {
+        static std::string_view Text(const Entry& entry) { return entry.text.View(); }
+    };
+    static uint32_t Hash(std::string_view key) { return Traits::Hash(key); }
+    // The id the text names, 0 when none.
+    uint32_t Get(std::string_view key) {
+        Settle();
+        const Entry* entry = m_table.Find(key);
+        return entry ? entry->id : 0;
+    }
+    void Set(std::string_view key, uint32_t id) { Set(key, Hash(key), id); }
+    void Set(std::string_view key, uint32_t hash, uint32_t id) {
+        Settle();
+        Enter(key, hash, id, false);
+    }
+    // Removes the entry of the text when it names this id.
+    void Drop(std::string_view key, uint32_t id) {
+        Settle();
+        m_table.EraseUnless(key, [id](const Entry& entry) { return entry.id != id; });
+    }
+    // Set, at the next use. kept: the text is a loaded file's, which a new entry refers to;
+    // any other is copied now.
+    void Defer(std::string_view key, uint32_t hash, uint32_t id, bool kept) {
+        if (!kept) key = m_copies.emplace_back(key);
+        m_deferred.push_back({key, hash, id, kept});
+    }
+
+private:
+    struct Deferred {
+        std::string_view text;
+        uint32_t hash;
+        uint32_t id;
+        bool kept;
+    };
+    void Settle() {
+        if (m_deferred.empty()) return;
+        // In order; the slots of the entries a few ahead are fetched meanwhile.
+        constexpr size_t kAhead = 16;
+        m_table.Reserve(m_deferred.size());
+        for (size_t i = 0; i < m_deferred.size(); ++i) {
+            if (i + kAhead < m_deferred.size()) m_table.Prefetch(m_deferred[i + kAhead].hash);
+            const Deferred& entry = m_deferred[i];
+            Enter(entry.text, entry.hash, entry.id, entry.kept);
+        }
+        m_deferred = {};
+        m_copies = {};
+    }
+    void Enter(std::string_view key, uint32_t hash, uint32_t id, bool refer) {
+        bool isNew;
+        m_table
+            .Insert(key, hash, isNew,
+                    [&] {
+                        Entry entry;
+                        if (refer)
+                            entry.text.Refer(key, false);
+                        else
+                            entry.text.Assign(key);
+                        return entry;
+                    })
+            .id = id;
+    }
+    FlatTable<Entry, Traits> m_table;
+    std::vector<Deferred> m_deferred;
+    std::deque<std::string> m_copies;  // stable: deferred entries refer to them
+};
+
 // A field key as spelled; one shared copy per spelling.
 struct KeyName {
     std::string text;
@@ -168,6 +265,103 @@ struct KeyName {
 struct Field {
     const KeyName* key;
     FieldText value;
+};
+
+// A record's fields, in one block: from the heap, or lent by the store (a load hands each
+// record a part of a large block, so a large load allocates per block rather than per
+// record). A lent block is never freed by the list; a list that outgrows it moves to the heap.
+class FieldList {
+public:
+    FieldList() = default;
+    FieldList(const FieldList&) = delete;
+    FieldList& operator=(const FieldList&) = delete;
+    FieldList(FieldList&& other) noexcept { Take(other); }
+    FieldList& operator=(FieldList&& other) noexcept {
+        if (this != &other) {
+            Release();
+            Take(other);
+        }
+        return *this;
+    }
+    ~FieldList() { Release(); }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Field* data() { return data_; }
+    const Field* data() const { return data_; }
+    Field* begin() { return data_; }
+    Field* end() { return data_ + size_; }
+    const Field* begin() const { return data_; }
+    const Field* end() const { return data_ + size_; }
+    Field& operator[](size_t i) { return data_[i]; }
+    const Field& operator[](size_t i) const { return data_[i]; }
+    Field& back() { return data_[size_ - 1]; }
+    const Field& back() const { return data_[size_ - 1]; }
+
+    // Appends a field made of its key and value.
+    void Append(const KeyName* key, FieldText&& value) {
+        if (size_ == capacity_) MoveTo(capacity_ ? 2 * capacity_ : 4);
+        new (data_ + size_) Field{key, std::move(value)};
+        ++size_;
+    }
+    // Takes a lent block of room for capacity fields (the list is empty).
+    void Lend(Field* block, size_t capacity) {
+        Release();
+        data_ = block;
+        capacity_ = static_cast<uint32_t>(capacity);
+    }
+    void reserve(size_t capacity) {
+        if (capacity > capacity_) MoveTo(capacity);
+    }
+    void push_back(Field&& field) {
+        if (size_ == capacity_) MoveTo(capacity_ ? 2 * capacity_ : 4);
+        new (data_ + size_) Field(std::move(field));
+        ++size_;
+    }
+    Field* insert(Field* at, Field&& field) {
+        const size_t i = static_cast<size_t>(at - data_);
+        push_back(std::move(field));
+        std::rotate(data_ + i, data_ + size_ - 1, data_ + size_);
+        return data_ + i;
+    }
+    Field* erase(Field* at) {
+        std::move(at + 1, end(), at);
+        data_[--size_].~Field();
+        return at;
+    }
+
+private:
+    void MoveTo(size_t capacity) {
+        auto* block = static_cast<Field*>(::operator new(capacity * sizeof(Field)));
+        for (size_t i = 0; i < size_; ++i) {
+            new (block + i) Field(std::move(data_[i]));
+            data_[i].~Field();
+        }
+        if (owned_) ::operator delete(data_);
+        data_ = block;
+        capacity_ = static_cast<uint32_t>(capacity);
+        owned_ = 1;
+    }
+    void Release() {
+        for (size_t i = 0; i < size_; ++i) data_[i].~Field();
+        if (owned_) ::operator delete(data_);
+        data_ = nullptr;
+        size_ = 0;
+        capacity_ = 0;
+        owned_ = 0;
+    }
+    void Take(FieldList& other) {
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = other.capacity_;
+        owned_ = other.owned_;
+        other.capacity_ = 0;
+        other.owned_ = 0;
+    }
+    Field* data_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t capacity_ : 31 = 0;
+    uint32_t owned_ : 1 = 0;  // data_ is the list's own (else lent, or none)
 };
 
 // One list of the type index, with the names of its records for the unique-name rule.
@@ -203,7 +397,7 @@ struct CCacheRecord {
     std::string idText;
     uint32_t id = 0;   // the id text read as an unsigned number (base 0)
     bool live = true;  // false once removed (the slot waits to be reused)
-    std::vector<Field> fields;
+    FieldList fields;
     // The type-index lists this record's id was entered in, one entry per entry (nearly
     // always one, kept without an allocation).
     TypeSlot* firstType = nullptr;

@@ -5,6 +5,7 @@
 // file form in core/storefile.cpp, the locked public operations in core/cache.cpp.
 //
 // Every member function expects the process lock to be held by its caller.
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -24,10 +25,8 @@
 
 namespace Ravik2::store {
 
-// The text of a loaded file, kept as long as the store (its values refer to it). Its memory is
-// mapped apart, with huge pages allowed: a large store's text then costs a few page faults
-// rather than one per 4 KiB, which is most of the time its first load takes on a machine
-// where faults are slow.
+// The text of a loaded file, kept as long as the store (its values refer to it). It comes from
+// the heap, after the room a large load reserves there (ReserveHeap).
 class FileText {
 public:
     FileText() = default;
@@ -42,18 +41,33 @@ public:
     size_t Size() const { return m_size; }
 
 private:
-    void* m_mapping = nullptr;
-    size_t m_mapped = 0;
     char* m_data = nullptr;
     size_t m_size = 0;
 };
 
-// Gives the heap room for about the given bytes of new records, in huge pages where the
-// kernel allows them: a large load fills tens of MiB of fresh heap memory with its records and
-// fields, and a page fault for every 4 KiB of it is most of the load's time on machines where
-// faults are slow. The room is an ordinary free block at the heap's top, which the heap keeps
-// (up to twice its size) while records come and go.
+// Gives the heap room for about the given bytes of a load's text and new records, in huge
+// pages where the kernel allows them: a large load fills tens of MiB of fresh heap memory with
+// its text, records and fields, and a page fault for every 4 KiB of it is most of the load's
+// time on machines where faults are slow. The room is an ordinary free block at the heap's top, which the
+// heap keeps (up to twice its size) while records come and go.
 void ReserveHeap(size_t bytes);
+
+// Records at stable addresses, made a chunk at a time.
+class RecordChunks {
+public:
+    CCacheRecord& emplace_back() {
+        if (m_chunks.empty() || m_used == kChunk) {
+            m_chunks.push_back(std::make_unique<CCacheRecord[]>(kChunk));
+            m_used = 0;
+        }
+        return m_chunks.back()[m_used++];
+    }
+
+private:
+    static constexpr size_t kChunk = 1024;
+    std::vector<std::unique_ptr<CCacheRecord[]>> m_chunks;
+    size_t m_used = 0;
+};
 
 struct StoreState {
     std::string path;
@@ -69,10 +83,28 @@ struct StoreState {
     const KeyName* programIdKey = Intern(Key::ProgramId);
     const KeyName* groupsKey = Intern(Key::Groups);
     const KeyName* nameKey = Intern(Key::Name);
+    // Blocks a load lends to records' field lists, kept as long as the store (declared before
+    // the records, which go first), and the room left in the newest.
+    std::vector<std::unique_ptr<std::byte[]>> fieldBlocks;
+    Field* fieldRoom = nullptr;
+    size_t fieldRoomLeft = 0;
+    // Room for count fields from the blocks.
+    Field* LendFields(size_t count) {
+        if (count > fieldRoomLeft) {
+            constexpr size_t kBlockFields = 4096;
+            fieldRoomLeft = std::max(count, kBlockFields);
+            fieldBlocks.emplace_back(new std::byte[fieldRoomLeft * sizeof(Field)]);
+            fieldRoom = reinterpret_cast<Field*>(fieldBlocks.back().get());
+        }
+        Field* const room = fieldRoom;
+        fieldRoom += count;
+        fieldRoomLeft -= count;
+        return room;
+    }
     // The records (stable addresses), found by id text; order lists them, sorted by id text
     // up to orderSorted, newer records after. Removed records leave order when it is next
     // used and their slots are then reused.
-    std::deque<CCacheRecord> recordStore;
+    RecordChunks recordStore;
     FlatTable<CCacheRecord*, RecordByIdText> recordIndex;
     mutable std::vector<CCacheRecord*> order;
     mutable size_t orderSorted = 0;
@@ -130,11 +162,12 @@ struct StoreState {
 
     // A new record of the id text (the caller knows none has it).
     CCacheRecord* Create(std::string_view idText);
-    // The record of the id text, made when there is none (isNew).
-    CCacheRecord* FindOrCreate(std::string_view idText, bool& isNew);
+    // The record of the id text, made when there is none (isNew). plain (when given) tells
+    // whether the id text is a plain decimal number (see PlainDecimal), the record's id.
+    CCacheRecord* FindOrCreate(std::string_view idText, bool& isNew, bool* plain = nullptr);
     // A new record of the id text in the record order but not yet in the index: the caller
     // enters it (a load does so once the record's lines are read).
-    CCacheRecord* Allocate(std::string_view idText);
+    CCacheRecord* Allocate(std::string_view idText, bool* plain = nullptr);
 
     // The field's value; a missing field is added with an empty value under the key as
     // spelled (interned: the key's shared copy, when the caller has it).
@@ -226,11 +259,42 @@ struct StoreState {
     bool DeleteObject(uint32_t id);
 
     // ---- file form (core/storefile.cpp) ----
+    // What a load notes of each record as it reads it, so that no pass over the records need
+    // follow: the badges' names for their index, the "Groups" lists and the records that lack
+    // a field the load adds. Whole only when every head of the file named a new record, in
+    // order (a saved file loaded into an empty store); else the passes run.
+    struct LoadNotes {
+        enum : uint8_t { kProgramId = 1, kName = 2, kGroups = 4 };
+        struct Named {
+            std::string_view name;
+            uint32_t hash;
+            uint32_t id;
+        };
+        struct Lacking {
+            CCacheRecord* record;
+            uint8_t fields;  // the k... fields it lacks
+        };
+        struct GroupList {
+            uint32_t id;
+            std::string_view groups;  // not empty
+        };
+        bool whole = false;
+        std::vector<Named> badgeNames;  // in record order
+        std::vector<Lacking> lacking;
+        std::vector<GroupList> groupLists;  // in record order
+    };
+    LoadNotes loadNotes;
     // Reads the lines of a file text into the records; the text is kept (values refer to it).
     void ParseText(char* text, size_t size);
     // Enters every badge's "Name" in the badge-name index, in record order (a later badge
     // takes a name two bear).
     void IndexBadgeNames();
+    // Enters the names in the badge-name index; loadedText: they are a loaded file's text,
+    // which new entries refer to.
+    void EnterBadgeNames(const std::vector<LoadNotes::Named>& named, bool loadedText);
+    // Enters each record in the member lists of the groups its "Groups" names (groups that
+    // exist), in record order; a record without the field gets it empty.
+    void EnterGroupMembers();
     // Appends the file form of every record, in the order of their id texts (core/storetext.cpp).
     void Serialize(std::string& out) const;
     // Loads the file at path (a missing file is an empty store); WriteFile saves to it.

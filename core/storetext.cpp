@@ -15,34 +15,16 @@
 
 namespace Ravik2::store {
 
-FileText::FileText(size_t size) {
-    // Over by one huge page, so that whole aligned huge pages fall inside the text.
-    constexpr size_t kHuge = size_t{2} << 20;
-    const size_t length = size >= kHuge ? size + kHuge : std::max<size_t>(size, 1);
-    void* mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) return;
-    m_mapping = mapping;
-    m_mapped = length;
-    m_size = size;
-    m_data = static_cast<char*>(mapping);
-    if (size >= kHuge) {
-        const auto address = reinterpret_cast<uintptr_t>(mapping);
-        m_data = reinterpret_cast<char*>((address + kHuge - 1) & ~(kHuge - 1));
-        ::madvise(m_data, size & ~(kHuge - 1), MADV_HUGEPAGE);
-    }
+FileText::FileText(size_t size) : m_data(static_cast<char*>(std::malloc(std::max<size_t>(size, 1)))) {
+    if (m_data) m_size = size;
 }
 
 FileText::FileText(FileText&& other) noexcept
-    : m_mapping(std::exchange(other.m_mapping, nullptr)),
-      m_mapped(std::exchange(other.m_mapped, 0)),
-      m_data(std::exchange(other.m_data, nullptr)),
-      m_size(std::exchange(other.m_size, 0)) {}
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {}
 
 FileText& FileText::operator=(FileText&& other) noexcept {
     if (this != &other) {
-        if (m_mapping) ::munmap(m_mapping, m_mapped);
-        m_mapping = std::exchange(other.m_mapping, nullptr);
-        m_mapped = std::exchange(other.m_mapped, 0);
+        std::free(m_data);
         m_data = std::exchange(other.m_data, nullptr);
         m_size = std::exchange(other.m_size, 0);
     }
@@ -50,7 +32,7 @@ FileText& FileText::operator=(FileText&& other) noexcept {
 }
 
 FileText::~FileText() {
-    if (m_mapping) ::munmap(m_mapping, m_mapped);
+    std::free(m_data);
 }
 
 namespace {
@@ -60,7 +42,9 @@ constexpr size_t kLargestThreshold = size_t{32} << 20;
 }  // namespace
 
 void ReserveHeap(size_t bytes) {
-    bytes = std::min(bytes, kLargestThreshold - kHugePage);
+    // The block (the room and a huge page to align it) and the threshold above it stay within
+    // the largest threshold, which a larger store's load then takes in part.
+    bytes = std::min(bytes, kLargestThreshold - 2 * kHugePage);
     if (bytes < 2 * kHugePage) return;
     const size_t size = bytes + kHugePage;
     // A block of the size then comes from the heap's top, and stays there, free, once it is

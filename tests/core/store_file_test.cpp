@@ -117,6 +117,60 @@ TEST(StoreFile, ASecondLoadAddsToTheStore) {
               "[1003]\r\nGroups=\r\nName=c\r\nProgramId=\r\n\r\n");
 }
 
+// A saved file loaded into an empty store notes its badge names, groups and missing fields as
+// it reads them; loaded into a store that holds records, the same lines go through the passes
+// over every record. Both ways give the same records and indices.
+TEST(StoreFile, ALoadInRecordOrderGivesWhatTheFullPassesGive) {
+    const char* const files[] = {
+        // Duplicate Neuron (two records, and twice in one), duplicate names, a name in
+        // Windows-1252 letters, an empty name and a missing one, escapes, keys in other spellings.
+        "[1001]\nNeuron=A1\nName=Anna\nProgramId=RavikBadge\nGroups=2001\n"
+        "[1002]\nNeuron=a1\nneuron=B2\nName=ANNA\nProgramId=RavikBadge\n"
+        "[1003]\nName=\xC4rger \xE9t\xE9\nNeuron=C3\nProgramId=RavikBadge\nGroups=2001  2002 9999\n"
+        "[1004]\nName=\nProgramId=RavikBadge\n"
+        "[1005]\nProgramId=RavikBadge\nNeuron=D4\\n\n"
+        "[1006]\nname=Line\\nbreak\nPROGRAMID=RavikBadge\ngroups=2002 2001\n"
+        "[1007]\nName=Zed\nName=Anna\nProgramId=RavikBadge\n"
+        "[2001]\nName=G1\nProgramId=Group\nMembersPID=RavikBadge\n"
+        "[2002]\nName=G2\nProgramId=Group\nGroups=2001\n",
+        // Masters and slaves, a slave moved by a second MasterId, records without a type.
+        "[3001]\nProgramId=Ravik RF RDR\n[3002]\nProgramId=Ravik RF Slave\nMasterId=3001\n"
+        "[3003]\nProgramId=Ravik RF RDR\n[3004]\nMasterId=3001\nMasterId=3003\n[3005]\nMasterId=3003\n"
+        "[3006]\n",
+    };
+    const auto observe = [](CCache& cache) {
+        std::string seen;
+        cache.Serialize(seen);
+        const auto add = [&seen](const char* what, uint32_t id) {
+            seen.append("\n").append(what).append(std::to_string(id));
+        };
+        for (const uint64_t neuron : {0xA1, 0xB2, 0xC3, 0xD4}) add("neuron ", cache.FindByNeuron(neuron));
+        for (const char* name : {"anna", "\xE4RGER \xC9T\xC9", "", "line\nbreak", "zed", "G1"})
+            add("name ", cache.FindByName(name, "RavikBadge"));
+        for (const uint32_t id : {2001u, 2002u, 9999u, 0u, 3001u, 3003u}) {
+            CDWordArray members, slaves;
+            cache.GetGroupMembers(id, members);
+            cache.GetSlaves(id, slaves);
+            add("group and master ", id);
+            for (uint32_t member : members) add("member ", member);
+            for (uint32_t slave : slaves) add("slave ", slave);
+        }
+        return seen;
+    };
+    for (const char* file : files) {
+        TempDir dir;
+        WriteAll(dir / "s.txt", file);
+        WriteAll(dir / "first.txt", "[00]\n");  // "00" is no id: the id list item 0 names no record
+        CCache inOrder;
+        ASSERT_TRUE(inOrder.Load(dir / "s.txt"));
+        CCache withRecords;
+        ASSERT_TRUE(withRecords.Load(dir / "first.txt"));
+        ASSERT_TRUE(withRecords.Load(dir / "s.txt"));
+        ASSERT_TRUE(withRecords.RemoveRecord("00"));
+        EXPECT_EQ(observe(inOrder), observe(withRecords)) << file;
+    }
+}
+
 TEST(StoreFile, DefaultNameResolvesToTheFolderCurrentAtLoad) {
     TempDir dir;
     TempDir other;
