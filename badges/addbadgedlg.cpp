@@ -186,27 +186,33 @@ void CAddBadgeDlg::OnAddOne(int row, int k) {
     uint32_t created = 0;
     const Forms::Refusal refusal =
         Badges::Enrolment::AddCandidate(m_context.store, m_table->RowValues(row), created);
-    if (refusal) {
-        Controls::ShowRefusal(m_context.prompter, refusal);
-        DeleteRow(row);
-        return;
-    }
-    if (k > 0) DeleteRow(row);
+    Controls::ShowRefusal(m_context.prompter, refusal);
+    // A row the store could not take stays for another try.
+    if (refusal.textId == Forms::IDS_STORE_BUSY_UNCHANGED) return;
+    if (refusal || k > 0) DeleteRow(row);
 }
 
 void CAddBadgeDlg::OnAddAll() {
     if (m_closing) return;
     m_table->setUpdatesEnabled(false);
-    // Every row exactly once, first to last; the table is emptied afterwards.
+    // Every row exactly once, first to last; the rows taken or refused leave the table, a row
+    // the store could not take stays for another try.
     std::vector<Badges::Enrolment::Candidate> rows;
     for (int row = 0; row < m_table->GetItemCount(); ++row) rows.push_back(m_table->RowValues(row));
-    for (const Badges::Enrolment::Candidate& candidate : rows) {
+    std::vector<int> kept;
+    for (size_t row = 0; row < rows.size(); ++row) {
         uint32_t created = 0;
-        const Forms::Refusal refusal = Badges::Enrolment::AddCandidate(m_context.store, candidate, created);
+        const Forms::Refusal refusal = Badges::Enrolment::AddCandidate(m_context.store, rows[row], created);
         Controls::ShowRefusal(m_context.prompter, refusal);
+        if (refusal.textId == Forms::IDS_STORE_BUSY_UNCHANGED) kept.push_back(static_cast<int>(row));
     }
-    if (m_table->GetItemCount() > 0) ShowCount(0, false);
-    m_table->DeleteAllItems();
+    if (kept.empty()) {
+        if (m_table->GetItemCount() > 0) ShowCount(0, false);
+        m_table->DeleteAllItems();
+    } else {
+        for (int row = static_cast<int>(rows.size()) - 1; row >= 0; --row)
+            if (std::find(kept.begin(), kept.end(), row) == kept.end()) DeleteRow(row);
+    }
     if (m_sheet) m_sheet->SaveDatabase();
     m_table->setUpdatesEnabled(true);
     update();

@@ -8,7 +8,7 @@
 #include "controls/qtext.h"
 
 CAddPagerDlg::CAddPagerDlg(const PageContext& context, QWidget* parent)
-    : QDialog(parent), m_context(context) {
+    : CDialogBase(parent), m_context(context) {
     setObjectName(QStringLiteral("addPager"));
     setWindowTitle(QStringLiteral("Dialog"));
     auto* layout = new QGridLayout(this);
@@ -21,20 +21,16 @@ CAddPagerDlg::CAddPagerDlg(const PageContext& context, QWidget* parent)
     auto* numberLabel = new QLabel(QStringLiteral("&ID"), this);
     nameLabel->setBuddy(m_name);
     numberLabel->setBuddy(m_number);
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setObjectName(QStringLiteral("ok"));
-    m_ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    cancel->setAutoDefault(false);
+    MakeOkCancel();
+    m_ok->setText(QStringLiteral("OK"));
+    m_cancel->setText(QStringLiteral("Cancel"));
+    m_cancel->setAutoDefault(false);
     layout->addWidget(nameLabel, 0, 0);
     layout->addWidget(m_name, 0, 1, 1, 2);
     layout->addWidget(numberLabel, 1, 0);
     layout->addWidget(m_number, 1, 1, 1, 2);
     layout->addWidget(m_ok, 2, 1);
-    layout->addWidget(cancel, 2, 2);
-    connect(m_ok, &QPushButton::clicked, this, &CAddPagerDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CAddPagerDlg::reject);
+    layout->addWidget(m_cancel, 2, 2);
     SetRow(m_row);
 }
 

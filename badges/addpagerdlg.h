@@ -2,15 +2,14 @@
 // The pager dialog: a pager's name and number. OK checks the number (an unsigned decimal from 0
 // to 10000) and stays open with the focus on the number while it is refused; the caller writes
 // the store.
-#include <QDialog>
-
 #include "badges/pagerform.h"
+#include "controls/dialogbase.h"
 #include "controls/pagecontext.h"
 
 class QLineEdit;
 class QPushButton;
 
-class CAddPagerDlg : public QDialog {
+class CAddPagerDlg : public CDialogBase {
     Q_OBJECT
 public:
     CAddPagerDlg(const PageContext& context, QWidget* parent = nullptr);
@@ -30,5 +29,4 @@ private:
     Badges::PagerForm::Row m_row{"", "0"};
     QLineEdit* m_name = nullptr;
     QLineEdit* m_number = nullptr;
-    QPushButton* m_ok = nullptr;
 };

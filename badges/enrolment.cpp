@@ -39,15 +39,14 @@ bool IsBadgeGroup(CCache& store, uint32_t group) {
 }  // namespace
 
 Forms::Refusal CheckListen(CCache& store) {
-    const auto refuse = [](int id, int caption, Forms::Shown shown) {
-        return Forms::Refusal{id, GetResourceString(id), -1, shown, GetResourceString(caption)};
-    };
     int autoEnroll = 0;
     store.GetInt(Ravik2::kSystemRecordId, Ravik2::Key::AutoEnroll, autoEnroll);
-    if (autoEnroll != 0) return refuse(IDS_AUTOENROLL_ON, IDS_ADD_BADGE_CAPTION, Forms::Shown::Error);
+    if (autoEnroll != 0)
+        return Forms::Refused(IDS_AUTOENROLL_ON, -1, Forms::Shown::Error, IDS_ADD_BADGE_CAPTION);
     CDWordArray devices;
     store.GetDeviceIds(devices);
-    if (devices.empty()) return refuse(IDS_NO_READERS, IDS_ADD_BADGE_CAPTION2, Forms::Shown::Plain);
+    if (devices.empty())
+        return Forms::Refused(IDS_NO_READERS, -1, Forms::Shown::Plain, IDS_ADD_BADGE_CAPTION2);
     return {};
 }
 
@@ -118,7 +117,7 @@ Forms::Refusal AddCandidate(CCache& store, const Candidate& candidate, uint32_t&
         return {Ravik2::IDS_ID_HELD, Ravik2::HolderText(store, holder, id), 0, Forms::Shown::Plain};
     }
     created = store.CreateRecord(Ravik2::RecordType::Badge);
-    if (created == 0) return {};
+    if (created == 0) return Forms::Refused(Forms::IDS_STORE_BUSY_UNCHANGED);
     store.SetString(created, Ravik2::Key::Name, candidate.name);
     store.SetString(created, Ravik2::Key::Neuron, candidate.rfid);
     store.SetInt(created, Ravik2::Key::Expiry, static_cast<int>(Ravik2::kNoExpiry));

@@ -39,9 +39,9 @@ Forms::Refusal CPagerForm::Check(const Row& row) const {
         case Ravik2::ParseError::None:
             return {};
         case Ravik2::ParseError::OutOfRange:
-            return {IDS_PAGER_NUMBER_RANGE, GetResourceString(IDS_PAGER_NUMBER_RANGE), kNumber};
+            return Forms::Refused(IDS_PAGER_NUMBER_RANGE, kNumber);
         default:
-            return {IDS_PAGER_NUMBER_NOT_NUMBER, GetResourceString(IDS_PAGER_NUMBER_NOT_NUMBER), kNumber};
+            return Forms::Refused(IDS_PAGER_NUMBER_NOT_NUMBER, kNumber);
     }
 }
 
@@ -52,7 +52,10 @@ bool CPagerForm::Save(uint32_t pager, const Row& row, const Forms::Ask&, Forms::
     if (refusal) return false;
     if (pager == 0) {
         pager = m_store.CreateRecord(Ravik2::RecordType::Pager);
-        if (pager == 0) return false;
+        if (pager == 0) {
+            refusal = Forms::Refused(Forms::IDS_STORE_BUSY_UNCHANGED);
+            return false;
+        }
         const uint32_t all = m_store.GetAllPagersGroup();
         if (all != 0) m_store.AddToGroup(all, pager);
         if (m_group != 0 && m_group != all) m_store.AddToGroup(m_group, pager);

@@ -193,6 +193,7 @@ void StartLog(benchmark::State& state) {
         manager.SetNotifyWindow(nullptr);
         std::error_code error;
         bytes = std::filesystem::file_size(log, error);
+        if (error) return state.SkipWithError("the log file cannot be read");
     }
     state.counters["log_bytes"] = static_cast<double>(bytes);
     state.counters["share_of_ten_files"] = static_cast<double>(bytes) / kCapacity;

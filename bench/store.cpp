@@ -23,11 +23,11 @@ namespace {
 // site scaled down to the badges given (the benchmarks' argument: 5,000, 20,000, 50,000).
 benchsupport::SiteShape Shape(int badges) {
     benchsupport::SiteShape shape = benchsupport::BigSite();
-    const int scale = shape.badges / badges;
+    const double scale = static_cast<double>(badges) / shape.badges;
     shape.badges = badges;
-    shape.badgeGroups /= scale;
-    shape.pagers /= scale;
-    shape.masters /= scale;
+    shape.badgeGroups = static_cast<int>(shape.badgeGroups * scale);
+    shape.pagers = static_cast<int>(shape.pagers * scale);
+    shape.masters = static_cast<int>(shape.masters * scale);
     return shape;
 }
 int Records(int badges) {
@@ -152,7 +152,7 @@ void BM_LoadSaveVsFloor(benchmark::State& state) {
     const std::string floorCopy = Folder() + "/loadsavefloor-" + std::to_string(badges) + ".txt";
     const std::string text = SavedText(badges);
     std::filesystem::copy_file(StoreFile(badges), copy, std::filesystem::copy_options::overwrite_existing);
-    Clock::duration store{}, load{}, save{}, floor{}, writeFloor{};
+    Clock::duration load{}, save{}, floor{}, writeFloor{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
         {
@@ -170,12 +170,11 @@ void BM_LoadSaveVsFloor(benchmark::State& state) {
         benchmark::DoNotOptimize(WriteFloor(floorCopy, text));
         floor += t2 - t1;
         writeFloor += Clock::now() - t2;
-        store += t1 - t0;
     }
     const auto ratio = [](Clock::duration part, Clock::duration whole) {
         return std::chrono::duration<double>(part) / std::chrono::duration<double>(whole);
     };
-    state.counters["ratio_to_floor"] = ratio(store, floor + writeFloor);
+    state.counters["ratio_to_floor"] = ratio(load + save, floor + writeFloor);
     state.counters["load_ratio"] = ratio(load, floor);
     state.counters["save_ratio"] = ratio(save, writeFloor);
 }

@@ -96,7 +96,6 @@ public:
     void SetClock(TickSource ticks);
     void SetTiming(const ManagerTiming& timing);
     uint32_t Now() const;
-    CCache& Store() const { return m_store; }
 
     // ---- start, stop and device objects
     // Reads or creates the "System" record and the all-groups, starts the threads, creates and

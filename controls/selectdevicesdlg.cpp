@@ -38,7 +38,8 @@ void CSelectDevicesDlg::OnInitDialog() {
 
     for (const std::string& type : m_deviceTypes) {
         // A type without an icon of its own shows none here.
-        const QIcon icon = DeviceTypeArt(type) != 0 ? DeviceTypeIcon(type) : QIcon();
+        const unsigned art = DeviceTypeArt(type);
+        const QIcon icon = art != 0 ? QIcon(DialogArtPath(art)) : QIcon();
         CDWordArray ids;
         m_store.GetIdsOfType(type, ids);
         for (uint32_t id : ids) {
@@ -61,10 +62,6 @@ void CSelectDevicesDlg::OnInitDialog() {
     m_list->setFocus(Qt::OtherFocusReason);
 }
 
-void CSelectDevicesDlg::OnOkButton() {
-    accept();
-}
-
 void CSelectDevicesDlg::accept() {
     m_chosenIds.clear();
     for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
@@ -77,5 +74,5 @@ void CSelectDevicesDlg::accept() {
 }
 
 void CSelectDevicesDlg::OnListDoubleClick(QTreeWidgetItem*) {
-    if (!m_checkBoxMode) OnOkButton();
+    if (!m_checkBoxMode) accept();
 }

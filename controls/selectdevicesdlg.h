@@ -33,7 +33,6 @@ public:
     void accept() override;
 
 public slots:
-    void OnOkButton();
     void OnListDoubleClick(QTreeWidgetItem* item);
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 // The store's hash table: FlatTable, entries found by a text (open addressing with linear
-// probing).
+// probing); and ChunkedEntries, entries at stable addresses (the table's, the store's records).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,10 +20,12 @@ public:
     Entry& operator[](size_t i) { return m_chunks[i >> kBits][i & kMask]; }
     const Entry& operator[](size_t i) const { return m_chunks[i >> kBits][i & kMask]; }
     size_t size() const { return m_size; }
-    void push_back(Entry&& entry) {
+    // A new entry, default-made, at the end.
+    Entry& emplace_back() {
         if ((m_size >> kBits) == m_chunks.size()) m_chunks.push_back(std::make_unique<Entry[]>(kMask + 1));
-        (*this)[m_size++] = std::move(entry);
+        return (*this)[m_size++];
     }
+    void push_back(Entry&& entry) { emplace_back() = std::move(entry); }
 
 private:
     static constexpr size_t kBits = 10;

@@ -21,6 +21,8 @@
 #include <string>
 #include <utility>
 
+#include "core/texts.h"
+
 namespace Forms {
 
 // How the page shows a refusal: an OK box with the error icon, with the warning icon or with
@@ -42,6 +44,16 @@ struct Refusal {
 
     explicit operator bool() const { return textId != 0 || !text.empty() || shown == Shown::Silent; }
 };
+
+// The refusal of a save that could not have the store (its lock not had): nothing was written.
+inline constexpr int IDS_STORE_BUSY_UNCHANGED = 63970;  // "... busy; nothing was changed. ..."
+
+// The refusal of the text id as it stands, its caption the text of captionId (0: the program's
+// name).
+inline Refusal Refused(int id, int column = -1, Shown how = Shown::Error, int captionId = 0) {
+    return Refusal(id, GetResourceString(id), column, how,
+                   captionId != 0 ? GetResourceString(captionId) : "");
+}
 
 // A yes/no question to the operator; true for Yes.
 using Ask = std::function<bool(const std::string& question)>;

@@ -46,13 +46,10 @@ inline auto ConvertText(std::string_view text, Convert convert) {
 // True when the text is a plain decimal number below 10^9 ("0", "1001"; no sign, blank or
 // leading zero): read as strtoul or atoi reads it, it is its own decimal value.
 inline bool PlainDecimal(std::string_view text, uint32_t& value) {
-    if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) return false;
-    uint32_t number = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + static_cast<uint32_t>(c - '0');
-    }
-    value = number;
+    if (text.size() > 9 || (text.size() > 1 && text[0] == '0')) return false;
+    uint64_t number = 0;
+    if (ParseDecimal(text, 0, 999999999, number, {}) != ParseError::None) return false;
+    value = static_cast<uint32_t>(number);
     return true;
 }
 
@@ -298,12 +295,6 @@ public:
     Field& back() { return data_[size_ - 1]; }
     const Field& back() const { return data_[size_ - 1]; }
 
-    // Appends a field made of its key and value.
-    void Append(const KeyName* key, FieldText&& value) {
-        if (size_ == capacity_) MoveTo(capacity_ ? 2 * capacity_ : 4);
-        new (data_ + size_) Field{key, std::move(value)};
-        ++size_;
-    }
     // Takes a lent block of room for capacity fields (the list is empty).
     void Lend(Field* block, size_t capacity) {
         Release();

@@ -52,23 +52,6 @@ private:
 // heap keeps (up to twice its size) while records come and go.
 void ReserveHeap(size_t bytes);
 
-// Records at stable addresses, made a chunk at a time.
-class RecordChunks {
-public:
-    CCacheRecord& emplace_back() {
-        if (m_chunks.empty() || m_used == kChunk) {
-            m_chunks.push_back(std::make_unique<CCacheRecord[]>(kChunk));
-            m_used = 0;
-        }
-        return m_chunks.back()[m_used++];
-    }
-
-private:
-    static constexpr size_t kChunk = 1024;
-    std::vector<std::unique_ptr<CCacheRecord[]>> m_chunks;
-    size_t m_used = 0;
-};
-
 struct StoreState {
     std::string path;
     std::string directory;
@@ -104,7 +87,7 @@ struct StoreState {
     // The records (stable addresses), found by id text; order lists them, sorted by id text
     // up to orderSorted, newer records after. Removed records leave order when it is next
     // used and their slots are then reused.
-    RecordChunks recordStore;
+    ChunkedEntries<CCacheRecord> recordStore;
     FlatTable<CCacheRecord*, RecordByIdText> recordIndex;
     mutable std::vector<CCacheRecord*> order;
     mutable size_t orderSorted = 0;
@@ -284,7 +267,8 @@ struct StoreState {
         std::vector<GroupList> groupLists;  // in record order
     };
     LoadNotes loadNotes;
-    // Reads the lines of a file text into the records; the text is kept (values refer to it).
+    // Reads the lines of a file text into the records; the text is kept (values refer to it)
+    // (core/storeparse.cpp).
     void ParseText(char* text, size_t size);
     // Enters every badge's "Name" in the badge-name index, in record order (a later badge
     // takes a name two bear).

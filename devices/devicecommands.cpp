@@ -163,11 +163,8 @@ void CDevicePage::OnDeviceInfo() {
     // OK has stored every field of the dialog.
     CDeviceParamDlg dialog(m_context, id, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    std::string type;
-    m_context.store.GetProgramId(type, id);
     m_context.manager.ReloadDevice(id);
-    m_context.store.SetInt(id, Ravik2::Key::SyncAttempt, 0);
-    m_context.manager.SyncDevice(id, FirstSyncStep(type));
+    StartDeviceSync(m_context, id);
     AddDeviceRow(id);
 }
 

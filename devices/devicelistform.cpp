@@ -109,8 +109,7 @@ Forms::Refusal CheckSynchronize(CCache& store, bool busy, const std::vector<uint
 }
 
 Forms::Refusal CheckDeviceInfo(const std::vector<uint32_t>& selected) {
-    if (selected.size() > 1)
-        return {IDS_INFO_MULTIPLE, GetResourceString(IDS_INFO_MULTIPLE), -1, Forms::Shown::Plain};
+    if (selected.size() > 1) return Forms::Refused(IDS_INFO_MULTIPLE, -1, Forms::Shown::Plain);
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/cache.h"
+#include "core/lock.h"
 #include "core/nocase.h"
 #include "core/numbers.h"
 #include "core/records.h"
@@ -22,10 +23,6 @@ namespace Type = Ravik2::RecordType;
 // The field as an unsigned 32-bit number: digits, blanks around them allowed.
 bool ReadUnsigned(const std::string& text, uint32_t& value) {
     return Ravik2::ParseUInt32(text, value) == Ravik2::ParseError::None;
-}
-
-Forms::Refusal Refused(int textId, int field) {
-    return {textId, GetResourceString(textId), field};
 }
 
 std::string ReadText(CCache& store, uint32_t id, const char* key) {
@@ -203,21 +200,19 @@ Forms::Refusal CDeviceParamForm::CheckEntries(const DeviceParamRow& row) const {
         if (value < 0 || (value == 0 && !Ravik2::StripLeadingZeros(*text).empty()))
             return {0, {}, field, Forms::Shown::Silent};
     }
-    if (row.name.empty()) return {IDS_NAME_EMPTY, GetResourceString(IDS_NAME_EMPTY), kFieldName};
+    if (row.name.empty()) return Forms::Refused(IDS_NAME_EMPTY, kFieldName);
     if (row.name.find_first_of(",:") != std::string::npos)
-        return {IDS_NAME_INVALID, GetResourceString(IDS_NAME_INVALID), kFieldName};
+        return Forms::Refused(IDS_NAME_INVALID, kFieldName);
     // An erased place of the id would store another device's id, or none.
     if (row.deviceId.find('_') != std::string::npos || Results(row).neuron.empty())
-        return Refused(IDS_DEVICE_ID_INCOMPLETE, kFieldDeviceId);
+        return Forms::Refused(IDS_DEVICE_ID_INCOMPLETE, kFieldDeviceId);
     return {};
 }
 
 Forms::Refusal CDeviceParamForm::CheckNumbers(const DeviceParamRow& row) const {
     uint32_t value = 0;
-    if (!ReadUnsigned(row.rssi, value))
-        return {IDS_NUMBER_UNREADABLE, GetResourceString(IDS_NUMBER_UNREADABLE), kFieldRssi};
-    if (!ReadUnsigned(row.port, value))
-        return {IDS_NUMBER_UNREADABLE, GetResourceString(IDS_NUMBER_UNREADABLE), kFieldPort};
+    if (!ReadUnsigned(row.rssi, value)) return Forms::Refused(IDS_NUMBER_UNREADABLE, kFieldRssi);
+    if (!ReadUnsigned(row.port, value)) return Forms::Refused(IDS_NUMBER_UNREADABLE, kFieldPort);
     return CheckDeviceValues(row);
 }
 
@@ -226,10 +221,10 @@ Forms::Refusal CDeviceParamForm::CheckNumbers(const DeviceParamRow& row) const {
 Forms::Refusal CDeviceParamForm::CheckDeviceValues(const DeviceParamRow& row) const {
     uint64_t value = 0;
     if (row.view.rssi && Ravik2::ParseDecimal(row.rssi, 0, 255, value) != Ravik2::ParseError::None)
-        return Refused(IDS_RSSI_INVALID, kFieldRssi);
+        return Forms::Refused(IDS_RSSI_INVALID, kFieldRssi);
     if (!row.view.master) return {};
     if (Ravik2::ParseDecimal(row.port, 0, 65535, value) != Ravik2::ParseError::None)
-        return Refused(IDS_PORT_INVALID, kFieldPort);
+        return Forms::Refused(IDS_PORT_INVALID, kFieldPort);
     const std::pair<const std::string*, std::pair<int, int>> addresses[] = {
         {&row.ip, {kFieldIp, IDS_IP_ADDRESS_LABEL}},
         {&row.subnet, {kFieldSubnet, IDS_SUBNET_LABEL}},
@@ -297,20 +292,19 @@ DeviceParamResults CDeviceParamForm::Results(const DeviceParamRow& row) const {
 }
 
 // A slave moved to another master leaves the rules and actions of its old master: they could
-// no longer reach it. The question names them; false on No.
-bool CDeviceParamForm::ConfirmMove(uint32_t id, uint32_t master, const Forms::Ask& ask) const {
+// no longer reach it. The question names them; false on No. users: the uses to remove.
+bool CDeviceParamForm::ConfirmMove(uint32_t id, uint32_t master, const Forms::Ask& ask,
+                                   std::vector<Ravik2::RecordUser>& users) const {
+    users.clear();
     const uint32_t old = ReadULong(m_store, id, Ravik2::Key::MasterId);
     if (old == 0 || old == master || old == id) return true;
-    const CDWordArray ids = {id};
-    const std::vector<Ravik2::RecordUser> users = Ravik2::FindUsers(m_store, ids, old);
+    users = Ravik2::FindUsers(m_store, {id}, old);
     if (users.empty()) return true;
-    if (ask && !ask(FormatResourceString(IDS_MOVE_SLAVE_USERS,
-                                         {Ravik2::Name(m_store, id), Ravik2::Name(m_store, old),
-                                          std::to_string(users.size())}) +
-                    "\n\n" + Ravik2::UserLines(m_store, users) + "\n\n" +
-                    GetResourceString(Ravik2::IDS_USERS_QUESTION)))
-        return false;
-    return Ravik2::RemoveUses(m_store, ids, users);
+    return !ask || ask(FormatResourceString(IDS_MOVE_SLAVE_USERS,
+                                            {Ravik2::Name(m_store, id), Ravik2::Name(m_store, old),
+                                             std::to_string(users.size())}) +
+                       "\n\n" + Ravik2::UserLines(m_store, users) + "\n\n" +
+                       GetResourceString(Ravik2::IDS_USERS_QUESTION));
 }
 
 bool CDeviceParamForm::Save(uint32_t id, const DeviceParamRow& row, const Forms::Ask& ask,
@@ -322,14 +316,23 @@ bool CDeviceParamForm::Save(uint32_t id, const DeviceParamRow& row, const Forms:
         refusal = {IDS_SAME_ADDRESS, {}, kFieldIp, Forms::Shown::Silent};
         return false;
     }
+    uint32_t master = 0;
+    std::vector<Ravik2::RecordUser> users;
     if (row.view.masterList && row.masterListEnabled && row.masterIndex >= 0 &&
         row.masterIndex < static_cast<int>(row.masters.size())) {
-        const uint32_t master = row.masters[row.masterIndex].id;
-        if (master != 0 && m_store.IsProgramId(master, Type::RfReader)) {
-            if (!ConfirmMove(id, master, ask)) return false;
-            m_store.SetULong(id, Ravik2::Key::MasterId, master);
-        }
+        master = row.masters[row.masterIndex].id;
+        if (master == 0 || !m_store.IsProgramId(master, Type::RfReader)) master = 0;
+        if (master != 0 && !ConfirmMove(id, master, ask, users)) return false;
     }
+    // Every field in one hold of the store, taken once the questions are answered: all of
+    // them are written, or (the store busy) none.
+    CLPSingleLock lock;
+    if (!Ravik2::LockStore(lock, "CDeviceParamForm::Save") ||
+        (!users.empty() && !Ravik2::RemoveUses(m_store, {id}, users))) {
+        refusal = Forms::Refused(Forms::IDS_STORE_BUSY_UNCHANGED);
+        return false;
+    }
+    if (master != 0) m_store.SetULong(id, Ravik2::Key::MasterId, master);
     for (const auto& [key, value] : ResultFields(Results(row))) m_store.SetString(id, key, value);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/form.h"
+#include "core/storeusers.h"
 
 class CCache;
 
@@ -125,12 +126,14 @@ public:
     // IDS_SAME_ADDRESS) and, when all pass, stores the master chosen in an enabled master list
     // as "MasterId", then the sixteen results in their order. A refused row writes nothing. A
     // slave moved away from a master whose rules or actions use it asks first (false, no
-    // refusal, on No: nothing written) and leaves them on Yes.
+    // refusal, on No: nothing written) and leaves them on Yes. Everything is written in one hold
+    // of the store's lock; a store that stays busy refuses with IDS_STORE_BUSY_UNCHANGED.
     bool Save(uint32_t id, const DeviceParamRow& row, const Forms::Ask& ask, Forms::Refusal& refusal);
 
 private:
     void LoadMaster(uint32_t id, DeviceParamRow& row) const;
-    bool ConfirmMove(uint32_t id, uint32_t master, const Forms::Ask& ask) const;
+    bool ConfirmMove(uint32_t id, uint32_t master, const Forms::Ask& ask,
+                     std::vector<Ravik2::RecordUser>& users) const;
     void LoadSlave(uint32_t id, DeviceParamRow& row) const;
     void LoadTypeRules(uint32_t id, DeviceParamRow& row) const;
     Forms::Refusal CheckDeviceValues(const DeviceParamRow& row) const;

@@ -70,7 +70,7 @@ void CExtLFPropDlg::OnInitDialog() {
     m_bitLength->setCurrentIndex(m_row.bitLength);
     m_facilityCode->SetMaskedText(ToQ(m_row.facilityCode));
     ShowWiegand(m_row.wiegand);
-    // The message of an illegal id comes once the dialog shows, so it is modal over it.
+    // The message of an illegal id comes as the dialog is first shown (before it is painted).
     if (m_row.openingNotice)
         m_context.prompter.MessageBox(GetResourceString(m_row.openingNotice), {}, Controls::BoxButtons::Ok,
                                       Controls::BoxIcon::None);

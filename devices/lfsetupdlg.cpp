@@ -70,9 +70,7 @@ void CLFSetupDlg::accept() {
         const std::string cleaned = CleanLFId(row.id);
         m_id->SetMaskedText(QString::fromLatin1(cleaned));
     }
-    Forms::Refusal refusal = CLFSetupForm(m_context.store).Check(row);
-    // An id another record holds (a pager number, a badge) would build into rules for LF id 0.
-    if (!refusal) refusal = CheckLFNeuron(m_context.store, m_recordId, CleanLFId(row.id));
+    const Forms::Refusal refusal = CLFSetupForm(m_context.store).Check(m_recordId, row);
     if (refusal) {
         Controls::ShowRefusal(m_context.prompter, refusal);
         if (refusal.column == kLFSetupName) {

@@ -38,28 +38,29 @@ LFSetupRow CLFSetupForm::Load(uint32_t id) const {
     return row;
 }
 
-Forms::Refusal CLFSetupForm::Check(const LFSetupRow& row) const {
-    if (row.name.empty()) return {IDS_LF_NAME_EMPTY, GetResourceString(IDS_LF_NAME_EMPTY), kLFSetupName};
-    const std::string id = CleanLFId(row.id);
-    if (id.empty()) return {IDS_LF_ID_EMPTY, GetResourceString(IDS_LF_ID_EMPTY), kLFSetupId};
-    const uint64_t value = Ravik2::HexToUInt64(id);
+Forms::Refusal CLFSetupForm::Check(uint32_t id, const LFSetupRow& row) const {
+    if (row.name.empty()) return Forms::Refused(IDS_LF_NAME_EMPTY, kLFSetupName);
+    const std::string lfId = CleanLFId(row.id);
+    if (lfId.empty()) return Forms::Refused(IDS_LF_ID_EMPTY, kLFSetupId);
+    const uint64_t value = Ravik2::HexToUInt64(lfId);
     if (value > 255 || Ravik2::IsReservedLFId(static_cast<uint32_t>(value)))
-        return {IDS_LF_ID_INVALID, GetResourceString(IDS_LF_ID_INVALID), kLFSetupId};
-    return {};
+        return Forms::Refused(IDS_LF_ID_INVALID, kLFSetupId);
+    // An id another record holds (a pager number, a badge) would build into rules for LF id 0.
+    return CheckLFNeuron(m_store, id, lfId);
 }
 
 bool CLFSetupForm::Save(uint32_t id, const LFSetupRow& row, const Forms::Ask&, Forms::Refusal& refusal,
                         uint32_t& saved) {
     saved = 0;
-    const std::string lfId = CleanLFId(row.id);
-    refusal = Check(row);
-    // An id another record holds (a pager number, a badge) would build into rules for LF id 0.
-    if (!refusal) refusal = CheckLFNeuron(m_store, id, lfId);
+    refusal = Check(id, row);
     if (refusal) return false;
     if (id == 0) id = m_store.CreateRecord(Ravik2::RecordType::Lf);
-    if (id == 0) return false;
+    if (id == 0) {
+        refusal = Forms::Refused(Forms::IDS_STORE_BUSY_UNCHANGED);
+        return false;
+    }
     m_store.SetString(id, Ravik2::Key::Name, row.name);
-    m_store.SetString(id, Ravik2::Key::Neuron, lfId);
+    m_store.SetString(id, Ravik2::Key::Neuron, CleanLFId(row.id));
     saved = id;
     return true;
 }

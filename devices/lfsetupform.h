@@ -32,11 +32,12 @@ public:
     // The record's "Name", and its "Neuron" without leading zeros (empty for none or all zeros).
     LFSetupRow Load(uint32_t id) const;
     // An empty name, then an empty id, then an id the devices and images reserve (0x00, 0x13,
-    // 0x35, 0x4B, 0x4D, 0x5C, 0x7F, 0xB8, 0xD5, 0xDC, 0xFE, 0xFF).
-    Forms::Refusal Check(const LFSetupRow& row) const;
-    // Checks the row, and that no other record holds the id; then writes "Name" and "Neuron"
-    // (the id as CleanLFId gives it) to the record, or to a new LF device for id 0. saved: the
-    // record written, 0 when refused or when no record could be made (false without a refusal).
+    // 0x35, 0x4B, 0x4D, 0x5C, 0x7F, 0xB8, 0xD5, 0xDC, 0xFE, 0xFF), then an id a record other
+    // than the record id (0: a new one) holds.
+    Forms::Refusal Check(uint32_t id, const LFSetupRow& row) const;
+    // Checks the row; then writes "Name" and "Neuron" (the id as CleanLFId gives it) to the
+    // record, or to a new LF device for id 0. saved: the record written, 0 when refused (a store
+    // that cannot make the record refuses with IDS_STORE_BUSY_UNCHANGED).
     bool Save(uint32_t id, const LFSetupRow& row, const Forms::Ask& ask, Forms::Refusal& refusal,
               uint32_t& saved);
 

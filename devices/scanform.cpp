@@ -132,7 +132,7 @@ bool CScanForm::MayCheck(const ScanRow& row, const Forms::Ask& ask, Forms::Refus
         return false;
     }
     if (EqualNoCase(row.programText, "Slave BOOT")) {
-        refusal = {IDS_SLAVE_BOOT, GetResourceString(IDS_SLAVE_BOOT), 0, Forms::Shown::Plain};
+        refusal = Forms::Refused(IDS_SLAVE_BOOT, 0, Forms::Shown::Plain);
         return false;
     }
     return true;

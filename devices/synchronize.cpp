@@ -42,11 +42,15 @@ CSynchronize::Label CSynchronize::LabelOf(State state) {
     return {IDS_SYNCHRONIZE, false};
 }
 
-void CSynchronize::Start(uint32_t device) {
+void StartDeviceSync(const PageContext& context, uint32_t device) {
     std::string type;
-    m_context.store.GetProgramId(type, device);
-    m_context.store.SetInt(device, Ravik2::Key::SyncAttempt, 0);
-    m_context.manager.SyncDevice(device, FirstSyncStep(type));
+    context.store.GetProgramId(type, device);
+    context.store.SetInt(device, Ravik2::Key::SyncAttempt, 0);
+    context.manager.SyncDevice(device, FirstSyncStep(type));
+}
+
+void CSynchronize::Start(uint32_t device) {
+    StartDeviceSync(m_context, device);
     SetState(State::Running);
     m_show.stop();
     m_wait.start();

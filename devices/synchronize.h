@@ -17,6 +17,10 @@
 
 #include "controls/pagecontext.h"
 
+// Resets the device's synchronisation attempts and starts its synchronisation with the first
+// step of its type.
+void StartDeviceSync(const PageContext& context, uint32_t device);
+
 class CSynchronize : public QObject {
     Q_OBJECT
 public:

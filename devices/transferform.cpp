@@ -29,7 +29,7 @@ Forms::Shown ShownFor(int id) {
 }
 
 Forms::Refusal TransferRefusal(int id) {
-    return {id, GetResourceString(id), -1, ShownFor(id)};
+    return Forms::Refused(id, -1, ShownFor(id));
 }
 
 std::string ProgramIdOf(CCache& store, uint32_t id) {

@@ -18,7 +18,7 @@ inline constexpr int IDS_TZ_NO_DAY = 62754;            // "Fail to save. Select 
 inline constexpr int IDS_HOLIDAY_NO_CALENDAR = 62760;  // "Fail to save. Select at least one calendar"
 inline constexpr int IDS_HOLIDAY_END_BEFORE_START = 62761;  // "Start date must come before end date..."
 // The store could not be written (the image builders have a text of their own for a busy store).
-inline constexpr int IDS_STORE_BUSY_UNCHANGED = 63970;  // "... busy; nothing was changed. ..."
+using Forms::IDS_STORE_BUSY_UNCHANGED;
 
 namespace TimeForm {
 

@@ -16,14 +16,6 @@ CGeneralSettingsForm::CGeneralSettingsForm(CCache& store, Cipher encrypt, Cipher
       m_encrypt(encrypt ? std::move(encrypt) : Cipher(Ravik2::EncryptPassword)),
       m_decrypt(decrypt ? std::move(decrypt) : Cipher(Ravik2::DecryptPassword)) {}
 
-namespace {
-
-Forms::Refusal Refused(int id, int column, Forms::Shown shown) {
-    return {id, GetResourceString(id), column, shown};
-}
-
-}  // namespace
-
 GeneralSettings CGeneralSettingsForm::Load(uint32_t id) const {
     GeneralSettings settings;
     std::string stored;
@@ -43,9 +35,9 @@ GeneralSettings CGeneralSettingsForm::Load(uint32_t id) const {
 
 Forms::Refusal CGeneralSettingsForm::Check(const GeneralSettings& settings) const {
     if (settings.adminPassword.empty())
-        return Refused(IDS_ADMIN_PASSWORD_EMPTY, kAdminPasswordColumn, Forms::Shown::Plain);
+        return Forms::Refused(IDS_ADMIN_PASSWORD_EMPTY, kAdminPasswordColumn, Forms::Shown::Plain);
     if (settings.userPassword.empty())
-        return Refused(IDS_USER_PASSWORD_EMPTY, kUserPasswordColumn, Forms::Shown::Plain);
+        return Forms::Refused(IDS_USER_PASSWORD_EMPTY, kUserPasswordColumn, Forms::Shown::Plain);
     return {};
 }
 
@@ -55,7 +47,7 @@ bool CGeneralSettingsForm::Save(uint32_t id, const GeneralSettings& settings, co
     if (refusal) return false;
     CLPSingleLock lock;
     if (!Ravik2::LockStore(lock, "CGeneralSettingsDlg::OnSave")) {
-        refusal = Refused(IDS_SHELL_STORE_BUSY, -1, Forms::Shown::Error);
+        refusal = Forms::Refused(IDS_SHELL_STORE_BUSY, -1, Forms::Shown::Error);
         return false;
     }
     const std::string admin = m_encrypt(settings.adminPassword);
@@ -63,7 +55,7 @@ bool CGeneralSettingsForm::Save(uint32_t id, const GeneralSettings& settings, co
     if (admin.empty() || user.empty()) {
         // An empty stored password would let anyone log in.
         Ravik2::Trace("CGeneralSettingsDlg::OnSave -- fail to encrypt the passwords; nothing saved");
-        refusal = Refused(IDS_NOT_ENCRYPTED, -1, Forms::Shown::Error);
+        refusal = Forms::Refused(IDS_NOT_ENCRYPTED, -1, Forms::Shown::Error);
         return false;
     }
     m_store.SetString(id, Key::AdminPassword, admin);

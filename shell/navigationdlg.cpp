@@ -59,14 +59,14 @@ CIconButton* WindowButton(QWidget* panel, unsigned icon, int textId, const QRect
 
 CNavigationDlg::CNavigationDlg(CLCPropertySheet& sheet, CCache& store, Controls::IShellPrompter& prompter,
                                const std::string& iniFile, QWidget* parent)
-    : QWidget(parent), m_sheet(sheet), m_prompter(prompter), m_form(store, iniFile), m_background(prompter) {
+    : QWidget(parent), m_sheet(sheet), m_form(store, iniFile), m_background(prompter) {
     RegisterShellArt();
     setObjectName(QStringLiteral("navigation"));
     m_background.LoadFromResource(kPanelPicture, "IMAGE");
     int left = 12;
     for (int page = 0; page < kPageCount; ++page) {
         const PageButtonText& text = kPageButtons[page];
-        auto* button = new CPageButton(m_prompter, this);
+        auto* button = new CPageButton(prompter, this);
         button->setObjectName(QLatin1String(text.objectName));
         button->SetControlId(text.id);
         button->SetFace(kButtonFace, ResText(text.caption));

@@ -44,7 +44,6 @@ protected:
 
 private:
     CLCPropertySheet& m_sheet;
-    Controls::IShellPrompter& m_prompter;
     CNavigationForm m_form;
     CPicture m_background;
     std::array<CPageButton*, 6> m_buttons{};

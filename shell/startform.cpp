@@ -11,14 +11,6 @@
 
 namespace Key = Ravik2::Key;
 
-namespace {
-
-Forms::Refusal LoginRefusal(int textId, int column = -1) {
-    return {textId, GetResourceString(textId), column};
-}
-
-}  // namespace
-
 CStartForm::CStartForm(CCache& store, Decrypt decrypt)
     : m_store(store), m_decrypt(decrypt ? std::move(decrypt) : Decrypt(Ravik2::DecryptPassword)) {}
 
@@ -29,7 +21,7 @@ LoginRow CStartForm::Load(uint32_t id) const {
 }
 
 Forms::Refusal CStartForm::Check(const LoginRow& row) const {
-    return row.user.empty() ? LoginRefusal(IDS_WRONG_USER) : Forms::Refusal{};
+    return row.user.empty() ? Forms::Refused(IDS_WRONG_USER) : Forms::Refusal{};
 }
 
 bool CStartForm::Save(uint32_t id, const LoginRow& row, const Forms::Ask&, Forms::Refusal& refusal) {
@@ -38,7 +30,7 @@ bool CStartForm::Save(uint32_t id, const LoginRow& row, const Forms::Ask&, Forms
     // elsewhere past the lock's wait refuses the login (nothing read as "", nothing written).
     CLPSingleLock lock;
     if (!Ravik2::LockStore(lock, "CStartPage::OnLogin")) {
-        refusal = LoginRefusal(IDS_SHELL_STORE_BUSY);
+        refusal = Forms::Refused(IDS_SHELL_STORE_BUSY);
         return false;
     }
     std::string stored;
@@ -48,11 +40,11 @@ bool CStartForm::Save(uint32_t id, const LoginRow& row, const Forms::Ask&, Forms
         Ravik2::Trace("CStartPage::OnLogin -- the stored password of %s does not decrypt; login refused",
                       row.user.c_str());
     if ((!stored.empty() && clear.empty()) || clear != row.password) {
-        refusal = LoginRefusal(IDS_WRONG_PASSWORD, kPasswordColumn);
+        refusal = Forms::Refused(IDS_WRONG_PASSWORD, kPasswordColumn);
         return false;
     }
     if (!m_store.SetString(id, Key::CurrentUser, row.user)) {
-        refusal = LoginRefusal(IDS_SHELL_STORE_BUSY);
+        refusal = Forms::Refused(IDS_SHELL_STORE_BUSY);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <utility>
 
@@ -175,19 +176,19 @@ std::string SiteText(const SiteShape& shape, Site* out) {
     return w.Finish();
 }
 
-bool WriteSite(const std::string& path, const SiteShape& shape) {
+bool WriteSite(const std::string& path, const SiteShape& shape, Site* ids) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << SiteText(shape);
+    file << SiteText(shape, ids);
     return static_cast<bool>(file.flush());
 }
 
 Site LoadSite(CCache& store, const std::string& path, const SiteShape& shape) {
     Site ids;
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file << SiteText(shape, &ids);
+    // A benchmark on a store that is not the site would measure nothing: it ends here.
+    if (!WriteSite(path, shape, &ids) || !store.Load(path)) {
+        std::fprintf(stderr, "bench: cannot write and load the generated site %s\n", path.c_str());
+        std::abort();
     }
-    if (!store.Load(path)) std::fprintf(stderr, "bench: cannot load the generated site %s\n", path.c_str());
     return ids;
 }
 

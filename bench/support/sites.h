@@ -1,7 +1,8 @@
 #pragma once
-// Generated installations for the benchmarks: one store generator, so every benchmark measures
-// stores of the same make at the same sizes, and anyone can write such a store to a file and
-// repeat a figure (bench_sites SHAPE FILE, or the sizes below).
+// Generated installations for the benchmarks that measure a site (store, shell, devices,
+// manager, the badge pages): one store generator, so they measure stores of the same make at the
+// same sizes, and anyone can write such a store to a file and repeat a figure
+// (corvel-benchsite big|badges:N|devices:N FILE, or the sizes below).
 //
 // A site is written in the store's file form, as a save writes it (records in the order of
 // their id texts, keys in order), and loaded: record 1, then the all-badges group and the badge
@@ -51,9 +52,10 @@ struct Site {
 
 // The store file text of the shape, and the ids its records get.
 std::string SiteText(const SiteShape& shape, Site* ids = nullptr);
-// Writes the site to path; false when the file cannot be written.
-bool WriteSite(const std::string& path, const SiteShape& shape);
-// Writes the site to path and loads it into the store (which then saves to path); its ids.
+// Writes the site to path (ids: the ids its records get); false when the file cannot be written.
+bool WriteSite(const std::string& path, const SiteShape& shape, Site* ids = nullptr);
+// Writes the site to path and loads it into the store (which then saves to path); its ids. The
+// program ends with a message when either fails.
 Site LoadSite(CCache& store, const std::string& path, const SiteShape& shape);
 
 }  // namespace benchsupport

@@ -25,8 +25,9 @@ TEST_F(Enrolment, ListeningNeedsDevicesAndNoAutomaticEnrolment) {
     m_store.SetInt(1, "AutoEnroll", 1);
     const Forms::Refusal autoEnroll = CheckListen(m_store);
     EXPECT_EQ(autoEnroll.textId, Badges::IDS_AUTOENROLL_ON);
-    EXPECT_EQ(autoEnroll.text, GetResourceString(Badges::IDS_AUTOENROLL_ON));
-    EXPECT_EQ(autoEnroll.caption, GetResourceString(Badges::IDS_ADD_BADGE_CAPTION));
+    EXPECT_EQ(autoEnroll.text,
+              "To use this option you have to stop the automatic enrollment in the advanced screen");
+    EXPECT_EQ(autoEnroll.caption, "Add Badge");
     EXPECT_EQ(autoEnroll.shown, Forms::Shown::Error);
 
     CCache empty;
@@ -34,7 +35,8 @@ TEST_F(Enrolment, ListeningNeedsDevicesAndNoAutomaticEnrolment) {
     ids.Fill(empty, false);
     const Forms::Refusal noDevices = CheckListen(empty);
     EXPECT_EQ(noDevices.textId, Badges::IDS_NO_READERS);
-    EXPECT_EQ(noDevices.caption, GetResourceString(Badges::IDS_ADD_BADGE_CAPTION2));
+    EXPECT_EQ(noDevices.text, "You can't get badge messages because there are no registered readers");
+    EXPECT_EQ(noDevices.caption, "Add Badge");
     EXPECT_EQ(noDevices.shown, Forms::Shown::Plain);
 }
 

@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "badges/badgestext.h"
+#include "badges/enrolment.h"
 #include "badges/pagerform.h"
 #include "core/cache.h"
+#include "core/store_util.h"
 #include "core/storeread.h"
 #include "image/imagecommon.h"
 
@@ -81,6 +83,29 @@ TEST(PagerForm, SaveStoresTheNumberWithoutTheTypedZeros) {
         0, {"Nurse", "00000000025"}, [](const std::string&) { return true; }, refusal, pager));
     EXPECT_EQ(Ravik2::Text(store, pager, "Neuron"), "000000000025");
     EXPECT_EQ(form.Load(pager).number, "25");
+}
+
+// A store that stays busy (its lock held elsewhere) refuses a new pager and a new badge with a
+// message, and nothing is written.
+TEST(PagerForm, ABusyStoreRefusesNewPagersAndBadges) {
+    CCache store;
+    store.CreateRecord("System");
+    std::string before;
+    store.Serialize(before);
+    Forms::Refusal pager, badge;
+    uint32_t saved = 0, created = 0;
+    {
+        storetest::LockHolder holder;
+        EXPECT_FALSE(CPagerForm(store).Save(0, {"Nurse", "25"}, {}, pager, saved));
+        badge = Badges::Enrolment::AddCandidate(store, {"000000AB", "Anna", {}}, created);
+    }
+    EXPECT_EQ(pager.textId, Forms::IDS_STORE_BUSY_UNCHANGED);
+    EXPECT_EQ(badge.textId, Forms::IDS_STORE_BUSY_UNCHANGED);
+    EXPECT_FALSE(pager.text.empty());
+    EXPECT_EQ(saved + created, 0u);
+    std::string after;
+    store.Serialize(after);
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // other: a page working on a store of its own sees what the manager does to it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <mutex>
 
 #include "comm/ngdevice.h"
@@ -26,6 +27,16 @@ TEST(ManagerStore, DevicesBadgesAndTracesUseTheStoreGiven) {
     store.SetULong(ir, "MasterId", master);
     const uint32_t badge = store.CreateRecord("RavikBadge");
     store.SetString(badge, "Neuron", "000080000001");
+    // The same installation in the program's store, its door named apart: a device object that
+    // reached that store would change it, or name its traces from it.
+    const std::string globalPath = g_Cache.GetPath();
+    testsupport::EmptyGlobalStore();
+    std::string text;
+    store.Serialize(text);
+    const std::string file = ::testing::TempDir() + "manager-store-global.txt";
+    std::ofstream(file, std::ios::binary) << text;
+    ASSERT_TRUE(g_Cache.Load(file));
+    g_Cache.SetString(ir, "Name", "Other door");
     std::string global;
     g_Cache.Serialize(global);
 
@@ -61,13 +72,17 @@ TEST(ManagerStore, DevicesBadgesAndTracesUseTheStoreGiven) {
     Ravik2::SetDebugOutputSink({});
     // The manager's traces about a device are named from the store given.
     bool named = false;
-    for (const std::string& line : traces)
+    for (const std::string& line : traces) {
         named = named || (line.rfind("[Side door][", 0) == 0 &&
                           line.find("] Sync device step 5") != std::string::npos);
+        EXPECT_EQ(line.find("Other door"), std::string::npos) << line;
+    }
     EXPECT_TRUE(named);
     std::string after;
     g_Cache.Serialize(after);
     EXPECT_EQ(after, global);
+    testsupport::EmptyGlobalStore();
+    g_Cache.SetFileName(globalPath);
 }
 
 }  // namespace

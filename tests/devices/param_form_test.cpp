@@ -2,8 +2,10 @@
 // hands back, the checks of OK in their order, and "MasterId" written only by a passing OK.
 #include <gtest/gtest.h>
 
+#include "core/store_util.h"
 #include "devices/deviceparamform.h"
 #include "devices/devicestext.h"
+#include "devices/lfsetupform.h"
 #include "param_cases.h"
 
 namespace devicetest {
@@ -156,6 +158,30 @@ TEST_F(ParamForm, MasterIdWrittenOnlyByAPassingOk) {
     EXPECT_EQ(row.masterIndex, -1);
     EXPECT_TRUE(form.Save(orphan, row, {}, refusal));
     EXPECT_EQ(Field(orphan, "MasterId"), "99999");
+}
+
+// A store that stays busy (its lock held elsewhere) refuses the whole OK of the device
+// properties and of an LF device's set-up: no field is written, no record made.
+TEST_F(ParamForm, ABusyStoreRefusesAndWritesNothing) {
+    const uint32_t master = Make(Type::RfReader, {{"Name", "M"}, {"IpAdress", "10.1.0.2"}});
+    CDeviceParamForm form(store);
+    DeviceParamRow row = form.Load(master);
+    row.name = "Renamed";
+    std::string before;
+    store.Serialize(before);
+    Forms::Refusal properties, setUp;
+    uint32_t made = 0;
+    {
+        storetest::LockHolder holder;
+        EXPECT_FALSE(form.Save(master, row, {}, properties));
+        EXPECT_FALSE(CLFSetupForm(store).Save(0, {"LF", "05"}, {}, setUp, made));
+    }
+    EXPECT_EQ(properties.textId, Forms::IDS_STORE_BUSY_UNCHANGED);
+    EXPECT_EQ(setUp.textId, Forms::IDS_STORE_BUSY_UNCHANGED);
+    EXPECT_EQ(made, 0u);
+    std::string after;
+    store.Serialize(after);
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace

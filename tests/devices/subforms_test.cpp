@@ -226,7 +226,7 @@ TEST_F(SubForms, LFSetupIds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CLFSetupForm(store).Check({c.typedName, c.field}).textId, c.textId);
+        EXPECT_EQ(CLFSetupForm(store).Check(0, {c.typedName, c.field}).textId, c.textId);
         EXPECT_EQ(CleanLFId(c.field), c.id);
         EXPECT_EQ(LFSetupDipSwitch(c.field), c.dip);
     }

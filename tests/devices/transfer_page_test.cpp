@@ -256,7 +256,7 @@ protected:
                 item->setCheckState(0, chosen || (zeroFirst && row == 0) ? Qt::Checked : Qt::Unchecked);
             item->setSelected(chosen || (zeroFirst && row == 0));
         }
-        d.OnOkButton();
+        d.accept();
     }
 };
 

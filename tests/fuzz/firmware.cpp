@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool imageFile = Ravik2::IsImageFile(path, pid);
     // The check made before an update starts: it accepts only what the header check accepts.
     const std::string refusal = RavikNG::FirmwareFileRefusal(path, pid);
-    if (refusal.empty() ? !valid : refusal.rfind("Wrong file type", 0) != 0) std::abort();
+    if (refusal.empty() != valid) std::abort();
 
     if (valid) {
         const uint32_t stored =
