@@ -4,13 +4,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "badges/sheetframes.h"
 #include "badges/sheetstatements.h"
@@ -32,6 +35,26 @@ struct Output {
     bool timedOut = false;
     bool tooLong = false;
 };
+
+// Starts the reader. A start that fails for want of a process slot or memory is tried again a
+// few times (for about five seconds in all): on a busy machine such a shortage soon passes.
+int Spawn(pid_t& pid, const std::string& program, const posix_spawn_file_actions_t& actions, char** argv) {
+    auto pause = std::chrono::milliseconds(20);
+    for (int attempt = 0;; ++attempt) {
+        const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+        if ((spawned != EAGAIN && spawned != ENOMEM) || attempt == 7) return spawned;
+        std::this_thread::sleep_for(pause);
+        pause *= 2;
+    }
+}
+
+// Limits the reader's processor time: past the soft limit the kernel ends it with SIGXCPU, past
+// the hard one (a second later) with SIGKILL.
+void LimitProcessorTime(pid_t pid, std::chrono::milliseconds limit) {
+    const auto seconds = static_cast<rlim_t>(std::max<long long>(1, (limit.count() + 999) / 1000));
+    const rlimit cpu{seconds, seconds + 1};
+    ::prlimit(pid, RLIMIT_CPU, &cpu, nullptr);
+}
 
 // Reads the child's output until it closes its end, the deadline passes or the output grows
 // too long; then reaps the child (killing it unless it ended by itself).
@@ -64,7 +87,7 @@ void Collect(pid_t pid, int fd, std::chrono::milliseconds timeout, Output& out) 
 }
 
 bool Run(const std::string& program, const std::string& path, const std::string& sheet,
-         std::chrono::milliseconds timeout, Output& out, std::string& error) {
+         const ReaderOptions& options, Output& out, std::string& error) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         error = std::string("The workbook reader cannot be started: ") + std::strerror(errno) + "\n";
@@ -78,7 +101,7 @@ bool Run(const std::string& program, const std::string& path, const std::string&
     std::string arg0 = program, arg1 = path, arg2 = sheet;
     char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = Spawn(pid, program, actions, argv);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (spawned != 0) {
@@ -86,7 +109,8 @@ bool Run(const std::string& program, const std::string& path, const std::string&
         error = "The workbook reader " + program + " cannot be started: " + std::strerror(spawned) + "\n";
         return false;
     }
-    Collect(pid, fds[0], timeout, out);
+    LimitProcessorTime(pid, options.timeout);
+    Collect(pid, fds[0], options.wait, out);
     ::close(fds[0]);
     return true;
 }
@@ -221,10 +245,13 @@ ReadResult Parse(const std::string& text, SheetTable& table, std::string& error)
     return ReadResult::kFailed;
 }
 
-std::string EndText(const Output& out, std::chrono::milliseconds timeout) {
+std::string EndText(const Output& out, const ReaderOptions& options) {
     if (out.timedOut)
-        return "The workbook reader gave no answer within " + std::to_string(timeout.count()) + " ms\n";
+        return "The workbook reader gave no answer within " + std::to_string(options.wait.count()) + " ms\n";
     if (out.tooLong) return "The workbook reader gave more output than a sheet can hold\n";
+    if (WIFSIGNALED(out.status) && WTERMSIG(out.status) == SIGXCPU)
+        return "The workbook reader used up its " + std::to_string(options.timeout.count()) +
+               " ms of processor time\n";
     if (WIFSIGNALED(out.status))
         return "The workbook reader stopped on signal " + std::to_string(WTERMSIG(out.status)) +
                " (the file is damaged)\n";
@@ -255,9 +282,8 @@ ReadResult ReadSheet(const std::string& path, const std::string& sheet, const Re
     table = SheetTable{};
     const std::string program = options.program.empty() ? DefaultReaderProgram() : options.program;
     Output out;
-    if (!Run(program, path, Ravik2::Cp1252ToUtf8(sheet), options.timeout, out, error))
-        return ReadResult::kFailed;
-    error = EndText(out, options.timeout);
+    if (!Run(program, path, Ravik2::Cp1252ToUtf8(sheet), options, out, error)) return ReadResult::kFailed;
+    error = EndText(out, options);
     ReadResult result = error.empty() ? Parse(out.bytes, table, error) : ReadResult::kFailed;
     if (result != ReadResult::kRead) table = SheetTable{};
     return result;

@@ -1,8 +1,9 @@
 #pragma once
 // Reads one sheet of an .xls workbook through the workbook reader program (corvel-xlsread, built
 // beside this library), never in the calling process: libfreexl is not safe on damaged files.
-// The reader is started with posix_spawn, its framed output is read within a time-out, and a
-// crash, time-out, non-zero exit or malformed output is a failed read with a text saying so.
+// The reader is started with posix_spawn and its framed output is read; a crash, a reader that
+// uses up its processor time or goes quiet too long, a non-zero exit or malformed output is a
+// failed read with a text saying so.
 // Qt-free.
 #include <chrono>
 #include <string>
@@ -13,7 +14,12 @@ namespace Badges::Sheet {
 struct ReaderOptions {
     // The reader program; empty: corvel-xlsread beside the executable, else at its build path.
     std::string program;
+    // The processor time the reader may use (whole seconds, rounded up). It is counted by the
+    // kernel for the reader alone, so a busy machine does not make a sound workbook fail.
     std::chrono::milliseconds timeout{30000};
+    // How long the reader may take in all, for a reader that blocks without using processor
+    // time (a file on a mount that no longer answers).
+    std::chrono::milliseconds wait{std::chrono::minutes(10)};
 };
 
 // The table of a sheet: field names (row 1) and data rows, Windows-1252 text; an empty data

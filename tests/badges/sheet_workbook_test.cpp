@@ -201,17 +201,20 @@ TEST_F(SheetWorkbook, AReaderThatFailsGivesAFailedRead) {
         {"printf 'CORVEL-XLS 2\\nSHEET 2 2\\n0 0 1:aERROR cell 8\\n'",
          "The workbook is damaged: its cell cannot be read (libfreexl error -8)\n"},
         {"exec sleep 600", "The workbook reader gave no answer within 200 ms\n"},
+        {"while :; do :; done", "The workbook reader used up its 1000 ms of processor time\n"},
     };
     int index = 0;
     for (const Case& c : cases) {
         const std::string program = m_dir / ("reader" + std::to_string(index++));
         WriteAll(program, "#!/bin/sh\n" + c.script + "\n");
         ::chmod(program.c_str(), 0755);
-        // Only the reader that never answers waits out a short time; the others have all the
-        // time they may need on a loaded machine.
-        const bool silent = c.script.rfind("exec sleep", 0) == 0;
-        CSpreadsheetFile sheet(Book("badges.xls"), "Badges", false,
-                               {program, std::chrono::milliseconds(silent ? 200 : 60000)});
+        // The reader that never answers is waited for briefly and the one that spins may use a
+        // second of processor time; the others have the usual limits, which a loaded machine
+        // does not shorten (processor time is counted for the reader alone).
+        Badges::Sheet::ReaderOptions options{program};
+        if (c.script.rfind("exec sleep", 0) == 0) options.wait = std::chrono::milliseconds(200);
+        if (c.script.rfind("while", 0) == 0) options.timeout = std::chrono::milliseconds(1000);
+        CSpreadsheetFile sheet(Book("badges.xls"), "Badges", false, options);
         EXPECT_FALSE(sheet.WasRead()) << c.script;
         EXPECT_EQ(sheet.GetLastError(), c.error) << c.script;
         EXPECT_EQ(sheet.GetTotalRows(), 0);

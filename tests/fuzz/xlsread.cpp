@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Badges::Sheet::ReaderOptions options;
     options.program = XLSREAD_PROGRAM;
     options.timeout = std::chrono::hours(2);
+    options.wait = std::chrono::hours(2);
     Badges::Sheet::SheetTable table;
     std::string error;
     const auto result = Badges::Sheet::ReadSheet(path, kSheets[data[0] % 4], options, table, error);
