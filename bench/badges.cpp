@@ -10,6 +10,7 @@
 // every row's check, against the floor of std::unordered_set membership tests over the same ids.
 // The delete question's users of one badge group in a store of 50,000 badges, 500 groups, 1,000
 // rules and 1,000 actions, against the floor of one pass reading the rules' and actions' id fields.
+// The heap over a long run of badges added through the enrolment dialog and deleted from the page.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -39,6 +40,7 @@
 #include "badges/listctrladdbadges.h"
 #include "badges/selection.h"
 #include "badges/spreadsheetfile.h"
+#include "bench/support/heap.h"
 #include "bench/support/sites.h"
 #include "bench/support/tempfolder.h"
 #include "comm/readermanager.h"
@@ -563,5 +565,63 @@ void BM_FindUsersFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FindUsersFloor)->Unit(benchmark::kMillisecond);
+
+// One badge added as an installer adds it (the enrolment dialog opened from the badges page, a
+// candidate row, Add All, the dialog closed and the page reloaded) and deleted from the page
+// (its row selected, Delete, Yes).
+void AddAndDeleteOnThePage(CBadgePage& page, testsupport::CScriptedPrompter& prompter, uint32_t serial) {
+    page.OnAddRecords();
+    CAddBadgeDlg* dialog = page.EnrolmentDialog();
+    dialog->Table()->AddRow(
+        {Ravik2::UInt64ToHex12(0x40000000u + serial), "Cycle " + std::to_string(serial), {}});
+    dialog->OnAddAll();
+    dialog->OnClose();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    const int row = page.Form().Entries().Size() - 1;
+    page.RecordList()->clearSelection();
+    page.RecordList()->selectionModel()->select(page.RecordList()->model()->index(row, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    prompter.QueueAnswer(Controls::IDYES);
+    page.OnDeleteRecords();
+    prompter.Clear();
+    QCoreApplication::processEvents();
+}
+
+// A long run of badges added and deleted through the page on the 5,000-badge site: the heap
+// after warm-up cycles (the lists, caches and the store's tables reach their working size) and
+// after N cycles more; bytes_per_cycle is the growth per later cycle, ratio the heap after to
+// the heap before them. The last-seen tick runs once before (it reads every badge's last-seen
+// time) and its timer is stopped, so that what is measured does not depend on the clock.
+void BM_PageAddDeleteMemory(benchmark::State& state) {
+    const auto warmUp = static_cast<uint32_t>(state.range(0));
+    const auto cycles = static_cast<uint32_t>(state.range(1));
+    testsupport::CScriptedPrompter prompter;
+    double before = 0, after = 0;
+    for (auto _ : state) {
+        CCache store;
+        FillBadges(store, 5000);
+        RavikNG::CReaderManager manager(store);
+        auto page = std::make_unique<CBadgePage>(PageContext{store, manager, prompter});
+        page->resize(CPropertyPage::kPageSize);
+        page->CreatePageWindow();
+        page->OnSetActive();
+        page->LastSeenTimer().stop();
+        page->OnTick();
+        uint32_t serial = 0;
+        while (serial < warmUp) AddAndDeleteOnThePage(*page, prompter, serial++);
+        before = benchsupport::HeapInUse();
+        while (serial < warmUp + cycles) AddAndDeleteOnThePage(*page, prompter, serial++);
+        after = benchsupport::HeapInUse();
+        if (page->Form().Entries().Size() != 5000) state.SkipWithError("badges left");
+    }
+    state.counters["ratio"] = after / before;
+    state.counters["bytes_per_cycle"] = (after - before) / cycles;
+}
+BENCHMARK(BM_PageAddDeleteMemory)
+    ->Args({500, 500})
+    ->Args({500, 2000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

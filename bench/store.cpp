@@ -3,7 +3,6 @@
 // asking for one name.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/support/heap.h"
 #include "bench/support/sites.h"
 #include "bench/support/tempfolder.h"
 #include "core/cache.h"
@@ -258,12 +258,6 @@ void BM_SnapshotWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapshotWrite)->Unit(benchmark::kMillisecond);
 
-// The bytes the heap has handed out and not had back (small blocks and mapped ones).
-double HeapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
-}
-
 // One badge enrolled into a group as the badges page enrols it, then deleted; every
 // snapshotEvery cycles (0: never) the session's save takes its snapshot, as the saver does
 // about once a second.
@@ -299,11 +293,11 @@ void BM_AddDeleteMemory(benchmark::State& state) {
         const uint32_t group = groups.back();
         AddAndDeleteBadge(cache, group, 0, snapshotEvery, snapshot);
         cache.TakeSnapshot(snapshot);
-        one = HeapInUse();
+        one = benchsupport::HeapInUse();
         for (uint32_t serial = 1; serial < cycles; ++serial)
             AddAndDeleteBadge(cache, group, serial, snapshotEvery, snapshot);
         cache.TakeSnapshot(snapshot);
-        many = HeapInUse();
+        many = benchsupport::HeapInUse();
     }
     state.counters["ratio"] = many / one;
     state.counters["bytes_per_cycle"] = (many - one) / (cycles - 1);
@@ -321,9 +315,9 @@ void BM_LoadAgainMemory(benchmark::State& state) {
     for (auto _ : state) {
         CCache cache;
         cache.Load(StoreFile(5000));
-        one = HeapInUse();
+        one = benchsupport::HeapInUse();
         for (int i = 1; i < loads; ++i) cache.Load(StoreFile(5000));
-        many = HeapInUse();
+        many = benchsupport::HeapInUse();
     }
     state.counters["ratio"] = many / one;
 }
