@@ -65,10 +65,53 @@ nettest::CNetns* StartDevices(nettest::CNetBench& net, nettest::CSimulator& sim)
 }
 
 // Starts the manager with the test's clock and without the product's pauses.
-void StartWithClock(CReaderManager& manager, testsupport::CNoticeRecorder& sink, std::atomic<uint32_t>& now) {
+void StartWithClock(CReaderManager& manager, testsupport::CNoticeRecorder& sink, std::atomic<uint32_t>& now,
+                    const RavikNG::ManagerTiming& timing = FastTiming()) {
     manager.SetClock([&now] { return now.load(); });
-    manager.SetTiming(FastTiming());
+    manager.SetTiming(timing);
     manager.Start(&sink);
+}
+
+// The timing of a test that runs the expiry of pending requests itself: the transfer thread,
+// which runs it otherwise, does not wake within a test.
+RavikNG::ManagerTiming SteppedExpiryTiming() {
+    RavikNG::ManagerTiming timing = FastTiming();
+    timing.transferPeriodMs = 24 * 60 * 60 * 1000;
+    return timing;
+}
+
+// How the answer to the test command of MarkTheWire begins in the notice lines.
+const char kMarkReply[] = "reply <Ravik> <Type>Command</Type>";
+
+// Sends a test command to the master and waits for its answer. Requests leave in the order sent
+// through one queue and socket, the simulator logs and answers them in the order received, and
+// the receive thread handles one port's datagrams in order: once that answer is here, whatever
+// the manager sent before it was logged by the simulator, and whatever the simulator sent before
+// it was handled. Returns the notice lines before the answer.
+std::vector<std::string> MarkTheWire(CReaderManager& manager, testsupport::CNoticeRecorder& sink,
+                                     uint32_t master) {
+    const size_t marks = sink.Lines(kMarkReply).size();
+    manager.TestDevice(master, 0, 0);
+    std::vector<std::string> lines;
+    if (!sink.WaitFor(kMarkReply, marks + 1, 60000)) {
+        ADD_FAILURE() << "no answer to the test command";
+        return lines;
+    }
+    for (const auto& line : sink.Lines()) {
+        if (line.rfind(kMarkReply, 0) == 0) break;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The requests of the type for the device that the simulator received.
+size_t CountReceived(const nettest::CSimulator& sim, const char* type, const char* device) {
+    size_t count = 0;
+    for (const auto& line : sim.Received())
+        if (line.find(std::string("\"") + type + '"') != std::string::npos &&
+            line.find(device) != std::string::npos)
+            ++count;
+    return count;
 }
 
 // Master and slave synchronise step by step: the master 4, 5, 6, the slave 5, 6. A reading back
@@ -108,16 +151,13 @@ TEST(ManagerNet, SynchronisationOfMasterAndSlave) {
         manager.StopThreads();
 
         // The requests reached the devices over the wire as sent.
-        bool sawSetParams = false;
-        for (const auto& line : sim.Received())
-            if (line.find("\"SetParams\"") != std::string::npos && line.find(kSlaveId) != std::string::npos)
-                sawSetParams = true;
-        EXPECT_TRUE(sawSetParams);
+        EXPECT_GT(CountReceived(sim, "SetParams", kSlaveId), 0u);
     });
 }
 
-// A silent slave: its step is tried four times, each time-out reported after 10 s of the
-// injected clock, and then the chain ends.
+// A silent slave: its step is tried four times, each time-out reported once 10 s of the injected
+// clock have passed, and then the chain ends: no fifth request, and no further report however
+// much later. The test runs the expiry pass itself after each step of the clock.
 TEST(ManagerNet, SilentDeviceGetsItsTriesAndTimeOuts) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
         nettest::CSimulator sim;
@@ -130,27 +170,29 @@ TEST(ManagerNet, SilentDeviceGetsItsTriesAndTimeOuts) {
         std::atomic<uint32_t> now{5000};
         testsupport::CNoticeRecorder sink;
         CReaderManager manager{g_Cache};
-        StartWithClock(manager, sink, now);
+        StartWithClock(manager, sink, now, SteppedExpiryTiming());
         ASSERT_TRUE(sink.WaitFor("result " + std::to_string(site.master) + " step=6", 1));
 
         const std::string failure =
             "result " + std::to_string(site.slave) + " step=5 result=0 text=Fail to get response from reader";
         for (size_t tries = 1; tries <= 4; ++tries) {
             now += 10000;  // exactly the time-out: not yet expired
+            manager.ExpirePendingRequests();
+            ASSERT_EQ(sink.Lines(failure).size(), tries - 1) << "failure " << tries;
             now += 1;
-            ASSERT_TRUE(sink.WaitFor(failure, tries)) << "failure " << tries;
+            manager.ExpirePendingRequests();
+            ASSERT_EQ(sink.Lines(failure).size(), tries) << "failure " << tries;
         }
         now += 20000;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        manager.ExpirePendingRequests();
         EXPECT_EQ(sink.Lines(failure).size(), 4u);
         EXPECT_EQ(Field(site.slave, "SyncAttempt"), "3");
-        manager.StopThreads();
 
-        size_t sent = 0;
-        for (const auto& line : sim.Received())
-            if (line.find("\"SetParams\"") != std::string::npos && line.find(kSlaveId) != std::string::npos)
-                ++sent;
-        EXPECT_EQ(sent, 4u);
+        // A retry leaves before its failure is told: a fifth request would have reached the
+        // simulator before the mark.
+        MarkTheWire(manager, sink, site.master);
+        manager.StopThreads();
+        EXPECT_EQ(CountReceived(sim, "SetParams", kSlaveId), 4u);
     });
 }
 
@@ -182,16 +224,15 @@ TEST(ManagerNet, DoubledAndLateRepliesAndPowerUps) {
             return sim.Command(std::string(R"({"cmd": "mode", "device": ")") + device + R"(", "mode": ")" +
                                how + R"(", "delay_ms": 3000})");
         };
-        const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); };
+        // What the manager told until the simulator answered everything before a later request.
+        const auto told = [&] { return NoticeKinds(MarkTheWire(manager, sink, site.master)); };
 
         // Answered twice: one reply, one result.
         ASSERT_NE(mode(kSlaveId, "twice"), "");
         sink.Clear();
         manager.SyncDevice(site.slave, 6);
         ASSERT_TRUE(sink.WaitFor(s + " step=6", 1));
-        settle();
-        EXPECT_EQ(NoticeKinds(sink.Lines()),
-                  (std::vector<std::string>{"reply", s + " step=6 result=1 text=Successful"}));
+        EXPECT_EQ(told(), (std::vector<std::string>{"reply", s + " step=6 result=1 text=Successful"}));
 
         // Answered after the request timed out: the late answer is dropped, the retry's counts.
         ASSERT_NE(mode(kSlaveId, "late"), "");
@@ -199,8 +240,7 @@ TEST(ManagerNet, DoubledAndLateRepliesAndPowerUps) {
         manager.SyncDevice(site.slave, 6);
         now += 10001;
         ASSERT_TRUE(sink.WaitFor(s + " step=6 result=1", 1));
-        settle();
-        EXPECT_EQ(NoticeKinds(sink.Lines()),
+        EXPECT_EQ(told(),
                   (std::vector<std::string>{s + " step=6 result=0 text=Fail to get response from reader",
                                             "reply", s + " step=6 result=1 text=Successful"}));
 
@@ -217,12 +257,10 @@ TEST(ManagerNet, DoubledAndLateRepliesAndPowerUps) {
                               R"(", "software": "2.0", "to": "10.1.0.1:7777"})"),
                   "");
         ASSERT_TRUE(sink.WaitFor(m + " step=6", 1));
-        settle();
-        EXPECT_EQ(NoticeKinds(sink.Lines()),
-                  (std::vector<std::string>{"reply", s + " step=6 result=1 text=Successful", "reply",
-                                            m + " step=4 result=1 text=Successful", "reply",
-                                            m + " step=5 result=1 text=Successful", "reply",
-                                            m + " step=6 result=1 text=Successful"}));
+        EXPECT_EQ(told(), (std::vector<std::string>{"reply", s + " step=6 result=1 text=Successful", "reply",
+                                                    m + " step=4 result=1 text=Successful", "reply",
+                                                    m + " step=5 result=1 text=Successful", "reply",
+                                                    m + " step=6 result=1 text=Successful"}));
         EXPECT_EQ(Field(site.slave, "ChangeFirmware"), "0");
         EXPECT_EQ(Field(site.master, "ChangeFirmware"), "0");
 
@@ -240,16 +278,16 @@ TEST(ManagerNet, DoubledAndLateRepliesAndPowerUps) {
         EXPECT_NE(request.find(R"(["NewIP", "10.1.0.2"])"), std::string::npos) << request;
         EXPECT_EQ(request.find("RequestId"), std::string::npos) << request;
         EXPECT_NE(request.find("\"port\": 7011"), std::string::npos) << request;
-        settle();
-        EXPECT_TRUE(sink.Lines().empty());
+        EXPECT_TRUE(told().empty());
         manager.StopThreads();
     });
 }
 
-// Two scans 100 ms apart leave through both adapters of a computer without a default route, and
-// every device's answers become scan results. The devices on the second link have no route to the
-// first: each copy of a broadcast that names the address to answer to (the scan, and the address
-// request of an interface that takes its address by DHCP) names its own link's address.
+// Two scans, the second once the first is answered, leave through both adapters of a computer
+// without a default route, and every device's answers become scan results. The devices on the
+// second link have no route to the first: each copy of a broadcast that names the address to
+// answer to (the scan, and the address request of an interface that takes its address by DHCP)
+// names its own link's address.
 TEST(ManagerNet, ScanThroughEveryAdapter) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
         nettest::CNetns& dev1 = net.AddNamespace();
@@ -271,7 +309,7 @@ TEST(ManagerNet, ScanThroughEveryAdapter) {
         manager.SetTiming(FastTiming());
         manager.Start(&sink);
         manager.DeviceScan();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(sink.WaitFor("scan", 3));
         manager.DeviceScan();
         ASSERT_TRUE(sink.WaitFor("scan", 6));
         const std::string address = "result " + std::to_string(espa) + " step=4";

@@ -34,7 +34,6 @@
 #include "devices/devicelistform.h"
 #include "devices/scanform.h"
 #include "fuzz_store.h"
-#include "tests/support/global_store.h"
 
 namespace {
 
@@ -88,16 +87,17 @@ const char* const kRequestTypes[] = {"SetParams",   "GetParams", "IPChangeReques
 // list, a heard badge to the enrolment dialog's handler, a device reply to the devices page's
 // check of a parameters read.
 struct CReadingSink : RavikNG::INoticeSink {
-    explicit CReadingSink(const std::vector<uint32_t>& ids) : devices(ids), scan(g_Cache) {
+    CReadingSink(CCache& cache, const std::vector<uint32_t>& ids) : store(cache), devices(ids), scan(cache) {
         scan.SetShowAll(true);
     }
+    CCache& store;
     const std::vector<uint32_t>& devices;
     Devices::CScanForm scan;
     size_t read = 0;
     void DeviceListChanged(uint32_t, uint32_t) override {}
     void DeviceReply(const std::string& text) override {
         read += text.size();
-        for (const uint32_t device : devices) Devices::IsParamsReplyOf(g_Cache, device, text);
+        for (const uint32_t device : devices) Devices::IsParamsReplyOf(store, device, text);
     }
     void BadgeHeard(const RavikNG::BadgeEvent& event) override {
         // The badge id picks the dialog's filter: all readers, one reader, or a badge type.
@@ -107,7 +107,7 @@ struct CReadingSink : RavikNG::INoticeSink {
         if (event.badgeId % 4 == 1) filter.reader = devices[(event.badgeId >> 2) % devices.size()];
         filter.active = event.badgeId % 4 == 2;
         filter.passive = event.badgeId % 4 == 3;
-        const auto heard = Badges::Enrolment::OnBadgeHeard(g_Cache, event, true, filter);
+        const auto heard = Badges::Enrolment::OnBadgeHeard(store, event, true, filter);
         // A candidate's RFID is upper-case hexadecimal of at least 8 digits.
         if (heard.candidate &&
             (heard.candidate->rfid.size() < 8 ||
@@ -146,26 +146,26 @@ const RavikNG::MasterNetwork& Network() {
 }
 
 // Fills the empty store with the installation; returns the device ids in the rows' order.
-std::vector<uint32_t> MakeStore() {
-    g_Cache.CreateRecord("System");
-    g_Cache.SetInt(1, "RXPort", 7777);
+std::vector<uint32_t> MakeStore(CCache& store) {
+    store.CreateRecord("System");
+    store.SetInt(1, "RXPort", 7777);
     std::vector<uint32_t> ids;
     for (const DeviceRow& row : Rows()) {
-        const uint32_t id = g_Cache.CreateRecord(row.type);
-        g_Cache.SetString(id, "Neuron", row.neuron);
-        if (!ids.empty()) g_Cache.SetULong(id, "MasterId", ids.front());
-        for (const auto& [key, value] : row.fields) g_Cache.SetString(id, key, value);
+        const uint32_t id = store.CreateRecord(row.type);
+        store.SetString(id, "Neuron", row.neuron);
+        if (!ids.empty()) store.SetULong(id, "MasterId", ids.front());
+        for (const auto& [key, value] : row.fields) store.SetString(id, key, value);
         ids.push_back(id);
     }
-    g_Cache.SetString(g_Cache.CreateRecord("RavikBadge"), "Neuron", "000080000001");
+    store.SetString(store.CreateRecord("RavikBadge"), "Neuron", "000080000001");
     return ids;
 }
 
 // The installation, made once; the store is given back its state at the end of every run that
 // changed it.
-const CFuzzStore& Store(std::vector<uint32_t>& devices) {
+CFuzzStore& Installation(std::vector<uint32_t>& devices) {
     static std::vector<uint32_t> ids;
-    static const CFuzzStore store([] { ids = MakeStore(); });
+    static CFuzzStore store([](CCache& cache) { ids = MakeStore(cache); });
     devices = ids;
     return store;
 }
@@ -177,13 +177,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RavikNG::SetMasterNetwork(&Network());
     RavikNG::ResetRequestCounter();
     std::vector<uint32_t> devices;
-    const CFuzzStore& store = Store(devices);
+    CFuzzStore& installation = Installation(devices);
+    CCache& store = installation.Store();
     // The device types, as the manager's start registers them (a restore makes the store afresh).
-    for (const char* type : Ravik2::kDeviceTypeNames) g_Cache.AddTypeName(type);
+    for (const char* type : Ravik2::kDeviceTypeNames) store.AddTypeName(type);
     uint32_t now = 1000;
-    auto manager = std::make_unique<RavikNG::CReaderManager>(g_Cache);
+    auto manager = std::make_unique<RavikNG::CReaderManager>(store);
     manager->SetClock([&now] { return now; });
-    CReadingSink sink(devices);
+    CReadingSink sink(store, devices);
     manager->SetNotifyWindow(&sink);
     for (const uint32_t id : devices) manager->CreateDevice(id, 0);
     manager->SetFirmwareFile(devices[1], "/nonexistent/ir-reader.bin");
@@ -239,6 +240,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     manager->SetNotifyWindow(nullptr);
     manager.reset();
     RavikNG::SetMasterNetwork(nullptr);
-    store.RestoreIfChanged();
+    installation.RestoreIfChanged();
     return 0;
 }

@@ -38,8 +38,8 @@ struct CFuzzDevices : IImportDevices {
 // The store the seeds' images were built from: both kinds of master, slaves, LF devices,
 // badges, pagers, groups, time frames, holidays and rules of both kinds, so an image's rules
 // find the badges, devices and pagers they name.
-void MakeStore() {
-    if (!g_Cache.Load(CORVEL_IMAGE_FIXTURE_STORE) || g_Cache.LoadFailed()) std::abort();
+void MakeStore(CCache& store) {
+    if (!store.Load(CORVEL_IMAGE_FIXTURE_STORE) || store.LoadFailed()) std::abort();
 }
 
 }  // namespace
@@ -47,7 +47,8 @@ void MakeStore() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The store, the input's image and the imports' image blocks live across runs; each import
     // gets the store as made.
-    static const CFuzzStore store(MakeStore);
+    static CFuzzStore fixture(MakeStore);
+    CCache& store = fixture.Store();
     static const auto rfBlock = std::make_unique<LPImage>();
     static const auto espaBlock = std::make_unique<EspaLPImage>();
     static std::vector<uint8_t> image(kImageSize);
@@ -60,14 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     devices.image = image.data();
     CDWordArray masters;
     if (flags & 8) {
-        g_Cache.GetIdsOfType(RecordType::Espa, masters);
-        CEspaLocalProcImport espa(g_Cache, *espaBlock, devices, nullptr, ImportPause());
+        store.GetIdsOfType(RecordType::Espa, masters);
+        CEspaLocalProcImport espa(store, *espaBlock, devices, nullptr, ImportPause());
         espa.ImportImage(masters.at(0), flags & 1, flags & 2, flags & 4, nullptr);
     } else {
-        g_Cache.GetIdsOfType(RecordType::RfReader, masters);
-        CLocalProcImport rf(g_Cache, *rfBlock, devices, nullptr, ImportPause());
+        store.GetIdsOfType(RecordType::RfReader, masters);
+        CLocalProcImport rf(store, *rfBlock, devices, nullptr, ImportPause());
         rf.ImportImage(masters.at(0), flags & 1, flags & 2, flags & 4, nullptr);
     }
-    store.Restore();
+    fixture.Restore();
     return 0;
 }

@@ -48,40 +48,40 @@ constexpr const char* kHeld[][2] = {{"RavikBadge", "000000001111"},
                                     {"Ravik RF RDR", "00000000A333"},
                                     {"Ravik LF Master", "000000004444"}};
 
-const CFuzzStore& Store() {
-    static const CFuzzStore store([] {
-        g_Cache.CreateRecord("System");
-        for (const auto& [type, neuron] : kHeld)
-            g_Cache.SetString(g_Cache.CreateRecord(type), "Neuron", neuron);
+CFuzzStore& HeldStore() {
+    static CFuzzStore fixture([](CCache& store) {
+        store.CreateRecord("System");
+        for (const auto& [type, neuron] : kHeld) store.SetString(store.CreateRecord(type), "Neuron", neuron);
     });
-    return store;
+    return fixture;
 }
 
 void Import(const std::string& path) {
-    const CFuzzStore& store = Store();
+    CFuzzStore& fixture = HeldStore();
+    CCache& store = fixture.Store();
     Badges::CCsvImport import;
     if (!import.Open(path)) return;
-    const Badges::ImportCounts counts = import.Run(g_Cache);
+    const Badges::ImportCounts counts = import.Run(store);
     if (counts.imported + counts.skipped != import.Lines()) std::abort();
     std::string saved;
-    g_Cache.Serialize(saved);
+    store.Serialize(saved);
     if (saved.find('\0') != std::string::npos) std::abort();
     CDWordArray badges;
-    g_Cache.GetIdsOfType("RavikBadge", badges);
+    store.GetIdsOfType("RavikBadge", badges);
     if (badges.size() != static_cast<size_t>(counts.imported) + 1) std::abort();
     // A pager or device holds its whole id; a badge holds the low 32 bits of its id.
     std::unordered_set<uint64_t> held;
     for (const auto& [type, neuron] : kHeld) held.insert(Ravik2::HexToUInt64(neuron));
     std::unordered_set<uint32_t> lowBits;
     for (const uint32_t id : badges) {
-        const std::string neuron = Ravik2::Neuron(g_Cache, id);
+        const std::string neuron = Ravik2::Neuron(store, id);
         if (neuron.size() != 12 || neuron.find_first_not_of("0123456789ABCDEF") != std::string::npos)
             std::abort();
         const uint64_t badgeId = Ravik2::HexToUInt64(neuron);
         if (neuron != kHeld[0][1] && held.count(badgeId)) std::abort();
         if (!lowBits.insert(static_cast<uint32_t>(badgeId)).second) std::abort();
     }
-    store.RestoreIfChanged();
+    fixture.RestoreIfChanged();
 }
 
 }  // namespace
