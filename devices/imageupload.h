@@ -33,6 +33,11 @@ public:
 
     void SetWizardDelay(int ms) { m_wizardDelayMs = ms; }
     State GetState() const { return m_state; }
+    // Whether a read image's wizard waits for the end of its delay.
+    bool WizardPending() const { return m_wizardPending; }
+    // Ends the wizard's delay: the wizard is due for the upload device when one was pending,
+    // once. The delay's timer calls it (tests call it in place of waiting).
+    void EndWizardDelay();
     // The master whose image is read (0: none).
     uint32_t UploadDevice() const { return m_device; }
 
@@ -53,5 +58,6 @@ private:
     State m_state = State::Idle;
     int m_wizardDelayMs = kWizardDelayMs;
     uint32_t m_device = 0;
-    QTimer m_wizardTimer;  // the delay before the wizard opens
+    bool m_wizardPending = false;  // a read image's wizard is due when the delay ends
+    QTimer m_wizardTimer;          // the delay before the wizard opens
 };
