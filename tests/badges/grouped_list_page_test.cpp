@@ -4,7 +4,6 @@
 #include <QTest>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "badges/badgepage.h"
@@ -68,15 +67,8 @@ protected:
     std::unique_ptr<typename Kind::Page> page;
 };
 
-struct PageNames {
-    template <class Kind>
-    static std::string GetName(int) {
-        return std::is_same_v<Kind, BadgesPage> ? "Badges" : "Pagers";
-    }
-};
-
 using Pages = ::testing::Types<BadgesPage, PagersPage>;
-TYPED_TEST_SUITE(GroupedListPageTest, Pages, PageNames);
+TYPED_TEST_SUITE(GroupedListPageTest, Pages);
 
 // A drag that enters the group list below its rows and moves onto a group drops there; one
 // that ends below the rows adds nothing.
