@@ -10,7 +10,8 @@
 //        +-- step-1 success of the upload device --wizard delay--> wizardDue(the upload device)
 //
 // A result of another device (a read started elsewhere) is not this command's: ignored. Every
-// read the manager takes ends with one result.
+// read the manager takes ends with one result. While the wizard waits for its delay, the page
+// refuses a new request as it does while uploading.
 #include <QObject>
 #include <QTimer>
 #include <cstdint>

@@ -177,7 +177,8 @@ TEST_F(TransferPage, UploadLabelResultsAndWizard) {
 
 // One image is read at a time, and its result belongs to the master it was started for: a
 // second Upload LP (of another master or the same) is refused with the name of the master being
-// read, a result of another master opens nothing, and the wizard opens once, for that master.
+// read (also while its wizard waits to open), a result of another master opens nothing, and the
+// wizard opens once, for that master.
 // A failure shows its reason under the first line. The test ends the wizard's delay itself.
 TEST_F(TransferPage, UploadResultsBelongToTheirMaster) {
     DevicePageTiming timing = NoWaits();
@@ -217,6 +218,16 @@ TEST_F(TransferPage, UploadResultsBelongToTheirMaster) {
     page->OnOperationResult(master, Result(1, true));  // a repeated result opens no second wizard
     EXPECT_EQ(Label("uploadLP"), "Upload LP");
     ASSERT_TRUE(page->Upload().WizardPending());
+    // While the wizard waits to open, another read is refused as well: it would take the
+    // wizard for its own master before that image has arrived.
+    const size_t queued = manager.QueuedTransferCount();
+    Select({espa});
+    page->OnUploadLP();
+    EXPECT_EQ(prompter.TakeTexts(),
+              std::vector<std::string>{
+                  "The image of Master is still being read. Please wait until it has arrived."});
+    EXPECT_EQ(manager.QueuedTransferCount(), queued);
+    EXPECT_EQ(page->Upload().UploadDevice(), master);
     page->Upload().EndWizardDelay();
     EXPECT_EQ(wizards, std::vector<uint32_t>{master});
     EXPECT_FALSE(page->Upload().WizardPending());
