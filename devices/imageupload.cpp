@@ -17,9 +17,14 @@ std::string WithReason(const std::string& first, const RavikNG::StepResult& resu
 CImageUpload::CImageUpload(const PageContext& context, QObject* parent)
     : QObject(parent), m_context(context) {
     m_wizardTimer.setSingleShot(true);
-    connect(&m_wizardTimer, &QTimer::timeout, this, [this] {
-        if (m_device != 0) emit wizardDue(m_device);
-    });
+    connect(&m_wizardTimer, &QTimer::timeout, this, &CImageUpload::EndWizardDelay);
+}
+
+void CImageUpload::EndWizardDelay() {
+    m_wizardTimer.stop();
+    if (!m_wizardPending) return;
+    m_wizardPending = false;
+    if (m_device != 0) emit wizardDue(m_device);
 }
 
 void CImageUpload::Start(uint32_t master) {
@@ -32,6 +37,7 @@ void CImageUpload::OnResult(uint32_t device, const RavikNG::StepResult& result) 
     if (m_state != State::Uploading || device != m_device) return;
     SetState(State::Idle);
     if (result.result != 0) {
+        m_wizardPending = true;
         m_wizardTimer.start(m_wizardDelayMs);
         return;
     }

@@ -10,7 +10,8 @@
 //        +-- step-1 success of the upload device --wizard delay--> wizardDue(the upload device)
 //
 // A result of another device (a read started elsewhere) is not this command's: ignored. Every
-// read the manager takes ends with one result.
+// read the manager takes ends with one result. While the wizard waits for its delay, the page
+// refuses a new request as it does while uploading.
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
@@ -33,6 +34,11 @@ public:
 
     void SetWizardDelay(int ms) { m_wizardDelayMs = ms; }
     State GetState() const { return m_state; }
+    // Whether a read image's wizard waits for the end of its delay.
+    bool WizardPending() const { return m_wizardPending; }
+    // Ends the wizard's delay: the wizard is due for the upload device when one was pending,
+    // once. The delay's timer calls it (tests call it in place of waiting).
+    void EndWizardDelay();
     // The master whose image is read (0: none).
     uint32_t UploadDevice() const { return m_device; }
 
@@ -53,5 +59,6 @@ private:
     State m_state = State::Idle;
     int m_wizardDelayMs = kWizardDelayMs;
     uint32_t m_device = 0;
-    QTimer m_wizardTimer;  // the delay before the wizard opens
+    bool m_wizardPending = false;  // a read image's wizard is due when the delay ends
+    QTimer m_wizardTimer;          // the delay before the wizard opens
 };

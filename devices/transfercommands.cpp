@@ -64,8 +64,9 @@ void CDevicePage::OnUpgrade() {
 
 void CDevicePage::OnUploadLP() {
     const std::vector<uint32_t> selected = SelectedIds();
-    // One image is read at a time, and its wizard opens for the master it was read from.
-    if (m_upload->Uploading() || m_wizardOpen) {
+    // One image is read at a time, and its wizard opens for the master it was read from: a read
+    // is refused until that wizard has opened and closed.
+    if (m_upload->Uploading() || m_upload->WizardPending() || m_wizardOpen) {
         std::string name;
         m_context.store.GetRecordName(name, m_upload->UploadDevice());
         return Box(FormatResourceString(IDS_UPLOAD_BUSY, {name}), Forms::Shown::Warning);

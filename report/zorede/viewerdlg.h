@@ -38,8 +38,8 @@ public:
 
     // Device reads: the wait per block, the tries and their texts (the viewer's own by default).
     void SetReadPolicy(const Ravik2::TftpReadPolicy& policy) { m_readPolicy = policy; }
-    // The period of the progress animation (500 ms by default).
-    void SetProgressPeriod(int ms) { m_progressTimer.setInterval(ms); }
+    // Whether the progress animation runs: its timer steps it again after the period (500 ms).
+    bool IsProgressRunning() const { return m_progressTimer.isActive(); }
 
     // The IP control's text; false after "Please enter IP address" when it is empty.
     bool GetIPAddress(std::string& ip);
@@ -54,14 +54,14 @@ public slots:
     void OnMakeHistoryReport();
     // Commands 16..31 open the About box.
     void OnSysCommand(int id);
+    // One step of the progress animation: the timer calls it each period while the animation
+    // runs (tests step it in place of waiting).
+    void OnTimer();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
-
-private slots:
-    void OnTimer();
 
 private:
     void BuildControls();

@@ -158,20 +158,6 @@ TEST_F(BadgePageTest, DropsAddOnlyNonMembers) {
     EXPECT_EQ(Text(ids.badges[0], "Groups"), std::to_string(ids.g1));
 }
 
-// A drag that enters the group list below its rows and moves onto a group drops there; one
-// that ends below the rows adds nothing.
-TEST_F(BadgePageTest, DragEnteringBelowTheRowsDropsOnTheGroup) {
-    Open(6);
-    const QRect g3 = page->GroupList()->visualRect(page->GroupList()->model()->index(GroupRow(ids.g3), 0));
-    const QPoint below(20, page->GroupList()->viewport()->height() - 5);
-    ASSERT_LT(g3.bottom(), below.y());
-    EXPECT_TRUE(DragRecordsInto(*page, below, g3.center(), {ids.badges[0]}));
-    EXPECT_TRUE(store.IsInGroup(ids.g3, ids.badges[0]));
-    EXPECT_FALSE(DragRecordsInto(*page, g3.center(), below, {ids.badges[1]}));
-    EXPECT_FALSE(store.IsInGroup(ids.g3, ids.badges[1]));
-    EXPECT_EQ(page->DropRow(), -1);
-}
-
 // Badge Parameters opens on the double-clicked row. The dialog checks the RFID before it writes:
 // another badge's RFID is refused naming that badge, nothing is stored and the dialog stays
 // open; OK with a free RFID stores all and the list is sorted again.

@@ -17,7 +17,7 @@
 
 namespace badgetest {
 
-class BadgePageTest : public ::testing::Test {
+class BadgePageTest : public ::testing::Test, protected PageServices {
 protected:
     void SetUp() override {
         const char* zone = std::getenv("TZ");
@@ -100,12 +100,7 @@ protected:
         return event;
     }
 
-    CCache store;
-    const testsupport::CStoreBuilder make{store};
     PageStore ids;
-    testsupport::CScriptedPrompter prompter;
-    RavikNG::CReaderManager manager{store};
-    PageContext context{store, manager, prompter};
     std::time_t now = 1765267112;
     std::unique_ptr<CBadgePage> page;
 

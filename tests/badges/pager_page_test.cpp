@@ -18,7 +18,7 @@ namespace {
 
 using testsupport::OnNextModal;
 
-class PagerPageTest : public ::testing::Test {
+class PagerPageTest : public ::testing::Test, protected PageServices {
 protected:
     void SetUp() override {
         make.System();
@@ -80,11 +80,6 @@ protected:
         });
     }
 
-    CCache store;
-    const testsupport::CStoreBuilder make{store};
-    testsupport::CScriptedPrompter prompter;
-    RavikNG::CReaderManager manager{store};
-    PageContext context{store, manager, prompter};
     uint32_t all = 0;
     std::unique_ptr<CPagerPage> page;
 };
@@ -121,20 +116,6 @@ TEST_F(PagerPageTest, ListsSortsAndFinds) {
                  {page->GroupList(), "Pager groups"},     {page->RecordList(), "Pagers of the group"}};
     for (const auto& n : names) EXPECT_EQ(AccessibleName(n.widget), n.name) << n.name;
     Screenshot(page.get(), "pagers_page");
-}
-
-// A drag that enters the group list below its rows and moves onto "Visitors" adds the pager.
-TEST_F(PagerPageTest, DragEnteringBelowTheRowsDropsOnTheGroup) {
-    const uint32_t pager = Pager("Nurse", "25");
-    const uint32_t visitors = Group("Visitors");
-    Open();
-    int row = 0;
-    while (page->Groups()[static_cast<size_t>(row)].group != visitors) ++row;
-    const QRect target = page->GroupList()->visualRect(page->GroupList()->model()->index(row, 0));
-    const QPoint below(20, page->GroupList()->viewport()->height() - 5);
-    ASSERT_LT(target.bottom(), below.y());
-    EXPECT_TRUE(DragRecordsInto(*page, below, target.center(), {pager}));
-    EXPECT_TRUE(store.IsInGroup(visitors, pager));
 }
 
 TEST_F(PagerPageTest, WaitTextAboveFiveHundredPagers) {

@@ -26,16 +26,20 @@ using testsupport::RunModal;
 using testsupport::Screenshot;
 using testsupport::Settle;
 
-class BadgeUi : public ::testing::Test {
-protected:
-    void SetUp() override { ids.Fill(store); }
-
+// The services a page or dialog gets, over a store of the test's own.
+struct PageServices {
     CCache store;
     const testsupport::CStoreBuilder make{store};
-    BadgeStore ids;
     testsupport::CScriptedPrompter prompter;
     RavikNG::CReaderManager manager{store};
     PageContext context{store, manager, prompter};
+};
+
+class BadgeUi : public ::testing::Test, protected PageServices {
+protected:
+    void SetUp() override { ids.Fill(store); }
+
+    BadgeStore ids;
 };
 
 // Makes the window active, so focus and typing reach its controls.

@@ -4,6 +4,7 @@
 // and Export LP copying rules and actions between masters.
 #include <QAccessible>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
 
@@ -176,10 +177,13 @@ TEST_F(TransferPage, UploadLabelResultsAndWizard) {
 
 // One image is read at a time, and its result belongs to the master it was started for: a
 // second Upload LP (of another master or the same) is refused with the name of the master being
-// read, a result of another master opens nothing, and the wizard opens once, for that master.
-// A failure shows its reason under the first line.
+// read (also while its wizard waits to open), a result of another master opens nothing, and the
+// wizard opens once, for that master.
+// A failure shows its reason under the first line. The test ends the wizard's delay itself.
 TEST_F(TransferPage, UploadResultsBelongToTheirMaster) {
-    Open(NoWaits());
+    DevicePageTiming timing = NoWaits();
+    timing.wizardDelayMs = 3600 * 1000;
+    Open(timing);
     Select({master});
     page->OnUploadLP();
     for (const uint32_t second : {espa, master}) {
@@ -192,24 +196,45 @@ TEST_F(TransferPage, UploadResultsBelongToTheirMaster) {
         EXPECT_EQ(page->Upload().UploadDevice(), master);
     }
     EXPECT_EQ(manager.QueuedTransferCount(), 1u);  // the second press asked for nothing
+    // Every wizard that opens is noted and closed.
     std::vector<uint32_t> wizards;
-    WhenModalOpens([&](QDialog& d) {
-        auto& wizard = dynamic_cast<CImportWizard&>(d);
-        wizards.push_back(wizard.Master());
-        wizard.CloseButton()->click();
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* wizard = dynamic_cast<CImportWizard*>(QApplication::activeModalWidget());
+        if (!wizard) return;
+        wizards.push_back(wizard->Master());
+        wizard->CloseButton()->click();
+        if (wizard->isVisible()) wizard->reject();
     });
+    closer.start(10);
     page->OnOperationResult(espa, Result(1, true));
     page->OnOperationResult(espa, Result(1, false));
     EXPECT_EQ(Label("uploadLP"), "Uploading...");
     EXPECT_EQ(BoxesAfterEvents(), std::vector<std::string>{});
+    EXPECT_FALSE(page->Upload().WizardPending());
     const std::string image = RfSiteImage(3);
     ASSERT_TRUE(manager.StoreLPImage(master, reinterpret_cast<const uint8_t*>(image.data()), image.size()));
     page->OnOperationResult(master, Result(1, true));
     page->OnOperationResult(master, Result(1, true));  // a repeated result opens no second wizard
     EXPECT_EQ(Label("uploadLP"), "Upload LP");
-    ASSERT_TRUE(WaitUntil([&] { return wizards.size() == size_t{1}; }, 30000));
-    QTest::qWait(50);
+    ASSERT_TRUE(page->Upload().WizardPending());
+    // While the wizard waits to open, another read is refused as well: it would take the
+    // wizard for its own master before that image has arrived.
+    const size_t queued = manager.QueuedTransferCount();
+    Select({espa});
+    page->OnUploadLP();
+    EXPECT_EQ(prompter.TakeTexts(),
+              std::vector<std::string>{
+                  "The image of Master is still being read. Please wait until it has arrived."});
+    EXPECT_EQ(manager.QueuedTransferCount(), queued);
+    EXPECT_EQ(page->Upload().UploadDevice(), master);
+    page->Upload().EndWizardDelay();
     EXPECT_EQ(wizards, std::vector<uint32_t>{master});
+    EXPECT_FALSE(page->Upload().WizardPending());
+    page->Upload().EndWizardDelay();  // a tick too many opens nothing
+    EXPECT_EQ(BoxesAfterEvents(), std::vector<std::string>{});
+    EXPECT_EQ(wizards, std::vector<uint32_t>{master});
+    closer.stop();
 
     RavikNG::StepResult failed = Result(1, false);
     std::snprintf(failed.text, sizeof failed.text, "Fail to download firmaware\nThe device did not answer.");

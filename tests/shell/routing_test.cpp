@@ -5,7 +5,9 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <algorithm>
 
 #include "comm/message.h"
 #include "device_network.h"
@@ -36,6 +38,16 @@ protected:
                                                        kSlaveMac + R"(", "badge": ")" + id + R"("})");
         ASSERT_NE(answer.find("true"), std::string::npos) << answer;
     }
+    // Sends one more badge report and waits for its notice on the rules page: the manager takes
+    // reports in the order they come and the sheet passes its notices on in order, so by then
+    // every notice of the reports before it has arrived, a second one of any of them included.
+    // The last report's own lines leave the journal.
+    void AwaitEarlierNotices() {
+        Badge("FFFF");
+        const auto last = [](const std::string& line) { return line.ends_with(" 65535"); };
+        ASSERT_TRUE(WaitUntil([&] { return !Lines(journal, "rules item 65535").empty(); }));
+        journal.erase(std::remove_if(journal.begin(), journal.end(), last), journal.end());
+    }
     // The journal without the page changes.
     std::vector<std::string> Notices() {
         std::vector<std::string> out;
@@ -58,7 +70,7 @@ TEST_F(Routing, BadgeReports) {
     ASSERT_TRUE(WaitUntil([&] { return !Lines(journal, "rules item").empty(); }));
     Badge("1A2C");
     ASSERT_TRUE(WaitUntil([&] { return Lines(journal, "rules item").size() == 2; }));
-    QTest::qWait(100);
+    AwaitEarlierNotices();
     EXPECT_EQ(Lines(journal, "badges badge"),
               (std::vector<std::string>{"badges badge 6699", "badges badge 6700"}));
     const std::vector<std::string> badgeNotices = [&] {
@@ -77,7 +89,7 @@ TEST_F(Routing, BadgeReportWithTheBadgesPageNeverShown) {
     journal.clear();
     Badge("1A2B");
     ASSERT_TRUE(WaitUntil([&] { return !Lines(journal, "rules item").empty(); }));
-    QTest::qWait(100);
+    AwaitEarlierNotices();
     EXPECT_EQ(Lines(journal, "rules item"), std::vector<std::string>{"rules item 6699"});
     EXPECT_TRUE(Lines(journal, "badges").empty());
 }
@@ -146,8 +158,10 @@ TEST_F(Routing, CloseDuringABadgeFlood) {
     QTest::mouseClick(sheet->findChild<QWidget*>("closeButton"), Qt::LeftButton);
     EXPECT_FALSE(sheet->isVisible());
     sheet->OnDestroy();
+    // The manager's threads have ended: the notices they queued are all waiting now, and each
+    // is dropped when it runs.
     const size_t handled = journal.size();
-    QTest::qWait(200);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(journal.size(), handled);
     EXPECT_NE(ReadBytes(scratch / "LPDB.txt").find("CurrentUser=flooded"), std::string::npos);
     const std::string log = ReadBytes(scratch / "LPLogs/LP.log");

@@ -147,16 +147,20 @@ TEST_F(ViewerTest, EnterNeitherClosesTheWindowNorPressesAButton) {
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
 }
 
+// The animation's ticks are stepped here in place of its timer: 1, 2, 3, then back to 0, where
+// the timer stops, so nothing more happens.
 TEST_F(ViewerTest, ProgressStepsToThreeAndBackToZero) {
     auto& dlg = Open();
-    dlg.SetProgressPeriod(20);
     auto* progress = Child<QProgressBar>("progress");
     std::vector<int> seen;
     QObject::connect(progress, &QProgressBar::valueChanged, [&](int v) { seen.push_back(v); });
+    EXPECT_FALSE(dlg.IsProgressRunning());
     dlg.OnMakeHistoryReport();  // stops at once: no address
-    // Four ticks take 80 ms; a loaded machine may take far longer, which changes nothing.
-    for (int waited = 0; seen.size() < 4 && waited < 30000; waited += 20) QTest::qWait(20);
-    QTest::qWait(100);  // a tick too many would show here
+    for (int tick = 0; tick < 4; ++tick) {
+        ASSERT_TRUE(dlg.IsProgressRunning()) << "before tick " << tick;
+        dlg.OnTimer();
+    }
+    EXPECT_FALSE(dlg.IsProgressRunning());
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 0}));
     EXPECT_EQ(progress->value(), 0);
     EXPECT_EQ(progress->maximum(), 3);
@@ -204,7 +208,7 @@ TEST_F(ViewerTest, Screenshot) {
     auto& dlg = Open();
     Ip()->setText("10.1.0.2");
     dlg.show();
-    QTest::qWait(50);
+    testsupport::Settle();
     const QImage picture = dlg.grab().toImage();
     ASSERT_FALSE(picture.isNull());
     testsupport::Screenshot(picture, "zorede-main-dialog");
