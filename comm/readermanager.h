@@ -298,6 +298,23 @@ private:
     // One line of the log about a transfer of the device: its kind, the device's name and what
     // happened.
     void LogTransfer(uint32_t device, uint32_t kind, const std::string& what);
+    // The phases of RunTransferStep, over the job it runs. Each phase that can end the job ends
+    // it with its failure result (FailTransfer) and is false then.
+    struct TransferRun;
+    // The device, its address and the hardware address the transfer goes to.
+    bool FindTransferAddress(TransferRun& run);
+    // The file to write: not empty, and no more blocks than TFTP can number.
+    bool CheckTransferFile(TransferRun& run);
+    // Up to two passes, the device's TFTP service reset between them.
+    bool RunTransferPasses(TransferRun& run);
+    // Up to three starts of a pass, with a pause after each that fails; the last start's status.
+    int StartTransfer(TransferRun& run);
+    // The steps of a started pass, until it ends or the thread is stopped.
+    void StepTransfer(TransferRun& run);
+    // The result for whoever waits for it: done, or the failure and why.
+    void ReportTransfer(TransferRun& run);
+    bool ReportTransferDone(TransferRun& run);
+    void ReportTransferFailure(TransferRun& run);
     template <class Fn>
     void WithSink(Fn fn);
     // Steps of the dispatch of one datagram; false ends the dispatch.

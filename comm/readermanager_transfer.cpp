@@ -266,6 +266,20 @@ std::string CReaderManager::DownloadWaitReason(uint32_t master) {
 
 // ---- the transfer step
 
+// One transfer job as the transfer thread runs it, and what its phases find out.
+struct CReaderManager::TransferRun {
+    uint32_t device = 0;
+    uint32_t kind = 0;     // kTransferFirmware, kTransferImageWrite or kTransferImageRead
+    std::string path;      // the file to write; empty for a read
+    std::string type;      // the device's program id
+    std::string ip;        // the address the transfer goes to: the device's, or its master's
+    std::string mac;       // the hardware address of the device, or of its master
+    uint32_t packets = 0;  // the file's 512-byte pieces, for the log and the progress lines
+    std::unique_ptr<Ravik2::CTFTPClient> client;
+    int status = Ravik2::TFTP_STEP_ERROR;  // the client's last step
+    bool done = false;                     // the whole file went
+};
+
 void CReaderManager::RunTransferStep() {
     DownloadRequest job;
     {
@@ -280,172 +294,208 @@ void CReaderManager::RunTransferStep() {
         std::atomic<uint32_t>& device;
         ~Running() { device = 0; }
     } running{m_runningDevice};
-    const uint32_t device = job.device;
-    const uint32_t kind = job.kind <= kTransferImageRead ? job.kind : kTransferFirmware;
     // Every job that cannot run ends with a failure result, so nobody waits for one in vain.
-    const auto fail = [&](const std::string& why, const std::string& reason = {}) {
-        FailTransfer(device, kind, why, reason);
-    };
-    const auto stopping = [this] { return m_transferThread.stop.IsSet(); };
+    TransferRun run;
+    run.device = job.device;
+    run.kind = job.kind <= kTransferImageRead ? job.kind : kTransferFirmware;
+    run.path = job.path;
+    if (!FindTransferAddress(run) || !CheckTransferFile(run)) return;
 
+    LogTransfer(run.device, run.kind,
+                std::string("started") + (run.path.empty() ? "" : " with file " + run.path));
+    run.client = CreateTftpClient(run.device, run.mac, run.ip);
+    if (!run.client)
+        return FailTransfer(run.device, run.kind,
+                            m_transferThread.stop.IsSet() ? "cancelled" : "the TFTP client cannot be set up");
+    run.client->SetExpectedPid(run.type);
+    if (RunTransferPasses(run)) ReportTransfer(run);
+}
+
+bool CReaderManager::FindTransferAddress(TransferRun& run) {
+    const uint32_t device = run.device;
     if (!DeviceExists(device)) {
         Ravik2::Trace("CReaderManager::TFtpThread::Device %d. cause: Fail to find reader info\n",
                       static_cast<int>(device));
-        return fail("the device was deleted while its job waited");
+        FailTransfer(device, run.kind, "the device was deleted while its job waited");
+        return false;
     }
     in_addr address{};
     if (!GetDeviceIpAddress(device, address) || address.s_addr == 0) {
         Ravik2::TraceObject(m_store, device,
                             "CReaderManager::TFtpThread::Device %d.cause: Fail to find reader master\n",
                             static_cast<int>(device));
-        return fail("no address");
+        FailTransfer(device, run.kind, "no address");
+        return false;
     }
-    std::string type;
-    m_store.GetProgramId(type, device);
+    m_store.GetProgramId(run.type, device);
     char ip[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &address, ip, sizeof ip);
+    run.ip = ip;
     std::string neuron;
     m_store.GetNeuron(neuron, IsKnownSlave(device) ? GetMasterIdOf(device) : device);
-    const std::string mac = WithColons(neuron);
+    run.mac = WithColons(neuron);
+    return true;
+}
 
-    uint32_t packets = 0;
-    const std::string path = job.path;
-    if (kind != kTransferImageRead) {
-        const uint64_t size = Ravik2::GetFileSize(path);
+bool CReaderManager::CheckTransferFile(TransferRun& run) {
+    const uint32_t device = run.device;
+    if (run.kind != kTransferImageRead) {
+        const uint64_t size = Ravik2::GetFileSize(run.path);
         if (size == 0) {
             Ravik2::TraceObject(
                 m_store, device,
                 "CReaderManager::TFtpThread::Fail downloading firmware , file name %s , size %d",
-                path.c_str(), 0);
-            return fail("empty or unreadable file", FileReason(path));
+                run.path.c_str(), 0);
+            FailTransfer(device, run.kind, "empty or unreadable file", FileReason(run.path));
+            return false;
         }
         // Refused by the client's own count (a firmware file is sent without its header, and a
         // payload of a multiple of 512 bytes ends with an empty block): block numbers are 16 bits,
         // and a larger file would wrap and corrupt the device's copy.
-        if (Ravik2::TftpWriteBlocks(size, kind == kTransferImageWrite) > Ravik2::kTftpMaxBlocks) {
-            return fail("file of " + std::to_string(size) + " bytes needs more than 65535 blocks",
-                        ManagerText(IDS_TOO_MANY_BLOCKS));
+        if (Ravik2::TftpWriteBlocks(size, run.kind == kTransferImageWrite) > Ravik2::kTftpMaxBlocks) {
+            FailTransfer(device, run.kind,
+                         "file of " + std::to_string(size) + " bytes needs more than 65535 blocks",
+                         ManagerText(IDS_TOO_MANY_BLOCKS));
+            return false;
         }
-        // The packets of the log and the progress lines: the file's 512-byte pieces.
-        packets =
+        run.packets =
             static_cast<uint32_t>(size / Ravik2::kTftpBlockSize + (size % Ravik2::kTftpBlockSize ? 1 : 0));
         Ravik2::TraceObject(m_store, device,
                             "CReaderManager::TFtpThread::start downloading firmware, file name %s , size %d",
-                            path.c_str(), static_cast<int>(size));
+                            run.path.c_str(), static_cast<int>(size));
     }
     Ravik2::TraceObject(m_store, device, "CReaderManager::TFtpThread::Number of packets , %d",
-                        static_cast<int>(packets));
+                        static_cast<int>(run.packets));
+    return true;
+}
 
-    LogTransfer(device, kind, std::string("started") + (path.empty() ? "" : " with file " + path));
-    std::unique_ptr<Ravik2::CTFTPClient> client = CreateTftpClient(device, mac, ip);
-    if (!client) return fail(stopping() ? "cancelled" : "the TFTP client cannot be set up");
-    client->SetExpectedPid(type);
-
-    int status = Ravik2::TFTP_STEP_ERROR;
-    bool done = false;
+bool CReaderManager::RunTransferPasses(TransferRun& run) {
+    const auto stopping = [this] { return m_transferThread.stop.IsSet(); };
     try {
-        for (int pass = 1; pass <= kPasses && !done && !stopping(); ++pass) {
-            status = Ravik2::TFTP_STEP_ERROR;
-            for (int attempt = 0; attempt < kConnectionAttempts && status == Ravik2::TFTP_STEP_ERROR;
-                 ++attempt) {
-                if (kind == kTransferImageRead) {
-                    Ravik2::TraceObject(
-                        m_store, device,
-                        "CReaderManager::TFtpThread::GET::Attempt number %d to get connection", attempt);
-                    client->SetSize(Ravik2::kTftpImageReadCapacity);
-                    status = client->StartRead("image.bin");
-                } else {
-                    Ravik2::TraceObject(
-                        m_store, device,
-                        "CReaderManager::TFtpThread::PUT::Attempt number %d to get connection", attempt);
-                    status = client->StartWrite(path.c_str(), kind == kTransferImageWrite);
-                }
-                if (status == Ravik2::TFTP_STEP_BAD_FIRMWARE) {
-                    Ravik2::TraceObject(m_store, device,
-                                        "CReaderManager::TftpRequest::Invalid firmaware file\n");
-                    break;
-                }
-                if (status == Ravik2::TFTP_STEP_ERROR &&
-                    m_transferThread.stop.WaitFor(m_timing.transferPauseMs))
-                    break;
-            }
-            if (status != Ravik2::TFTP_STEP_CONTINUE) {
-                Ravik2::TraceObject(m_store, device, "CReaderManager::TftpRequest::fail to get connection");
+        for (int pass = 1; pass <= kPasses && !run.done && !stopping(); ++pass) {
+            run.status = StartTransfer(run);
+            if (run.status != Ravik2::TFTP_STEP_CONTINUE) {
+                Ravik2::TraceObject(m_store, run.device,
+                                    "CReaderManager::TftpRequest::fail to get connection");
                 break;
             }
-            Ravik2::TraceObject(m_store, device, "starting file transfer");
-            while (status == Ravik2::TFTP_STEP_CONTINUE && !stopping()) {
-                status = client->Step();
-                const uint32_t block = client->GetBlockNumber();
-                Ravik2::TraceObject(m_store, device, "Send Packet number %d", static_cast<int>(block));
-                const int progress = Ravik2::TftpProgressPercent(block, packets);
-                if (progress >= 0 && progress % 10 == 0)
-                    Ravik2::TraceObject(m_store, device, "Packets: %i , Bytes: %i", static_cast<int>(block),
-                                        static_cast<int>(client->GetBytesTransferred()));
-            }
-            if (status == Ravik2::TFTP_STEP_DONE) {
-                done = true;
+            Ravik2::TraceObject(m_store, run.device, "starting file transfer");
+            StepTransfer(run);
+            if (run.status == Ravik2::TFTP_STEP_DONE) {
+                run.done = true;
             } else if (pass < kPasses && !stopping()) {
-                Ravik2::TraceObject(m_store, device,
+                Ravik2::TraceObject(m_store, run.device,
                                     "Fail to download firmaware::reset procedure and start attempt number %d",
                                     pass);
-                client->SendRaw(kTftpResetDatagram, sizeof kTftpResetDatagram);
-                client->Reset();
+                run.client->SendRaw(kTftpResetDatagram, sizeof kTftpResetDatagram);
+                run.client->Reset();
                 m_transferThread.stop.WaitFor(m_timing.transferPauseMs);
             }
         }
     } catch (const std::exception& error) {
-        client->Reset();
-        client->Close();
-        return fail(std::string("exception: ") + error.what());
+        run.client->Reset();
+        run.client->Close();
+        FailTransfer(run.device, run.kind, std::string("exception: ") + error.what());
+        return false;
     }
+    return true;
+}
 
-    // A success for a device deleted meanwhile is reported as a failure: nobody may wait on.
-    const bool deleted = done && !DeviceExists(device);
-    if (done && !deleted) {
-        LogTransfer(device, kind, "done");
-        if (kind == kTransferImageWrite) {
-            m_transferThread.stop.WaitFor(m_timing.transferPauseMs);
-            SendDateTime(device);
-        } else if (kind == kTransferFirmware) {
-            SendEndUpdateFirmware(device, path);
-        }
-        m_store.SetInt(device, Ravik2::Key::ChangeFirmware, 1);
-        if (kind == kTransferFirmware) {
-            if (IsMaster(device)) {
-                Ravik2::TraceObject(m_store, device, "Download firmware completed successfully");
-                ReportOperationResult(device, 3, 1, ManagerText(IDS_FIRMWARE_DONE));
-            } else {
-                Ravik2::TraceObject(m_store, device, "TFTP process completed successfully");
-            }
-        } else if (kind == kTransferImageWrite) {
-            Ravik2::TraceObject(m_store, device, "Download Local Processing completed successfully");
-            ReportOperationResult(device, 2, 1, ManagerText(IDS_IMAGE_WRITTEN));
-        } else if (StoreLPImage(device, client->GetBuffer(), client->GetBytesTransferred())) {
-            Ravik2::TraceObject(m_store, device, "Upload Local Processing completed successfully");
-            ReportOperationResult(device, 1, 1, ManagerText(IDS_IMAGE_READ));
+int CReaderManager::StartTransfer(TransferRun& run) {
+    int status = Ravik2::TFTP_STEP_ERROR;
+    for (int attempt = 0; attempt < kConnectionAttempts && status == Ravik2::TFTP_STEP_ERROR; ++attempt) {
+        if (run.kind == kTransferImageRead) {
+            Ravik2::TraceObject(m_store, run.device,
+                                "CReaderManager::TFtpThread::GET::Attempt number %d to get connection",
+                                attempt);
+            run.client->SetSize(Ravik2::kTftpImageReadCapacity);
+            status = run.client->StartRead("image.bin");
         } else {
-            status = Ravik2::TFTP_STEP_ERROR;
-            client->Reset();
-            client->Close();
-            return fail("the image read back is " + std::to_string(client->GetBytesTransferred()) +
-                        " bytes, not a whole image");
+            Ravik2::TraceObject(m_store, run.device,
+                                "CReaderManager::TFtpThread::PUT::Attempt number %d to get connection",
+                                attempt);
+            status = run.client->StartWrite(run.path.c_str(), run.kind == kTransferImageWrite);
         }
-    }
-    client->Reset();
-    client->Close();
-    if (deleted) return fail("the device was deleted during the transfer");
-    if (!done) {
         if (status == Ravik2::TFTP_STEP_BAD_FIRMWARE) {
-            const std::string refusal = FirmwareFileRefusal(path, type);
-            return fail("invalid firmware file", refusal.empty() ? ManagerText(IDS_BAD_CHECKSUM) : refusal);
+            Ravik2::TraceObject(m_store, run.device, "CReaderManager::TftpRequest::Invalid firmaware file\n");
+            break;
         }
-        // Stopped mid-transfer: the device holds a partial copy, reported as a failure.
-        if (stopping()) return fail("cancelled: the transfer was cut before its end");
-        const std::string error = client->GetLastError();
-        fail(error, client->PeerRefused() ? FormatResourceString(IDS_DEVICE_REFUSED, {error})
-                                          : ManagerText(IDS_NO_ANSWER));
+        if (status == Ravik2::TFTP_STEP_ERROR && m_transferThread.stop.WaitFor(m_timing.transferPauseMs))
+            break;
     }
+    return status;
+}
+
+void CReaderManager::StepTransfer(TransferRun& run) {
+    while (run.status == Ravik2::TFTP_STEP_CONTINUE && !m_transferThread.stop.IsSet()) {
+        run.status = run.client->Step();
+        const uint32_t block = run.client->GetBlockNumber();
+        Ravik2::TraceObject(m_store, run.device, "Send Packet number %d", static_cast<int>(block));
+        const int progress = Ravik2::TftpProgressPercent(block, run.packets);
+        if (progress >= 0 && progress % 10 == 0)
+            Ravik2::TraceObject(m_store, run.device, "Packets: %i , Bytes: %i", static_cast<int>(block),
+                                static_cast<int>(run.client->GetBytesTransferred()));
+    }
+}
+
+void CReaderManager::ReportTransfer(TransferRun& run) {
+    // A success for a device deleted meanwhile is reported as a failure: nobody may wait on.
+    const bool deleted = run.done && !DeviceExists(run.device);
+    if (run.done && !deleted && !ReportTransferDone(run)) return;
+    run.client->Reset();
+    run.client->Close();
+    if (deleted) return FailTransfer(run.device, run.kind, "the device was deleted during the transfer");
+    if (!run.done) ReportTransferFailure(run);
+}
+
+bool CReaderManager::ReportTransferDone(TransferRun& run) {
+    const uint32_t device = run.device;
+    LogTransfer(device, run.kind, "done");
+    if (run.kind == kTransferImageWrite) {
+        m_transferThread.stop.WaitFor(m_timing.transferPauseMs);
+        SendDateTime(device);
+    } else if (run.kind == kTransferFirmware) {
+        SendEndUpdateFirmware(device, run.path);
+    }
+    m_store.SetInt(device, Ravik2::Key::ChangeFirmware, 1);
+    if (run.kind == kTransferFirmware) {
+        if (IsMaster(device)) {
+            Ravik2::TraceObject(m_store, device, "Download firmware completed successfully");
+            ReportOperationResult(device, 3, 1, ManagerText(IDS_FIRMWARE_DONE));
+        } else {
+            Ravik2::TraceObject(m_store, device, "TFTP process completed successfully");
+        }
+    } else if (run.kind == kTransferImageWrite) {
+        Ravik2::TraceObject(m_store, device, "Download Local Processing completed successfully");
+        ReportOperationResult(device, 2, 1, ManagerText(IDS_IMAGE_WRITTEN));
+    } else if (StoreLPImage(device, run.client->GetBuffer(), run.client->GetBytesTransferred())) {
+        Ravik2::TraceObject(m_store, device, "Upload Local Processing completed successfully");
+        ReportOperationResult(device, 1, 1, ManagerText(IDS_IMAGE_READ));
+    } else {
+        run.status = Ravik2::TFTP_STEP_ERROR;
+        run.client->Reset();
+        run.client->Close();
+        FailTransfer(device, run.kind,
+                     "the image read back is " + std::to_string(run.client->GetBytesTransferred()) +
+                         " bytes, not a whole image");
+        return false;
+    }
+    return true;
+}
+
+void CReaderManager::ReportTransferFailure(TransferRun& run) {
+    if (run.status == Ravik2::TFTP_STEP_BAD_FIRMWARE) {
+        const std::string refusal = FirmwareFileRefusal(run.path, run.type);
+        return FailTransfer(run.device, run.kind, "invalid firmware file",
+                            refusal.empty() ? ManagerText(IDS_BAD_CHECKSUM) : refusal);
+    }
+    // Stopped mid-transfer: the device holds a partial copy, reported as a failure.
+    if (m_transferThread.stop.IsSet())
+        return FailTransfer(run.device, run.kind, "cancelled: the transfer was cut before its end");
+    const std::string error = run.client->GetLastError();
+    FailTransfer(run.device, run.kind, error,
+                 run.client->PeerRefused() ? FormatResourceString(IDS_DEVICE_REFUSED, {error})
+                                           : ManagerText(IDS_NO_ANSWER));
 }
 
 }  // namespace RavikNG

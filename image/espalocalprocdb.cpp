@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <optional>
 
 #include "core/cache.h"
 #include "core/lock.h"
@@ -50,32 +51,69 @@ int CEspaLocalProcDB::ReadHolidays() {
     return m_import->ReadHolidays();
 }
 
+// What the table writers of one build share: the refusal text, and what the tables written
+// first decided that the later ones look up.
+struct CEspaLocalProcDB::BuildContext {
+    explicit BuildContext(std::string& error) : errorText(error) {}
+
+    std::string& errorText;
+    CDWordArray groups;                 // the master's device groups: group n gets bit n
+    std::map<uint32_t, int> groupBits;  // group record id -> its bit
+    std::map<uint32_t, int> zoneSlots;  // time frame record id -> its slot, -1 for none; 0 the built-in zone
+    std::optional<CDeviceNames> names;  // made once the devices and time frames are written
+    std::map<uint32_t, uint32_t> pagerRules;      // pager record id -> mask of its rules' slots
+    std::map<uint32_t, uint32_t> pagerFirstRule;  // pager record id -> the first rule that pages it
+    CBadgeCollector badges;
+    InputTriggers inputRules;
+};
+
+bool CEspaLocalProcDB::Fail(std::string& errorText, const std::string& text) {
+    errorText = text;
+    Trace("Build of ESPA LP image failed: %s", text.c_str());
+    return false;
+}
+
 std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) {
-    CCache& cache = m_cache;
-    auto fail = [&errorText](const std::string& text) {
-        errorText = text;
-        Trace("Build of ESPA LP image failed: %s", text.c_str());
-        return std::string();
-    };
+    m_masterId = masterId;
     // The build reads the store under one lock, so it sees one state of it and no read of a
     // list can fail half-way and leave a table short.
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-    if (!lock.IsLocked()) return fail(GetResourceString(IDS_BUILD_STORE_BUSY));
-    if (!cache.Exists(masterId)) return fail(GetResourceString(IDS_INVALID_MASTER));
+    if (!lock.IsLocked()) {
+        Fail(errorText, GetResourceString(IDS_BUILD_STORE_BUSY));
+        return {};
+    }
+    if (!m_cache.Exists(masterId)) {
+        Fail(errorText, GetResourceString(IDS_INVALID_MASTER));
+        return {};
+    }
     TraceObject(m_cache, masterId, "Starting to Build LP image");
     m_image->header.magic = kImageMagic;
     WriteHolidays();
 
-    // Device groups: group n of the master's list gets bit n.
-    CDWordArray groups;
-    cache.GetGroupDevices(masterId, groups);
-    TraceObject(m_cache, masterId, "Number of master groups is %d", static_cast<int>(groups.size()));
-    if (groups.size() > static_cast<size_t>(kDeviceGroupBits))
-        return fail(FullText(IDS_GROUPS_EXCEEDED, kDeviceGroupBits));
-    std::map<uint32_t, int> groupBits;
-    for (size_t n = 0; n < groups.size(); ++n) groupBits.emplace(groups[n], static_cast<int>(n));
+    BuildContext build(errorText);
+    if (!AssignGroupBits(build) || !WriteDevices(build)) return {};
+    WriteTimeFrames(build);
+    build.names.emplace(m_cache, &DeviceKey);
+    if (!WriteRules(build) || !WriteBadges(build) || !WriteInputs(build) || !WritePagers(build)) return {};
 
-    // Devices: every RF reader master with its slaves.
+    std::string path = ImageFolder(m_folder) + "/" + kImageFile;
+    TraceObject(m_cache, masterId, "Saving image to  %s", path.c_str());
+    if (!SaveImage(path)) {
+        TraceObject(m_cache, masterId, "Fail to save image");
+        Fail(errorText, FormatResourceString(IDS_IMAGE_NOT_SAVED, {path}));
+        return {};
+    }
+    return path;
+}
+
+bool CEspaLocalProcDB::AssignGroupBits(BuildContext& build) {
+    std::string refusal = ImageBuild::AssignGroupBits(m_cache, m_masterId, build.groups, build.groupBits);
+    return refusal.empty() || Fail(build.errorText, refusal);
+}
+
+// Every RF reader master with its slaves.
+bool CEspaLocalProcDB::WriteDevices(BuildContext& build) {
+    CCache& cache = m_cache;
     CDWordArray readers;
     cache.GetIdsOfType(RecordType::RfReader, readers);
     for (uint32_t reader : readers) {
@@ -86,165 +124,167 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         for (uint32_t device : devices) {
             if (LacksEntryId(cache, device, false)) {
                 // Its 0 would be a free slot; a rule that names it is refused.
-                TraceObject(m_cache, masterId, "Device %s has no Device ID: left out of the image",
+                TraceObject(m_cache, m_masterId, "Device %s has no Device ID: left out of the image",
                             Name(cache, device).c_str());
                 continue;
             }
             uint32_t mask = 0;
-            for (size_t n = 0; n < groups.size(); ++n)
-                if (cache.IsInGroup(groups[n], device)) mask |= 1u << n;
+            for (size_t n = 0; n < build.groups.size(); ++n)
+                if (cache.IsInGroup(build.groups[n], device)) mask |= 1u << n;
             if (!AddGroupMember(device, mask, false))
-                return fail(FullText(IDS_GROUP_MEMBERS_EXCEEDED, kEspaGroupMemberSlots));
-            if (!AddDevice(device, false)) return fail(FullText(IDS_DEVICES_EXCEEDED, kEspaDeviceSlots));
+                return Fail(build.errorText, FullText(IDS_GROUP_MEMBERS_EXCEEDED, kEspaGroupMemberSlots));
+            if (!AddDevice(device, false))
+                return Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kEspaDeviceSlots));
         }
     }
+    return true;
+}
 
-    // Time zones: the built-in default zone in slot 0 (id 0), then the store's time frames. A
-    // frame without a slot keeps -1, which refuses the build only when a rule names it.
-    std::map<uint32_t, int> zoneSlots;
-    zoneSlots.emplace(0, AddTimeZone(0, 86399, 127, 0));
+// The built-in default zone in slot 0 (id 0), then the store's time frames. A frame without a
+// slot keeps -1, which refuses the build only when a rule names it.
+void CEspaLocalProcDB::WriteTimeFrames(BuildContext& build) {
+    CCache& cache = m_cache;
+    build.zoneSlots.emplace(0, AddTimeZone(0, 86399, 127, 0));
     CDWordArray zones;
     cache.GetIdsOfType(RecordType::TimeZone, zones);
     for (uint32_t zone : zones) {
         int slot = AddStoredFrame(cache, m_image->header.timeZones, zone);
         if (slot == kFrameUnwritable)
-            TraceObject(m_cache, masterId, "Time frame %s gets no slot: the image cannot hold its values",
+            TraceObject(m_cache, m_masterId, "Time frame %s gets no slot: the image cannot hold its values",
                         Name(cache, zone).c_str());
         else if (slot < 0)
-            TraceObject(m_cache, masterId, "Time frame %s gets no slot: all %d are taken",
+            TraceObject(m_cache, m_masterId, "Time frame %s gets no slot: all %d are taken",
                         Name(cache, zone).c_str(), kEspaTimeZoneUser);
-        zoneSlots.emplace(zone, slot);
+        build.zoneSlots.emplace(zone, slot);
     }
+}
 
-    // Rules.
-    const CDeviceNames names(cache, &DeviceKey);
-    std::map<uint32_t, int> ruleSlots;
-    std::map<uint32_t, uint32_t> pagerRules;      // pager record id -> mask of its rules' slots
-    std::map<uint32_t, uint32_t> pagerFirstRule;  // pager record id -> the first rule that pages it
-    CBadgeCollector badges;
-    InputTriggers inputRules;
+bool CEspaLocalProcDB::WriteRules(BuildContext& build) {
     CDWordArray rules;
-    cache.GetTriggers(masterId, rules);
-    TraceObject(m_cache, masterId, "Number of triggers is %d", static_cast<int>(rules.size()));
-    for (uint32_t rule : rules) {
-        if (!cache.Exists(rule)) continue;
-        int eventValue = 0, holdTime = 0, eventDataValue = 0;
-        cache.GetInt(rule, Key::Event, eventValue);
-        if (eventValue == 0) continue;
-        if (std::string refusal = EventCodeRefusal(cache, rule, eventValue); !refusal.empty())
-            return fail(refusal);
-        auto event = static_cast<uint8_t>(eventValue);
-        std::string message;
-        cache.GetStdString(rule, Key::DisplayMsg, message);
-        cache.GetInt(rule, Key::TimeRequired, holdTime);
-        cache.GetInt(rule, Key::EventData, eventDataValue);
+    m_cache.GetTriggers(m_masterId, rules);
+    TraceObject(m_cache, m_masterId, "Number of triggers is %d", static_cast<int>(rules.size()));
+    for (uint32_t rule : rules)
+        if (!WriteRule(build, rule)) return false;
+    return true;
+}
 
-        uint8_t eventData = 0;
-        uint32_t source = 0;
-        bool isGroup = false;
-        uint32_t first = FirstId(cache, rule, Key::Devices, 0);
-        if (event == EVENT_LF) {
-            if (first == 0 || !cache.Exists(first)) {
-                TraceObject(m_cache, masterId, "Invalid LF ID in trigger %s", Name(cache, rule).c_str());
-                continue;
-            }
-            std::string type, lfText;
-            cache.GetProgramId(type, first);
-            if (type == RecordType::LfMaster) {
-                cache.GetStdString(first, Key::LFId, lfText);
-            } else if (type == RecordType::Lf) {
-                cache.GetNeuron(lfText, first);
-                if (!AddDevice(first, false)) return fail(FullText(IDS_DEVICES_EXCEEDED, kEspaDeviceSlots));
-            }
-            eventData = static_cast<uint8_t>(HexLow32(lfText));
-            cache.GetULong(rule, Key::EventData, source);
+bool CEspaLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
+    CCache& cache = m_cache;
+    if (!cache.Exists(rule)) return true;
+    int eventValue = 0, holdTime = 0, eventDataValue = 0;
+    cache.GetInt(rule, Key::Event, eventValue);
+    if (eventValue == 0) return true;
+    if (std::string refusal = EventCodeRefusal(cache, rule, eventValue); !refusal.empty())
+        return Fail(build.errorText, refusal);
+    auto event = static_cast<uint8_t>(eventValue);
+    std::string message;
+    cache.GetStdString(rule, Key::DisplayMsg, message);
+    cache.GetInt(rule, Key::TimeRequired, holdTime);
+    cache.GetInt(rule, Key::EventData, eventDataValue);
+
+    RuleSource from;
+    from.eventData = static_cast<uint8_t>(eventDataValue);
+    // An LF device that the device table has no room for refuses the build.
+    const auto addLfDevice = [&](uint32_t lf) {
+        return AddDevice(lf, false) ||
+               Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kEspaDeviceSlots));
+    };
+    const BuildStep step = event == EVENT_LF ? LfRuleSource(m_cache, m_masterId, rule, addLfDevice, from)
+                                             : DeviceRuleSource(build, rule, from);
+    if (step != BuildStep::Written) return step == BuildStep::LeftOut;
+    uint16_t zoneMask = 0;
+    if (!ZoneMaskOf(build, rule, zoneMask)) return false;
+    int slot = AddTrigger(event, from.isGroup, from.eventData, from.source, 0, zoneMask, message,
+                          static_cast<uint16_t>(holdTime));
+    if (slot < 0) return Fail(build.errorText, FullText(IDS_RULES_EXCEEDED, kTriggerSlots));
+    const uint32_t bit = SlotBit(slot);
+
+    CDWordArray pagerIds, pagers;
+    cache.GetIdList(rule, Key::EspaPagers, pagerIds);
+    cache.ExpandGroups(pagerIds, pagers);
+    for (uint32_t pager : pagers) {
+        build.pagerRules[pager] |= bit;
+        build.pagerFirstRule.try_emplace(pager, rule);
+    }
+    std::string refusal = AddRuleBadgesAndInputs(cache, m_masterId, rule, event, eventDataValue, bit,
+                                                 build.badges, build.inputRules, *build.names);
+    return refusal.empty() || Fail(build.errorText, refusal);
+}
+
+// Any device, the interface itself (no device, or the interface), a device's
+// key or a device group's bit.
+BuildStep CEspaLocalProcDB::DeviceRuleSource(BuildContext& build, uint32_t rule, RuleSource& from) {
+    CCache& cache = m_cache;
+    const uint32_t first = FirstId(cache, rule, Key::Devices, 0);
+    if (first == kSourceAnyDevice) {
+        from.source = kSourceAnyDevice;
+    } else if (first == 0 || first == m_masterId) {
+        from.source = 0;
+    } else if (!cache.Exists(first)) {
+        // A deleted device or group: its key would read as 0, the interface itself.
+        TraceObject(m_cache, m_masterId, "Invalid device ID %u in trigger %s: rule left out", first,
+                    Name(cache, rule).c_str());
+        return BuildStep::LeftOut;
+    } else if (std::string refusal = build.names->Refusal(cache, rule, first, m_masterId); !refusal.empty()) {
+        Fail(build.errorText, refusal);
+        return BuildStep::Refused;
+    } else if (cache.IsProgramId(first, RecordType::Group)) {
+        auto it = build.groupBits.find(first);
+        if (it == build.groupBits.end()) {
+            Fail(build.errorText,
+                 FormatResourceString(IDS_FOREIGN_RULE_GROUP, {Name(cache, first), Name(cache, rule)}));
+            return BuildStep::Refused;
+        }
+        from.source = 1u << it->second;
+        from.isGroup = true;
+    } else {
+        from.source = GetDeviceKey(first);
+    }
+    return BuildStep::Written;
+}
+
+// The default frame (id 2) means the built-in zone alone, whatever else the list names.
+// Otherwise a frame without a slot refuses the build: the rule would run at times the frame
+// does not allow.
+bool CEspaLocalProcDB::ZoneMaskOf(BuildContext& build, uint32_t rule, uint16_t& mask) {
+    CDWordArray ruleZones;
+    m_cache.GetIdList(rule, Key::TimeZone, ruleZones);
+    uint32_t zoneMask = 0;
+    uint32_t unslotted = 0;  // the first named frame without a slot
+    for (uint32_t zone : ruleZones) {
+        if (zone == kDefaultTimeZoneId) {
+            zoneMask = 1;
+            unslotted = 0;
+            break;
+        }
+        auto it = build.zoneSlots.find(zone);
+        if (it == build.zoneSlots.end()) continue;
+        if (it->second < 0) {
+            if (unslotted == 0) unslotted = zone;
         } else {
-            eventData = static_cast<uint8_t>(eventDataValue);
-            if (first == kSourceAnyDevice) {
-                source = kSourceAnyDevice;
-            } else if (first == 0 || first == masterId) {
-                source = 0;
-            } else if (!cache.Exists(first)) {
-                // A deleted device or group: its key would read as 0, the interface itself.
-                TraceObject(m_cache, masterId, "Invalid device ID %u in trigger %s: rule left out", first,
-                            Name(cache, rule).c_str());
-                continue;
-            } else if (std::string refusal = names.Refusal(cache, rule, first, masterId); !refusal.empty()) {
-                return fail(refusal);
-            } else if (cache.IsProgramId(first, RecordType::Group)) {
-                auto it = groupBits.find(first);
-                if (it == groupBits.end())
-                    return fail(FormatResourceString(IDS_FOREIGN_RULE_GROUP,
-                                                     {Name(cache, first), Name(cache, rule)}));
-                source = 1u << it->second;
-                isGroup = true;
-            } else {
-                source = GetDeviceKey(first);
-            }
-        }
-
-        // Time zones: the default frame (id 2) means the built-in zone alone, whatever else the
-        // list names. Otherwise a frame without a slot refuses the build: the rule would run at
-        // times the frame does not allow.
-        CDWordArray ruleZones;
-        cache.GetIdList(rule, Key::TimeZone, ruleZones);
-        uint32_t zoneMask = 0;
-        uint32_t unslotted = 0;  // the first named frame without a slot
-        for (uint32_t zone : ruleZones) {
-            if (zone == kDefaultTimeZoneId) {
-                zoneMask = 1;
-                unslotted = 0;
-                break;
-            }
-            auto it = zoneSlots.find(zone);
-            if (it == zoneSlots.end()) continue;
-            if (it->second < 0) {
-                if (unslotted == 0) unslotted = zone;
-            } else {
-                zoneMask |= SlotBit(it->second);
-            }
-        }
-        if (unslotted != 0)
-            return fail(UnslottedFrameText(cache, rule, unslotted, zoneSlots[unslotted], kEspaTimeZoneUser));
-
-        int slot = AddTrigger(event, isGroup, eventData, source, 0, static_cast<uint16_t>(zoneMask), message,
-                              static_cast<uint16_t>(holdTime));
-        if (slot < 0) return fail(FullText(IDS_RULES_EXCEEDED, kTriggerSlots));
-        ruleSlots.emplace(rule, slot);
-        const uint32_t bit = SlotBit(slot);
-
-        CDWordArray pagerIds, pagers;
-        cache.GetIdList(rule, Key::EspaPagers, pagerIds);
-        cache.ExpandGroups(pagerIds, pagers);
-        for (uint32_t pager : pagers) {
-            pagerRules[pager] |= bit;
-            pagerFirstRule.try_emplace(pager, rule);
-        }
-
-        bool invalidKey = event == EVENT_PROXIMITY && eventDataValue == kProximityInvalidKey;
-        if (!invalidKey && !badges.AddRuleObjects(cache, rule, bit))
-            return fail(GetResourceString(IDS_BADGES_EXCEEDED));
-        if (std::string refusal = badges.Refusal(cache); !refusal.empty()) return fail(refusal);
-        if (event == EVENT_INPUT) {
-            std::string refusal = AddRuleInputs(cache, masterId, rule, bit, inputRules, names);
-            if (!refusal.empty()) return fail(refusal);
+            zoneMask |= SlotBit(it->second);
         }
     }
+    if (unslotted != 0)
+        return Fail(build.errorText, UnslottedFrameText(m_cache, rule, unslotted, build.zoneSlots[unslotted],
+                                                        kEspaTimeZoneUser));
+    mask = static_cast<uint16_t>(zoneMask);
+    return true;
+}
 
-    // Badges, in ascending order of badge id; the expiry table lists their distinct expiries.
-    TraceObject(m_cache, masterId, "Number of badges is %d", static_cast<int>(badges.Count()));
-    for (uint32_t badgeId : badges.SortedIds()) {
-        uint32_t record = badges.RecordOf(badgeId);
-        uint32_t expirySlot = GetExpirySlot(record);
-        if (std::string refusal = ExpiryRefusal(cache, record, expirySlot); !refusal.empty())
-            return fail(refusal);
-        AddBadge(badgeId, badges.MaskOf(badgeId), Name(cache, record));
-    }
-    m_expiries.Write(m_image->expiries);
+bool CEspaLocalProcDB::WriteBadges(BuildContext& build) {
+    const auto add = [this](uint32_t badgeId, uint32_t mask, const std::string& name,
+                            uint32_t /*expirySlot*/) { AddBadge(badgeId, mask, name); };
+    std::string refusal =
+        ImageBuild::WriteBadges(m_cache, m_masterId, build.badges, m_expiries, m_image->expiries, add);
+    return refusal.empty() || Fail(build.errorText, refusal);
+}
 
-    // Inputs, by device record id, then input number.
+// Inputs, by device record id, then input number.
+bool CEspaLocalProcDB::WriteInputs(BuildContext& build) {
+    CCache& cache = m_cache;
     for (InputRecord& input : m_image->inputs) input.inputNumber = kInputUnused;
-    for (const auto& [key, mask] : inputRules) {
+    for (const auto& [key, mask] : build.inputRules) {
         auto device = static_cast<uint32_t>(key >> 32);
         auto number = static_cast<uint32_t>(key);
         std::string inputName, type;
@@ -252,39 +292,38 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         cache.GetProgramId(type, device);
         uint32_t deviceKey = GetDeviceKey(device);
         if (!AddInput(deviceKey, mask, static_cast<uint8_t>(number)))
-            return fail(FullText(IDS_INPUTS_EXCEEDED, kInputsUsable));
-        uint32_t id = device == masterId ? 0 : deviceKey;
+            return Fail(build.errorText, FullText(IDS_INPUTS_EXCEEDED, kInputsUsable));
+        uint32_t id = device == m_masterId ? 0 : deviceKey;
         if (!AddInputEntry(id, inputName, static_cast<uint8_t>(number), type, device))
-            return fail(FullText(IDS_DEVICES_EXCEEDED, kEspaDeviceSlots));
+            return Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kEspaDeviceSlots));
     }
+    return true;
+}
 
-    // Pagers that rules page.
+// The pagers that rules page, each with the mask of those rules and the built-in zone.
+bool CEspaLocalProcDB::WritePagers(BuildContext& build) {
+    CCache& cache = m_cache;
     CDWordArray pagers;
     cache.GetIdsOfType(RecordType::Pager, pagers);
-    TraceObject(m_cache, masterId, "Number of Pagers is %d", static_cast<int>(pagers.size()));
+    TraceObject(m_cache, m_masterId, "Number of Pagers is %d", static_cast<int>(pagers.size()));
     for (uint32_t pager : pagers) {
-        auto it = pagerRules.find(pager);
-        if (it == pagerRules.end()) continue;
+        auto it = build.pagerRules.find(pager);
+        if (it == build.pagerRules.end()) continue;
         std::string neuron;
         cache.GetNeuron(neuron, pager);
         uint32_t number = 0;
         if (!neuron.empty() && !PagerNumber(neuron, number))
-            return fail(FormatResourceString(IDS_BAD_PAGER_NUMBER, {neuron, Name(cache, pager)}));
+            return Fail(build.errorText,
+                        FormatResourceString(IDS_BAD_PAGER_NUMBER, {neuron, Name(cache, pager)}));
         // None stored, or 0 ("no number"): the interface would page number 0.
         if (number == 0)
-            return fail(FormatResourceString(IDS_PAGER_WITHOUT_NUMBER,
-                                             {Name(cache, pager), Name(cache, pagerFirstRule[pager])}));
-        if (AddPager(number, it->second, static_cast<uint16_t>(SlotBit(zoneSlots[0]))) < 0)
-            return fail(FullText(IDS_PAGERS_EXCEEDED, kPagerSlots));
+            return Fail(build.errorText,
+                        FormatResourceString(IDS_PAGER_WITHOUT_NUMBER,
+                                             {Name(cache, pager), Name(cache, build.pagerFirstRule[pager])}));
+        if (AddPager(number, it->second, static_cast<uint16_t>(SlotBit(build.zoneSlots[0]))) < 0)
+            return Fail(build.errorText, FullText(IDS_PAGERS_EXCEEDED, kPagerSlots));
     }
-
-    std::string path = ImageFolder(m_folder) + "/" + kImageFile;
-    TraceObject(m_cache, masterId, "Saving image to  %s", path.c_str());
-    if (!SaveImage(path)) {
-        TraceObject(m_cache, masterId, "Fail to save image");
-        return fail(FormatResourceString(IDS_IMAGE_NOT_SAVED, {path}));
-    }
-    return path;
+    return true;
 }
 
 bool CEspaLocalProcDB::SaveImage(const std::string& path) {

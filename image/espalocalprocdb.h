@@ -82,6 +82,35 @@ public:
     int ReadHolidays();
 
 private:
+    struct BuildContext;
+
+    // Sets errorText to text and traces it; false.
+    bool Fail(std::string& errorText, const std::string& text);
+
+    // The writers of BuildImage, one per table, in the order they run; each is false when it
+    // refuses the build (with build.errorText set).
+    // Gives group n of the master's device groups bit n.
+    bool AssignGroupBits(BuildContext& build);
+    // The device and group member tables.
+    bool WriteDevices(BuildContext& build);
+    // The time zone table.
+    void WriteTimeFrames(BuildContext& build);
+    // The trigger table, one rule at a time, collecting the pagers, badges and inputs the rules
+    // name.
+    bool WriteRules(BuildContext& build);
+    bool WriteRule(BuildContext& build, uint32_t rule);
+    // The source of a rule of any event but LF (whose source ImageBuild::LfRuleSource gives).
+    Ravik2::ImageBuild::BuildStep DeviceRuleSource(BuildContext& build, uint32_t rule,
+                                                   Ravik2::ImageBuild::RuleSource& from);
+    // The time-zone mask of a rule; false (refused) when it names a time frame without a slot.
+    bool ZoneMaskOf(BuildContext& build, uint32_t rule, uint16_t& mask);
+    // The badge and expiry tables.
+    bool WriteBadges(BuildContext& build);
+    // The input and input entry tables.
+    bool WriteInputs(BuildContext& build);
+    // The pager table.
+    bool WritePagers(BuildContext& build);
+
     CCache& m_cache;
     std::unique_ptr<Ravik2::EspaLPImage> m_image;
     std::unique_ptr<Ravik2::CEspaLocalProcImport> m_import;
@@ -92,4 +121,5 @@ private:
     std::map<uint32_t, uint32_t> m_deviceKeys;
     std::string m_folder;
     int m_holidayYear = 0;
+    uint32_t m_masterId = 0;
 };

@@ -405,6 +405,60 @@ std::string AddRuleInputs(CCache& cache, uint32_t master, uint32_t rule, uint32_
     return {};
 }
 
+std::string AssignGroupBits(CCache& cache, uint32_t master, CDWordArray& groups,
+                            std::map<uint32_t, int>& groupBits) {
+    cache.GetGroupDevices(master, groups);
+    TraceObject(cache, master, "Number of master groups is %d", static_cast<int>(groups.size()));
+    if (groups.size() > static_cast<size_t>(kDeviceGroupBits))
+        return FullText(IDS_GROUPS_EXCEEDED, kDeviceGroupBits);
+    for (size_t n = 0; n < groups.size(); ++n) groupBits.emplace(groups[n], static_cast<int>(n));
+    return {};
+}
+
+BuildStep LfRuleSource(CCache& cache, uint32_t master, uint32_t rule,
+                       const std::function<bool(uint32_t)>& addDevice, RuleSource& from) {
+    const uint32_t first = FirstId(cache, rule, Key::Devices, 0);
+    if (first == 0 || !cache.Exists(first)) {
+        TraceObject(cache, master, "Invalid LF ID in trigger %s", Name(cache, rule).c_str());
+        return BuildStep::LeftOut;
+    }
+    std::string type, lfText;
+    cache.GetProgramId(type, first);
+    if (type == RecordType::LfMaster) {
+        cache.GetStdString(first, Key::LFId, lfText);
+    } else if (type == RecordType::Lf) {
+        cache.GetNeuron(lfText, first);
+        if (!addDevice(first)) return BuildStep::Refused;
+    }
+    from.eventData = static_cast<uint8_t>(HexLow32(lfText));
+    cache.GetULong(rule, Key::EventData, from.source);
+    return BuildStep::Written;
+}
+
+std::string WriteBadges(CCache& cache, uint32_t master, const CBadgeCollector& badges, CExpiryTable& expiries,
+                        ExpiryRecord (&records)[kExpirySlots], const AddBadgeFn& addBadge) {
+    TraceObject(cache, master, "Number of badges is %d", static_cast<int>(badges.Count()));
+    for (uint32_t badgeId : badges.SortedIds()) {
+        const uint32_t record = badges.RecordOf(badgeId);
+        const uint32_t expirySlot = expiries.SlotOf(cache, record);
+        if (std::string refusal = ExpiryRefusal(cache, record, expirySlot); !refusal.empty()) return refusal;
+        addBadge(badgeId, badges.MaskOf(badgeId), Name(cache, record), expirySlot);
+    }
+    expiries.Write(records);
+    return {};
+}
+
+std::string AddRuleBadgesAndInputs(CCache& cache, uint32_t master, uint32_t rule, uint8_t event,
+                                   int eventData, uint32_t bit, CBadgeCollector& badges,
+                                   InputTriggers& inputs, const CDeviceNames& names) {
+    const bool invalidKey = event == EVENT_PROXIMITY && eventData == kProximityInvalidKey;
+    if (!invalidKey && !badges.AddRuleObjects(cache, rule, bit))
+        return GetResourceString(IDS_BADGES_EXCEEDED);
+    if (std::string refusal = badges.Refusal(cache); !refusal.empty()) return refusal;
+    if (event != EVENT_INPUT) return {};
+    return AddRuleInputs(cache, master, rule, bit, inputs, names);
+}
+
 uint32_t PackLocalTime(int64_t seconds) {
     std::time_t t = static_cast<std::time_t>(seconds);
     std::tm local{};

@@ -2,6 +2,7 @@
 // Pieces both image builders share: identifiers read from the store, the holiday bitmap, the
 // time-zone and trigger writers, device entries, the expiry table and the image file.
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -74,6 +75,29 @@ int FindFreeTrigger(const Image& image) {
 }
 
 int FindFreeTimeZone(const TimeZoneRecord (&zones)[kTimeZoneSlots]);
+
+// What became of one rule or action a builder writes: written, left out of the image (a record
+// it names is gone), or the build refused.
+enum class BuildStep { Written, LeftOut, Refused };
+
+// Where a rule's event comes from, as its trigger record holds it.
+struct RuleSource {
+    uint8_t eventData = 0;
+    uint32_t source = 0;  // 0: the master itself
+    bool isGroup = false;
+};
+
+// Gives group n of the master's device groups (`groups`, read here) bit n. The refusal of more
+// groups than the image has bits for, else empty.
+std::string AssignGroupBits(CCache& cache, uint32_t master, CDWordArray& groups,
+                            std::map<uint32_t, int>& groupBits);
+
+// The source of a rule of an LF event: the first record of its "Devices" is an LF master, whose
+// "LFId" is the event data, or an LF device, whose id is, and which addDevice gives a device
+// entry (Refused when it cannot); the rule's "EventData" is the source. Left out when that
+// record is gone.
+BuildStep LfRuleSource(CCache& cache, uint32_t master, uint32_t rule,
+                       const std::function<bool(uint32_t)>& addDevice, RuleSource& from);
 
 // The refusal of a rule whose stored event code (`event`, not 0) is none a master knows: its
 // byte would read as another event, or as a free slot; empty when the code is known.
@@ -185,6 +209,14 @@ private:
     uint32_t m_withoutId = 0;
 };
 
+// Writes the badges collected, in ascending order of badge id, through addBadge (badge id, mask
+// of its rules' slots, name, expiry slot), then the expiry table of their expiries. The refusal
+// of the first badge whose expiry cannot be written (ExpiryRefusal), else empty.
+using AddBadgeFn =
+    std::function<void(uint32_t badgeId, uint32_t mask, const std::string& name, uint32_t expirySlot)>;
+std::string WriteBadges(CCache& cache, uint32_t master, const CBadgeCollector& badges, CExpiryTable& expiries,
+                        ExpiryRecord (&records)[kExpirySlots], const AddBadgeFn& addBadge);
+
 // The ids by which an image names the devices of the store (every master and its slaves):
 // the device id in an RF reader image, the device key in an ESPA image. A device whose id
 // is 0 would be read as the master itself, and two devices with one id as each other.
@@ -227,6 +259,13 @@ using InputTriggers = std::map<uint64_t, uint32_t>;
 // (CDeviceNames), else empty.
 std::string AddRuleInputs(CCache& cache, uint32_t master, uint32_t rule, uint32_t bit, InputTriggers& inputs,
                           const CDeviceNames& names);
+// Adds the rule of slot bit `bit` to the badges of its "Objects" (not for a proximity rule of
+// the invalid key) and, for an input rule, to its inputs. Returns the refusal of the 5001st
+// badge, of the badges collected so far (CBadgeCollector::Refusal) or of the inputs
+// (AddRuleInputs), else empty.
+std::string AddRuleBadgesAndInputs(CCache& cache, uint32_t master, uint32_t rule, uint8_t event,
+                                   int eventData, uint32_t bit, CBadgeCollector& badges,
+                                   InputTriggers& inputs, const CDeviceNames& names);
 
 // Packs a time in seconds since 1970 (UTC) as local time.
 uint32_t PackLocalTime(int64_t seconds);

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/numbers.h"
 #include "core/records.h"
+#include "core/storeread.h"
 #include "core/texts.h"
 #include "core/trace.h"
 #include "core/utils.h"

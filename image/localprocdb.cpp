@@ -93,8 +93,25 @@ bool CLocalProcDB::Fail(std::string& errorText, const std::string& text) {
     return false;
 }
 
+// What the table writers of one build share: the refusal text, and what the tables written
+// first decided that the later ones look up.
+struct CLocalProcDB::BuildContext {
+    explicit BuildContext(std::string& error) : errorText(error) {}
+
+    std::string& errorText;
+    CDWordArray groups;                    // the master's device groups: group n gets bit n
+    std::map<uint32_t, int> groupBits;     // group record id -> its bit
+    uint32_t groupsMissingMembers = 0;     // the bits of the groups a member of which has no slot
+    std::map<uint32_t, int> zoneSlots;     // time frame record id -> its slot, -1 for none
+    uint32_t defaultZone = 0;              // the time frame named "Default", 0 when none
+    std::optional<CDeviceNames> names;     // made once the devices and time frames are written
+    std::map<uint32_t, int> actionSlots;   // action record id -> its slot
+    std::map<uint32_t, int> triggerSlots;  // rule record id -> its slot
+    CBadgeCollector badges;
+    InputTriggers inputTriggers;
+};
+
 std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) {
-    CCache& cache = m_cache;
     m_masterId = masterId;
     // The build reads the store under one lock, so it sees one state of it and no read of a
     // list can fail half-way and leave a table short.
@@ -103,7 +120,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         Fail(errorText, GetResourceString(IDS_BUILD_STORE_BUSY));
         return {};
     }
-    if (!cache.Exists(masterId)) {
+    if (!m_cache.Exists(masterId)) {
         Fail(errorText, GetResourceString(IDS_INVALID_MASTER));
         return {};
     }
@@ -111,295 +128,14 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
     m_image->header.magic = kImageMagic;
     WriteHolidays();
 
-    // Device groups: group n of the master's list gets bit n.
-    CDWordArray groups;
-    cache.GetGroupDevices(masterId, groups);
-    TraceObject(m_cache, masterId, "Number of master groups is %d", static_cast<int>(groups.size()));
-    if (groups.size() > static_cast<size_t>(kDeviceGroupBits)) {
-        Fail(errorText, FullText(IDS_GROUPS_EXCEEDED, kDeviceGroupBits));
-        return {};
-    }
-    std::map<uint32_t, int> groupBits;
-    for (size_t n = 0; n < groups.size(); ++n) groupBits.emplace(groups[n], static_cast<int>(n));
+    BuildContext build(errorText);
+    if (!AssignGroupBits(build) || !WriteDevices(build)) return {};
+    WriteTimeFrames(build);
+    build.names.emplace(m_cache, &DeviceId);
+    if (!WriteActions(build) || !WriteRules(build)) return {};
+    ResolveRuleActionTargets(build.triggerSlots);
+    if (!WriteBadges(build) || !WriteInputs(build)) return {};
 
-    // Devices: the slaves, then the master itself. A device the group member table has no room
-    // for refuses the build only when a group it belongs to is the target of an action or the
-    // source of a rule; the bits of its groups are kept here for that.
-    uint32_t groupsMissingMembers = 0;
-    CDWordArray devices;
-    cache.GetSlaves(masterId, devices);
-    TraceObject(m_cache, masterId, "Number of slave devices is %d", static_cast<int>(devices.size()));
-    devices.push_back(masterId);
-    for (uint32_t device : devices) {
-        bool isMaster = device == masterId;
-        if (LacksEntryId(cache, device, isMaster)) {
-            // Its 0 would be the master itself; a rule or action that names it is refused.
-            TraceObject(m_cache, masterId, "Device %s has no Device ID: left out of the image",
-                        Name(cache, device).c_str());
-            continue;
-        }
-        uint32_t mask = 0;
-        for (size_t n = 0; n < groups.size(); ++n)
-            if (cache.IsInGroup(groups[n], device)) mask |= 1u << n;
-        if (!AddGroupMember(device, mask, isMaster)) {
-            TraceObject(m_cache, masterId, "Group member table full: device %s left out",
-                        Name(cache, device).c_str());
-            groupsMissingMembers |= mask;
-        }
-        if (!AddDevice(device, isMaster)) {
-            Fail(errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
-            return {};
-        }
-    }
-
-    // Time frames: all of the store's. A frame without a slot keeps -1, which refuses the
-    // build only when a rule or action of this master names it.
-    std::map<uint32_t, int> zoneSlots;
-    uint32_t defaultZone = 0;
-    CDWordArray zones;
-    cache.GetIdsOfType(RecordType::TimeZone, zones);
-    for (uint32_t zone : zones) {
-        if (!cache.Exists(zone)) continue;
-        int slot = AddStoredFrame(cache, m_image->header.timeZones, zone);
-        if (slot == kFrameUnwritable)
-            TraceObject(m_cache, masterId, "Time frame %s gets no slot: the image cannot hold its values",
-                        Name(cache, zone).c_str());
-        else if (slot < 0)
-            TraceObject(m_cache, masterId, "Time frame %s gets no slot: all %d are taken",
-                        Name(cache, zone).c_str(), kTimeZoneSlots);
-        zoneSlots.emplace(zone, slot);
-        if (Name(cache, zone) == "Default") defaultZone = zone;
-    }
-
-    // Actions.
-    const CDeviceNames names(cache, &DeviceId);
-    std::map<uint32_t, int> actionSlots;
-    CDWordArray actions;
-    cache.GetOutputs(masterId, actions);
-    TraceObject(m_cache, masterId, "Number of Actions is %d", static_cast<int>(actions.size()));
-    for (uint32_t action : actions) {
-        if (!cache.Exists(action)) continue;
-        int port = 0, activate = 0;
-        cache.GetInt(action, Key::Port, port);
-        cache.GetInt(action, Key::Action, activate);
-        std::string durationText;
-        cache.GetStdString(action, Key::Duration, durationText);
-        uint32_t durationMs = 0;
-        if (!SecondsTextToMilliseconds(durationText, durationMs)) {
-            Fail(errorText, FormatResourceString(IDS_BAD_DURATION, {durationText, Name(cache, action)}));
-            return {};
-        }
-        CDWordArray targets;
-        cache.GetIdList(action, Key::Devices, targets);
-        uint32_t first = targets.empty() ? masterId : targets.front();
-        uint32_t target = 0;
-        bool isGroup = false, byLocation = false;
-        if (static_cast<uint8_t>(port) == kPortRule) {
-            target = action;  // replaced by a trigger mask once the rules have slots
-        } else if (!targets.empty() && targets.front() == 255) {
-            byLocation = true;
-        } else if (first == masterId) {
-            target = 0;
-        } else if (first != 0 && !cache.Exists(first)) {
-            // A deleted device or group: its id would read as 0 and drive the master's output.
-            TraceObject(m_cache, masterId, "Invalid device ID %u in action %s: action left out", first,
-                        Name(cache, action).c_str());
-            continue;
-        } else if (std::string refusal = names.Refusal(cache, action, first, masterId); !refusal.empty()) {
-            Fail(errorText, refusal);
-            return {};
-        } else if (!cache.IsProgramId(first, RecordType::Group)) {
-            target = DeviceId(cache, first);
-        } else {
-            int bit = GroupBit(groupBits, first);
-            if (bit < 0) {
-                Fail(errorText, FormatResourceString(IDS_FOREIGN_ACTION_GROUP,
-                                                     {Name(cache, first), Name(cache, action)}));
-                return {};
-            }
-            if (groupsMissingMembers & 1u << bit) {
-                Fail(errorText, FullText(IDS_GROUP_MEMBERS_EXCEEDED, kRfGroupMemberSlots));
-                return {};
-            }
-            target = 1u << bit;
-            isGroup = true;
-        }
-        uint32_t unslotted = 0;
-        std::optional<uint16_t> zoneMask = TimeZoneMask(cache, action, zoneSlots, defaultZone, unslotted);
-        if (!zoneMask) {
-            Fail(errorText,
-                 UnslottedFrameText(cache, action, unslotted, zoneSlots.at(unslotted), kTimeZoneSlots));
-            return {};
-        }
-        int slot = AddAction(target, isGroup, byLocation, static_cast<uint8_t>(port),
-                             static_cast<uint8_t>(activate), durationMs, *zoneMask);
-        if (slot < 0) {
-            Fail(errorText, FullText(IDS_ACTIONS_EXCEEDED, kActionSlots));
-            return {};
-        }
-        actionSlots.emplace(action, slot);
-    }
-
-    // Rules.
-    std::map<uint32_t, int> triggerSlots;
-    CBadgeCollector badges;
-    InputTriggers inputTriggers;
-    CDWordArray rules;
-    cache.GetTriggers(masterId, rules);
-    TraceObject(m_cache, masterId, "Number of triggers is %d", static_cast<int>(rules.size()));
-    for (uint32_t rule : rules) {
-        if (!cache.Exists(rule)) continue;
-        int eventValue = 0;
-        cache.GetInt(rule, Key::Event, eventValue);
-        if (eventValue == 0) continue;
-        if (std::string refusal = EventCodeRefusal(cache, rule, eventValue); !refusal.empty()) {
-            Fail(errorText, refusal);
-            return {};
-        }
-        auto event = static_cast<uint8_t>(eventValue);
-        std::string message;
-        cache.GetStdString(rule, Key::DisplayMsg, message);
-        int holdTime = 0, eventDataValue = 0;
-        cache.GetInt(rule, Key::TimeRequired, holdTime);
-        cache.GetInt(rule, Key::EventData, eventDataValue);
-
-        uint8_t eventData = 0;
-        uint32_t source = 0;
-        bool isGroup = false;
-        CDWordArray sources;
-        cache.GetIdList(rule, Key::Devices, sources);
-        uint32_t first = sources.empty() ? 0 : sources.front();
-        if (event == EVENT_LF) {
-            if (first == 0 || !cache.Exists(first)) {
-                TraceObject(m_cache, masterId, "Invalid LF ID in trigger %s", Name(cache, rule).c_str());
-                continue;
-            }
-            std::string type, lfText;
-            cache.GetProgramId(type, first);
-            if (type == RecordType::LfMaster) {
-                cache.GetStdString(first, Key::LFId, lfText);
-            } else if (type == RecordType::Lf) {
-                cache.GetNeuron(lfText, first);
-                if (!AddDevice(first, false)) {
-                    Fail(errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
-                    return {};
-                }
-            }
-            eventData = static_cast<uint8_t>(HexLow32(lfText));
-            uint32_t lfEvent = 0;
-            cache.GetULong(rule, Key::EventData, lfEvent);
-            source = lfEvent;
-        } else {
-            eventData = static_cast<uint8_t>(eventDataValue);
-            if (first == kSourceAnyDevice) {
-                source = kSourceAnyDevice;
-            } else if (first == 0 || first == masterId) {
-                source = 0;
-            } else if (!cache.Exists(first)) {
-                // A deleted device or group: its id would read as 0, the master's own events.
-                TraceObject(m_cache, masterId, "Invalid device ID %u in trigger %s: rule left out", first,
-                            Name(cache, rule).c_str());
-                continue;
-            } else if (std::string refusal = names.Refusal(cache, rule, first, masterId); !refusal.empty()) {
-                Fail(errorText, refusal);
-                return {};
-            } else if (!cache.IsProgramId(first, RecordType::Group)) {
-                source = DeviceId(cache, first);
-            } else {
-                int bit = GroupBit(groupBits, first);
-                if (bit < 0) {
-                    Fail(errorText, FormatResourceString(IDS_FOREIGN_RULE_GROUP,
-                                                         {Name(cache, first), Name(cache, rule)}));
-                    return {};
-                }
-                if (groupsMissingMembers & 1u << bit) {
-                    Fail(errorText, FullText(IDS_GROUP_MEMBERS_EXCEEDED, kRfGroupMemberSlots));
-                    return {};
-                }
-                source = 1u << bit;
-                isGroup = true;
-            }
-        }
-        uint32_t unslotted = 0;
-        std::optional<uint16_t> zoneMask = TimeZoneMask(cache, rule, zoneSlots, defaultZone, unslotted);
-        if (!zoneMask) {
-            Fail(errorText,
-                 UnslottedFrameText(cache, rule, unslotted, zoneSlots.at(unslotted), kTimeZoneSlots));
-            return {};
-        }
-        uint32_t actionsMask = 0;
-        CDWordArray outputs;
-        cache.GetIdList(rule, Key::Outputs, outputs);
-        for (uint32_t output : outputs) {
-            auto it = actionSlots.find(output);
-            if (it != actionSlots.end()) actionsMask |= SlotBit(it->second);
-        }
-        if (message.empty()) {
-            int dataValue = event == EVENT_LF ? static_cast<int>(source) : eventData;
-            message = GetEventName(event) + " - " + GetEventDataName(event, dataValue);
-        }
-        int slot = AddTrigger(event, isGroup, eventData, source, actionsMask, *zoneMask, message,
-                              static_cast<uint16_t>(holdTime));
-        if (slot < 0) {
-            Fail(errorText, FullText(IDS_RULES_EXCEEDED, kTriggerSlots));
-            return {};
-        }
-        triggerSlots.emplace(rule, slot);
-        const uint32_t bit = SlotBit(slot);
-
-        bool invalidKey = event == EVENT_PROXIMITY && eventDataValue == kProximityInvalidKey;
-        if (!invalidKey && !badges.AddRuleObjects(cache, rule, bit)) {
-            Fail(errorText, GetResourceString(IDS_BADGES_EXCEEDED));
-            return {};
-        }
-        if (std::string refusal = badges.Refusal(cache); !refusal.empty()) {
-            Fail(errorText, refusal);
-            return {};
-        }
-        if (event == EVENT_INPUT) {
-            if (std::string refusal = AddRuleInputs(cache, masterId, rule, bit, inputTriggers, names);
-                !refusal.empty()) {
-                Fail(errorText, refusal);
-                return {};
-            }
-        }
-    }
-
-    ResolveRuleActionTargets(triggerSlots);
-
-    // Badges, in ascending order of badge id.
-    TraceObject(m_cache, masterId, "Number of badges is %d", static_cast<int>(badges.Count()));
-    for (uint32_t badgeId : badges.SortedIds()) {
-        uint32_t record = badges.RecordOf(badgeId);
-        uint32_t expirySlot = GetExpirySlot(record);
-        if (std::string refusal = ExpiryRefusal(cache, record, expirySlot); !refusal.empty()) {
-            Fail(errorText, refusal);
-            return {};
-        }
-        AddBadge(badgeId, badges.MaskOf(badgeId), Name(cache, record), expirySlot);
-    }
-    m_expiries.Write(m_image->expiries);
-
-    // Inputs, by device record id, then input number.
-    for (InputRecord& input : m_image->inputs) input.inputNumber = kInputUnused;
-    for (const auto& [key, mask] : inputTriggers) {
-        auto device = static_cast<uint32_t>(key >> 32);
-        auto number = static_cast<uint32_t>(key);
-        uint32_t id = device == masterId ? 0 : DeviceId(cache, device);
-        std::string inputName, type;
-        cache.GetStdString(device, Ravik2::Key::InputName(static_cast<uint64_t>(number) + 1), inputName);
-        cache.GetProgramId(type, device);
-        if (!AddInput(id, mask, static_cast<uint8_t>(number))) {
-            Fail(errorText, FullText(IDS_INPUTS_EXCEEDED, kInputsUsable));
-            return {};
-        }
-        if (!AddInputEntry(id, inputName, static_cast<uint8_t>(number), type, device)) {
-            Fail(errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
-            return {};
-        }
-    }
-
-    // Save.
     std::string path = ImageFolder(m_folder) + "/" + kImageFile;
     TraceObject(m_cache, masterId, "Saving image to  %s", path.c_str());
     if (!SaveImage(path)) {
@@ -408,6 +144,246 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         return {};
     }
     return path;
+}
+
+bool CLocalProcDB::AssignGroupBits(BuildContext& build) {
+    std::string refusal = ImageBuild::AssignGroupBits(m_cache, m_masterId, build.groups, build.groupBits);
+    return refusal.empty() || Fail(build.errorText, refusal);
+}
+
+// The slaves, then the master itself. A device the group member table has no room for refuses
+// the build only when a group it belongs to is the target of an action or the source of a
+// rule; the bits of its groups are kept for that.
+bool CLocalProcDB::WriteDevices(BuildContext& build) {
+    CCache& cache = m_cache;
+    CDWordArray devices;
+    cache.GetSlaves(m_masterId, devices);
+    TraceObject(m_cache, m_masterId, "Number of slave devices is %d", static_cast<int>(devices.size()));
+    devices.push_back(m_masterId);
+    for (uint32_t device : devices) {
+        bool isMaster = device == m_masterId;
+        if (LacksEntryId(cache, device, isMaster)) {
+            // Its 0 would be the master itself; a rule or action that names it is refused.
+            TraceObject(m_cache, m_masterId, "Device %s has no Device ID: left out of the image",
+                        Name(cache, device).c_str());
+            continue;
+        }
+        uint32_t mask = 0;
+        for (size_t n = 0; n < build.groups.size(); ++n)
+            if (cache.IsInGroup(build.groups[n], device)) mask |= 1u << n;
+        if (!AddGroupMember(device, mask, isMaster)) {
+            TraceObject(m_cache, m_masterId, "Group member table full: device %s left out",
+                        Name(cache, device).c_str());
+            build.groupsMissingMembers |= mask;
+        }
+        if (!AddDevice(device, isMaster))
+            return Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
+    }
+    return true;
+}
+
+// All of the store's time frames. A frame without a slot keeps -1, which refuses the build only
+// when a rule or action of this master names it.
+void CLocalProcDB::WriteTimeFrames(BuildContext& build) {
+    CCache& cache = m_cache;
+    CDWordArray zones;
+    cache.GetIdsOfType(RecordType::TimeZone, zones);
+    for (uint32_t zone : zones) {
+        if (!cache.Exists(zone)) continue;
+        int slot = AddStoredFrame(cache, m_image->header.timeZones, zone);
+        if (slot == kFrameUnwritable)
+            TraceObject(m_cache, m_masterId, "Time frame %s gets no slot: the image cannot hold its values",
+                        Name(cache, zone).c_str());
+        else if (slot < 0)
+            TraceObject(m_cache, m_masterId, "Time frame %s gets no slot: all %d are taken",
+                        Name(cache, zone).c_str(), kTimeZoneSlots);
+        build.zoneSlots.emplace(zone, slot);
+        if (Name(cache, zone) == "Default") build.defaultZone = zone;
+    }
+}
+
+bool CLocalProcDB::ZoneMaskOf(BuildContext& build, uint32_t id, uint16_t& mask) {
+    uint32_t unslotted = 0;
+    std::optional<uint16_t> zoneMask =
+        TimeZoneMask(m_cache, id, build.zoneSlots, build.defaultZone, unslotted);
+    if (!zoneMask)
+        return Fail(build.errorText, UnslottedFrameText(m_cache, id, unslotted, build.zoneSlots.at(unslotted),
+                                                        kTimeZoneSlots));
+    mask = *zoneMask;
+    return true;
+}
+
+BuildStep CLocalProcDB::DeviceTarget(BuildContext& build, uint32_t user, bool isAction, uint32_t device,
+                                     uint32_t& target, bool& isGroup) {
+    CCache& cache = m_cache;
+    if (device != 0 && !cache.Exists(device)) {
+        // A deleted device or group: its id would read as 0, the master itself.
+        TraceObject(m_cache, m_masterId, "Invalid device ID %u in %s %s: %s left out", device,
+                    isAction ? "action" : "trigger", Name(cache, user).c_str(), isAction ? "action" : "rule");
+        return BuildStep::LeftOut;
+    }
+    if (std::string refusal = build.names->Refusal(cache, user, device, m_masterId); !refusal.empty()) {
+        Fail(build.errorText, refusal);
+        return BuildStep::Refused;
+    }
+    if (!cache.IsProgramId(device, RecordType::Group)) {
+        target = DeviceId(cache, device);
+        return BuildStep::Written;
+    }
+    int bit = GroupBit(build.groupBits, device);
+    if (bit < 0) {
+        Fail(build.errorText,
+             FormatResourceString(isAction ? IDS_FOREIGN_ACTION_GROUP : IDS_FOREIGN_RULE_GROUP,
+                                  {Name(cache, device), Name(cache, user)}));
+        return BuildStep::Refused;
+    }
+    if (build.groupsMissingMembers & 1u << bit) {
+        Fail(build.errorText, FullText(IDS_GROUP_MEMBERS_EXCEEDED, kRfGroupMemberSlots));
+        return BuildStep::Refused;
+    }
+    target = 1u << bit;
+    isGroup = true;
+    return BuildStep::Written;
+}
+
+bool CLocalProcDB::WriteActions(BuildContext& build) {
+    CDWordArray actions;
+    m_cache.GetOutputs(m_masterId, actions);
+    TraceObject(m_cache, m_masterId, "Number of Actions is %d", static_cast<int>(actions.size()));
+    for (uint32_t action : actions)
+        if (!WriteAction(build, action)) return false;
+    return true;
+}
+
+bool CLocalProcDB::WriteAction(BuildContext& build, uint32_t action) {
+    CCache& cache = m_cache;
+    if (!cache.Exists(action)) return true;
+    int port = 0, activate = 0;
+    cache.GetInt(action, Key::Port, port);
+    cache.GetInt(action, Key::Action, activate);
+    std::string durationText;
+    cache.GetStdString(action, Key::Duration, durationText);
+    uint32_t durationMs = 0;
+    if (!SecondsTextToMilliseconds(durationText, durationMs))
+        return Fail(build.errorText,
+                    FormatResourceString(IDS_BAD_DURATION, {durationText, Name(cache, action)}));
+    CDWordArray targets;
+    cache.GetIdList(action, Key::Devices, targets);
+    uint32_t first = targets.empty() ? m_masterId : targets.front();
+    uint32_t target = 0;  // 0: the master's own output
+    bool isGroup = false, byLocation = false;
+    if (static_cast<uint8_t>(port) == kPortRule) {
+        target = action;  // replaced by a trigger mask once the rules have slots
+    } else if (!targets.empty() && targets.front() == 255) {
+        byLocation = true;
+    } else if (first != m_masterId) {
+        if (BuildStep step = DeviceTarget(build, action, true, first, target, isGroup);
+            step != BuildStep::Written)
+            return step == BuildStep::LeftOut;
+    }
+    uint16_t zoneMask = 0;
+    if (!ZoneMaskOf(build, action, zoneMask)) return false;
+    int slot = AddAction(target, isGroup, byLocation, static_cast<uint8_t>(port),
+                         static_cast<uint8_t>(activate), durationMs, zoneMask);
+    if (slot < 0) return Fail(build.errorText, FullText(IDS_ACTIONS_EXCEEDED, kActionSlots));
+    build.actionSlots.emplace(action, slot);
+    return true;
+}
+
+bool CLocalProcDB::WriteRules(BuildContext& build) {
+    CDWordArray rules;
+    m_cache.GetTriggers(m_masterId, rules);
+    TraceObject(m_cache, m_masterId, "Number of triggers is %d", static_cast<int>(rules.size()));
+    for (uint32_t rule : rules)
+        if (!WriteRule(build, rule)) return false;
+    return true;
+}
+
+bool CLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
+    CCache& cache = m_cache;
+    if (!cache.Exists(rule)) return true;
+    int eventValue = 0;
+    cache.GetInt(rule, Key::Event, eventValue);
+    if (eventValue == 0) return true;
+    if (std::string refusal = EventCodeRefusal(cache, rule, eventValue); !refusal.empty())
+        return Fail(build.errorText, refusal);
+    auto event = static_cast<uint8_t>(eventValue);
+    std::string message;
+    cache.GetStdString(rule, Key::DisplayMsg, message);
+    int holdTime = 0, eventDataValue = 0;
+    cache.GetInt(rule, Key::TimeRequired, holdTime);
+    cache.GetInt(rule, Key::EventData, eventDataValue);
+
+    RuleSource from;
+    from.eventData = static_cast<uint8_t>(eventDataValue);
+    // An LF device that the device table has no room for refuses the build.
+    const auto addLfDevice = [&](uint32_t lf) {
+        return AddDevice(lf, false) || Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
+    };
+    const BuildStep step = event == EVENT_LF ? LfRuleSource(m_cache, m_masterId, rule, addLfDevice, from)
+                                             : DeviceRuleSource(build, rule, from);
+    if (step != BuildStep::Written) return step == BuildStep::LeftOut;
+    uint16_t zoneMask = 0;
+    if (!ZoneMaskOf(build, rule, zoneMask)) return false;
+    uint32_t actionsMask = 0;
+    CDWordArray outputs;
+    cache.GetIdList(rule, Key::Outputs, outputs);
+    for (uint32_t output : outputs) {
+        auto it = build.actionSlots.find(output);
+        if (it != build.actionSlots.end()) actionsMask |= SlotBit(it->second);
+    }
+    if (message.empty()) {
+        int dataValue = event == EVENT_LF ? static_cast<int>(from.source) : from.eventData;
+        message = GetEventName(event) + " - " + GetEventDataName(event, dataValue);
+    }
+    int slot = AddTrigger(event, from.isGroup, from.eventData, from.source, actionsMask, zoneMask, message,
+                          static_cast<uint16_t>(holdTime));
+    if (slot < 0) return Fail(build.errorText, FullText(IDS_RULES_EXCEEDED, kTriggerSlots));
+    build.triggerSlots.emplace(rule, slot);
+    std::string refusal =
+        AddRuleBadgesAndInputs(cache, m_masterId, rule, event, eventDataValue, SlotBit(slot), build.badges,
+                               build.inputTriggers, *build.names);
+    return refusal.empty() || Fail(build.errorText, refusal);
+}
+
+// Any device, the master itself (no device, or the master), a device's id or
+// a device group's bit.
+BuildStep CLocalProcDB::DeviceRuleSource(BuildContext& build, uint32_t rule, RuleSource& from) {
+    const uint32_t first = FirstId(m_cache, rule, Key::Devices, 0);
+    if (first == kSourceAnyDevice) {
+        from.source = kSourceAnyDevice;
+        return BuildStep::Written;
+    }
+    if (first == 0 || first == m_masterId) return BuildStep::Written;
+    return DeviceTarget(build, rule, false, first, from.source, from.isGroup);
+}
+
+bool CLocalProcDB::WriteBadges(BuildContext& build) {
+    const auto add = [this](uint32_t badgeId, uint32_t mask, const std::string& name, uint32_t expirySlot) {
+        AddBadge(badgeId, mask, name, expirySlot);
+    };
+    std::string refusal =
+        ImageBuild::WriteBadges(m_cache, m_masterId, build.badges, m_expiries, m_image->expiries, add);
+    return refusal.empty() || Fail(build.errorText, refusal);
+}
+
+// Inputs, by device record id, then input number.
+bool CLocalProcDB::WriteInputs(BuildContext& build) {
+    CCache& cache = m_cache;
+    for (InputRecord& input : m_image->inputs) input.inputNumber = kInputUnused;
+    for (const auto& [key, mask] : build.inputTriggers) {
+        auto device = static_cast<uint32_t>(key >> 32);
+        auto number = static_cast<uint32_t>(key);
+        uint32_t id = device == m_masterId ? 0 : DeviceId(cache, device);
+        std::string inputName, type;
+        cache.GetStdString(device, Ravik2::Key::InputName(static_cast<uint64_t>(number) + 1), inputName);
+        cache.GetProgramId(type, device);
+        if (!AddInput(id, mask, static_cast<uint8_t>(number)))
+            return Fail(build.errorText, FullText(IDS_INPUTS_EXCEEDED, kInputsUsable));
+        if (!AddInputEntry(id, inputName, static_cast<uint8_t>(number), type, device))
+            return Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
+    }
+    return true;
 }
 
 bool CLocalProcDB::SaveImage(const std::string& path) {

@@ -76,7 +76,41 @@ public:
     void ImportRuleActionTargets(uint32_t masterId, const std::map<int, uint32_t>& ruleMap);
 
 private:
+    struct BuildContext;
+
+    // Sets errorText to text and traces it; false.
     bool Fail(std::string& errorText, const std::string& text);
+
+    // The writers of BuildImage, one per table, in the order they run; each is false when it
+    // refuses the build (with build.errorText set).
+    // Gives group n of the master's device groups bit n.
+    bool AssignGroupBits(BuildContext& build);
+    // The device and group member tables.
+    bool WriteDevices(BuildContext& build);
+    // The time zone table.
+    void WriteTimeFrames(BuildContext& build);
+    // The action table, one action at a time.
+    bool WriteActions(BuildContext& build);
+    bool WriteAction(BuildContext& build, uint32_t action);
+    // The trigger table, one rule at a time, collecting the badges and inputs the rules name.
+    bool WriteRules(BuildContext& build);
+    bool WriteRule(BuildContext& build, uint32_t rule);
+    // The source of a rule of any event but LF (whose source ImageBuild::LfRuleSource gives).
+    Ravik2::ImageBuild::BuildStep DeviceRuleSource(BuildContext& build, uint32_t rule,
+                                                   Ravik2::ImageBuild::RuleSource& from);
+    // The badge and expiry tables.
+    bool WriteBadges(BuildContext& build);
+    // The input and input entry tables.
+    bool WriteInputs(BuildContext& build);
+
+    // The time-zone mask of a rule or action; false (refused) when it names a time frame without
+    // a slot: the mask would run it at times the frame does not allow.
+    bool ZoneMaskOf(BuildContext& build, uint32_t id, uint16_t& mask);
+    // The image's name of a device or device group other than the master that an action or a
+    // rule (`user`) names: a device's id, or a group's bit with isGroup set. Left out when the
+    // record is gone; refused when the image cannot name it.
+    Ravik2::ImageBuild::BuildStep DeviceTarget(BuildContext& build, uint32_t user, bool isAction,
+                                               uint32_t device, uint32_t& target, bool& isGroup);
 
     CCache& m_cache;
     std::unique_ptr<Ravik2::LPImage> m_image;
