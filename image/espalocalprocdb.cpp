@@ -181,6 +181,9 @@ bool CEspaLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
     cache.GetStdString(rule, Key::DisplayMsg, message);
     cache.GetInt(rule, Key::TimeRequired, holdTime);
     cache.GetInt(rule, Key::EventData, eventDataValue);
+    if (std::string refusal = RuleValueRefusal(cache, rule, event, holdTime, eventDataValue);
+        !refusal.empty())
+        return Fail(build.errorText, refusal);
 
     RuleSource from;
     from.eventData = static_cast<uint8_t>(eventDataValue);

@@ -122,6 +122,16 @@ std::string EventCodeRefusal(CCache& cache, uint32_t rule, int event) {
     return FormatResourceString(IDS_BAD_EVENT_CODE, {Name(cache, rule), std::to_string(event)});
 }
 
+std::string RuleValueRefusal(CCache& cache, uint32_t rule, int event, int holdTime, int eventData) {
+    if (holdTime < 0 || holdTime > 0xFFFF)
+        return FormatResourceString(IDS_BAD_RULE_VALUE,
+                                    {Name(cache, rule), "hold time", std::to_string(holdTime)});
+    if (event != EVENT_LF && (eventData < 0 || eventData > 0xFF))
+        return FormatResourceString(IDS_BAD_RULE_VALUE,
+                                    {Name(cache, rule), "event data", std::to_string(eventData)});
+    return {};
+}
+
 std::string TimeFrameFault(uint32_t start, uint32_t end, uint32_t days, uint32_t holidayTypes) {
     constexpr uint32_t kSecondsPerDay = 86400;
     char text[96];

@@ -102,6 +102,10 @@ BuildStep LfRuleSource(CCache& cache, uint32_t master, uint32_t rule,
 // The refusal of a rule whose stored event code (`event`, not 0) is none a master knows: its
 // byte would read as another event, or as a free slot; empty when the code is known.
 std::string EventCodeRefusal(CCache& cache, uint32_t rule, int event);
+// The refusal of a rule whose hold time does not fit the image's 16 bits, or whose event data
+// (of an event other than LF, whose data is the LF id) does not fit its 8 bits: cut to fit, the
+// master would hold the rule for another time or fire it for another value. "" when both fit.
+std::string RuleValueRefusal(CCache& cache, uint32_t rule, int event, int holdTime, int eventData);
 
 // Why a time frame's values cannot be written into a time-zone slot as they are, in words that
 // follow "it" ("starts at second 90000 of the day"); empty when they can. A frame with no day,

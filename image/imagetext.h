@@ -34,6 +34,7 @@ constexpr int IDS_DEVICE_WITHOUT_ID = 64230;     // rule or action name, device 
 constexpr int IDS_DEVICE_ID_TWINS = 64231;       // rule or action name, device, other device, id in the image
 constexpr int IDS_BAD_INPUT_NUMBER = 64232;      // rule name, device name, input number
 constexpr int IDS_BAD_EVENT_CODE = 64221;        // rule name, the stored event code
+constexpr int IDS_BAD_RULE_VALUE = 64222;        // rule name, what the value is, the stored value
 // A build refused because the store lock was not had (the pages have a text of their own for a
 // busy store).
 constexpr int IDS_BUILD_STORE_BUSY = 63920;

@@ -313,6 +313,9 @@ bool CLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
     int holdTime = 0, eventDataValue = 0;
     cache.GetInt(rule, Key::TimeRequired, holdTime);
     cache.GetInt(rule, Key::EventData, eventDataValue);
+    if (std::string refusal = RuleValueRefusal(cache, rule, event, holdTime, eventDataValue);
+        !refusal.empty())
+        return Fail(build.errorText, refusal);
 
     RuleSource from;
     from.eventData = static_cast<uint8_t>(eventDataValue);

@@ -152,6 +152,23 @@ const RefuseCase kRefusals[] = {
          NamedRule(s, m, e, {{Key::Event, "256"}});
      },
      {"Door rule", "256"}},
+    // Values past their fields: cut to fit, the master would hold the rule for another time or
+    // fire it for another value.
+    {"HoldTimePast16Bits",
+     [](Store& s, uint32_t m, bool e) {
+         NamedRule(s, m, e, {{Key::TimeRequired, "65536"}});
+     },
+     {"Door rule", "hold time", "65536"}},
+    {"EventDataPast8Bits",
+     [](Store& s, uint32_t m, bool e) {
+         NamedRule(s, m, e, {{Key::EventData, "256"}});
+     },
+     {"Door rule", "event data", "256"}},
+    {"NegativeEventData",
+     [](Store& s, uint32_t m, bool e) {
+         NamedRule(s, m, e, {{Key::EventData, "-1"}});
+     },
+     {"Door rule", "event data", "-1"}},
     // Ids equal in what the image keeps of them: 24 bits in an ESPA image, 32 in an RF one.
     {"SourceTwins",
      [](Store& s, uint32_t m, bool e) {
