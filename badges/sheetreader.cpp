@@ -37,7 +37,8 @@ struct Output {
 };
 
 // Starts the reader. A start that fails for want of a process slot or memory is tried again a
-// few times (for about five seconds in all): on a busy machine such a shortage soon passes.
+// few times (for about two and a half seconds in all): on a busy machine such a shortage soon
+// passes.
 int Spawn(pid_t& pid, const std::string& program, const posix_spawn_file_actions_t& actions, char** argv) {
     auto pause = std::chrono::milliseconds(20);
     for (int attempt = 0;; ++attempt) {
