@@ -96,13 +96,10 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     build.names.emplace(m_cache, &DeviceKey);
     if (!WriteRules(build) || !WriteBadges(build) || !WriteInputs(build) || !WritePagers(build)) return {};
 
-    std::string path = ImageFolder(m_folder) + "/" + kImageFile;
-    TraceObject(m_cache, masterId, "Saving image to  %s", path.c_str());
-    if (!SaveImage(path)) {
-        TraceObject(m_cache, masterId, "Fail to save image");
-        Fail(errorText, FormatResourceString(IDS_IMAGE_NOT_SAVED, {path}));
-        return {};
-    }
+    std::string failure;
+    std::string path = SaveBuiltImage(m_cache, masterId, m_folder,
+                                      {kImageFile, m_image.get(), sizeof(EspaLPImage), "ESPALP"}, failure);
+    if (path.empty()) Fail(errorText, failure);
     return path;
 }
 
@@ -327,10 +324,6 @@ bool CEspaLocalProcDB::WritePagers(BuildContext& build) {
             return Fail(build.errorText, FullText(IDS_PAGERS_EXCEEDED, kPagerSlots));
     }
     return true;
-}
-
-bool CEspaLocalProcDB::SaveImage(const std::string& path) {
-    return SaveImageFile(path, m_image.get(), sizeof(EspaLPImage), "ESPALP");
 }
 
 std::string CEspaLocalProcDB::GetEventName(int code) {

@@ -527,4 +527,14 @@ bool SaveImageFile(const std::string& path, const void* data, size_t size, const
     return true;
 }
 
+std::string SaveBuiltImage(CCache& cache, uint32_t master, const std::string& folder, const BuiltImage& image,
+                           std::string& failure) {
+    std::string path = ImageFolder(folder) + "/" + image.file;
+    TraceObject(cache, master, "Saving image to  %s", path.c_str());
+    if (SaveImageFile(path, image.data, image.size, image.kind)) return path;
+    TraceObject(cache, master, "Fail to save image");
+    failure = FormatResourceString(IDS_IMAGE_NOT_SAVED, {path});
+    return {};
+}
+
 }  // namespace Ravik2::ImageBuild

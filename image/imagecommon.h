@@ -284,5 +284,16 @@ std::string ImageFolder(const std::string& folder);
 // Writes the whole block to the file, created or replaced. `kind` names the image in the
 // log line of a failed write.
 bool SaveImageFile(const std::string& path, const void* data, size_t size, const char* kind);
+// What a builder saves: the image's file name in the image folder, the block and its kind.
+struct BuiltImage {
+    const char* file;
+    const void* data;
+    size_t size;
+    const char* kind;
+};
+// Saves a built image in the folder (see ImageFolder), with the master's log lines: its path,
+// or "" with the refusal text in failure.
+std::string SaveBuiltImage(CCache& cache, uint32_t master, const std::string& folder, const BuiltImage& image,
+                           std::string& failure);
 
 }  // namespace Ravik2::ImageBuild

@@ -136,13 +136,10 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
     ResolveRuleActionTargets(build.triggerSlots);
     if (!WriteBadges(build) || !WriteInputs(build)) return {};
 
-    std::string path = ImageFolder(m_folder) + "/" + kImageFile;
-    TraceObject(m_cache, masterId, "Saving image to  %s", path.c_str());
-    if (!SaveImage(path)) {
-        TraceObject(m_cache, masterId, "Fail to save image");
-        Fail(errorText, FormatResourceString(IDS_IMAGE_NOT_SAVED, {path}));
-        return {};
-    }
+    std::string failure;
+    std::string path = SaveBuiltImage(m_cache, masterId, m_folder,
+                                      {kImageFile, m_image.get(), sizeof(LPImage), "LP"}, failure);
+    if (path.empty()) Fail(errorText, failure);
     return path;
 }
 
@@ -387,10 +384,6 @@ bool CLocalProcDB::WriteInputs(BuildContext& build) {
             return Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
     }
     return true;
-}
-
-bool CLocalProcDB::SaveImage(const std::string& path) {
-    return SaveImageFile(path, m_image.get(), sizeof(LPImage), "LP");
 }
 
 void CLocalProcDB::WriteHolidays() {

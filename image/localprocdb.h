@@ -32,7 +32,6 @@ public:
     // text with a non-empty error text on any failure (nothing is saved then). One object
     // serves one build.
     std::string BuildImage(uint32_t masterId, std::string& errorText);
-    bool SaveImage(const std::string& path);
 
     // The folder the image is saved in; empty (the default) means "Image" beside the program.
     void SetImageFolder(const std::string& folder) { m_folder = folder; }

@@ -3,6 +3,7 @@
 // import check.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -207,6 +208,20 @@ TEST_P(BuilderRefusals, NameWhatIsWrongAndWriteNothing) {
 
 INSTANTIATE_TEST_SUITE_P(StoredValues, BuilderRefusals, testing::ValuesIn(kRefusals),
                          [](const testing::TestParamInfo<RefuseCase>& info) { return info.param.name; });
+
+// An image file that cannot be written (a folder stands at its path) fails the build with its
+// path.
+TEST(ImageBuilders, AnImageThatCannotBeSavedIsTold) {
+    for (bool espa : {false, true}) {
+        SCOPED_TRACE(espa ? "ESPA" : "RF");
+        Store s;
+        const std::string path = s.folder + (espa ? "/ESPALocalProc.bin" : "/LocalProc.bin");
+        ASSERT_TRUE(std::filesystem::create_directory(path));
+        std::string error;
+        EXPECT_EQ(BuildAny(s, espa ? s.EspaMaster() : s.RfMaster(), espa, error), "");
+        EXPECT_EQ(error, "Fail to save image " + path + ".");
+    }
+}
 
 // The RF builder names devices in actions and groups too: a target or a group member without id
 // would be the master's own output or membership.

@@ -3,10 +3,10 @@
 
 build-image refuses a store whose rules name a badge with id 0 in its low 32 bits, an expiry
 outside 2000-2063, a time frame the image cannot hold, a device without id or two devices the
-image cannot tell apart: non-zero exit, one line naming them, no image, the store file
-unchanged. What no rule names is left out, a badge without "Expiry" gets none; the image read
-with the independent layout reader holds what the store holds, and import-image takes it back
-as it was."""
+image cannot tell apart, or whose hold time or event data is past its field: non-zero exit,
+one line naming them, no image, the store file unchanged. What no rule names is left out, a
+badge without "Expiry" gets none; the image read with the independent layout reader holds what
+the store holds, and import-image takes it back as it was."""
 import hashlib
 import os
 import subprocess
@@ -77,6 +77,10 @@ class Refusals(unittest.TestCase):
          {21: {"Name": "Lower", "MasterId": RF, "Neuron": "000000ABCDEF", "ProgramId": "Ravik RF Slave"},
           22: {"Name": "Upper", "MasterId": OTHER_RF, "Neuron": "000100ABCDEF", "ProgramId": "Ravik RF Slave"}},
          ["Door rule", "Upper", "Lower"]),
+        # Cut to fit, these would hold the rule for 0 s and fire it for event data 0 and 255.
+        ("hold time 65536", {"TimeRequired": 65536}, {}, ["Door rule", "hold time", "65536"]),
+        ("event data 256", {"EventData": 256}, {}, ["Door rule", "event data", "256"]),
+        ("event data -1", {"EventData": -1}, {}, ["Door rule", "event data", "-1"]),
     ]
 
     def test_refused_builds_write_nothing_and_keep_the_store(self):
@@ -160,6 +164,23 @@ class WhatTheStoreHolds(unittest.TestCase):
             self.assertEqual(img["expiries"][:3], [(self.packed(JUNE_2000), 0), (self.packed(JUNE_2063), 0), (0, 0)])
             self.assertNotIn(0, [d[0] for d in img["devices"]])
             self.assertEqual(sorted(d[2] for d in img["devices"]), ["Door", "Reader", "Second"])
+
+
+class ValuesAtTheirLimits(unittest.TestCase):
+    """A hold time of 65535 and event data 255, the most the image holds, are written as stored."""
+
+    def test_both_builders(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            store, out = os.path.join(tmp, "store.lpdb"), os.path.join(tmp, "out.bin")
+            for espa, read in ((False, layout.read_rf), (True, layout.read_espa)):
+                with self.subTest(espa=espa):
+                    with open(store, "w", encoding="cp1252") as f:
+                        f.write(store_text(site({"Event": 7, "TimeRequired": 65535, "EventData": 255}, espa)))
+                    result = kit("build-image", store, str(ESPA if espa else RF), out)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    with open(out, "rb") as f:
+                        event, data, _, _, _, _, hold = read(f.read())["triggers"][0]
+                    self.assertEqual((event, data, hold), (7, 255, 65535))
 
 
 if __name__ == "__main__":
