@@ -61,12 +61,6 @@ bool CHistoryReport::WriteReport(std::span<const uint8_t> source) {
         m_shell.ShowMessage(kErrorInvalidHeader);
         return false;
     }
-    // The names come from the image: without its magic its tables mean nothing.
-    if (!m_image.HasValidImage()) {
-        Ravik2::Trace("CHistoryReport::WriteReport -- the image has no valid header");
-        m_shell.ShowMessage(kErrorInvalidImage);
-        return false;
-    }
     CXmlReportFile file(m_shell);
     file.SetDate(m_date);
     if (!file.Open(m_folder, "History", "Ravik History Report")) return false;
@@ -82,8 +76,29 @@ bool CHistoryReport::WriteReport(std::span<const uint8_t> source) {
     }
     file.WriteLine("</XML>");
     if (!file.Close()) return false;
+    const std::string notes = Notes(held, row);
+    if (!notes.empty()) m_shell.ShowMessage(notes);
     file.ShowInBrowser();
     return true;
+}
+
+// What the operator has to know about a report that was written: the image gave no names (an
+// erased master's image is all zeros, yet its history holds its events), or the history is
+// shorter than a whole one (a transfer that ended early).
+std::string CHistoryReport::Notes(size_t held, uint32_t rows) const {
+    std::string notes;
+    if (!m_image.HasValidImage()) {
+        Ravik2::Trace("CHistoryReport::WriteReport -- the image has no valid header: no names");
+        notes = GetResourceString(IDS_HISTORY_IMAGE_UNREAD);
+    }
+    if (held < kHistorySize) {
+        Ravik2::Trace("CHistoryReport::WriteReport -- the history holds %zu of %zu bytes, %u records", held,
+                      kHistorySize, rows);
+        if (!notes.empty()) notes += '\n';
+        notes += FormatResourceString(
+            IDS_HISTORY_SHORT, {std::to_string(held), std::to_string(kHistorySize), std::to_string(rows)});
+    }
+    return notes;
 }
 
 bool CHistoryReport::WriteRecord(const HistoryRecord& record, uint32_t row, CXmlReportFile& file) const {
@@ -102,7 +117,8 @@ bool CHistoryReport::WriteRecord(const HistoryRecord& record, uint32_t row, CXml
             number += 1;
         else if (number == 0)
             number = 1;
-        if (number == kAnySourceNumber)
+        // Input 32 is any input: its events come from any device.
+        if (code == kEventInput && number == kAnySourceNumber)
             device = "Any Device";
         else
             element.AddHex("SourceID", number);

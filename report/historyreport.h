@@ -30,8 +30,9 @@ public:
     // Takes the history file (its first 131,072 bytes), writes "History.xml" into the report
     // folder and opens it. Only the records the file holds are events: none past its end, and
     // none in the all-zero slots after a bank's last written one. False after a message: a
-    // file shorter than its header, "Invalid header" for a history without the magic, "Empty
-    // or invalid image" when the image has no magic, or the file layer's message.
+    // file shorter than its header, "Invalid header" for a history without the magic, or the
+    // file layer's message. A report made from an image without its magic (no names) or from a
+    // history shorter than a whole one is followed by a message that says so.
     bool WriteReport(std::span<const uint8_t> source);
     // Writes the row of a non-empty record and yields true; false for an empty slot.
     bool WriteRecord(const HistoryRecord& record, uint32_t row, CXmlReportFile& file) const;
@@ -40,6 +41,8 @@ public:
     static std::string FormatTime(uint32_t packed);
 
 private:
+    std::string Notes(size_t held, uint32_t rows) const;
+
     IReportShell& m_shell;
     CImageReport m_image;
     std::string m_folder;

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <new>
 #include <unordered_set>
 
@@ -52,16 +51,6 @@ int DaysInMonth(int year, int month) {
 }
 
 }  // namespace
-
-bool ReadImageFile(const std::string& path, std::vector<uint8_t>& buffer) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    buffer.assign(kImageBufferSize, 0);
-    in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
-    if (in.bad()) return false;
-    buffer.resize(static_cast<size_t>(in.gcount()));
-    return true;
-}
 
 const char* GetReportEventName(uint32_t code) {
     static constexpr const char* kNames[] = {"",           "Button1",    "Button2",       "LF",
@@ -136,6 +125,8 @@ bool CImageReport::LoadImage(std::span<const uint8_t> source, std::string& error
     }
     // An empty source leaves the image all zero (and has no data pointer to copy from).
     if (!source.empty()) std::memcpy(m_image.get(), source.data(), std::min(source.size(), sizeof(LPImage)));
+    // Without the magic the tables mean nothing: no record is counted, so no name is found.
+    if (!HasValidImage()) return true;
     m_badgeCount = ClampCount(m_image->badgeCount, Ravik2::kBadgeSlots, "badge");
     m_triggerCount = ClampCount(m_image->triggerCount, Ravik2::kTriggerSlots, "trigger");
     m_deviceCount = ClampCount(m_image->deviceCount, Ravik2::kRfDeviceSlots, "device");

@@ -28,7 +28,8 @@ inline constexpr const char* kErrorInvalidImage = "Empty or invalid image";
 constexpr size_t kImageBufferSize = 0x20000;
 
 // Reads up to kImageBufferSize bytes of a file into buffer (resized to what was read).
-// False when the file cannot be opened or read.
+// False when the file cannot be opened or read, or is no regular file (a FIFO, a device, a
+// folder).
 bool ReadImageFile(const std::string& path, std::vector<uint8_t>& buffer);
 
 // Report wording of event codes and of event-data values, shared by both reports.
@@ -44,7 +45,8 @@ public:
     void SetReportDate(std::string date) { m_date = std::move(date); }
 
     // Takes a copy of the image: the first 130,536 bytes of the source, a shorter source
-    // zero-extended. False with "Error parsing BIN file" when no copy can be made.
+    // zero-extended. False with "Error parsing BIN file" when no copy can be made. The names
+    // are looked up only in an image with the magic: in any other, every look-up finds none.
     bool LoadImage(std::span<const uint8_t> source, std::string& error);
     // True when an image is loaded and begins with the magic.
     bool HasValidImage() const;

@@ -1,5 +1,5 @@
 // The history report holds the events the history file holds: none invented from slots past
-// the file's end or from the zero-filled slots after a bank's last event.
+// the file's end or from the zero-filled slots after a bank's last event; a short file is told.
 #include "report/historyreport.h"
 
 #include <gtest/gtest.h>
@@ -72,8 +72,17 @@ TEST(HistoryReport, HoldsOnlyTheEventsOfTheFile) {
         TempDir dir;
         FakeShell shell;
         ASSERT_TRUE(WriteHistory(c.history, dir.path, shell));
-        EXPECT_TRUE(shell.messages.empty());
-        EXPECT_EQ(Events(ReadAll(dir.File("History.xml"))), c.events);
+        const std::vector<std::string> events = Events(ReadAll(dir.File("History.xml")));
+        EXPECT_EQ(events, c.events);
+        // A history shorter than a whole one is told, with the records read from it.
+        std::vector<std::string> note;
+        if (c.history.size() < Zorede::kHistorySize)
+            note.push_back("The history file holds " + std::to_string(c.history.size()) +
+                           " bytes, less than a whole history (131072 bytes): the transfer ended early. The "
+                           "report lists the " +
+                           std::to_string(events.size()) + " records that were read.");
+        EXPECT_EQ(shell.messages, note);
+        EXPECT_EQ(shell.opened, std::vector<std::string>{dir.File("History.xml")});
     }
 }
 

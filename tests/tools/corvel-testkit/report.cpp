@@ -12,7 +12,8 @@
 namespace {
 
 // A message box is kept as the reason of the command's one failure line, its lines joined by
-// "; "; "opening" a report prints its path.
+// "; "; "opening" a report prints its path. A message about a report that was written (its
+// image gave no names, its history is short) is printed as "note <text>" before the path.
 class CKitShell : public Zorede::IReportShell {
 public:
     void ShowMessage(const std::string& text) override {
@@ -25,6 +26,8 @@ public:
         }
     }
     bool OpenDocument(const std::string& path) override {
+        if (!lastMessage.empty()) std::printf("note %s\n", lastMessage.c_str());
+        lastMessage.clear();
         std::printf("open %s\n", path.c_str());
         return true;
     }
