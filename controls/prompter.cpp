@@ -82,6 +82,10 @@ int CDesktopPrompter::ShowBox(const QString& text, const std::string& caption, B
                               BoxIcon icon) {
     QMessageBox box(ToQt(icon), caption.empty() ? QApplication::applicationName() : ToQ(caption), text,
                     QMessageBox::NoButton, Owner());
+    // Every box shows its text as it is, never as markup: boxes carry what devices send (a TFTP
+    // error, a reply) and names from files, which could otherwise draw into the box or put a
+    // link in it that opens the browser.
+    box.setTextFormat(Qt::PlainText);
     switch (buttons) {
         case BoxButtons::Ok:
             box.setStandardButtons(QMessageBox::Ok);

@@ -19,8 +19,9 @@ enum BoxAnswer : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 class IShellPrompter : public Ravik2::IPrompter {
 public:
-    // A modal box; returns the button chosen (a box closed without a choice answers IDCANCEL,
-    // or IDNO for Yes/No, or IDOK for a box with OK only). An empty caption is the program's name.
+    // A modal box, its text shown as plain text (never as markup); returns the button chosen (a box closed
+    // without a choice answers IDCANCEL, or IDNO for Yes/No, or IDOK for a box with OK only). An empty
+    // caption is the program's name.
     virtual int MessageBox(const std::string& text, const std::string& caption, BoxButtons buttons,
                            BoxIcon icon) = 0;
     // Chooses an existing file to open, or a file to save to (defaultName proposed). The filter

@@ -1,6 +1,8 @@
 #include "report/zorede/profile.h"
 
+#include <pwd.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,22 @@
 namespace Zorede {
 
 namespace {
+
+bool IsAbsolute(const char* path) {
+    return path != nullptr && path[0] == '/';
+}
+
+// The user's home folder: $HOME, else the password database's entry.
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); IsAbsolute(home)) return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        IsAbsolute(found->pw_dir))
+        return found->pw_dir;
+    return {};
+}
 
 std::string Trim(const std::string& text) {
     const char* blanks = " \t\r";
@@ -69,14 +87,15 @@ KeyPlace FindKey(const std::vector<std::string>& lines, const std::string& secti
 
 }  // namespace
 
+std::string UserFolder(const char* variable, const char* underHome) {
+    if (const char* folder = std::getenv(variable); IsAbsolute(folder)) return folder;
+    // Without any home the folder hangs off the root, as Qt's home path does: usually it cannot
+    // be made and what goes there is lost, but nothing falls back into the report folder.
+    return HomeFolder() + "/" + underHome;
+}
+
 std::string ProfilePath() {
-    std::string base = ".";
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') {
-        base = config;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = std::string(home) + "/.config";
-    }
-    return base + "/Zorede/Zorede.ini";
+    return UserFolder("XDG_CONFIG_HOME", ".config") + "/Zorede/Zorede.ini";
 }
 
 std::string ReadProfileString(const std::string& file, const std::string& section, const std::string& key) {

@@ -5,7 +5,14 @@
 
 namespace Zorede {
 
-// $XDG_CONFIG_HOME/Zorede/Zorede.ini, or ~/.config/Zorede/Zorede.ini when that is not set.
+// A folder of the user's: $variable when it is an absolute path; otherwise underHome in the
+// user's home ($HOME when absolute, else the password database's entry). The viewer's ini and
+// its trace log are found this way.
+std::string UserFolder(const char* variable, const char* underHome);
+
+// $XDG_CONFIG_HOME/Zorede/Zorede.ini, or ~/.config/Zorede/Zorede.ini when that is not set (or
+// not absolute); the home is found as for the trace log, so the ini never lands in the report
+// folder.
 std::string ProfilePath();
 
 // The value of the key in the section; empty when the file, section or key is missing.

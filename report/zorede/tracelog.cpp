@@ -1,15 +1,11 @@
 #include "report/zorede/tracelog.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 #include "core/log.h"
+#include "report/zorede/profile.h"
 
 namespace Zorede {
 
@@ -17,30 +13,10 @@ namespace {
 
 constexpr int kKeptLogFiles = 10;
 
-bool IsAbsolute(const char* path) {
-    return path != nullptr && path[0] == '/';
-}
-
-// The user's home folder: $HOME, else the password database's entry.
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); IsAbsolute(home)) return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        IsAbsolute(found->pw_dir))
-        return found->pw_dir;
-    return {};
-}
-
 }  // namespace
 
 std::string TraceFolder() {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); IsAbsolute(state))
-        return std::string(state) + "/Zorede";
-    // Without any home the folder hangs off the root, as Qt's home path does: usually it cannot
-    // be made and the traces are lost, but none falls back into the report folder.
-    return HomeFolder() + "/.local/state/Zorede";
+    return UserFolder("XDG_STATE_HOME", ".local/state") + "/Zorede";
 }
 
 bool OpenTraceLog() {

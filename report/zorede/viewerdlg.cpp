@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "comm/tftpsocket.h"
+#include "core/log.h"
 #include "core/texts.h"
 #include "report/historyreport.h"
 #include "report/imagereport.h"
@@ -110,17 +111,22 @@ void CReportViewerDlg::BuildControls() {
     m_progress->setTextVisible(false);
     m_browse = new CReportButton(QStringLiteral("..."), this);
     m_browse->setObjectName(QStringLiteral("browse"));
+    m_browse->setAccessibleName(QStringLiteral("Browse For BIN File"));
     m_close = new CReportButton(QStringLiteral("Close"), this);
     m_close->setObjectName(QStringLiteral("close"));
+    // The two "Make Report" buttons are told apart by their reports, as their frames show.
     m_makeDefinitions = new CReportButton(QStringLiteral("Make Report"), this);
     m_makeDefinitions->setObjectName(QStringLiteral("makeDefinitions"));
+    m_makeDefinitions->setAccessibleName(QStringLiteral("Make Local Proc Definitions Report"));
     m_makeHistory = new CReportButton(QStringLiteral("Make Report"), this);
     m_makeHistory->setObjectName(QStringLiteral("makeHistory"));
+    m_makeHistory->setAccessibleName(QStringLiteral("Make History Report"));
     m_ipAddress = new QLineEdit(this);
     m_ipAddress->setObjectName(QStringLiteral("ipAddress"));
     m_ipAddress->setValidator(new QRegularExpressionValidator(kIpPattern, m_ipAddress));
     m_path = new QLineEdit(this);
     m_path->setObjectName(QStringLiteral("path"));
+    m_path->setAccessibleName(QStringLiteral("Local Path To *.BIN file"));
     m_useDevice = new QRadioButton(QStringLiteral("Use Reader's IP Address"), this);
     m_useDevice->setObjectName(QStringLiteral("useDevice"));
     m_useFile = new QRadioButton(QStringLiteral("Select  Local Path To *.BIN file"), this);
@@ -319,7 +325,12 @@ bool CReportViewerDlg::ReadFromDevice(Ravik2::CTFTPClient& client, const char* n
     wait.exec(QEventLoop::ExcludeUserInputEvents);
     reader.join();
     m_busy = false;
-    if (!ok) m_shell->ShowMessage(client.GetLastError());
+    if (!ok) {
+        // Logged as the client logs a datagram it refuses: what was asked of whom, and why not.
+        Ravik2::Trace("CReportViewerDlg::ReadFromDevice - %s from %s %s: %s", name, ip.c_str(),
+                      client.PeerRefused() ? "refused by the device" : "failed", client.GetLastError());
+        m_shell->ShowDeviceMessage(client.GetLastError());
+    }
     return ok;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +60,31 @@ TEST(DesktopPrompterTest, BoxShowsCaptionTextAndIconAndReturnsTheAnswer) {
         EXPECT_EQ(seen.text, QString::fromUtf8("Delete badge Café?"));
         EXPECT_EQ(seen.icon, c.qtIcon);
     }
+}
+
+// A device's text (here a refused transfer with the device's own TFTP error) is shown as it
+// stands: no bold, no image, no link that opens the browser.
+TEST(DesktopPrompterTest, DeviceTextIsShownAsPlainText) {
+    Controls::CDesktopPrompter prompter;
+    const std::string text =
+        "Fail to upload\nThe device refused: #0:<b>Denied</b> <img src='x.png'> "
+        "<a href=\"http://203.0.113.9/\">help</a>";
+    Qt::TextFormat format = Qt::AutoText, labelFormat = Qt::AutoText;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        format = box->textFormat();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        labelFormat = label->textFormat();
+        shown = label->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    prompter.MessageBox(text, "", Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+    EXPECT_EQ(shown, ToQ(text));
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(labelFormat, Qt::PlainText);
 }
 
 TEST(DesktopPrompterTest, ImportMessagesUseTheProgramName) {

@@ -2,6 +2,7 @@
 // shows that it has the focus.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 
@@ -45,6 +46,26 @@ TEST_F(ViewerTest, TabWalksTheWindowFromTopToBottomAndShowsTheFocus) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     EXPECT_EQ(walked, expected);
+}
+
+// Every control Tab reaches has a name of its own for screen readers and test robots: the two
+// "Make Report" buttons are named by their reports.
+TEST_F(ViewerTest, EveryControlHasItsOwnAccessibleName) {
+    auto& dlg = Open();
+    QStringList names;
+    for (QWidget* widget : dlg.findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus)) continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        const QString name = accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
+        EXPECT_FALSE(name.isEmpty()) << widget->objectName().toStdString();
+        names.append(name);
+    }
+    EXPECT_EQ(names.removeDuplicates(), 0) << names.join(", ").toStdString();
+    const auto nameOf = [this](const char* object) {
+        return QAccessible::queryAccessibleInterface(Child<QWidget>(object))->text(QAccessible::Name);
+    };
+    EXPECT_EQ(nameOf("makeDefinitions"), "Make Local Proc Definitions Report");
+    EXPECT_EQ(nameOf("makeHistory"), "Make History Report");
 }
 
 }  // namespace

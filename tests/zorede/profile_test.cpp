@@ -2,11 +2,14 @@
 #include "report/zorede/profile.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <fstream>
 #include <iterator>
 
+#include "report/zorede/tracelog.h"
 #include "scoped_env.h"
 
 using namespace Zorede;
@@ -30,6 +33,25 @@ TEST(Profile, PathFollowsXdgConfigHomeThenHome) {
     EXPECT_EQ(ProfilePath(), "/home/op/.config/Zorede/Zorede.ini");
     env.Set("XDG_CONFIG_HOME", nullptr);
     EXPECT_EQ(ProfilePath(), "/home/op/.config/Zorede/Zorede.ini");
+}
+
+// Without a usable HOME or XDG_CONFIG_HOME the ini goes where the trace log goes, under the
+// home the password database names: never into the current directory, the report folder.
+TEST(Profile, WithoutAHomeTheIniFollowsTheTraceLog) {
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string home = entry->pw_dir;
+    ScopedEnv env;
+    env.Set("XDG_STATE_HOME", nullptr);
+    for (const char* homeValue : {static_cast<const char*>(nullptr), "", "op"}) {
+        SCOPED_TRACE(homeValue ? homeValue : "(unset)");
+        env.Set("HOME", homeValue);
+        for (const char* config : {static_cast<const char*>(nullptr), "", "cfg"}) {
+            env.Set("XDG_CONFIG_HOME", config);
+            EXPECT_EQ(ProfilePath(), home + "/.config/Zorede/Zorede.ini");
+        }
+        EXPECT_EQ(TraceFolder(), home + "/.local/state/Zorede");
+    }
 }
 
 TEST(Profile, WritesCreateFolderAndReplaceOnlyTheirKey) {

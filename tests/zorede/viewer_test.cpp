@@ -1,16 +1,21 @@
 // The viewer's window without a device: the address check, the file source, the ini, the keys,
 // the progress animation, and a picture of the window.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
+#include "boxcatcher.h"
+#include "report/fifoguard.h"
 #include "support/widgets.h"
 #include "viewer_fixture.h"
 
@@ -86,6 +91,8 @@ TEST_F(ViewerTest, FileSourceWritesTheDefinitionsReport) {
         {"long.bin", MinimalImage(200000), true, {}, true},  // only the buffer is read
         {"zeros.bin", std::string(130536, '\0'), true, {"Empty or invalid image"}, false},
         {"missing.bin", "", false, {"Error opening BIN file"}, false},
+        {"folder.bin", "", false, {"Error opening BIN file"}, false},  // no regular file
+        {"fifo.bin", "", false, {"Error opening BIN file"}, false},    // no regular file, no writer
     };
     auto& dlg = Open();
     Ip()->setText("10.9.9.9");
@@ -93,6 +100,10 @@ TEST_F(ViewerTest, FileSourceWritesTheDefinitionsReport) {
         SCOPED_TRACE(c.name);
         const std::string path = Report(c.name);
         if (c.exists) WriteFile(path, c.bytes);
+        if (std::string(c.name) == "folder.bin") std::filesystem::create_directory(path);
+        if (std::string(c.name) == "fifo.bin") {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        }
         shell = {};
         shell.chosenFile = path;
         dlg.OnBrowse();
@@ -103,7 +114,8 @@ TEST_F(ViewerTest, FileSourceWritesTheDefinitionsReport) {
         EXPECT_FALSE(Child<QRadioButton>("useDevice")->isChecked());
         std::filesystem::remove(Report("Zorede.xml"));
 
-        dlg.OnMakeDefinitionsReport();
+        EXPECT_TRUE(ReturnsWithoutAWriter(path, [&] { dlg.OnMakeDefinitionsReport(); }))
+            << "the window waited for a writer";
         EXPECT_EQ(shell.messages, c.messages);
         if (c.opened) {
             EXPECT_EQ(shell.opened, std::vector<std::string>{Report("Zorede.xml")});
@@ -114,6 +126,33 @@ TEST_F(ViewerTest, FileSourceWritesTheDefinitionsReport) {
     }
     // A file source never stores the address.
     EXPECT_FALSE(std::filesystem::exists(Ini()));
+}
+
+// A report folder whose name is not UTF-8 (here Latin-1 bytes): the browser is handed the
+// report's own path, byte for byte. The desktop's handler of file addresses is replaced by a text
+// browser that keeps the address it is given.
+TEST_F(ViewerTest, ReportInAFolderNamedInAnotherEncodingOpensAtItsPath) {
+    const std::string reports = folder + "/r\xE9ports";
+    std::filesystem::create_directory(reports);
+    ASSERT_EQ(::chdir(reports.c_str()), 0);
+    WriteFile(folder + "/image.bin", MinimalImage());
+    QTextBrowser handler;
+    QUrl seen;
+    QObject::connect(&handler, &QTextBrowser::sourceChanged, [&seen](const QUrl& url) { seen = url; });
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &handler, "setSource");
+    dialog = std::make_unique<Zorede::CReportViewerDlg>(nullptr);
+    Ip()->setText("10.1.0.2");
+    Child<QRadioButton>("useFile")->setChecked(true);
+    Child<QLineEdit>("path")->setText(QString::fromStdString(folder + "/image.bin"));
+    zoredetest::CBoxCatcher boxes;
+    dialog->OnMakeDefinitionsReport();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(boxes.seen.empty());
+    const std::string opened =
+        QByteArray::fromPercentEncoding(seen.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+    EXPECT_EQ(seen.scheme(), "file");
+    EXPECT_EQ(opened, reports + "/Zorede.xml");
+    EXPECT_TRUE(std::filesystem::is_regular_file(opened));
 }
 
 TEST_F(ViewerTest, CancelledFileChoiceChangesNothing) {
