@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -102,6 +103,28 @@ TEST_F(ViewerTest, ReportsFromTheDeviceAndASilentAddress) {
             EXPECT_EQ(std::system(check.c_str()), 0) << name;
         }
 
+        // An erased master (its image all zeros) whose history transfer ended early: the events
+        // that arrived are listed, and the operator is told both.
+        const std::string history = Slurp(served + "/lpHistory.bin");
+        std::ofstream(served + "/lpHistory.bin", std::ios::binary | std::ios::trunc)
+            << history.substr(0, 4 + 16 * 3);
+        std::ofstream(served + "/AA52", std::ios::binary | std::ios::trunc) << std::string(130536, '\0');
+        shell.messages.clear();
+        dlg.OnMakeHistoryReport();
+        const std::string report = Slurp(Report("History.xml"));
+        const auto rows = std::count(report.begin(), report.end(), '\n') - 4;  // less the header and end
+        ASSERT_EQ(shell.messages.size(), 1u);
+        EXPECT_EQ(shell.messages[0].rfind("The device's image could not be read", 0), 0u)
+            << shell.messages[0];
+        EXPECT_NE(
+            shell.messages[0].find("\nThe history file holds 52 bytes, less than a whole history (131072 "
+                                   "bytes): the transfer ended early. The report lists the " +
+                                   std::to_string(rows) + " records that were read."),
+            std::string::npos)
+            << shell.messages[0];
+        EXPECT_GT(rows, 0);
+        EXPECT_EQ(shell.opened.size(), 3u);
+
         // Nobody answers: the client's error, no report, and the stored address stays.
         Ip()->setText(kSilentIp);
         policy.blockWaitMs = 200;
@@ -112,7 +135,7 @@ TEST_F(ViewerTest, ReportsFromTheDeviceAndASilentAddress) {
             (dlg.*command)();
             EXPECT_EQ(shell.messages, std::vector<std::string>{"Error connecting to device"});
         }
-        EXPECT_EQ(shell.opened.size(), 2u);
+        EXPECT_EQ(shell.opened.size(), 3u);
         EXPECT_EQ(Zorede::ReadProfileString(Ini(), Zorede::CReportViewerDlg::kProfileSection, "IP"),
                   "10.0.0.1");
         dialog.reset();
