@@ -592,10 +592,14 @@ TEST_F(TftpClientTest, CancelEndsEveryWaitSoon) {
         Peer listen;
         std::atomic<bool> cancel{false};
         m_client.SetCancelCheck([&cancel] { return cancel.load(); });
+        // The stop comes once the client has sent what precedes the wait under test: the
+        // request, or the first block after the request's answer.
         std::thread peer([&] {
             auto request = listen.Recv(30000);
-            if (request && c.answerRequest) listen.Send(Ack(0), request->from);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (request && c.answerRequest) {
+                listen.Send(Ack(0), request->from);
+                listen.Recv(30000);
+            }
             cancel = true;
         });
         Connect(listen.Port());

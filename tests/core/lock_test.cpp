@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "store_util.h"
@@ -29,11 +30,18 @@ TEST(Lock, ReentrantInOneThreadAndReleasedByTheOutermostObject) {
             EXPECT_FALSE(inner.Unlock());
         }
         EXPECT_EQ(CLPSingleLock::OwnerThreadId(), CLPSingleLock::CurrentThreadId());
+        // Another thread is refused the lock while it is held here, then gets it once released.
+        std::promise<bool> tried;
+        std::future<bool> refused = tried.get_future();
         other = std::thread([&] {
-            CLPSingleLock waiting(5000);
+            {
+                CLPSingleLock attempt;
+                tried.set_value(!attempt.Lock(0));
+            }
+            CLPSingleLock waiting(30000);
             otherGotIt = waiting.IsLocked();
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(refused.get());
         EXPECT_FALSE(otherGotIt);
         EXPECT_TRUE(outer.Unlock());
         EXPECT_FALSE(outer.Unlock());

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -403,16 +404,25 @@ TEST(ImportText, FormatCountsFillsOnlyNumberConversions) {
 }
 
 // The image block belongs to the device manager, whose transfer thread may replace it at any
-// moment while holding the process lock; the import copies it under that lock.
+// moment while holding the process lock; the import copies it under that lock. The transfer
+// thread first tries the lock while the import asks for the block (it must be held then), then
+// waits for it and replaces the block once the copy is done.
 struct CReplacingManager {
     std::vector<uint8_t> image = std::vector<uint8_t>(kImageSize, 0x11);
     std::thread transfer;
+    bool lockedOutWhileAsked = false;
     const uint8_t* GetRFReaderImage(uint32_t) {
-        transfer = std::thread([this] {
+        std::promise<bool> tried;
+        std::future<bool> lockedOut = tried.get_future();
+        transfer = std::thread([this, &tried] {
+            {
+                CLPSingleLock attempt;
+                tried.set_value(!attempt.Lock(0));
+            }
             CLPSingleLock lock(30000);  // waits out the copy, however slow the machine
             if (lock.IsLocked()) std::fill(image.begin(), image.end(), 0xEE);
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        lockedOutWhileAsked = lockedOut.get();
         return image.data();
     }
     const uint8_t* GetEspaImage(uint32_t) { return nullptr; }
@@ -425,6 +435,7 @@ TEST(ImportDevices, ImageIsCopiedUnderTheProcessLock) {
     std::vector<uint8_t> block(kImageSize);
     ASSERT_TRUE(devices.CopyRFReaderImage(1, block.data()));
     manager.transfer.join();
+    EXPECT_TRUE(manager.lockedOutWhileAsked);                          // held for the copy
     EXPECT_EQ(block, std::vector<uint8_t>(kImageSize, 0x11));          // the copy is whole
     EXPECT_EQ(manager.image, std::vector<uint8_t>(kImageSize, 0xEE));  // replaced after it
     EXPECT_FALSE(devices.CopyEspaImage(1, block.data()));
