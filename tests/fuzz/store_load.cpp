@@ -81,7 +81,7 @@ bool KnownDifference(const std::string& key, const std::string& value, const std
 
 // The first load and the load of its saved form hold the same records, and every key either
 // form names reads the same in both.
-void CheckSameRecords(CCache& first, CCache& reload, const std::string& saved) {
+void CheckSameRecords(CCache& first, CCache& reload, const std::string& saved, const std::string& second) {
     std::vector<std::string> ids, reloadIds;
     first.GetAllIdTexts(ids);
     reload.GetAllIdTexts(reloadIds);
@@ -90,7 +90,7 @@ void CheckSameRecords(CCache& first, CCache& reload, const std::string& saved) {
         std::abort();
     KeysById keys;
     AddKeys(saved, keys);
-    AddKeys(SavedForm(reload), keys);
+    AddKeys(second, keys);
     for (const auto& [id, names] : keys) {
         for (const std::string& key : names) {
             std::string value, reloaded;
@@ -106,22 +106,18 @@ void CheckSameRecords(CCache& first, CCache& reload, const std::string& saved) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    {
-        CCache probe;
-        const std::string empty = SavedForm(probe);
-        if (!probe.Load(MemoryFile(input.data(), input.size()))) {
-            // Refused: nothing of the file stays in the store, which is marked as not saved over it.
-            if (SavedForm(probe) != empty || !probe.LoadFailed()) std::abort();
-            return 0;
-        }
-    }
     CCache first;
-    Load(first, input);
+    const std::string empty = SavedForm(first);
+    if (!first.Load(MemoryFile(input.data(), input.size()))) {
+        // Refused: nothing of the file stays in the store, which is marked as not saved over it.
+        if (SavedForm(first) != empty || !first.LoadFailed()) std::abort();
+        return 0;
+    }
     const std::string saved = SavedForm(first);
     CCache reload;
     Load(reload, saved);
-    CheckSameRecords(first, reload, saved);
-    const std::string second = SavedForm(SavedForm(input));
+    const std::string second = SavedForm(reload);
+    CheckSameRecords(first, reload, saved, second);
     if (SavedForm(second) != second) std::abort();
     // No id a file can hold uses up the ids: a new record gets an id of its own.
     const size_t sections = Sections(first);
