@@ -1,11 +1,11 @@
 #pragma once
 // A reading of a written image of the fuzz targets' own, by the byte offsets of the image's
 // layout (not through the builders' or the import's structures), and its comparison with the
-// store the image was built from: every rule's trigger and every action written holds the
-// stored values of a record of the master, whole. Records are matched in the store's order
-// (the builders write a master's rules and actions in that order, leaving some out): each
-// written entry must be the next record whose stored values it holds, so a value written cut
-// (a hold time of 65540 written as 4) matches no record and fails.
+// store the image was built from: every rule's trigger, every action and every time frame
+// written holds the stored values of a record, whole. Records are matched in the store's order
+// (the builders write a master's rules and actions, and the time frames, in that order, leaving
+// some out): each written entry must be the next record whose stored values it holds, so a
+// value written cut (a hold time of 65540 written as 4) matches no record and fails.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -171,13 +171,38 @@ bool InOrder(CCache& store, const CDWordArray& records, const std::vector<Entry>
     return true;
 }
 
-// Whether the image written for the master holds its rules' and actions' stored values.
+// A time frame slot: start second and days in the first word (bits 8-31, 0-7), end second and
+// holiday types in the second (bits 0-23, 24-31); both words 0 for a free slot.
+struct TimeFrame {
+    uint32_t start, end, days, holidays;
+};
+
+// The used time frame slots; an ESPA interface's slot 0 holds its built-in zone, no stored frame.
+inline std::vector<TimeFrame> TimeFrames(const uint8_t* image, Kind kind) {
+    std::vector<TimeFrame> out;
+    for (int slot = kind == Kind::Espa ? 1 : 0; slot < kTimeFrames; ++slot) {
+        const uint32_t first = At<uint32_t>(image, 4 + 8 * slot), second = At<uint32_t>(image, 8 + 8 * slot);
+        if (first != 0 || second != 0)
+            out.push_back({first >> 8, second & 0xFFFFFF, first & 0xFF, second >> 24});
+    }
+    return out;
+}
+
+inline bool HoldsFrame(CCache& store, uint32_t zone, const TimeFrame& f) {
+    return Holds(store, zone, "TimeStart", f.start) && Holds(store, zone, "TimeEnd", f.end) &&
+           Holds(store, zone, "Days", f.days) && Holds(store, zone, "Holidays", f.holidays);
+}
+
+// Whether the image written for the master holds its rules', actions' and time frames' stored
+// values (time frames in the store's order: every frame of the store is written, or left out).
 inline bool HoldsStore(CCache& store, uint32_t master, const uint8_t* image, Kind kind) {
-    CDWordArray rules, actions;
+    CDWordArray rules, actions, frames;
     store.GetTriggers(master, rules);
     store.GetOutputs(master, actions);
+    store.GetIdsOfType("LPTimeZone", frames);
     return InOrder(store, rules, Triggers(image, kind), HoldsRule) &&
-           InOrder(store, actions, Actions(image, kind), HoldsAction);
+           InOrder(store, actions, Actions(image, kind), HoldsAction) &&
+           InOrder(store, frames, TimeFrames(image, kind), HoldsFrame);
 }
 
 }  // namespace FuzzImage
