@@ -218,6 +218,27 @@ CFuzzStore& Installation(std::vector<uint32_t>& devices) {
     return store;
 }
 
+// Hands the datagram of a record (the sender's IPv4 address, then the text) to the manager as
+// the receive thread does, the sink knowing what it is.
+void Receive(RavikNG::CReaderManager& manager, CReadingSink& sink, const uint8_t* record, size_t n) {
+    sockaddr_in sender{};
+    sender.sin_family = AF_INET;
+    if (n >= 4) std::memcpy(&sender.sin_addr, record, 4);
+    const size_t skip = n >= 4 ? 4 : n;
+    // The receive thread's buffer: the bytes that arrived, and nothing readable past them.
+    std::vector<char> datagram(record + skip, record + n);
+    Datagram parsed;
+    parsed.message.FromText(std::string(datagram.begin(), datagram.end()));
+    parsed.sender = sender;
+    sink.datagram = &parsed;
+    // As the receive thread: an exception is logged and the next datagram handled.
+    try {
+        manager.HandleMessage(datagram.data(), static_cast<int>(datagram.size()), sender);
+    } catch (const std::exception&) {
+    }
+    sink.datagram = nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -246,25 +267,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += n;
         const uint32_t device = n > 0 ? devices[record[0] % devices.size()] : devices.front();
         switch (kind % 4) {
-            case 0: {
-                sockaddr_in sender{};
-                sender.sin_family = AF_INET;
-                if (n >= 4) std::memcpy(&sender.sin_addr, record, 4);
-                const size_t skip = n >= 4 ? 4 : n;
-                // The receive thread's buffer: the bytes that arrived, and nothing readable past them.
-                std::vector<char> datagram(record + skip, record + n);
-                Datagram parsed;
-                parsed.message.FromText(std::string(datagram.begin(), datagram.end()));
-                parsed.sender = sender;
-                sink.datagram = &parsed;
-                // As the receive thread: an exception is logged and the next datagram handled.
-                try {
-                    manager->HandleMessage(datagram.data(), static_cast<int>(datagram.size()), sender);
-                } catch (const std::exception&) {
-                }
-                sink.datagram = nullptr;
+            case 0:
+                Receive(*manager, sink, record, n);
                 break;
-            }
             case 1: {
                 auto pending = std::make_unique<RavikNG::PendingRequest>();
                 pending->device = device;

@@ -53,6 +53,24 @@ struct CServer {
         if (transfer >= 0) close(transfer);
         transfer = -1;
     }
+    // Sends the input's next datagram to the client (an empty one from the transfer port closes
+    // that port instead); false when there is none or no client has written yet.
+    bool SendNext(const uint8_t* data, size_t size, size_t& at) {
+        Drain();
+        if (at + 2 > size || !known) return false;
+        const bool fromStray = data[at] & 0x80, fromTransfer = !fromStray && (data[at] & 0x40);
+        size_t n = static_cast<size_t>((data[at] & (fromStray ? 0x7F : 0x3F)) << 8 | data[at + 1]);
+        at += 2;
+        if (n > size - at) n = size - at;
+        if (fromTransfer && n == 0) {
+            CloseTransfer();
+            return true;
+        }
+        const int from = fromStray ? stray : fromTransfer ? Transfer() : fd;
+        sendto(from, data + at, n, 0, reinterpret_cast<const sockaddr*>(&client), sizeof client);
+        at += n;
+        return true;
+    }
 };
 
 // Whether the input sends a datagram from the transfer port.
@@ -95,24 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     size_t at = 1;
     Ravik2::CWinSocketTFTPClient client;
-    client.SetCancelCheck([&] {
-        server.Drain();
-        if (at + 2 > size || !server.known) return true;
-        const bool fromStray = data[at] & 0x80, fromTransfer = !fromStray && (data[at] & 0x40);
-        size_t n = static_cast<size_t>((data[at] & (fromStray ? 0x7F : 0x3F)) << 8 | data[at + 1]);
-        at += 2;
-        if (n > size - at) n = size - at;
-        if (fromTransfer && n == 0) {
-            server.CloseTransfer();
-            return false;
-        }
-        sendto(fromStray      ? server.stray
-               : fromTransfer ? server.Transfer()
-                              : server.fd,
-               data + at, n, 0, reinterpret_cast<const sockaddr*>(&server.client), sizeof server.client);
-        at += n;
-        return false;
-    });
+    client.SetCancelCheck([&] { return !server.SendNext(data, size, at); });
     Ravik2::TftpWriteTimeouts timeouts;
     timeouts.requestAckMs = timeouts.blockAckMs = UsesTransferPort(data, size) ? 20 : 1000;
     timeouts.blockSends = 2;
