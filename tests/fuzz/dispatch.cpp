@@ -2,7 +2,8 @@
 // installation with an RF reader master, a slave of each kind, an LF master and slave, an ESPA
 // interface and a badge, with no socket and no thread; the IR reader has a firmware file waiting
 // for its power-up and the RF slave is marked for a firmware change. No datagram, nor any
-// sequence of them, may crash, overrun, hang or make the manager hold more than it was sent.
+// sequence of them, may crash, overrun, hang or make the manager hold more than it was sent;
+// every text of a notice ends inside its field and is the datagram's value cut to the field.
 //
 // Input: records, each a kind byte, a big-endian 16-bit length and that many bytes:
 //   kind % 4 == 0: a datagram; its first 4 bytes are the sender's IPv4 address, the rest the text;
@@ -82,10 +83,24 @@ const std::vector<DeviceRow>& Rows() {
 const char* const kRequestTypes[] = {"SetParams",   "GetParams", "IPChangeRequest", "LocalProc",
                                      "FieldUpdate", "Reset",     "TestDevice",      "DeviceScan"};
 
-// Reads every text a notice carries to its end, so a field left unterminated shows as an overrun,
-// and hands each notice to what the program does with it: a scan answer to the scan dialog's
-// list, a heard badge to the enrolment dialog's handler, a device reply to the devices page's
-// check of a parameters read.
+// A text field of a notice ends inside its own size and holds the value cut to that size: a
+// field filled to its end without its terminator runs into the next field of the same record,
+// where the address sanitizer cannot see it, so every field is checked here.
+template <size_t N>
+void CheckField(const char (&field)[N], const std::string& value) {
+    if (std::memchr(field, '\0', N) == nullptr || value.compare(0, N - 1, field) != 0) std::abort();
+}
+
+// The datagram being handled, parsed as the manager parses it, and its sender: what a scan
+// answer's texts are checked against.
+struct Datagram {
+    RavikNG::CKeyValueMessage message;
+    sockaddr_in sender{};
+};
+
+// Hands each notice to what the program does with it: a scan answer to the scan dialog's list,
+// whose check and selection it passes; a heard badge to the enrolment dialog's handler, whose
+// candidate becomes a badge; a device reply to the devices page's check of a parameters read.
 struct CReadingSink : RavikNG::INoticeSink {
     CReadingSink(CCache& cache, const std::vector<uint32_t>& ids) : store(cache), devices(ids), scan(cache) {
         scan.SetShowAll(true);
@@ -93,10 +108,9 @@ struct CReadingSink : RavikNG::INoticeSink {
     CCache& store;
     const std::vector<uint32_t>& devices;
     Devices::CScanForm scan;
-    size_t read = 0;
+    const Datagram* datagram = nullptr;
     void DeviceListChanged(uint32_t, uint32_t) override {}
     void DeviceReply(const std::string& text) override {
-        read += text.size();
         for (const uint32_t device : devices) Devices::IsParamsReplyOf(store, device, text);
     }
     void BadgeHeard(const RavikNG::BadgeEvent& event) override {
@@ -108,22 +122,56 @@ struct CReadingSink : RavikNG::INoticeSink {
         filter.active = event.badgeId % 4 == 2;
         filter.passive = event.badgeId % 4 == 3;
         const auto heard = Badges::Enrolment::OnBadgeHeard(store, event, true, filter);
-        // A candidate's RFID is upper-case hexadecimal of at least 8 digits.
-        if (heard.candidate &&
-            (heard.candidate->rfid.size() < 8 ||
-             heard.candidate->rfid.find_first_not_of("0123456789ABCDEF") != std::string::npos))
+        if (heard.candidate) Enrol(*heard.candidate);
+    }
+    // A candidate's RFID is upper-case hexadecimal of at least 8 digits; added, it is a badge
+    // that a second add of the same candidate finds, refusing it without a record.
+    void Enrol(Badges::Enrolment::Candidate candidate) {
+        if (candidate.rfid.size() < 8 ||
+            candidate.rfid.find_first_not_of("0123456789ABCDEF") != std::string::npos)
             std::abort();
+        candidate.groups.push_back(devices.front());  // a device is no badge group: never joined
+        uint32_t created = 0;
+        if (Badges::Enrolment::AddCandidate(store, candidate, created)) return;
+        std::string type;
+        if (created == 0 || !store.GetProgramId(type, created) || type != "RavikBadge") std::abort();
+        uint32_t again = 0;
+        if (!Badges::Enrolment::AddCandidate(store, candidate, again) || again != 0) std::abort();
     }
     void ScanResult(const RavikNG::DeviceScanResult& r) override {
-        for (const char* text : {r.DeviceId, r.HostMAC, r.DeviceIP, r.DeviceType, r.SoftwareVersion})
-            read += std::strlen(text);
+        if (!datagram) std::abort();  // a scan answer comes from a datagram only
+        const RavikNG::CKeyValueMessage& m = datagram->message;
+        CheckField(r.DeviceId, m.GetString("DeviceId"));
+        CheckField(r.HostMAC, m.GetString("HostMAC"));
+        CheckField(r.DeviceType, m.GetString("DeviceType"));
+        CheckField(r.SoftwareVersion, m.GetString("SoftwareVersion"));
+        char sender[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &datagram->sender.sin_addr, sender, sizeof sender);
+        const std::string ip = m.GetString("DeviceIP");
+        CheckField(r.DeviceIP, !ip.empty() || datagram->sender.sin_addr.s_addr == 0 ? ip : sender);
         // A device is listed once: the same answer again adds no row.
         if (scan.Report(r) && scan.Report(r)) std::abort();
     }
-    void OperationResult(uint32_t, const RavikNG::StepResult& result) override {
-        read += std::strlen(result.text);
+    // Asks to check every row (answering yes or no to a question), then takes the selection:
+    // each device it hands back is a row that was checked, under the id the device reported.
+    void CheckRows(bool answer) {
+        const Forms::Ask ask = [answer](const std::string&) { return answer; };
+        for (size_t i = 0; i < scan.Rows().size(); ++i) {
+            Forms::Refusal refusal;
+            if (scan.MayCheck(scan.Rows()[i], ask, refusal)) scan.SetChecked(i, true);
+        }
+        for (const Devices::ScanSelection& chosen : scan.Selection()) {
+            bool listed = false;
+            for (const Devices::ScanRow& row : scan.Rows())
+                listed |= row.checked && row.reportedId == chosen.deviceId && row.type == chosen.type;
+            if (!listed) std::abort();
+        }
     }
-    void StatusText(const std::string& text) override { read += text.size(); }
+    void OperationResult(uint32_t, const RavikNG::StepResult& result) override {
+        if (std::memchr(result.text, '\0', sizeof result.text) == nullptr) std::abort();
+        if (result.result == 1 && std::strcmp(result.text, "Successful") != 0) std::abort();
+    }
+    void StatusText(const std::string&) override {}
 };
 
 std::time_t FixedClock() {
@@ -170,6 +218,27 @@ CFuzzStore& Installation(std::vector<uint32_t>& devices) {
     return store;
 }
 
+// Hands the datagram of a record (the sender's IPv4 address, then the text) to the manager as
+// the receive thread does, the sink knowing what it is.
+void Receive(RavikNG::CReaderManager& manager, CReadingSink& sink, const uint8_t* record, size_t n) {
+    sockaddr_in sender{};
+    sender.sin_family = AF_INET;
+    if (n >= 4) std::memcpy(&sender.sin_addr, record, 4);
+    const size_t skip = n >= 4 ? 4 : n;
+    // The receive thread's buffer: the bytes that arrived, and nothing readable past them.
+    std::vector<char> datagram(record + skip, record + n);
+    Datagram parsed;
+    parsed.message.FromText(std::string(datagram.begin(), datagram.end()));
+    parsed.sender = sender;
+    sink.datagram = &parsed;
+    // As the receive thread: an exception is logged and the next datagram handled.
+    try {
+        manager.HandleMessage(datagram.data(), static_cast<int>(datagram.size()), sender);
+    } catch (const std::exception&) {
+    }
+    sink.datagram = nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -198,20 +267,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += n;
         const uint32_t device = n > 0 ? devices[record[0] % devices.size()] : devices.front();
         switch (kind % 4) {
-            case 0: {
-                sockaddr_in sender{};
-                sender.sin_family = AF_INET;
-                if (n >= 4) std::memcpy(&sender.sin_addr, record, 4);
-                const size_t skip = n >= 4 ? 4 : n;
-                // The receive thread's buffer: the bytes that arrived, and nothing readable past them.
-                std::vector<char> datagram(record + skip, record + n);
-                // As the receive thread: an exception is logged and the next datagram handled.
-                try {
-                    manager->HandleMessage(datagram.data(), static_cast<int>(datagram.size()), sender);
-                } catch (const std::exception&) {
-                }
+            case 0:
+                Receive(*manager, sink, record, n);
                 break;
-            }
             case 1: {
                 auto pending = std::make_unique<RavikNG::PendingRequest>();
                 pending->device = device;
@@ -234,6 +292,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
+    sink.CheckRows(size % 2 == 0);
     // Whatever the datagrams did, the queues hold no more than the requests a run can make.
     if (manager->QueuedTransferCount() > size || manager->QueuedMessageCount() > size + devices.size())
         std::abort();

@@ -5,10 +5,15 @@
 //
 // Input: a mode byte (bits 0-1: firmware write, raw write, viewer read; bits 2-7: the file's
 // size in blocks of 512 bytes plus 100), then datagrams, each a big-endian 16-bit length (bit 15:
-// sent from a port other than the server's) followed by that many bytes. The server's socket
-// gives the client one datagram each time the client waits, and none once they are used up (the
-// transfer is then stopped through its cancel check, as its caller would).
+// sent from a port other than the server's; bit 14: sent from the server's transfer port, a port
+// of its own that the server may close) followed by that many bytes. The server's socket gives
+// the client one datagram each time the client waits, and none once they are used up (the
+// transfer is then stopped through its cancel check, as its caller would). An empty datagram
+// from the transfer port is none: the server closes that port and sends nothing, and the client
+// waits out its time (short in an input that uses the transfer port), so a write whose server
+// ends its side after the last block meets a closed port.
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -25,19 +30,57 @@
 
 namespace {
 
-// The server: its own port and a stray one; it learns the client's address from what it reads.
+// The server: its own port, a stray one and a transfer port opened at its first use and closed on
+// request; it learns the client's address from what it reads.
 struct CServer {
-    uint16_t port = 0, strayPort = 0;
+    uint16_t port = 0, strayPort = 0, transferPort = 0;
     int fd = LoopbackSocket(port);
     int stray = LoopbackSocket(strayPort);
+    int transfer = -1;
     sockaddr_in client{};
     bool known = false;
 
     void Drain() {
         if (DrainSocket(fd, &client)) known = true;
         DrainSocket(stray);
+        if (transfer >= 0) DrainSocket(transfer);
+    }
+    int Transfer() {
+        if (transfer < 0) transfer = LoopbackSocket(transferPort);
+        return transfer;
+    }
+    void CloseTransfer() {
+        if (transfer >= 0) close(transfer);
+        transfer = -1;
+    }
+    // Sends the input's next datagram to the client (an empty one from the transfer port closes
+    // that port instead); false when there is none or no client has written yet.
+    bool SendNext(const uint8_t* data, size_t size, size_t& at) {
+        Drain();
+        if (at + 2 > size || !known) return false;
+        const bool fromStray = data[at] & 0x80, fromTransfer = !fromStray && (data[at] & 0x40);
+        size_t n = static_cast<size_t>((data[at] & (fromStray ? 0x7F : 0x3F)) << 8 | data[at + 1]);
+        at += 2;
+        if (n > size - at) n = size - at;
+        if (fromTransfer && n == 0) {
+            CloseTransfer();
+            return true;
+        }
+        const int from = fromStray ? stray : fromTransfer ? Transfer() : fd;
+        sendto(from, data + at, n, 0, reinterpret_cast<const sockaddr*>(&client), sizeof client);
+        at += n;
+        return true;
     }
 };
+
+// Whether the input sends a datagram from the transfer port.
+bool UsesTransferPort(const uint8_t* data, size_t size) {
+    for (size_t at = 1; at + 2 <= size;) {
+        if ((data[at] & 0xC0) == 0x40) return true;
+        at += 2 + static_cast<size_t>((data[at] & 0x3F) << 8 | data[at + 1]);
+    }
+    return false;
+}
 
 // The files written: a firmware file for "Ravik RF RDR" or raw bytes, of the given size.
 const std::string& FileOf(bool firmware, size_t size) {
@@ -70,20 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     size_t at = 1;
     Ravik2::CWinSocketTFTPClient client;
-    client.SetCancelCheck([&] {
-        server.Drain();
-        if (at + 2 > size || !server.known) return true;
-        const bool fromStray = data[at] & 0x80;
-        size_t n = static_cast<size_t>((data[at] & 0x7F) << 8 | data[at + 1]);
-        at += 2;
-        if (n > size - at) n = size - at;
-        sendto(fromStray ? server.stray : server.fd, data + at, n, 0,
-               reinterpret_cast<const sockaddr*>(&server.client), sizeof server.client);
-        at += n;
-        return false;
-    });
+    client.SetCancelCheck([&] { return !server.SendNext(data, size, at); });
     Ravik2::TftpWriteTimeouts timeouts;
-    timeouts.requestAckMs = timeouts.blockAckMs = 1000;
+    timeouts.requestAckMs = timeouts.blockAckMs = UsesTransferPort(data, size) ? 20 : 1000;
     timeouts.blockSends = 2;
     client.SetWriteTimeouts(timeouts);
 
@@ -110,5 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (client.GetBytesTransferred() > fileSize) std::abort();
     }
     server.Drain();
+    server.CloseTransfer();
     return 0;
 }
