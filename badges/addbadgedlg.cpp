@@ -1,5 +1,7 @@
 #include "badges/addbadgedlg.h"
 
+#include <malloc.h>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -7,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWindow>
@@ -168,8 +171,7 @@ int CAddBadgeDlg::OnBadgeHeard(RavikNG::BadgeEvent event) {
 }
 
 bool CAddBadgeDlg::HasCandidate(const RavikNG::BadgeEvent& event) const {
-    const std::string rfid = Badges::Enrolment::PadRfid(Badges::Enrolment::BadgeIdDigits(event.badgeId));
-    return m_table->FindItem(ToQ(rfid)) >= 0;
+    return m_table->HasRfid(Badges::Enrolment::BadgeIdDigits(event.badgeId));
 }
 
 bool CAddBadgeDlg::AddCandidateRow(const std::string& rfid, const std::string& name) {
@@ -248,6 +250,16 @@ void CAddBadgeDlg::OnClose() {
     if (m_importer) m_importer->Cancel();
     emit refreshBadges();
     hide();
+    // The style keeps the pixmaps it drew for this dialog and its children (header sections,
+    // buttons, the progress bar) under keys made of their palettes, which are this dialog's
+    // own: no later window draws them again, and each dialog opened would add its set to the
+    // application's cache until the cache is full. They go with the dialog; the other windows'
+    // pixmaps are drawn again when next needed.
+    QPixmapCache::clear();
+    // An import leaves the heap with free room between the blocks still in use, its worker's
+    // share in an arena of its own: the pages of that room go back to the system, so that the
+    // program's size does not creep up with every list imported and deleted.
+    ::malloc_trim(0);
     if (m_manual) return m_manual->reject();  // OnAddManual deletes the dialog once it returns
     deleteLater();
 }

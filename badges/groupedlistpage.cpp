@@ -124,12 +124,16 @@ void CGroupedListPage::ConnectLists() {
         if (key == Qt::Key_Delete) OnDeleteRecords();
     });
     connect(m_recordList, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
-        const int row = m_recordList->HitTestCell(point, nullptr);
-        if (row < 0) return;
-        QMenu* menu = BuildContextMenu(row);
-        menu->exec(m_recordList->viewport()->mapToGlobal(point));
-        delete menu;
+        OpenRecordMenu(m_recordList->HitTestCell(point, nullptr), point);
     });
+    m_recordList->installEventFilter(this);
+}
+
+void CGroupedListPage::OpenRecordMenu(int row, const QPoint& point) {
+    if (row < 0) return;
+    QMenu* menu = BuildContextMenu(row);
+    menu->exec(m_recordList->viewport()->mapToGlobal(point));
+    delete menu;
 }
 
 // The group and record buttons: 32-pixel icons, red edges; Tab reaches them, Enter and Space

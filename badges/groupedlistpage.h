@@ -117,6 +117,10 @@ public:
     void OnAddToGroup(uint32_t group);
     // The context menu of a record row (the row becomes the context row); the caller owns it.
     QMenu* BuildContextMenu(int row);
+    // The record's context menu, opened at the point of the record list's viewport. Shift+F10 on
+    // the record list opens it for the current row, below its first cell (a keyboard without
+    // a Menu key).
+    void OpenRecordMenu(int row, const QPoint& point);
     int ContextRow() const { return m_contextRow; }
     // Dragging: the highlight follows the group row under a point of the group list's
     // viewport; the drop adds the records to that row's group (false: no group row there).

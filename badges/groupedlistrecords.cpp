@@ -193,6 +193,12 @@ bool CGroupedListPage::eventFilter(QObject* watched, QEvent* event) {
             // In selection mode the key stops here, so the container's OK does not close.
             return m_choosing;
         }
+        const bool shifted = static_cast<QKeyEvent*>(event)->modifiers() & Qt::ShiftModifier;
+        if (m_recordList && watched == m_recordList && key == Qt::Key_F10 && shifted) {
+            const int row = m_recordList->currentIndex().row();
+            OpenRecordMenu(row, m_recordList->visualRect(m_recordList->model()->index(row, 0)).bottomLeft());
+            return true;
+        }
     }
     if (m_recordList && watched == m_recordList->viewport()) return FilterRecordViewport(event);
     if (m_groupList && watched == m_groupList->viewport()) return FilterGroupViewport(event);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <algorithm>
+#include <numeric>
 
 #include "badges/badgestext.h"
 #include "controls/checkcombobox.h"
@@ -27,6 +28,15 @@ static void RegisterBadgesArt() {
 namespace {
 
 constexpr int kAddButtonId = 3003;
+
+// The Add buttons' icon, decoded once for every row of every table.
+const QImage& AddIcon() {
+    static const QImage icon = [] {
+        RegisterBadgesArt();
+        return QImage(ResourcePath("icon", Badges::kAddRecordsIcon)).convertToFormat(QImage::Format_ARGB32);
+    }();
+    return icon;
+}
 
 }  // namespace
 
@@ -54,7 +64,6 @@ void CListCtrlAddBadges::ResizeColumns() {
 }
 
 void CListCtrlAddBadges::CreateRowControls(int row) {
-    RegisterBadgesArt();
     auto* button = new CListEXIconButton(viewport());
     button->setObjectName(QStringLiteral("addButton"));
     button->SetTextColor(0xFF0000);
@@ -62,8 +71,7 @@ void CListCtrlAddBadges::CreateRowControls(int row) {
     button->SetFaceColors(0xF4ECDF, 0xFF6A31, 0xFF6A31);
     button->SetCheckedTextColor(
         ToColorRef(QApplication::palette().color(QPalette::Disabled, QPalette::Text)));
-    button->Create(QImage(ResourcePath("icon", Badges::kAddRecordsIcon)), GetCellRect(row, kAdd).ToQRect(),
-                   viewport(), kAddButtonId);
+    button->Create(AddIcon(), GetCellRect(row, kAdd).ToQRect(), viewport(), kAddButtonId);
     // Named as its column, as the grid names its cell controls.
     button->setAccessibleName(ResText(Badges::IDS_CANDIDATE_HEADINGS[kAdd]));
     SetCellWidget(row, kAdd, button);
@@ -144,10 +152,31 @@ void CListCtrlAddBadges::ShowRow(int row) {
     SetItemText(row, kGroups, names.isEmpty() ? ResText(Badges::IDS_SELECT_GROUPS) : names.join(','));
 }
 
+int CListCtrlAddBadges::InsertItem(int row, const QString& text) {
+    row = CTypedRowGrid::InsertItem(row, text);
+    if (row >= 0) m_rfids.insert(RfidKey(text));
+    return row;
+}
+
+bool CListCtrlAddBadges::DeleteItem(int row) {
+    const QString key = RfidKey(ToQ(RowValues(row).rfid));
+    if (!CTypedRowGrid::DeleteItem(row)) return false;
+    m_rfids.erase(key);
+    return true;
+}
+
+int CListCtrlAddBadges::FindItem(const QString& text) {
+    return m_rfids.count(RfidKey(text)) ? CTypedRowGrid::FindItem(text) : -1;
+}
+
+bool CListCtrlAddBadges::HasRfid(const std::string& rfid) const {
+    return m_rfids.count(RfidKey(ToQ(Badges::Enrolment::PadRfid(rfid)))) > 0;
+}
+
 int CListCtrlAddBadges::AddRow(const Candidate& candidate) {
     Candidate padded = candidate;
     padded.rfid = Badges::Enrolment::PadRfid(candidate.rfid);
-    if (FindItem(ToQ(padded.rfid)) >= 0) return -1;
+    if (m_rfids.count(RfidKey(ToQ(padded.rfid)))) return -1;
     const int row = InsertItem(GetItemCount(), ToQ(padded.rfid));
     if (row < 0) return -1;
     SetItemData(row, static_cast<uint32_t>(row));
@@ -158,12 +187,27 @@ int CListCtrlAddBadges::AddRow(const Candidate& candidate) {
 }
 
 void CListCtrlAddBadges::SortByRfid(bool ascending) {
-    std::vector<Candidate> rows;
-    for (int row = 0; row < GetItemCount(); ++row) rows.push_back(RowValues(row));
-    std::stable_sort(rows.begin(), rows.end(), [ascending](const Candidate& a, const Candidate& b) {
-        const int order = QString::localeAwareCompare(ToQ(a.rfid), ToQ(b.rfid));
-        return ascending ? order < 0 : order > 0;
+    // An open editor reports for the row it was opened on before the values move.
+    if (GetInPlaceEditor() || GetLabelEditor().IsEditing()) setFocus(Qt::OtherFocusReason);
+    const int rows = GetItemCount();
+    std::vector<QString> keys(static_cast<size_t>(rows));
+    for (int row = 0; row < rows; ++row) keys[static_cast<size_t>(row)] = ToQ(RowValues(row).rfid);
+    std::vector<int> order(static_cast<size_t>(rows));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int compared =
+            QString::localeAwareCompare(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]);
+        return ascending ? compared < 0 : compared > 0;
     });
-    DeleteAllItems();
-    for (const Candidate& row : rows) AddRow(row);
+    std::vector<Candidate> sorted;
+    sorted.reserve(order.size());
+    for (const int from : order) sorted.push_back(std::move(MutableRow(from)));
+    const int current = currentRow();
+    for (int row = 0; row < rows; ++row) {
+        MutableRow(row) = std::move(sorted[static_cast<size_t>(row)]);
+        ShowRow(row);
+        SetItemData(row, static_cast<uint32_t>(row));
+        if (order[static_cast<size_t>(row)] == current) SelectAndFocusRow(row);
+    }
+    RedrawRow(-1);
 }

@@ -3,6 +3,8 @@
 // badge groups and an Add button per row. Each row is a typed candidate (the chosen groups are
 // record ids); the cells show its RFID, its name and the groups' names joined by ",".
 // The Add button reports through cellButtonClicked(row, 3) for the row it sits in when pressed.
+#include <QString>
+#include <unordered_set>
 #include <vector>
 
 #include "badges/enrolment.h"
@@ -26,10 +28,22 @@ public:
     // The RFID, the name, and the groups' names (or "Select Groups" for none).
     void ShowRow(int row) override;
 
+    // A row's RFID goes into the table's set of RFIDs (letter case ignored) as the row is
+    // inserted and leaves it as the row is deleted: whether a badge has a row is one look-up,
+    // whatever the number of rows.
+    int InsertItem(int row, const QString& text) override;
+    bool DeleteItem(int row) override;
+    // The row whose RFID equals the text, letter case ignored; -1 at once when no row has it.
+    int FindItem(const QString& text) override;
+    // Whether a row has the RFID (padded to 8 digits first, as the rows are), letter case ignored.
+    bool HasRfid(const std::string& rfid) const;
+
     // Appends a row for the candidate (the RFID padded to 8 digits) with its Add button;
     // -1 when a row has that RFID already.
     int AddRow(const Badges::Enrolment::Candidate& candidate);
-    // Sorts the rows by RFID (locale-aware, stable), moving each row whole.
+    // Sorts the rows by RFID (locale-aware, stable). The rows' values and texts move; the rows,
+    // their Add buttons and the row count stay, and the current row follows its candidate. An
+    // open editor ends first, for the row it was opened on.
     void SortByRfid(bool ascending);
     // Opens the group list of the row's Groups cell.
     void OpenGroups(int row);
@@ -41,6 +55,8 @@ protected:
 
 private:
     void OnEndLabelEdit(const CCellEditEnd& edit);
+    static QString RfidKey(const QString& rfid) { return rfid.toCaseFolded(); }
 
     PageContext m_context;
+    std::unordered_set<QString> m_rfids;  // every row's RFID, case-folded
 };

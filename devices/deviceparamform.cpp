@@ -201,7 +201,9 @@ Forms::Refusal CDeviceParamForm::CheckEntries(const DeviceParamRow& row) const {
         if (value < 0 || (value == 0 && !Ravik2::StripLeadingZeros(*text).empty()))
             return {0, {}, field, Forms::Shown::Silent};
     }
-    if (row.name.empty()) return Forms::RefusalOf(IDS_NAME_EMPTY, kFieldName);
+    // A name of blanks only names nothing a person can tell apart: refused as an empty one.
+    if (row.name.find_first_not_of(" \t") == std::string::npos)
+        return Forms::RefusalOf(IDS_NAME_EMPTY, kFieldName);
     if (row.name.find_first_of(",:") != std::string::npos)
         return Forms::RefusalOf(IDS_NAME_INVALID, kFieldName);
     // An erased place of the id would store another device's id, or none; so would zeros: the

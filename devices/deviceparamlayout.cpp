@@ -14,6 +14,7 @@
 #include "devices/deviceparamdlg.h"
 #include "devices/devicestext.h"
 #include "devices/ipaddressctrl.h"
+#include "devices/shownfield.h"
 
 using namespace Devices;
 
@@ -34,9 +35,14 @@ Widget* Placed(Widget* widget, const char* name, int x, int y, int width, int he
 }
 
 QLineEdit* ReadOnlyField(QWidget* parent, const char* name, int x, int y, int width) {
-    auto* field = Placed(new QLineEdit(parent), name, x, y, width);
-    field->setReadOnly(true);
-    return field;
+    return Placed(MakeShownField(parent), name, x, y, width);
+}
+
+// A caption that breaks its line on the button ("Set Inputs\n Name") is read out as one line.
+void SetButtonText(QAbstractButton& button, const QString& text) {
+    button.setText(text);
+    if (text.contains(QLatin1Char('\n')))
+        button.setAccessibleName(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
 }
 
 }  // namespace
@@ -137,7 +143,7 @@ void CDeviceParamDlg::LoadTexts() {
         if (auto* label = qobject_cast<QLabel*>(widget))
             label->setText(ResText(textId));
         else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            button->setText(ResText(textId));
+            SetButtonText(*button, ResText(textId));
         else if (auto* group = qobject_cast<QGroupBox*>(widget))
             group->setTitle(ResText(textId));
     }

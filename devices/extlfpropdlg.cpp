@@ -10,6 +10,7 @@
 #include "controls/qtext.h"
 #include "core/texts.h"
 #include "devices/devicestext.h"
+#include "devices/shownfield.h"
 
 using namespace Devices;
 
@@ -36,11 +37,9 @@ CExtLFPropDlg::CExtLFPropDlg(const PageContext& context, uint32_t recordId, QWid
     setObjectName(QStringLiteral("lfParametersDlg"));
     m_lfId = LFField(new CMaskEditCtrl(this), "lfId", 12);
     LFLabel(this, IDS_LF_ID_LABEL, m_lfId, 12);
-    m_dipSwitch = LFField(new QLineEdit(this), "dipSwitch", 44);
-    m_dipSwitch->setReadOnly(true);
+    m_dipSwitch = LFField(MakeShownField(this), "dipSwitch", 44);
     LFLabel(this, IDS_DIP_SWITCH_LABEL, m_dipSwitch, 44);
-    m_range = LFField(new QLineEdit(this), "transmissionRange", 76);
-    m_range->setReadOnly(true);
+    m_range = LFField(MakeShownField(this), "transmissionRange", 76);
     LFLabel(this, IDS_RANGE_LABEL, m_range, 76);
     m_wiegand = new QCheckBox(ResText(IDS_WIEGAND), this);
     m_wiegand->setObjectName(QStringLiteral("wiegand"));

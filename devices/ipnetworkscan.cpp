@@ -233,9 +233,12 @@ void CIPNetworkScan::BuildColumns() {
     const bool reader = m_form.ReaderFilterLayout();
     m_model->Reset();
     const int w = m_list->viewport()->width() / (reader ? 5 : 6);
-    const int widths[] = {w + 30, w, w, w - 50, w + 24, w};
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        m_list->setColumnWidth(column, widths[column]);
+    // The version takes little room, a device id and a MAC more; the last column takes what is
+    // left of the width (and follows it), so that no column is cut and no scroll bar is needed.
+    const int widths[] = {w + 30, w - 10, w, w - 60, w + 24, w};
+    const int last = m_model->columnCount() - 1;
+    for (int column = 0; column < last; ++column) m_list->setColumnWidth(column, widths[column]);
+    m_list->horizontalHeader()->setStretchLastSection(true);
     m_showSlaves->setVisible(reader && !m_tamper);
     UpdateCounter();
     ResetSelectAll();

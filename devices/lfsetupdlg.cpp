@@ -8,6 +8,7 @@
 #include "controls/qtext.h"
 #include "devices/devicelistform.h"
 #include "devices/devicestext.h"
+#include "devices/shownfield.h"
 
 using namespace Devices;
 
@@ -34,10 +35,9 @@ CLFSetupDlg::CLFSetupDlg(const PageContext& context, QWidget* parent)
     m_id->setObjectName(QStringLiteral("lfId"));
     m_id->setGeometry(110, 50, 60, 28);
     SetupLabel(this, IDS_LF_SETUP_ID, m_id, 50);
-    m_dipSwitch = new QLineEdit(this);
+    m_dipSwitch = MakeShownField(this);
     m_dipSwitch->setObjectName(QStringLiteral("dipSwitch"));
     m_dipSwitch->setGeometry(110, 88, 170, 28);
-    m_dipSwitch->setReadOnly(true);
     SetupLabel(this, IDS_LF_SETUP_DIP, m_dipSwitch, 88);
     MakeOkCancel(290, 132);
     m_ok->setText(ResText(IDS_LF_SETUP_OK));

@@ -39,7 +39,9 @@ LFSetupRow CLFSetupForm::Load(uint32_t id) const {
 }
 
 Forms::Refusal CLFSetupForm::Check(uint32_t id, const LFSetupRow& row) const {
-    if (row.name.empty()) return Forms::RefusalOf(IDS_LF_NAME_EMPTY, kLFSetupName);
+    // A name of blanks only is refused as an empty one.
+    if (row.name.find_first_not_of(" \t") == std::string::npos)
+        return Forms::RefusalOf(IDS_LF_NAME_EMPTY, kLFSetupName);
     const std::string lfId = CleanLFId(row.id);
     if (lfId.empty()) {
         Forms::Refusal refusal = Forms::RefusalOf(IDS_LF_ID_EMPTY, kLFSetupId);

@@ -203,6 +203,11 @@ void CRuleTableBase::DrawCell(int row, int column, const CCellRect& cell, bool, 
 }
 
 void CRuleTableBase::OnCellDoubleClick(int row, int column) {
+    // Any other cell opens its editor, as a press on its marker does (the row is focused now).
+    if (column != kNameColumn) {
+        const CCellRect cell = GetCellRect(row, column);
+        return OnCellClick(row, column, cell.right - 1, cell.top + 1, cell);
+    }
     const uint32_t record = GetItemData(row);
     // Only "Admin" changes a rule, its message included.
     if (column != kNameColumn || record == 0 || !IsAdminUser()) return;

@@ -1,7 +1,9 @@
 // The badges page's commands offscreen: group commands, the context menu, removing, deleting,
 // dropping, Badge Parameters and the enrolment dialog; screenshots of the page, its menu and a
 // drop target.
+#include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 
 #include "badges/addbadgedlg.h"
 #include "badges/badgepropdlg.h"
@@ -77,6 +79,31 @@ TEST_F(BadgePageTest, GroupHeaderClicksKeepTheAllGroupFirst) {
         ClickHeader(page->GroupList(), 0);
         EXPECT_EQ(GroupNames(), names);
     }
+}
+
+// Shift+F10 opens the current record's menu (a keyboard without a Menu key puts a badge into a
+// group so); F10 alone opens nothing.
+TEST_F(BadgePageTest, ShiftF10OpensTheCurrentRecordsMenu) {
+    Open(6);
+    page->OnSetActive();
+    CTransparentListCtrl* list = page->RecordList();
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(2, 0));
+    QStringList opened;
+    auto closeMenu = [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            opened << popup->objectName();
+            popup->close();
+        }
+    };
+    QTimer::singleShot(0, closeMenu);
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(opened, QStringList{"recordMenu"});
+    EXPECT_EQ(page->ContextRow(), 2);
+    QTimer::singleShot(0, closeMenu);
+    QTest::keyClick(list, Qt::Key_F10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, QStringList{"recordMenu"});
 }
 
 TEST_F(BadgePageTest, ContextMenuOffersOtherGroupsByRecordId) {

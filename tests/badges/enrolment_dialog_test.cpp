@@ -279,6 +279,34 @@ TEST_F(EnrolmentDialog, AddButtonsFollowTheirRows) {
     EXPECT_EQ(store.FindByNeuron(0x50), 0u);
 }
 
+// The sort moves each row's values (its chosen groups too) and the current row with them; the
+// table knows which RFIDs have rows, letter case ignored, through deletions and sorts.
+TEST_F(EnrolmentDialog, SortKeepsEachRowWholeAndTheRfidsKnown) {
+    T().AddRow({"30", "Thirty", {ids.south}});
+    T().AddRow({"1a", "Lower", {}});
+    T().AddRow({"20", "Twenty", {}});
+    T().SelectAndFocusRow(0);
+    T().SortByRfid(true);
+    QStringList order;
+    for (int row = 0; row < T().GetItemCount(); ++row)
+        order << Cell(row, Table::kRfid) + "/" + Cell(row, Table::kName) + "/" + Cell(row, Table::kGroups);
+    EXPECT_EQ(order, (QStringList{"0000001a/Lower/Select Groups", "00000020/Twenty/Select Groups",
+                                  "00000030/Thirty/South"}));
+    EXPECT_EQ(T().RowValues(2).groups, std::vector<uint32_t>{ids.south});
+    EXPECT_EQ(T().currentRow(), 2);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(T().GetItemData(row), static_cast<uint32_t>(row));
+
+    EXPECT_TRUE(T().HasRfid("1A"));
+    EXPECT_EQ(T().AddRow({"0000001A", "Again", {}}), -1);
+    EXPECT_TRUE(m_dialog->HasCandidate(Report(0x1A)));
+    T().DeleteItem(0);
+    EXPECT_FALSE(T().HasRfid("1A"));
+    EXPECT_FALSE(m_dialog->HasCandidate(Report(0x1A)));
+    EXPECT_EQ(T().FindItem("00000030"), 1);
+    EXPECT_EQ(T().AddRow({"1A", "Again", {}}), 2);
+    EXPECT_EQ(T().FindItem("0000001a"), 2);
+}
+
 TEST_F(EnrolmentDialog, ManualEntryAddsACandidate) {
     QTimer::singleShot(0, [] {
         auto* manual = qobject_cast<CAddManualBadgeDlg*>(QApplication::activeModalWidget());

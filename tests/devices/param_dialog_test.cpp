@@ -3,6 +3,7 @@
 // the accessibility bus.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -304,7 +305,7 @@ TEST_F(ParamDialog, AccessibleNamesAndScreens) {
                                                           {"rssiFilter", "RSSI Filter"},
                                                           {"buzzerStyle", "Buzzer Style"},
                                                           {"enableInputs", "Enable Inputs"},
-                                                          {"setInputsName", "Set Inputs\n Name"},
+                                                          {"setInputsName", "Set Inputs Name"},
                                                           {"dhcp", "DHCP"},
                                                           {"ipAddress", "IP Address"},
                                                           {"subnet", "Subnet Mask"},
@@ -324,7 +325,16 @@ TEST_F(ParamDialog, AccessibleNamesAndScreens) {
                 qobject_cast<QComboBox*>(w->parentWidget()) == nullptr) {
                 EXPECT_FALSE(w->objectName().isEmpty()) << w->metaObject()->className();
                 EXPECT_FALSE(AccessibleName(w).isEmpty()) << w->objectName().toStdString();
+                EXPECT_FALSE(AccessibleName(w).contains('\n')) << w->objectName().toStdString();
             }
+        // The fields the device reports are read out as read-only text, not as fields to type in.
+        for (const char* shown : {"voltage", "softwareVersion"}) {
+            QAccessibleInterface* field = QAccessible::queryAccessibleInterface(Child<QWidget>(&d, shown));
+            ASSERT_NE(field, nullptr);
+            EXPECT_TRUE(field->state().readOnly) << shown;
+            EXPECT_FALSE(field->state().editable) << shown;
+            EXPECT_EQ(field->role(), QAccessible::StaticText) << shown;
+        }
         EXPECT_EQ(d.focusWidget(), Child<QWidget>(&d, "name"));
     });
 }

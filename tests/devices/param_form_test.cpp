@@ -75,6 +75,7 @@ TEST_F(ParamForm, OkChecksInOrder) {
         {"comma", "Door,1", "0", "0", IDS_NAME_INVALID, kFieldName},
         {"colon", "Door:1", "0", "0", IDS_NAME_INVALID, kFieldName},
         {"erased name", "", "0", "0", IDS_NAME_EMPTY, kFieldName},
+        {"blanks only", "  \t ", "0", "0", IDS_NAME_EMPTY, kFieldName},
         {"zeros", "Door", "000", "7012", 0, -1},
         {"pasted x5", "Door", "x5", "0", 0, kFieldRssi, Forms::Shown::Silent},
         {"pasted -3", "Door", "-3", "0", 0, kFieldRssi, Forms::Shown::Silent},

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <cstring>
@@ -59,6 +60,16 @@ TEST_F(ScanDialog, ScanChecksAndAddsThroughTheSheet) {
         ASSERT_EQ(scan.Form().Rows().size(), 4u);
         EXPECT_EQ(Child<QLabel>(&d, "counter")->text(), "Device counter: 4");
         Screenshot(&d, "devices-scan");
+        // Every column shows whole within the list, each cell's text within its column.
+        auto* list = Child<QTableView>(&d, "devices");
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        for (int column = 0; column < list->model()->columnCount(); ++column)
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QString text = list->model()->index(row, column).data().toString();
+                EXPECT_LE(list->fontMetrics().horizontalAdvance(text), list->columnWidth(column))
+                    << text.toStdString();
+            }
         // OK with nothing checked stays open.
         Child<QAbstractButton>(&d, "ok")->click();
         EXPECT_TRUE(d.isVisible());

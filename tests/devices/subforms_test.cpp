@@ -223,6 +223,7 @@ TEST_F(SubForms, LFSetupIds) {
         {"A3", "LF", "A3", 0, "A3", "10100011"},
         {"empty id", "LF", "__", IDS_LF_ID_EMPTY, "", "00000000"},
         {"empty name first", "", "__", IDS_LF_NAME_EMPTY, "", "00000000"},
+        {"blank name", "   ", "A3", IDS_LF_NAME_EMPTY, "A3", "10100011"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

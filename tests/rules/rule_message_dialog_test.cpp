@@ -164,5 +164,22 @@ TEST(RuleMessageDialog, DoubleClickOnANameWritesTheRecord) {
     EXPECT_FALSE(opened);
 }
 
+// A double-click in the middle of any other cell opens that cell's editor, as a press on its
+// marker does, on a row that was not focused before.
+TEST(RuleMessageDialog, DoubleClickOnAnotherCellOpensItsEditor) {
+    const Site s = Site::Make();
+    RfDialog d(s.readerA);
+    d.Show();
+    d.Add(MakeRule(s.readerA, {{"Name", "Button"}, {"Event", "1"}}));
+    d.Add(MakeRule(s.readerA, {{"Name", "Other"}, {"Event", "1"}}));
+    d.table->SelectAndFocusRow(0);
+    const CCellRect cell = d.table->GetCellRect(1, Rules::kEventColumn);
+    QTest::mouseDClick(d.Viewport(), Qt::LeftButton, {}, cell.ToQRect().center());
+    Settle();
+    EXPECT_TRUE(d.table->IsRowFocused(1));
+    ASSERT_NE(d.table->GetInPlaceEditor(), nullptr);
+    EXPECT_TRUE(d.table->GetInPlaceEditor()->geometry().intersects(cell.ToQRect()));
+}
+
 }  // namespace
 }  // namespace ruletest
