@@ -144,8 +144,15 @@ std::string CAppLog::GetFileNamePattern() {
 void CAppLog::Open(const std::string& name, int files) {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     m_started = false;
+    m_silent = false;
     m_keptFiles = files;
     m_fileName = name;
+    CloseFile();
+}
+
+void CAppLog::Silence() {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_silent = true;
     CloseFile();
 }
 
@@ -297,6 +304,7 @@ bool CAppLog::WriteRaw(const std::string& text) {
         }
     }
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (m_silent) return true;
     if (!EnsureOpen()) return false;
     std::fwrite(normalised.data(), 1, normalised.size(), m_file);
     CloseFile();
@@ -339,6 +347,33 @@ namespace Ravik2 {
 
 namespace {
 
+// One log line per trace, whatever its values hold (a device's text may carry line breaks that
+// would forge lines): line breaks and other control characters in the message show escaped;
+// the line ends the message's format gives stay.
+std::string EscapeControls(std::string message) {
+    size_t end = message.size();
+    while (end > 0 && (message[end - 1] == '\n' || message[end - 1] == '\r')) --end;
+    size_t i = 0;
+    while (i < end && static_cast<unsigned char>(message[i]) >= 0x20 && message[i] != 0x7F) ++i;
+    if (i == end) return message;
+    std::string out = message.substr(0, i);
+    for (; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(message[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t' || (c >= 0x20 && c != 0x7F)) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out + message.substr(end);
+}
+
 std::string TimedLine(const std::string& message) {
     return "[" + TimeOfDay() + "] " + message + "\n";
 }
@@ -356,7 +391,7 @@ void WriteSummaries(const std::vector<std::string>& summaries) {
 void Trace(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string message = FormatMessage(format, args);
+    std::string message = EscapeControls(FormatMessage(format, args));
     va_end(args);
     // The debugger output sees every line; the log file folds the repeated ones.
     std::vector<std::string> summaries;

@@ -135,7 +135,9 @@ TEST(StoreChanges, RefusedAndFailedSnapshots) {
     snapshot.path = store.dir / "gone/LPDB.txt";
     std::string reason;
     EXPECT_FALSE(store.cache.WriteSnapshot(snapshot, reason));
-    EXPECT_EQ(reason.rfind("cannot create " + store.dir / "gone/LPDB.tmp" + ": No such file", 0), 0u)
+    EXPECT_EQ(reason.rfind(
+                  "cannot create a temporary file for " + store.dir / "gone/LPDB.txt" + ": No such file", 0),
+              0u)
         << reason;
     EXPECT_EQ(storetest::ReadAll(store.dir / "LPDB.txt"), kStore);
 }
