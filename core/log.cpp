@@ -90,9 +90,11 @@ LocalNow Now() {
 }
 
 // Opens a log file for appending (or anew, truncated), made readable by its owner alone when it
-// is new: the log names users and devices of the site. A file that exists keeps its mode.
+// is new: the log names users and devices of the site. A file that exists keeps its mode; a
+// symbolic link in its place is not followed (it would send the log into another file).
 std::FILE* OpenLogFile(const std::string& name, bool truncate) {
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND), 0600);
+    const int fd = ::open(name.c_str(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND), 0600);
     if (fd < 0) return nullptr;
     std::FILE* file = ::fdopen(fd, truncate ? "w+" : "a+");
     if (!file) ::close(fd);
