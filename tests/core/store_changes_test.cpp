@@ -116,7 +116,7 @@ TEST(StoreChanges, SnapshotsAreWrittenInOrder) {
     EXPECT_NE(storetest::ReadAll(store.dir / "LPDB.txt").find("Name=Dora"), std::string::npos);
     EXPECT_TRUE(store.cache.WriteSnapshot(newer, reason));
     EXPECT_NE(storetest::ReadAll(store.dir / "LPDB.txt").find("Name=Dora"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(store.dir / "LPDB.tmp"));
+    EXPECT_EQ(storetest::TemporaryFiles(store.dir.path), std::vector<std::string>{});
 }
 
 // A store whose file could not be read gives no snapshot: nothing is ever written over it. A
