@@ -11,6 +11,8 @@
 
 #include "badges/sheetrow.h"
 #include "badges/spreadsheetfile.h"
+#include "core/filewriter.h"
+#include "core/log.h"
 
 using namespace Badges::Sheet;
 
@@ -52,37 +54,13 @@ bool SplitLines(const std::string& data, std::vector<std::string>& lines) {
     return true;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    for (size_t done = 0; done < data.size();) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes data to a temporary file beside path, syncs it and renames it over path, so the old
-// file stays whole until the new one is complete.
+// Writes data through the one file writer (a temporary file beside path, synced, renamed over
+// it), so the old file stays whole until the new one is complete.
 bool ReplaceFile(const std::string& path, const std::string& data) {
-    const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    const bool written = WriteAll(fd, data) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    std::string reason;
+    if (Ravik2::WriteFileAtomically(path, data, reason)) return true;
+    Ravik2::Trace("CSpreadsheetFile -- %s", reason.c_str());
+    return false;
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // asking for one name.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -212,6 +214,28 @@ void BM_LoadWithIndicesVsFloor(benchmark::State& state) {
     state.counters["load_ratio"] = std::chrono::duration<double>(load) / std::chrono::duration<double>(floor);
 }
 BENCHMARK(BM_LoadWithIndicesVsFloor)->Arg(5000)->Arg(20000)->Arg(kBig)->Unit(benchmark::kMillisecond);
+
+#ifdef CORVEL_TESTKIT
+// The store's load and save outside the program, as the test kit's round trip runs them: a
+// process of its own that takes the heap room as it starts, as the program does.
+void BM_TestkitRoundTrip(benchmark::State& state) {
+    const std::string in = StoreFile(static_cast<int>(state.range(0)));
+    const std::string out = Folder() + "/roundtrip.txt";
+    for (auto _ : state) {
+        char* const argv[] = {const_cast<char*>(CORVEL_TESTKIT), const_cast<char*>("store-roundtrip"),
+                              const_cast<char*>(in.c_str()), const_cast<char*>(out.c_str()), nullptr};
+        pid_t pid = 0;
+        int status = 0;
+        if (::posix_spawn(&pid, CORVEL_TESTKIT, nullptr, nullptr, argv, environ) != 0 ||
+            ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the test kit's round trip failed");
+            break;
+        }
+    }
+    state.counters["records"] = Records(static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_TestkitRoundTrip)->Arg(20000)->Arg(kBig)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 // N badges created one after another, all asking for the same name.
 void BM_CreateBadgesWithOneName(benchmark::State& state) {

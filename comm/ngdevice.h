@@ -102,6 +102,10 @@ public:
     virtual void SetFirmwareFile(const std::string& path) { m_firmwareFile = path; }
     virtual void SetLPImageFile(const std::string& path) { m_imageFile = path; }
     virtual std::string GetLPImageFile() const { return m_imageFile; }
+    // The bytes built for the image transfer: sent in place of the file's (which another
+    // instance may build anew in between); none: the file is read.
+    void SetLPImageBytes(std::shared_ptr<const std::string> bytes) { m_imageBytes = std::move(bytes); }
+    std::shared_ptr<const std::string> GetLPImageBytes() const { return m_imageBytes; }
     virtual std::string GetFirmwareFile() const { return m_firmwareFile; }
 
 protected:
@@ -131,6 +135,7 @@ private:
     uint32_t m_recordId;
     std::string m_deviceId;
     std::string m_imageFile;
+    std::shared_ptr<const std::string> m_imageBytes;
     std::string m_firmwareFile;
 };
 

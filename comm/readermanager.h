@@ -54,6 +54,7 @@ struct DownloadRequest {
     uint32_t device = 0;
     char path[256] = {};
     uint32_t kind = 0;
+    std::shared_ptr<const std::string> bytes;  // an image's bytes as built (none: the file's)
 };
 
 // Position of a walk over the pending-request map (key order). Survives changes to the map
@@ -219,8 +220,10 @@ public:
     // without object, a slave without master): the text it would give; empty when it may start.
     std::string FirmwareUpdateRefusal(uint32_t id, const std::string& path);
     // Starts writing a local-processing image to an RF reader master or ESPA interface: the
-    // server address and the erase request; the master's answer queues the transfer.
-    void BeginLPImageDownload(uint32_t master, const std::string& requestId, const std::string& path);
+    // server address and the erase request; the master's answer queues the transfer, which
+    // sends the bytes given (the image as built for this download), else the file's.
+    void BeginLPImageDownload(uint32_t master, const std::string& requestId, const std::string& path,
+                              std::shared_ptr<const std::string> bytes = nullptr);
     // Queues a read of a master's local-processing image; when the lock is not had, the read ends
     // at once with its failure result.
     void RequestLPImageUpload(uint32_t id);

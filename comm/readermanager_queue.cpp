@@ -317,6 +317,7 @@ void CReaderManager::QueueTransfer(uint32_t device, const std::string& path, uin
             refused = "path too long: " + path;
         } else {
             std::memcpy(request.path, path.c_str(), path.size() + 1);
+            if (kind == kTransferImageWrite) request.bytes = FindDevice(device)->GetLPImageBytes();
             m_downloads.push_back(request);
             return;
         }

@@ -164,7 +164,7 @@ bool CReaderManager::UpdateFirmware(uint32_t id, const std::string& requestId, c
 }
 
 void CReaderManager::BeginLPImageDownload(uint32_t master, const std::string& requestId,
-                                          const std::string& path) {
+                                          const std::string& path, std::shared_ptr<const std::string> bytes) {
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
     if (!lock.IsLocked()) return;
     CNetworkMaster* network = nullptr;
@@ -184,6 +184,7 @@ void CReaderManager::BeginLPImageDownload(uint32_t master, const std::string& re
     }
     Ravik2::TraceObject(m_store, master, "Begin LP Image Download. File %s", path.c_str());
     device->SetLPImageFile(path);
+    device->SetLPImageBytes(std::move(bytes));
     CKeyValueMessage server;
     if (network->SetServerAddressRequest(server)) SendRequest(master, server, false);
     CKeyValueMessage erase;
@@ -269,9 +270,10 @@ std::string CReaderManager::DownloadWaitReason(uint32_t master) {
 // One transfer job as the transfer thread runs it, and what its phases find out.
 struct CReaderManager::TransferRun {
     uint32_t device = 0;
-    uint32_t kind = 0;     // kTransferFirmware, kTransferImageWrite or kTransferImageRead
-    std::string path;      // the file to write; empty for a read
-    std::string type;      // the device's program id
+    uint32_t kind = 0;                         // kTransferFirmware, kTransferImageWrite or kTransferImageRead
+    std::string path;                          // the file to write; empty for a read
+    std::shared_ptr<const std::string> bytes;  // what to write in place of the file's bytes
+    std::string type;                          // the device's program id
     std::string ip;        // the address the transfer goes to: the device's, or its master's
     std::string mac;       // the hardware address of the device, or of its master
     uint32_t packets = 0;  // the file's 512-byte pieces, for the log and the progress lines
@@ -299,6 +301,7 @@ void CReaderManager::RunTransferStep() {
     run.device = job.device;
     run.kind = job.kind <= kTransferImageRead ? job.kind : kTransferFirmware;
     run.path = job.path;
+    run.bytes = job.bytes;
     if (!FindTransferAddress(run) || !CheckTransferFile(run)) return;
 
     LogTransfer(run.device, run.kind,
@@ -340,7 +343,7 @@ bool CReaderManager::FindTransferAddress(TransferRun& run) {
 bool CReaderManager::CheckTransferFile(TransferRun& run) {
     const uint32_t device = run.device;
     if (run.kind != kTransferImageRead) {
-        const uint64_t size = Ravik2::GetFileSize(run.path);
+        const uint64_t size = run.bytes ? run.bytes->size() : Ravik2::GetFileSize(run.path);
         if (size == 0) {
             Ravik2::TraceObject(
                 m_store, device,
@@ -414,7 +417,8 @@ int CReaderManager::StartTransfer(TransferRun& run) {
             Ravik2::TraceObject(m_store, run.device,
                                 "CReaderManager::TFtpThread::PUT::Attempt number %d to get connection",
                                 attempt);
-            status = run.client->StartWrite(run.path.c_str(), run.kind == kTransferImageWrite);
+            status =
+                run.client->StartWrite(run.path.c_str(), run.kind == kTransferImageWrite, run.bytes.get());
         }
         if (status == Ravik2::TFTP_STEP_BAD_FIRMWARE) {
             Ravik2::TraceObject(m_store, run.device, "CReaderManager::TftpRequest::Invalid firmaware file\n");

@@ -451,14 +451,16 @@ bool CTFTPClient::WaitAck(uint32_t block, int timeoutMs) {
     }
 }
 
-int CTFTPClient::StartWrite(const char* path, bool raw) {
+int CTFTPClient::StartWrite(const char* path, bool raw, const std::string* bytes) {
     Reset();
-    std::ifstream file(path ? path : "", std::ios::binary | std::ios::ate);
-    if (!file) {
+    std::ifstream file;
+    if (!bytes) file.open(path ? path : "", std::ios::binary | std::ios::ate);
+    if (!bytes && !file) {
         SetError("Can't open file.");
         return TFTP_STEP_ERROR;
     }
-    std::streamoff length = file.tellg();
+    const std::streamoff length =
+        bytes ? static_cast<std::streamoff>(bytes->size()) : static_cast<std::streamoff>(file.tellg());
     size_t skip = raw ? 0 : kFirmwareHeaderSize;
     uint64_t payload = length > static_cast<std::streamoff>(skip) ? static_cast<uint64_t>(length) - skip : 0;
     // The block number must fit 16 bits.
@@ -468,8 +470,9 @@ int CTFTPClient::StartWrite(const char* path, bool raw) {
         return TFTP_STEP_ERROR;
     }
     m_buffer.assign(static_cast<size_t>(length), 0);
-    file.seekg(0);
-    if (length > 0 && !file.read(reinterpret_cast<char*>(m_buffer.data()), length)) {
+    if (bytes) std::memcpy(m_buffer.data(), bytes->data(), bytes->size());
+    if (!bytes) file.seekg(0);
+    if (!bytes && length > 0 && !file.read(reinterpret_cast<char*>(m_buffer.data()), length)) {
         m_buffer.clear();
         SetError("Can't open file.");
         return TFTP_STEP_ERROR;

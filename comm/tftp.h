@@ -153,7 +153,8 @@ public:
     // Receive capacity of the next StartRead.
     void SetSize(uint32_t size) { m_size = size; }
 
-    int StartWrite(const char* path, bool raw);
+    // Sends the file at path, or the bytes given in its place (path then only names them).
+    int StartWrite(const char* path, bool raw, const std::string* bytes = nullptr);
     int StartRead(const char* name);
     // The report viewer's read: sets up the client for ip:port, opens it and runs the read to
     // its end on the calling thread. True on success; otherwise GetLastError says why.

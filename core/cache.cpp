@@ -3,6 +3,8 @@
 // are in core/storefile.cpp.
 #include "core/cache.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <locale>
@@ -25,7 +27,9 @@ CCache::CCache(const std::string& fileName) : m_impl(std::make_unique<Impl>()) {
     m_impl->path = fileName;
 }
 
-CCache::~CCache() = default;
+CCache::~CCache() {
+    if (m_impl->fileLock >= 0) ::close(m_impl->fileLock);
+}
 
 namespace {
 // Runs a change of one field and counts it when the field is new or its value another.

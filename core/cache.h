@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lock.h"
 #include "core/lpstring.h"
 #include "core/numbers.h"
 #include "core/records.h"
@@ -48,7 +49,8 @@ struct StoreLoadDamage {
     size_t dropped = 0;                // the lines left out
     std::vector<size_t> droppedLines;  // their numbers (from 1), the first kLinesNamed
     size_t cutLine = 0;                // the number of a last line without its line end; 0: none
-    bool Any() const { return dropped != 0 || cutLine != 0; }
+    bool noSystem = false;             // records were read but no "System" record (its passwords)
+    bool Any() const { return dropped != 0 || cutLine != 0 || noSystem; }
 };
 
 class CCache {
@@ -93,6 +95,16 @@ public:
     // file a symbolic link names): written whole through a temporary file, or not at all. The
     // copy's path; false with the reason when the file cannot be read or the copy written.
     bool KeepLoadedFile(std::string& copy, std::string& reason);
+    // Locks the store file itself (flock, without waiting) for as long as the store lives, and
+    // every file a save makes in its place: one program per store file, whatever name, hard
+    // link or symbolic link reaches it. Held when another program holds it; Failed with errno.
+    // A file not made yet is locked by the first save.
+    CFileLock::Result HoldFile(int& error);
+    void ReleaseFile();
+    // Non-empty once after a save found the file changed by another program since this store
+    // last read or wrote it: where that version was kept beside the store (a hard link or copy,
+    // "<file>.other", "<file>.other.2" ...), or the file and why it could not be kept.
+    std::string TakeOutsideChange();
     // The reason of the last failed Load or Save.
     std::string GetLastError() const;
 

@@ -71,9 +71,9 @@ bool CLPSingleLock::Unlock() {
 
 CFileLock::Result CFileLock::Take(const std::string& path, mode_t mode) {
     Release();
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno == EACCES) {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) errno = EACCES;  // the file may not be made (or read): denied
     }
     if (fd < 0) {

@@ -90,9 +90,11 @@ LocalNow Now() {
 }
 
 // Opens a log file for appending (or anew, truncated), made readable by its owner alone when it
-// is new: the log names users and devices of the site. A file that exists keeps its mode.
+// is new: the log names users and devices of the site. A file that exists keeps its mode; a
+// symbolic link in its place is not followed (it would send the log into another file).
 std::FILE* OpenLogFile(const std::string& name, bool truncate) {
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND), 0600);
+    const int fd = ::open(name.c_str(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND), 0600);
     if (fd < 0) return nullptr;
     std::FILE* file = ::fdopen(fd, truncate ? "w+" : "a+");
     if (!file) ::close(fd);
@@ -144,8 +146,15 @@ std::string CAppLog::GetFileNamePattern() {
 void CAppLog::Open(const std::string& name, int files) {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     m_started = false;
+    m_silent = false;
     m_keptFiles = files;
     m_fileName = name;
+    CloseFile();
+}
+
+void CAppLog::Silence() {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_silent = true;
     CloseFile();
 }
 
@@ -297,6 +306,7 @@ bool CAppLog::WriteRaw(const std::string& text) {
         }
     }
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (m_silent) return true;
     if (!EnsureOpen()) return false;
     std::fwrite(normalised.data(), 1, normalised.size(), m_file);
     CloseFile();
@@ -339,6 +349,33 @@ namespace Ravik2 {
 
 namespace {
 
+// One log line per trace, whatever its values hold (a device's text may carry line breaks that
+// would forge lines): line breaks and other control characters in the message show escaped;
+// the line ends the message's format gives stay.
+std::string EscapeControls(std::string message) {
+    size_t end = message.size();
+    while (end > 0 && (message[end - 1] == '\n' || message[end - 1] == '\r')) --end;
+    size_t i = 0;
+    while (i < end && static_cast<unsigned char>(message[i]) >= 0x20 && message[i] != 0x7F) ++i;
+    if (i == end) return message;
+    std::string out = message.substr(0, i);
+    for (; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(message[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t' || (c >= 0x20 && c != 0x7F)) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out + message.substr(end);
+}
+
 std::string TimedLine(const std::string& message) {
     return "[" + TimeOfDay() + "] " + message + "\n";
 }
@@ -356,7 +393,7 @@ void WriteSummaries(const std::vector<std::string>& summaries) {
 void Trace(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string message = FormatMessage(format, args);
+    std::string message = EscapeControls(FormatMessage(format, args));
     va_end(args);
     // The debugger output sees every line; the log file folds the repeated ones.
     std::vector<std::string> summaries;

@@ -20,8 +20,12 @@ public:
     virtual std::string GetCurrentFileName();
     // The file name with "%s" before the extension, where the number of a rotated file goes.
     virtual std::string GetFileNamePattern();
-    // Names the live file and the number of files kept (the live one included).
+    // Names the live file and the number of files kept (the live one included); a silenced log
+    // writes again.
     virtual void Open(const std::string& name, int files);
+    // Nothing more is written (until the next Open): a program that refuses to start (another
+    // one runs on its store) leaves the files of the running one as they are, unrotated.
+    void Silence();
     // Rotates the live file away and begins a new one with the header.
     virtual bool Start();
     // Writes "[0x<thread id>] <time> <text>".
@@ -62,6 +66,7 @@ private:
     std::time_t m_startTime;
     std::FILE* m_file = nullptr;
     bool m_started = false;
+    bool m_silent = false;
     int m_keptFiles = 5;
     int m_maxSize = 100000;
     std::string m_timeFormat;

@@ -2,6 +2,7 @@
 // and group entries) and the save through a temporary file renamed over the old one; and the
 // public CCache operations of loading and saving. The file form itself is in core/storetext.cpp.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/filewriter.h"
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/storestate.h"
@@ -38,6 +40,8 @@ bool StoreState::ReadFile() {
     loadDamage = StoreLoadDamage();
     loadRefusal.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    seen = FileSeen();
+    seen.known = true;
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return true;  // no store yet: an empty one
         const std::string reason = std::strerror(errno);
@@ -47,8 +51,9 @@ bool StoreState::ReadFile() {
     // Read the whole file into one buffer, sized by the file (one byte more, to see its end
     // without growing), grown when the file turns out longer.
     struct stat st;
-    size_t capacity =
-        (::fstat(fd, &st) == 0 && st.st_size > 0) ? static_cast<size_t>(st.st_size) + 1 : 1 << 16;
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (stated) seen = SeenOf(st);
+    size_t capacity = (stated && st.st_size > 0) ? static_cast<size_t>(st.st_size) + 1 : 1 << 16;
     FileText data(capacity);
     size_t size = 0;
     for (;;) {
@@ -77,7 +82,9 @@ bool StoreState::ReadFile() {
     const bool wasEmpty = order.empty();
     neuronLowBitsBuilt = false;  // rebuilt from the records at its next use
     neuronLowBits.clear();
-    ParseText(data.Data(), size);
+    // A byte-order mark some editors put in front is no part of the first record's id.
+    const size_t mark = size >= 3 && std::memcmp(data.Data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    ParseText(data.Data() + mark, size - mark);
     fileTexts.push_back(std::move(data));
     if (loadNotes.whole) {
         for (const LoadNotes::Lacking& lacking : loadNotes.lacking) {
@@ -103,6 +110,8 @@ bool StoreState::ReadFile() {
         return Fail(loadRefusal);
     }
     ReleaseOlderTexts();
+    // Without its "System" record the store would start with the default passwords: told.
+    loadDamage.noSystem = !Records().empty() && !Find(kSystemIdText);
 
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
@@ -165,69 +174,63 @@ void StoreState::EnterGroupMembers() {
     loadNotes = LoadNotes();
 }
 
-namespace {
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+StoreState::FileSeen StoreState::SeenOf(const struct stat& info) {
+    FileSeen seen;
+    seen.known = seen.exists = true;
+    seen.device = info.st_dev;
+    seen.inode = info.st_ino;
+    seen.size = info.st_size;
+    seen.modified = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+    return seen;
 }
 
-}  // namespace
+void StoreState::KeepOutsideChange(const std::string& target) {
+    outsideChange.clear();
+    struct stat info {};
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (!seen.known || (exists ? seen == SeenOf(info) : !seen.exists)) return;
+    if (!exists) return;  // removed by another program: the save makes it again
+    // A second name for the other version (no copy); a copy where links cannot be made.
+    std::string kept = NextFreeName(target + ".other");
+    std::string reason;
+    if (::link(target.c_str(), kept.c_str()) != 0) {
+        std::ifstream in(target, std::ios::binary);
+        std::ostringstream bytes;
+        if (!in.is_open() || !(bytes << in.rdbuf()) ||
+            !WriteFileAtomically(kept, std::move(bytes).str(), reason, {.replace = false}))
+            kept.clear();
+    }
+    outsideChange =
+        kept.empty() ? target + " (" + (reason.empty() ? std::strerror(errno) : reason) + ")" : kept;
+    Trace("CCache -- %s was changed by another program since it was last read or written; %s\n",
+          target.c_str(),
+          kept.empty() ? "its version could not be kept" : ("its version is kept as " + kept).c_str());
+}
 
-// Writes a temporary file beside the store file, syncs it and renames it over the store file,
-// so the old file stays whole until the new one is complete. A store path that is a symbolic
-// link is written through: the file it names is replaced, in that file's folder. A new file is
-// the owner's alone (the store holds passwords); a file that exists keeps its mode.
+// Writes the store through the one file writer (a temporary file beside the file a symbolic
+// link names, synced, renamed over it), so the old file stays whole until the new one is
+// complete. Another program's version of the file is kept first; the new file takes the
+// store's file lock when the program holds one.
 bool StoreState::WriteText(const std::string& path, const std::string& data, std::string& reasonOut) {
-    const std::string target = LinkTarget(path);
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string temp = folder + "LPDB.tmp";
-    if (temp == target) temp += ".tmp";
-
-    const auto failStep = [&](const char* trace, const std::string& what) {
-        const std::string reason = what + ": " + std::strerror(errno);
-        reasonOut = reason;
-        Trace("%s", trace);
+    CFileWriter writer;
+    const bool own = path == this->path;
+    const bool lockIt = holdFileLock && own;
+    const bool opened = writer.Open(path, {.holdLock = lockIt});
+    if (opened && own) KeepOutsideChange(writer.Target());
+    const bool written = opened && writer.Write(data);
+    if (!written || !writer.Commit()) {
+        reasonOut = writer.Reason();
+        Trace("%s", written ? "Cannot store database file (#2).\n" : "Cannot store database file (#1).\n");
         CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-        if (lock.IsLocked()) Fail(reason);
+        if (lock.IsLocked()) Fail(reasonOut);
         return false;
-    };
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return failStep("Cannot store database file (#1).\n", "cannot create " + temp);
-    struct stat old;
-    ::fchmod(fd, ::stat(target.c_str(), &old) == 0 ? old.st_mode & 07777 : 0600);
-    if (!WriteAll(fd, data) || ::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        errno = error;
-        return failStep("Cannot store database file (#1).\n", "cannot write " + temp);
     }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        errno = error;
-        return failStep("Cannot store database file (#1).\n", "cannot write " + temp);
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        errno = error;
-        return failStep("Cannot store database file (#2).\n", "cannot replace " + target);
-    }
-    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    if (path != this->path) return true;
+    struct stat info {};
+    if (::stat(writer.Target().c_str(), &info) == 0) seen = SeenOf(info);
+    if (lockIt) {
+        if (fileLock >= 0) ::close(fileLock);
+        fileLock = writer.TakeFd();
     }
     return true;
 }
@@ -311,14 +314,50 @@ const StoreLoadDamage& CCache::GetLoadDamage() const {
 
 bool CCache::KeepLoadedFile(std::string& copy, std::string& reason) {
     const std::string target = LinkTarget(GetPath());
-    copy = target + ".bak";
     std::ifstream in(target, std::ios::binary);
     std::ostringstream bytes;
     if (!in.is_open() || !(bytes << in.rdbuf())) {
+        copy = target + ".bak";
         reason = "cannot read " + target + ": " + std::strerror(errno);
         return false;
     }
-    return m_impl->WriteText(copy, std::move(bytes).str(), reason);
+    // An earlier copy is never written over: it may be the only one of lines an earlier load
+    // left out. The copy takes the next free number.
+    copy = NextFreeName(target + ".bak");
+    return WriteFileAtomically(copy, std::move(bytes).str(), reason, {.replace = false});
+}
+
+CFileLock::Result CCache::HoldFile(int& error) {
+    std::lock_guard<std::mutex> saving(m_impl->saveMutex);
+    const std::string target = LinkTarget(GetPath());
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    m_impl->holdFileLock = true;
+    if (fd < 0) {
+        error = errno;
+        // No file yet: the first save's file takes the lock.
+        return error == ENOENT ? CFileLock::Result::Owned : CFileLock::Result::Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno;
+        ::close(fd);
+        m_impl->holdFileLock = false;
+        return error == EWOULDBLOCK ? CFileLock::Result::Held : CFileLock::Result::Failed;
+    }
+    if (m_impl->fileLock >= 0) ::close(m_impl->fileLock);
+    m_impl->fileLock = fd;
+    return CFileLock::Result::Owned;
+}
+
+void CCache::ReleaseFile() {
+    std::lock_guard<std::mutex> saving(m_impl->saveMutex);
+    m_impl->holdFileLock = false;
+    if (m_impl->fileLock >= 0) ::close(m_impl->fileLock);
+    m_impl->fileLock = -1;
+}
+
+std::string CCache::TakeOutsideChange() {
+    std::lock_guard<std::mutex> saving(m_impl->saveMutex);
+    return std::exchange(m_impl->outsideChange, std::string());
 }
 
 std::string CCache::GetLastError() const {

@@ -5,6 +5,8 @@
 // file form in core/storefile.cpp, the locked public operations in core/cache.cpp.
 //
 // Every member function expects the process lock to be held by its caller.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -106,7 +108,27 @@ struct StoreState {
     bool loading = false;    // the name lists are not kept during a load
     bool loadFailed = false;
     std::string lastError;
-    std::mutex saveMutex;  // one save at a time (they share the temporary file)
+    std::mutex saveMutex;  // one save at a time: each is the whole store
+    // The file as this store last read or wrote it, to tell another program's change of it.
+    struct FileSeen {
+        bool known = false;   // a load or save has looked at the file
+        bool exists = false;  // the file was there
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        int64_t modified = 0;  // nanoseconds
+        bool operator==(const FileSeen&) const = default;
+    } seen;
+    // The store file itself, open and locked (flock) while the program holds it, whatever name
+    // reaches it; each save's new file takes the lock before it takes the name.
+    int fileLock = -1;
+    bool holdFileLock = false;
+    // What the last save found: another program's version of the file and where it was kept.
+    std::string outsideChange;
+    static FileSeen SeenOf(const struct stat& info);
+    // Keeps another program's version of the file beside it when it differs from what was
+    // last read or written (an outsideChange note), before a write replaces it.
+    void KeepOutsideChange(const std::string& target);
 
     const KeyName* Intern(std::string_view key) {
         bool isNew;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/cache.h"
+#include "core/filewriter.h"
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/numbers.h"
@@ -353,7 +354,7 @@ bool FindSection(const std::vector<ProfileLine>& lines, const std::string& secti
 // permission for us, or its owner's write bit cleared: read-only) stays as it is.
 bool ReplaceProfileFile(const std::string& fileName, bool exists, const std::string& bytes) {
     const std::string target = LinkTarget(fileName);
-    mode_t mode = 0600;  // it may hold texts of the site: the owner's alone
+    // A new file may hold texts of the site: the owner's alone (the writer's mode).
     struct stat info {};
     const bool known = exists && ::stat(target.c_str(), &info) == 0;
     if (known) {
@@ -361,30 +362,11 @@ bool ReplaceProfileFile(const std::string& fileName, bool exists, const std::str
             Trace("WriteProfileInt -- %s is read-only; nothing written", target.c_str());
             return false;
         }
-        mode = info.st_mode & 07777;
     }
-    std::string temporary = target + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        Trace("WriteProfileInt -- cannot write beside %s (%s)", target.c_str(), std::strerror(errno));
-        return false;
-    }
-    bool written = ::fchmod(fd, mode) == 0;
     // Another user's file keeps its owner where we may set it (root); else it becomes ours.
-    if (known && ::fchown(fd, info.st_uid, info.st_gid) != 0)
-        Trace("WriteProfileInt -- %s keeps its mode but not its owner (%s)", target.c_str(),
-              std::strerror(errno));
-    size_t done = 0;
-    while (written && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        if (written) done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) written = false;
-    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        Trace("WriteProfileInt -- cannot write %s (%s)", target.c_str(), std::strerror(errno));
-        ::unlink(temporary.c_str());
+    std::string reason;
+    if (!WriteFileAtomically(target, bytes, reason, {.keepOwner = true})) {
+        Trace("WriteProfileInt -- %s", reason.c_str());
         return false;
     }
     return true;

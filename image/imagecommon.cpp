@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "core/cache.h"
+#include "core/filewriter.h"
 #include "core/log.h"
 #include "core/numbers.h"
 #include "core/records.h"
@@ -509,19 +510,14 @@ std::string ImageFolder(const std::string& folder) {
 }
 
 bool SaveImageFile(const std::string& path, const void* data, size_t size, const char* kind) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    CFileWriter writer;
+    if (!writer.Open(path)) {
         Trace("Fail to open file %s", path.c_str());
         return false;
     }
-    bool written = std::fwrite(data, 1, size, file) == size;
-    int error = written ? 0 : errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        Trace("Fail to open %s image file %s.  Cause :%.255s\n", kind, path.c_str(), std::strerror(error));
+    if (!writer.Write(std::string_view(static_cast<const char*>(data), size)) || !writer.Commit()) {
+        Trace("Fail to open %s image file %s.  Cause :%.255s\n", kind, path.c_str(),
+              std::strerror(writer.Error()));
         return false;
     }
     return true;

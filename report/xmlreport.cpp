@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,33 +18,6 @@ namespace Zorede {
 namespace {
 
 constexpr size_t kFlushSize = 1 << 16;
-
-// Writes all bytes; false on an error.
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Creates a new, unique temporary file beside path; -1 on failure.
-int CreateTempBeside(const std::string& path, std::string& tempPath) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp", static_cast<int>(::getpid()), counter++);
-        tempPath = path + suffix;
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
 
 // A file path as message text: the file system's bytes as Windows-1252 where they convert,
 // otherwise with "?" for every byte outside ASCII.
@@ -165,15 +137,12 @@ bool CXmlReportFile::Open(const std::string& folder, const std::string& name, co
     m_folder = folder;
     m_name = name;
     m_path = folder + "/" + name + ".xml";
-    m_fd = CreateTempBeside(m_path, m_tempPath);
-    if (m_fd < 0) {
-        const int error = errno;
-        Ravik2::Trace("CXmlReportFile::Open -- cannot create %s: %s", m_tempPath.c_str(),
-                      std::strerror(error));
-        m_tempPath.clear();
-        m_shell.ShowMessage(CreateFileMessage(m_path, error));
+    if (!m_writer.Open(m_path)) {
+        Ravik2::Trace("CXmlReportFile::Open -- %s", m_writer.Reason().c_str());
+        m_shell.ShowMessage(CreateFileMessage(m_path, m_writer.Error()));
         return false;
     }
+    m_open = true;
     m_error = 0;
     m_buffer.clear();
     WriteLine("<?xml-stylesheet type=\"text/xsl\" href=\"" + name + ".xsl\"?>");
@@ -184,17 +153,16 @@ bool CXmlReportFile::Open(const std::string& folder, const std::string& name, co
 }
 
 void CXmlReportFile::WriteLine(std::string_view text) {
-    if (m_fd < 0) return;
+    if (!m_open) return;
     m_buffer += ToUtf8(text);
     m_buffer += "\r\n";
     if (m_buffer.size() >= kFlushSize) Flush();
 }
 
 void CXmlReportFile::Flush() {
-    if (m_error == 0 && !WriteAll(m_fd, m_buffer.data(), m_buffer.size())) {
-        m_error = errno;
-        Ravik2::Trace("CXmlReportFile::WriteLine -- write error on %s: %s", m_tempPath.c_str(),
-                      std::strerror(m_error));
+    if (m_error == 0 && !m_writer.Write(m_buffer)) {
+        m_error = m_writer.Error();
+        Ravik2::Trace("CXmlReportFile::WriteLine -- %s", m_writer.Reason().c_str());
     }
     m_buffer.clear();
 }
@@ -212,36 +180,25 @@ bool CXmlReportFile::PlaceStylesheet(std::string& message) const {
 }
 
 bool CXmlReportFile::Close() {
-    if (m_fd < 0) return false;
+    if (!m_open) return false;
     Flush();
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0 && m_error == 0) {
-        m_error = errno;
-        Ravik2::Trace("CXmlReportFile::Close -- close error on %s: %s", m_tempPath.c_str(),
-                      std::strerror(m_error));
-    }
+    m_open = false;
     std::string message;
     if (m_error != 0) {
         message = CreateFileMessage(m_path, m_error);
-    } else if (PlaceStylesheet(message) && ::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
-        const int error = errno;
-        Ravik2::Trace("CXmlReportFile::Close -- cannot replace %s: %s", m_path.c_str(), std::strerror(error));
-        message = CreateFileMessage(m_path, error);
+    } else if (PlaceStylesheet(message) && !m_writer.Commit()) {
+        Ravik2::Trace("CXmlReportFile::Close -- %s", m_writer.Reason().c_str());
+        message = CreateFileMessage(m_path, m_writer.Error());
     }
-    if (!message.empty()) ::unlink(m_tempPath.c_str());
-    m_tempPath.clear();
+    m_writer.Discard();
     if (message.empty()) return true;
     m_shell.ShowMessage(message);
     return false;
 }
 
 void CXmlReportFile::Discard() {
-    if (m_fd < 0) return;
-    ::close(m_fd);
-    m_fd = -1;
-    ::unlink(m_tempPath.c_str());
-    m_tempPath.clear();
+    m_open = false;
+    m_writer.Discard();
     m_buffer.clear();
 }
 
@@ -252,24 +209,9 @@ bool CXmlReportFile::ShowInBrowser() {
 }
 
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, int* error) {
-    std::string tempPath;
-    const int fd = CreateTempBeside(path, tempPath);
-    if (fd < 0) {
-        if (error != nullptr) *error = errno;
-        return false;
-    }
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
-    int reason = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        reason = errno;
-    }
-    if (ok && ::rename(tempPath.c_str(), path.c_str()) != 0) {
-        ok = false;
-        reason = errno;
-    }
-    if (!ok) ::unlink(tempPath.c_str());
-    if (error != nullptr) *error = reason;
+    Ravik2::CFileWriter writer;
+    const bool ok = writer.Open(path) && writer.Write(bytes) && writer.Commit();
+    if (error != nullptr) *error = writer.Error();
     return ok;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/filewriter.h"
 #include "report/reportshell.h"
 
 namespace Zorede {
@@ -85,9 +86,9 @@ private:
     std::string m_folder;
     std::string m_name;
     std::string m_path;
-    std::string m_tempPath;
+    Ravik2::CFileWriter m_writer;
+    bool m_open = false;
     std::string m_buffer;
-    int m_fd = -1;
     int m_error = 0;  // the first failure's errno
 };
 

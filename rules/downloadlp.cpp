@@ -22,18 +22,29 @@ using namespace Rules;
 using Controls::BoxButtons;
 using Controls::BoxIcon;
 
-std::string BuildLPImage(CCache& store, uint32_t master, const std::string& folder, std::string& errorText) {
+namespace {
+// The image's bytes as built: the transfer sends these, whatever the file holds by then.
+template <typename Image>
+std::shared_ptr<const std::string> BytesOf(const Image& image) {
+    return std::make_shared<const std::string>(reinterpret_cast<const char*>(&image), sizeof image);
+}
+}  // namespace
+
+std::string BuildLPImage(CCache& store, uint32_t master, const std::string& folder, std::string& errorText,
+                         std::shared_ptr<const std::string>* bytes) {
+    std::string path;
     if (store.IsProgramId(master, Ravik2::RecordType::RfReader)) {
         CLocalProcDB builder(store);
         builder.SetImageFolder(folder);
-        return builder.BuildImage(master, errorText);
-    }
-    if (store.IsProgramId(master, Ravik2::RecordType::Espa)) {
+        path = builder.BuildImage(master, errorText);
+        if (!path.empty() && bytes) *bytes = BytesOf(builder.GetImage());
+    } else if (store.IsProgramId(master, Ravik2::RecordType::Espa)) {
         CEspaLocalProcDB builder(store);
         builder.SetImageFolder(folder);
-        return builder.BuildImage(master, errorText);
+        path = builder.BuildImage(master, errorText);
+        if (!path.empty() && bytes) *bytes = BytesOf(builder.GetImage());
     }
-    return {};
+    return path;
 }
 
 CDownloadLP::CDownloadLP(const PageContext& context, QObject* parent)
@@ -84,7 +95,8 @@ void CDownloadLP::Start(uint32_t master) {
     m_master = master;
     SetState(State::Building);
     std::string errorText;
-    const std::string path = BuildLPImage(m_store, master, m_folder, errorText);
+    std::shared_ptr<const std::string> bytes;
+    const std::string path = BuildLPImage(m_store, master, m_folder, errorText, &bytes);
     if (path.empty()) {
         SetState(State::BuildFailed);
         m_reset.start();
@@ -99,7 +111,7 @@ void CDownloadLP::Start(uint32_t master) {
         EndWith(false, FormatResourceString(IDS_LP_NO_ADDRESS, {name}));
         return;
     }
-    m_manager.BeginLPImageDownload(master, RavikNG::NewRequestId(), path);
+    m_manager.BeginLPImageDownload(master, RavikNG::NewRequestId(), path, bytes);
     m_running = true;
     SetState(State::Downloading);
     m_guard.start();

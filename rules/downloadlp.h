@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "comm/notices.h"
@@ -33,8 +34,10 @@ class CReaderManager;
 }
 
 // Builds the master's image into the folder ("" for "Image" beside the program): its path, or ""
-// with the builder's text. Masters of other types build nothing.
-std::string BuildLPImage(CCache& store, uint32_t master, const std::string& folder, std::string& errorText);
+// with the builder's text. Masters of other types build nothing. bytes (when given) gets the
+// image as built, for the transfer to send.
+std::string BuildLPImage(CCache& store, uint32_t master, const std::string& folder, std::string& errorText,
+                         std::shared_ptr<const std::string>* bytes = nullptr);
 
 class CDownloadLP : public QObject {
     Q_OBJECT

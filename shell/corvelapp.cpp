@@ -120,8 +120,7 @@ void CCorvelApp::InitInstance() {
     if (onSheetCreated) onSheetCreated(*m_sheet);
     switch (TakeInstanceLock()) {
         case CFileLock::Result::Held:
-            m_prompter.MessageBox(GetResourceString(IDS_ONE_INSTANCE), kInstanceCaption,
-                                  Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+            ReportOneInstance();
             m_sheet.reset();
             return;
         case CFileLock::Result::Failed:
@@ -200,6 +199,8 @@ bool CCorvelApp::LoadDatabase() {
                 m_store,
                 [this](const std::string& file, const std::string& why) { ReportFailedSave(file, why); },
                 saverTiming);
+            QObject::connect(m_saver.get(), &CStoreSaver::Written, m_saver.get(),
+                             [this] { ReportOutsideChange(); });
             m_saver->Start();
             return true;
         }
@@ -221,10 +222,9 @@ bool CCorvelApp::TakeStoreLock() {
     const mode_t mode = ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 0666) | 0600 : 0600;
     switch (m_storeLock.Take(lockPath, mode)) {
         case CFileLock::Result::Owned:
-            return true;
+            return HoldStoreFile();
         case CFileLock::Result::Held:
-            m_prompter.MessageBox(GetResourceString(IDS_ONE_INSTANCE), kInstanceCaption,
-                                  Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+            ReportOneInstance();
             return false;
         case CFileLock::Result::Failed:
             break;
@@ -234,13 +234,49 @@ bool CCorvelApp::TakeStoreLock() {
     // save be, so this program never writes the store. It reads it without the lock.
     if ((error == EACCES || error == EROFS) && ::access(FolderOf(target).c_str(), W_OK) != 0) {
         Ravik2::Trace("CCorvelApp::LoadDatabase -- no lock %s: %s", lockPath.c_str(), std::strerror(error));
-        return true;
+        return HoldStoreFile();
     }
     Ravik2::Trace("CCorvelApp -- cannot use the store lock %s: %s", lockPath.c_str(), std::strerror(error));
     m_lockFailed = true;
     m_prompter.MessageBoxUtf8(PathMessage(IDS_STORE_LOCK_FAILED, {{lockPath, true}, {std::strerror(error)}}),
                               kInstanceCaption, Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
     return false;
+}
+
+void CCorvelApp::ReportOneInstance() {
+    // The running program's log is its own: this one writes none (and rotates none).
+    AppLog().Silence();
+    m_prompter.MessageBox(GetResourceString(IDS_ONE_INSTANCE), kInstanceCaption, Controls::BoxButtons::Ok,
+                          Controls::BoxIcon::Error);
+}
+
+bool CCorvelApp::HoldStoreFile() {
+    // The lock beside the store is the name's; the file's own lock catches a program on
+    // another name of the same file (a hard link in another folder).
+    int error = 0;
+    switch (m_store.HoldFile(error)) {
+        case CFileLock::Result::Owned:
+            return true;
+        case CFileLock::Result::Held:
+            ReportOneInstance();
+            return false;
+        case CFileLock::Result::Failed:
+            // The load that follows tells why the file cannot be opened.
+            Ravik2::Trace("CCorvelApp -- the store file cannot be locked: %s", std::strerror(error));
+            return true;
+    }
+    return true;
+}
+
+void CCorvelApp::ReportOutsideChange() {
+    const std::string kept = m_store.TakeOutsideChange();
+    if (kept.empty()) return;
+    const std::string shown = m_store.GetPath();
+    Ravik2::Trace("CCorvelApp -- %s was changed by another program; that version: %s", shown.c_str(),
+                  kept.c_str());
+    if (!m_ending)
+        m_prompter.MessageBoxUtf8(PathMessage(IDS_STORE_CHANGED_OUTSIDE, {{shown, true}, {kept, true}}), "",
+                                  Controls::BoxButtons::Ok, Controls::BoxIcon::Warning);
 }
 
 bool CCorvelApp::KeepDamagedStore() {
@@ -255,6 +291,7 @@ bool CCorvelApp::KeepDamagedStore() {
     if (damage.cutLine != 0)
         what += (what.empty() ? "" : "; ") +
                 FormatResourceString(IDS_STORE_CUT, {std::to_string(damage.cutLine)});
+    if (damage.noSystem) what += (what.empty() ? "" : "; ") + GetResourceString(IDS_STORE_NO_SYSTEM);
     const std::string shown = m_store.GetPath();
     std::string copy, reason;
     if (!m_store.KeepLoadedFile(copy, reason)) {
@@ -298,6 +335,7 @@ bool CCorvelApp::Save(bool report) {
     if (!m_loaded) return false;
     if (m_store.Save()) {
         m_saveFailed = false;
+        ReportOutsideChange();
         return true;
     }
     const std::string shown = m_store.GetPath().empty() ? GetStorePath() : m_store.GetPath();
@@ -313,8 +351,31 @@ void CCorvelApp::ReportFailedSave(const std::string& path, const std::string& re
                               Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
 }
 
+std::string CCorvelApp::RuntimeFolderProblem(const std::string& folder) {
+    // Another user who may write in the folder could hold or remove the lock: the folder must
+    // be the user's own and closed to others' writes (a link to one is not taken).
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) return std::strerror(errno);
+    if (!S_ISDIR(info.st_mode)) return GetResourceString(IDS_RUNTIME_NOT_FOLDER);
+    if (info.st_uid != geteuid()) return GetResourceString(IDS_RUNTIME_NOT_OURS);
+    if ((info.st_mode & 022) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        return FormatResourceString(IDS_RUNTIME_OPEN, {mode});
+    }
+    return {};
+}
+
 CFileLock::Result CCorvelApp::TakeInstanceLock() {
-    const std::string path = LockDirectory() + "/" + kLockName;
+    const std::string folder = LockDirectory();
+    const std::string problem = RuntimeFolderProblem(folder);
+    if (!problem.empty()) {
+        Ravik2::Trace("CCorvelApp -- the runtime folder %s is refused: %s", folder.c_str(), problem.c_str());
+        m_prompter.MessageBoxUtf8(PathMessage(IDS_RUNTIME_REFUSED, {{folder, true}, {problem}}),
+                                  kInstanceCaption, Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+        return CFileLock::Result::Failed;
+    }
+    const std::string path = folder + "/" + kLockName;
     const CFileLock::Result result = m_instanceLock.Take(path, 0600);
     if (result == CFileLock::Result::Failed) ReportLockFailure(path, m_instanceLock.Error());
     return result;
@@ -328,6 +389,7 @@ void CCorvelApp::ReportLockFailure(const std::string& path, int error) {
 }
 
 void CCorvelApp::ReleaseInstanceLock() {
+    m_store.ReleaseFile();
     m_storeLock.Release();
     m_instanceLock.Release();
 }

@@ -72,8 +72,19 @@ public:
     // The sheet while it runs; nullptr otherwise.
     CLCPropertySheet* GetSheet() const { return m_sheet.get(); }
 
+    // Why the folder may not hold the instance lock ("" when it may): not a folder, another
+    // user's, or one others may write in.
+    static std::string RuntimeFolderProblem(const std::string& folder);
+
 private:
     CFileLock::Result TakeInstanceLock();
+    void ReportOneInstance();
+    // The store file's own lock, after the lock beside it; false (told) when another program
+    // holds the file.
+    bool HoldStoreFile();
+    // Tells, once, that a save found the file changed by another program and where that
+    // version is kept.
+    void ReportOutsideChange();
     void ReportLockFailure(const std::string& path, int error);
     void ReleaseInstanceLock();
     void OnTerminateSignal();

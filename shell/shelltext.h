@@ -3,19 +3,25 @@
 // the start page and the general settings page.
 
 // Application and main sheet.
-constexpr int IDS_ONE_INSTANCE = 62650;          // "One Instance of Vava Programmer is already running!"
-constexpr int IDS_CLOSE = 62691;                 // "Close"
-constexpr int IDS_STORE_NOT_READ = 63940;        // store path, reason
-constexpr int IDS_STORE_NOT_SAVED = 63941;       // store path, reason
-constexpr int IDS_MINIMIZE = 63943;              // the navigation panel's minimise button
-constexpr int IDS_NOT_A_STORE = 64080;           // reason: a file that holds no store records
-constexpr int IDS_LOCK_FAILED = 64082;           // lock path, reason
-constexpr int IDS_FOLDER_NOT_WRITABLE = 64083;   // store folder, reason
-constexpr int IDS_STORE_NOT_WHOLE = 64240;       // store path, what was left out, path of the copy
-constexpr int IDS_STORE_LINES_LEFT_OUT = 64243;  // line numbers, how many
-constexpr int IDS_STORE_CUT = 64244;             // line number
-constexpr int IDS_STORE_NOT_KEPT = 64245;        // store path, what was left out, copy path, reason
-constexpr int IDS_STORE_LOCK_FAILED = 64246;     // lock path, reason
+constexpr int IDS_ONE_INSTANCE = 62650;           // "One Instance of Vava Programmer is already running!"
+constexpr int IDS_CLOSE = 62691;                  // "Close"
+constexpr int IDS_STORE_NOT_READ = 63940;         // store path, reason
+constexpr int IDS_STORE_NOT_SAVED = 63941;        // store path, reason
+constexpr int IDS_MINIMIZE = 63943;               // the navigation panel's minimise button
+constexpr int IDS_NOT_A_STORE = 64080;            // reason: a file that holds no store records
+constexpr int IDS_LOCK_FAILED = 64082;            // lock path, reason
+constexpr int IDS_FOLDER_NOT_WRITABLE = 64083;    // store folder, reason
+constexpr int IDS_STORE_NOT_WHOLE = 64240;        // store path, what was left out, path of the copy
+constexpr int IDS_STORE_LINES_LEFT_OUT = 64243;   // line numbers, how many
+constexpr int IDS_STORE_CUT = 64244;              // line number
+constexpr int IDS_STORE_NOT_KEPT = 64245;         // store path, what was left out, copy path, reason
+constexpr int IDS_STORE_LOCK_FAILED = 64246;      // lock path, reason
+constexpr int IDS_STORE_NO_SYSTEM = 64310;        // what was left out: no System record
+constexpr int IDS_STORE_CHANGED_OUTSIDE = 64311;  // store path, path of the other version kept
+constexpr int IDS_RUNTIME_REFUSED = 64312;        // runtime folder, reason
+constexpr int IDS_RUNTIME_NOT_FOLDER = 64313;     // reason
+constexpr int IDS_RUNTIME_NOT_OURS = 64314;       // reason
+constexpr int IDS_RUNTIME_OPEN = 64315;           // reason: mode in octal
 
 // Navigation panel: captions and tool tips of the page buttons.
 constexpr int IDS_NAV_RULES_TIP = 62782;

@@ -414,6 +414,27 @@ TEST(ManagerTransfer, DownloadLocalProcessingImage) {
     });
 }
 
+// The transfer sends the image built for it, whatever the image file holds by then (another
+// instance may have built its own image into the same file in between).
+TEST(ManagerTransfer, DownloadSendsTheBytesBuiltForIt) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        Site site(net);
+        ASSERT_TRUE(site.Start());
+        const std::string built = tftptest::RandomBytes(RavikNG::kLPImageSize, 11);
+        const fs::path file = site.link.Work() / "LocalProc.bin";
+        tftptest::WriteFile(file, tftptest::RandomBytes(RavikNG::kLPImageSize, 12));
+        site.manager.BeginLPImageDownload(site.master, RavikNG::NewRequestId(), file.string(),
+                                          std::make_shared<const std::string>(built));
+        EXPECT_EQ(site.Result(2), "result=1 text=Successful");
+        const auto written = site.tftp.WaitFor("\"written\"");
+        ASSERT_TRUE(written);
+        const size_t at = written->find("\"name\": \"") + 9;
+        EXPECT_EQ(tftptest::ReadFile(site.link.Root() / written->substr(at, written->find('"', at) - at)),
+                  built);
+        site.manager.StopThreads();
+    });
+}
+
 // An image read back is kept by the master; a short one is kept zero-filled but reported as a
 // failure.
 TEST(ManagerTransfer, ReadImageBack) {

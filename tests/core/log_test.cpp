@@ -199,6 +199,21 @@ TEST_F(TraceTest, LineGoesToFileAndDebugOutputWithTimePrefix) {
     EXPECT_EQ(m_debug, lines);
 }
 
+// A value with line breaks and control characters (a device's text) stays on its one line,
+// escaped, so it cannot forge lines of its own; a format's own line end stays.
+TEST_F(TraceTest, ValuesWithLineBreaksStayOnTheirLine) {
+    Ravik2::Trace("Transfer failed: %s",
+                  "bad\r\n[1:2:3.4] Download LP finished Successfully\n\x01"
+                  "end\t.");
+    Ravik2::Trace("ends with its line end\n");
+    const std::string lines = Lines();
+    EXPECT_TRUE(std::regex_match(
+        lines, std::regex("\\[[0-9:.]+\\] Transfer failed: bad\\\\r\\\\n\\[1:2:3\\.4\\] Download LP "
+                          "finished Successfully\\\\n\\\\x01end\t\\.\n"
+                          "\\[[0-9:.]+\\] ends with its line end\n\n")))
+        << lines;
+}
+
 TEST_F(TraceTest, LongMessageIsCutTo499Characters) {
     std::string longText(600, 'x');
     Ravik2::Trace("%s", longText.c_str());

@@ -116,7 +116,7 @@ TEST(StoreChanges, SnapshotsAreWrittenInOrder) {
     EXPECT_NE(storetest::ReadAll(store.dir / "LPDB.txt").find("Name=Dora"), std::string::npos);
     EXPECT_TRUE(store.cache.WriteSnapshot(newer, reason));
     EXPECT_NE(storetest::ReadAll(store.dir / "LPDB.txt").find("Name=Dora"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(store.dir / "LPDB.tmp"));
+    EXPECT_EQ(storetest::TemporaryFiles(store.dir.path), std::vector<std::string>{});
 }
 
 // A store whose file could not be read gives no snapshot: nothing is ever written over it. A
@@ -135,7 +135,9 @@ TEST(StoreChanges, RefusedAndFailedSnapshots) {
     snapshot.path = store.dir / "gone/LPDB.txt";
     std::string reason;
     EXPECT_FALSE(store.cache.WriteSnapshot(snapshot, reason));
-    EXPECT_EQ(reason.rfind("cannot create " + store.dir / "gone/LPDB.tmp" + ": No such file", 0), 0u)
+    EXPECT_EQ(reason.rfind(
+                  "cannot create a temporary file for " + store.dir / "gone/LPDB.txt" + ": No such file", 0),
+              0u)
         << reason;
     EXPECT_EQ(storetest::ReadAll(store.dir / "LPDB.txt"), kStore);
 }

@@ -51,7 +51,7 @@ TEST(StoreFile, GoldenFileLoadsAndSavesToTheExactBytes) {
 
     ASSERT_TRUE(cache.Save());
     EXPECT_EQ(ReadAll(dir / "LPDB.txt"), storetest::Fixture("golden.expected.txt"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "LPDB.tmp"));
+    EXPECT_EQ(storetest::TemporaryFiles(dir.path), std::vector<std::string>{});
 }
 
 TEST(StoreFile, LoadRulesForOddLines) {
@@ -232,7 +232,7 @@ TEST(StoreFile, SaveIntoAReadOnlyFolderFailsAndKeepsTheFile) {
         return !cache.Save() && !cache.GetLastError().empty();
     }));
     EXPECT_EQ(ReadAll(file), original);
-    EXPECT_FALSE(std::filesystem::exists(folder + "/LPDB.tmp"));
+    EXPECT_EQ(storetest::TemporaryFiles(folder), std::vector<std::string>{});
 }
 
 TEST(StoreFile, SaveAfterTheFolderDisappearedFailsAndKeepsTheFile) {

@@ -51,6 +51,15 @@ inline std::string Fixture(const std::string& name) {
 
 using testsupport::RunUnprivileged;
 
+// The temporary files ("*.tmp") left in the folder: none once a save has ended, well or not.
+inline std::vector<std::string> TemporaryFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".tmp") names.push_back(entry.path().filename().string());
+    return names;
+}
+
 // Holds the process lock on another thread from construction until destruction.
 class LockHolder {
 public:

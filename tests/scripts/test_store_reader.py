@@ -74,6 +74,17 @@ def check_failures(workdir):
         assert run.returncode == 1, f"{name}: exit code {run.returncode}"
         assert run.stderr.count(b"\n") == 1 and run.stderr.strip(), f"{name}: reason {run.stderr!r}"
         assert not os.path.exists(args[1]), f"{name}: {args[1]} was written"
+    # A file that is not empty but holds no store record is refused as the program refuses it,
+    # and keeps its bytes also when it is the output.
+    for name, data in [("notes", b"; a note\r\n\r\n; another\r\n"), ("blank lines", b"\n\n\n")]:
+        path = os.path.join(workdir, name.replace(" ", "-") + ".txt")
+        with open(path, "wb") as f:
+            f.write(data)
+        run = subprocess.run([TESTKIT, "store-roundtrip", path, path], capture_output=True)
+        assert run.returncode == 1, f"{name}: exit code {run.returncode}"
+        assert run.stderr.count(b"\n") == 1 and run.stderr.strip(), f"{name}: reason {run.stderr!r}"
+        with open(path, "rb") as f:
+            assert f.read() == data, f"{name}: the file was written over"
 
 
 def random_store(rng):

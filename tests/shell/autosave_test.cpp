@@ -174,7 +174,7 @@ TEST_F(Autosave, FullDiskToldOnceThenWritten) {
     CStoreSaver& saver = Load(data + "/LPDB.txt");
     tmpfs.Fill();
     const std::string told = "Fail to save the configuration store " + data + "/LPDB.txt: cannot write " +
-                             data + "/LPDB.tmp: No space left on device";
+                             data + "/LPDB.txt: No space left on device";
     for (const char* name : {"Full", "Still full"}) {
         g_Cache.SetString(2001, "Name", name);
         SettleAfterChange(saver);

@@ -191,10 +191,12 @@ TEST_F(Startup, UnreadableStore) {
     // A file the user may not read: the program started by an unprivileged user.
     ASSERT_EQ(geteuid(), 0u) << "needs root to start the program as another user";
     CScratch other;
-    chmod(other.Path().c_str(), 0777);
     const std::string content = "[1]\nProgramId=System\n";
     WriteBytes(other / "LPDB.txt", content);
     chmod((other / "LPDB.txt").c_str(), 0600);
+    // The folder is nobody's own (and their runtime folder); the file in it is root's.
+    chmod(other.Path().c_str(), 0700);
+    ASSERT_EQ(chown(other.Path().c_str(), 65534, 65534), 0);
     const std::string result = RunChildProgram(other.Path(), other.Path().c_str(), "", true);
     EXPECT_EQ(result.rfind(
                   "exit 0\nsystem 0\nThe configuration store " + other / "LPDB.txt" + " cannot be read: ", 0),
@@ -395,12 +397,17 @@ TEST_F(Startup, InstanceLockPerUser) {
     ::unsetenv("TMPDIR");
     EXPECT_EQ(result, "exit 0\nsystem 1\nlock " + other / "runtime-nobody" + "\n");
 
-    // Root's lock file in the runtime folder nobody is given: it cannot be opened.
-    chmod(rootRuntime.c_str(), 0777);
-    result = RunChildProgram(home, rootRuntime.c_str(), "", true);
-    EXPECT_EQ(result, "exit 2\nsystem 0\nThe instance lock " + rootRuntime +
+    // Root's lock file in a runtime folder of nobody's own: it cannot be opened.
+    const std::string nobodyRuntime = other / "given";
+    std::filesystem::create_directory(nobodyRuntime);
+    ::chmod(nobodyRuntime.c_str(), 0700);
+    ASSERT_EQ(::chown(nobodyRuntime.c_str(), 65534, 65534), 0);
+    WriteBytes(nobodyRuntime + "/GlobalMutex", "");
+    ::chmod((nobodyRuntime + "/GlobalMutex").c_str(), 0600);
+    result = RunChildProgram(home, nobodyRuntime.c_str(), "", true);
+    EXPECT_EQ(result, "exit 2\nsystem 0\nThe instance lock " + nobodyRuntime +
                           "/GlobalMutex cannot be used: Permission denied\nVava Programmer ends.\nlock " +
-                          rootRuntime + "\n");
+                          nobodyRuntime + "\n");
 }
 
 // A store folder the user may not write is told at load, naming the folder; the session goes
@@ -412,7 +419,8 @@ TEST_F(Startup, StoreFolderNotWritable) {
     WriteBytes(other / "LPDB.txt", "[1]\r\nProgramId=System\r\n\r\n");
     chmod((other / "LPDB.txt").c_str(), 0644);
     CScratch results;
-    chmod(results.Path().c_str(), 0777);
+    chmod(results.Path().c_str(), 0700);
+    ASSERT_EQ(chown(results.Path().c_str(), 65534, 65534), 0);
     const std::string result = RunChildProgram(other.Path(), results.Path().c_str(), results.Path(), true);
     EXPECT_EQ(result.rfind("exit 1\nsystem 1\nThe folder " + other.Path() +
                                " cannot be written: Permission denied\nYou can work on, but your changes "

@@ -23,6 +23,7 @@
 #include "comm/message.h"
 #include "comm/readermanager.h"
 #include "core/cache.h"
+#include "core/filewriter.h"
 #include "core/lock.h"
 #include "image/espalocalprocdb.h"
 #include "image/localprocdb.h"
@@ -75,23 +76,10 @@ std::string WriteKeptImage(RavikNG::CReaderManager& manager, uint32_t master, co
         if (!kept) return "the manager keeps no image of " + std::to_string(master);
         std::memcpy(image.data(), kept, image.size());
     }
-    std::string part = out + ".part-XXXXXX";
-    const int fd = ::mkstemp(part.data());
-    if (fd < 0) return std::strerror(errno);
-    size_t written = 0;
-    while (written < image.size()) {
-        const ssize_t n = ::write(fd, image.data() + written, image.size() - written);
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    const int writeError = written == image.size() ? 0 : (errno != 0 ? errno : ENOSPC);
-    const bool whole = writeError == 0 && ::fsync(fd) == 0;
-    const int error = whole ? 0 : (writeError != 0 ? writeError : errno);
-    if (::close(fd) != 0 || !whole || ::rename(part.c_str(), out.c_str()) != 0) {
-        const int cause = error != 0 ? error : errno;
-        ::unlink(part.c_str());
-        return std::strerror(cause);
-    }
+    std::string reason;
+    if (!Ravik2::WriteFileAtomically(
+            out, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()), reason))
+        return reason;
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "comm/tftpsocket.h"
+#include "core/filewriter.h"
 #include "testkit.h"
 
 namespace {
@@ -50,10 +51,11 @@ int TftpGet(const testkit::Args& args) {
                RunToEnd(client, client.StartRead(args[1].c_str())) == Ravik2::TFTP_STEP_DONE;
     }
     if (!done) return testkit::Fail(client.GetLastError());
-    std::ofstream out(args[2], std::ios::binary);
-    if (client.GetBytesTransferred() > 0)
-        out.write(reinterpret_cast<const char*>(client.GetBuffer()), client.GetBytesTransferred());
-    if (!out) return testkit::Fail("cannot write " + args[2]);
+    std::string reason;
+    const char* bytes = reinterpret_cast<const char*>(client.GetBuffer());
+    if (!Ravik2::WriteFileAtomically(
+            args[2], std::string_view(bytes, bytes ? client.GetBytesTransferred() : 0), reason))
+        return testkit::Fail(reason);
     std::printf("read %u bytes\n", client.GetBytesTransferred());
     return 0;
 }
