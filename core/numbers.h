@@ -33,6 +33,10 @@ inline constexpr std::string_view kBlanks = " \t";
 // never took blanks). value is set only when the result is ParseError::None.
 ParseError ParseDecimal(std::string_view text, uint64_t min, uint64_t max, uint64_t& value,
                         std::string_view blanks = kBlanks);
+// The one reading of a stored hexadecimal number: 1 to maxDigits hexadecimal digits of either
+// case and nothing else (no blanks, sign or "0x"), within [min, max]. value is set only when the
+// result is ParseError::None.
+ParseError ParseHex(std::string_view text, size_t maxDigits, uint64_t min, uint64_t max, uint64_t& value);
 // An unsigned 32-bit value (0 to 4294967295).
 ParseError ParseUInt32(std::string_view text, uint32_t& value);
 // A UDP port, 1 to 65535.
@@ -49,6 +53,9 @@ ParseError ParseIPv4(std::string_view text, std::string& canonical);
 // The address of a dotted IPv4 text as ParseIPv4 reads it (no blanks), in host order: a.b.c.d
 // gives a << 24 | b << 16 | c << 8 | d.
 ParseError ParseIPv4Value(std::string_view text, uint32_t& address);
+
+// The dotted text of an address in host order ("10.1.0.7"), as ParseIPv4Value reads it.
+std::string FormatIPv4Value(uint32_t address);
 
 // Why a device cannot live at an address (host order) behind a subnet mask (host order).
 enum class HostAddressError {
