@@ -319,7 +319,9 @@ bool CEspaLocalProcDB::WritePagers(BuildContext& build) {
         uint32_t number = 0;
         if (!neuron.empty() && !PagerNumber(neuron, number))
             return Fail(build.errorText,
-                        FormatResourceString(IDS_BAD_PAGER_NUMBER, {neuron, Name(cache, pager)}));
+                        FormatResourceString(
+                            PagerNumberTooLarge(neuron) ? IDS_PAGER_NUMBER_TOO_LARGE : IDS_BAD_PAGER_NUMBER,
+                            {neuron, Name(cache, pager)}));
         // None stored, or 0 ("no number"): the interface would page number 0.
         if (number == 0)
             return Fail(build.errorText,

@@ -36,13 +36,16 @@ constexpr int IDS_BAD_INPUT_NUMBER = 64232;      // rule name, device name, inpu
 constexpr int IDS_BAD_EVENT_CODE = 64221;        // rule name, the stored event code
 constexpr int IDS_BAD_RULE_VALUE = 64222;        // rule name, what the value is, the stored value
 // Texts of builds refused for a reference that does not resolve; the "%s" in the order given.
-constexpr int IDS_MISSING_REFERENCE = 64290;     // rule or action name, kind of record, record id
-constexpr int IDS_LF_RULE_WITHOUT_UNIT = 64291;  // rule name
-constexpr int IDS_FOREIGN_DEVICE = 64292;        // rule or action name, device name
-constexpr int IDS_FOREIGN_GROUP_MEMBER = 64293;  // group name, rule or action name, device name
-constexpr int IDS_FOREIGN_ACTION = 64294;        // rule name, action name
-constexpr int IDS_FOREIGN_RULE = 64295;          // action name, rule name
-constexpr int IDS_NOT_AN_LF_UNIT = 64296;        // rule name, the record's name
+constexpr int IDS_MISSING_REFERENCE = 64290;       // rule or action name, kind of record, record id
+constexpr int IDS_LF_RULE_WITHOUT_UNIT = 64291;    // rule name
+constexpr int IDS_FOREIGN_DEVICE = 64292;          // rule or action name, device name
+constexpr int IDS_FOREIGN_GROUP_MEMBER = 64293;    // group name, rule or action name, device name
+constexpr int IDS_FOREIGN_ACTION = 64294;          // rule name, action name
+constexpr int IDS_FOREIGN_RULE = 64295;            // action name, rule name
+constexpr int IDS_NOT_AN_LF_UNIT = 64296;          // rule name, the record's name
+constexpr int IDS_FRAME_WITHOUT_SLOT = 64299;      // table size, time frame name, rule or action name, remark
+constexpr int IDS_BUILT_IN_FRAME_SLOT = 64305;     // the remark of an ESPA image
+constexpr int IDS_PAGER_NUMBER_TOO_LARGE = 64306;  // pager number text, pager name
 // The kinds of record IDS_MISSING_REFERENCE names.
 constexpr int IDS_KIND_DEVICE = 64300;
 constexpr int IDS_KIND_ACTION = 64301;

@@ -224,6 +224,11 @@ private:
     // else one whose id ends in it (the image keeps the low 32 bits), this master's first; 0
     // when none.
     uint32_t FindImageDevice(uint32_t deviceId);
+    // A device record an image's device id may name: a device other than a standalone LF unit.
+    bool IsBusDevice(uint32_t id);
+    // The refusal of an image naming (as idText) `device`, a device of another master; empty
+    // for none, the importing master and its own devices.
+    std::string ForeignDeviceText(const std::string& idText, uint32_t device);
     // The device group of a group mask; 0 when no member matches.
     uint32_t ResolveGroup(uint32_t groupMask);
     // The actions the rules to import fire (bit a = action slot a).
@@ -282,6 +287,7 @@ private:
 
     std::unique_ptr<EspaLPImage> m_ownImage;
     EspaLPImage* m_image;
+    bool m_renameNames = false;                     // the badge names choice: pagers are renamed too
     std::unordered_map<uint32_t, uint32_t> m_keys;  // device key -> record id
     std::unordered_map<uint32_t, uint32_t> m_ids;   // device id -> record id
 };

@@ -68,7 +68,7 @@ std::string CReferences::InputDevices(uint32_t rule) const {
 
 std::string CReferences::TimeFrames(uint32_t user) const {
     for (uint32_t zone : Ids(m_cache, user, Key::TimeZone)) {
-        if (zone == kDefaultTimeZoneId) continue;
+        if (zone == 0 || zone == kDefaultTimeZoneId) continue;  // 0: an empty place in the list
         if (!m_cache.IsProgramId(zone, RecordType::TimeZone)) return Missing(user, zone, IDS_KIND_TIME_FRAME);
     }
     return {};
@@ -76,7 +76,7 @@ std::string CReferences::TimeFrames(uint32_t user) const {
 
 std::string CReferences::Actions(uint32_t rule, const std::map<uint32_t, int>& slots) const {
     for (uint32_t action : Ids(m_cache, rule, Key::Outputs)) {
-        if (slots.count(action)) continue;
+        if (action == 0 || slots.count(action)) continue;
         if (!m_cache.IsProgramId(action, RecordType::Output)) return Missing(rule, action, IDS_KIND_ACTION);
         return FormatResourceString(IDS_FOREIGN_ACTION, {Name(m_cache, rule), Name(m_cache, action)});
     }
@@ -88,7 +88,7 @@ std::string CReferences::Rules(uint32_t action) const {
     m_cache.GetTriggers(m_master, rules);
     const std::unordered_set<uint32_t> own(rules.begin(), rules.end());
     for (uint32_t rule : Ids(m_cache, action, Key::Devices)) {
-        if (own.count(rule)) continue;
+        if (rule == 0 || own.count(rule)) continue;
         if (!m_cache.Exists(rule)) return Missing(action, rule, IDS_KIND_RULE);
         return FormatResourceString(IDS_FOREIGN_RULE, {Name(m_cache, action), Name(m_cache, rule)});
     }

@@ -245,4 +245,41 @@ TEST(BuilderReferences, ReferencesThatResolveBuild) {
     EXPECT_EQ(db.GetImage().actions[0].target, kTargetGroupFlag | 1u);
 }
 
+// The refusals say what is wrong: a pager number past 32 bits is too large (not "not a decimal
+// pager number"); a time frame without a slot is named with the rule, and the ESPA text says
+// that the built-in frame takes a slot.
+TEST(BuilderMessages, NameWhatIsWrong) {
+    for (const char* neuron : {"4294967296", "99999999999999999999", "00AB"}) {
+        Store s;
+        uint32_t master = s.EspaMaster();
+        uint32_t pager = s.Add(RecordType::Pager, {{Key::Name, "P2"}, {Key::Neuron, neuron}});
+        s.Rule(master, RecordType::EspaTrigger, {{Key::EspaPagers, std::to_string(pager)}});
+        std::string error;
+        EXPECT_EQ(BuildAny(s, master, true, error), "");
+        const bool letters = std::string(neuron) == "00AB";
+        EXPECT_NE(error.find(letters ? "not a decimal pager number" : "is too large"), std::string::npos)
+            << error;
+        EXPECT_NE(error.find(neuron), std::string::npos) << error;
+    }
+    for (bool espa : {false, true}) {
+        Store s;
+        uint32_t master = espa ? s.EspaMaster() : s.RfMaster();
+        std::string last;
+        for (int n = 1; n <= 17; ++n) {
+            last = std::to_string(s.Add(RecordType::TimeZone, {{Key::Name, "Frame " + std::to_string(n)},
+                                                               {Key::TimeEnd, std::to_string(100 + n)},
+                                                               {Key::Days, "1"}}));
+        }
+        DoorRule(s, master, espa, {{Key::TimeZone, last}});
+        std::string error;
+        EXPECT_EQ(BuildAny(s, master, espa, error), "");
+        EXPECT_NE(
+            error.find(espa ? "can't exceed 15: the time frame Frame 17, which the rule or action Door rule"
+                            : "can't exceed 16: the time frame Frame 17, which the rule or action Door rule"),
+            std::string::npos)
+            << error;
+        EXPECT_EQ(error.find("built-in") != std::string::npos, espa) << error;
+    }
+}
+
 }  // namespace builderrefs

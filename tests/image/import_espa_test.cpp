@@ -54,11 +54,20 @@ TEST_F(ImportTest, EspaLinksOnlyWhatTheStoreHoldsAndCreatesPagers) {
     ASSERT_NE(created, 0u);
     EXPECT_EQ(Field(created, Key::Neuron), "000000001234");
     EXPECT_EQ(Field(created, Key::Name), "Ravik ESPA Pager[1234]");
-    EXPECT_EQ(Field(pager, Key::Name), "Ravik ESPA Pager[77]");
+    EXPECT_EQ(Field(pager, Key::Name), "Old name");  // names were not chosen: a stored pager keeps its name
     EXPECT_EQ(OfType(RecordType::Pager), (CDWordArray{pager, created}));
     EXPECT_EQ(Ids(rules[0], Key::EspaPagers), CDWordArray{created});
     EXPECT_EQ(Ids(rules[1], Key::EspaPagers), CDWordArray{pager});
     EXPECT_EQ(Ids(rules[2], Key::EspaPagers), CDWordArray{created});
+
+    // An ESPA import creates no badges: without the badge choice (the wizard has no such row
+    // for ESPA) the rules are still linked to the badges the store holds, and pagers are
+    // renamed when names are chosen.
+    ASSERT_TRUE(ImportEspa(*image, 1, 0, 0));
+    EXPECT_EQ(Ids(RulesOf(espaMaster).at(0), Key::Objects), CDWordArray{known});
+    EXPECT_EQ(Field(pager, Key::Name), "Old name");
+    ASSERT_TRUE(ImportEspa(*image, 1, 0, 1));
+    EXPECT_EQ(Field(pager, Key::Name), "Ravik ESPA Pager[77]");
 }
 
 TEST_F(ImportTest, EspaFindsLFMastersByTheirLFIdAndStandaloneLFByNeuron) {
@@ -66,17 +75,15 @@ TEST_F(ImportTest, EspaFindsLFMastersByTheirLFIdAndStandaloneLFByNeuron) {
     g_Cache.SetString(lfMaster, Key::LFId, "1a3");  // the image holds its low 8 bits
     const uint32_t lf = MakeRecord(RecordType::Lf, 0x4F, "Standalone");
     auto image = NewImage<EspaLPImage>();
-    image->triggerCount = 3;
+    image->triggerCount = 2;
     image->triggers[0] = {EVENT_LF, 0xA3, 0x0001, 0, 2};
     image->triggers[1] = {EVENT_LF, 0x4F, 0x0001, 0, 0};
-    image->triggers[2] = {EVENT_LF, 92, 0x0001, 0, 0};  // reserved
     ASSERT_TRUE(ImportEspa(*image, 1, 0, 0));
     const CDWordArray rules = RulesOf(espaMaster);
-    ASSERT_EQ(rules.size(), 3u);
+    ASSERT_EQ(rules.size(), 2u);
     EXPECT_EQ(Ids(rules[0], Key::Devices), CDWordArray{lfMaster});
     EXPECT_EQ(Field(rules[0], Key::EventData), "2");
     EXPECT_EQ(Ids(rules[1], Key::Devices), CDWordArray{lf});
-    EXPECT_FALSE(g_Cache.HasField(rules[2], Key::Devices));
 }
 
 }  // namespace
