@@ -283,6 +283,9 @@ private:
     int RuleCount() const override;
     void ImportRules() override;
     void ImportPagers(const std::map<int, uint32_t>& ruleMap);
+    // The refusal of a rule whose source device, group members, inputs or LF id the store does
+    // not hold (the import would drop them, and the next build name the interface itself).
+    std::string CheckStoreReferences();
     uint32_t ResolveGroup(uint32_t groupMask);
 
     std::unique_ptr<EspaLPImage> m_ownImage;

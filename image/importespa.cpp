@@ -71,7 +71,8 @@ std::string CEspaLocalProcImport::CheckHolders(bool importRules, bool importBadg
         if (holder != 0 && !m_cache.IsProgramId(holder, RecordType::Pager))
             return HeldText(IDS_HELD_BY_PAGER, digits, holder);
     }
-    return {};
+    // The ESPA import creates no devices: what a rule names must be in the store.
+    return CheckStoreReferences();
 }
 
 bool CEspaLocalProcImport::Prepare(bool importRules) {

@@ -7,7 +7,12 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/cache.h"
+#include "core/records.h"
+#include "core/storeread.h"
+#include "core/texts.h"
 #include "image/events.h"
+#include "image/imagetext.h"
 #include "image/import.h"
 
 namespace Ravik2 {
@@ -145,6 +150,57 @@ std::string CheckEspaReferences(const EspaLPImage& image) {
     for (int i = 0; i < kTriggerSlots; ++i)
         if (named.rules >> i & 1u)
             if (std::string why = CheckRule(named, image.triggers[i], i, true); !why.empty()) return why;
+    return {};
+}
+
+bool CLocalProcImport::IsBusDevice(uint32_t id) {
+    // A standalone LF unit's "Neuron" is its LF id, not a device id.
+    return id != 0 && IsDeviceRecordId(m_cache, id) && !m_cache.IsProgramId(id, RecordType::Lf);
+}
+
+std::string CLocalProcImport::ForeignDeviceText(const std::string& idText, uint32_t device) {
+    if (device == 0 || device == m_master) return {};
+    const uint32_t owner = DWord(m_cache, device, Key::MasterId);
+    if (owner == m_master) return {};
+    return FormatResourceString(IDS_IMPORT_FOREIGN_DEVICE,
+                                {idText, Name(m_cache, device), Name(m_cache, owner != 0 ? owner : device)});
+}
+
+std::string CEspaLocalProcImport::CheckStoreReferences() {
+    BuildDeviceKeyMap();
+    const auto refuse = [](const char* format, long long slot, unsigned long long value) {
+        return FormatResourceString(IDS_IMPORT_UNRESOLVED, {Say(format, slot, value)});
+    };
+    for (int i = 0; i < RuleCount(); ++i) {
+        const TriggerRecord& t = m_image->triggers[i];
+        if (t.event == 0) continue;
+        if (t.event == EVENT_LF) {
+            if (FindLFRecord(t.eventData) == 0)
+                return refuse(
+                    "rule slot %lld names the LF id %llu, which no LF master or LF unit of the store has", i,
+                    t.eventData);
+        } else if (t.source != 0 && t.source != kSourceAnyDevice && !(t.source & kTargetGroupFlag) &&
+                   FindByKey(t.source & kGroupMaskBits) == 0) {
+            return refuse("rule slot %lld names the device %06llX, which the store does not hold", i,
+                          t.source);
+        } else if (t.source != kSourceAnyDevice && (t.source & kTargetGroupFlag)) {
+            for (const GroupMemberRecord& m : m_image->groupMembers)
+                if (m.deviceId != 0 &&
+                    (m.groupMask & t.source & kGroupMaskBits) == (t.source & kGroupMaskBits) &&
+                    FindMember(m.deviceId) == 0)
+                    return refuse(
+                        "rule slot %lld names a group of the device %08llX, which the store does not hold", i,
+                        m.deviceId);
+        }
+        if (t.event != EVENT_INPUT) continue;
+        for (const InputRecord& input : m_image->inputs)
+            if ((input.triggerMask >> i & 1u) && input.inputNumber != kInputUnused &&
+                !(input.deviceId == 0 && input.inputNumber == kInputAnyDevice) &&
+                FindByKey(input.deviceId) == 0)
+                return refuse(
+                    "rule slot %lld names an input of the device %06llX, which the store does not hold", i,
+                    input.deviceId);
+    }
     return {};
 }
 

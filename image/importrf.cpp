@@ -330,19 +330,6 @@ uint32_t CLocalProcImport::ResolveDevice(uint32_t deviceId) {
     return id;
 }
 
-bool CLocalProcImport::IsBusDevice(uint32_t id) {
-    // A standalone LF unit's "Neuron" is its LF id, not a device id.
-    return id != 0 && IsDeviceRecordId(m_cache, id) && !m_cache.IsProgramId(id, RecordType::Lf);
-}
-
-std::string CLocalProcImport::ForeignDeviceText(const std::string& idText, uint32_t device) {
-    if (device == 0 || device == m_master) return {};
-    const uint32_t owner = DWord(m_cache, device, Key::MasterId);
-    if (owner == m_master) return {};
-    return FormatResourceString(IDS_IMPORT_FOREIGN_DEVICE,
-                                {idText, Name(m_cache, device), Name(m_cache, owner != 0 ? owner : device)});
-}
-
 uint32_t CLocalProcImport::FindImageDevice(uint32_t deviceId) {
     const uint32_t exact = m_cache.FindByNeuron(uint64_t{deviceId});
     if (IsBusDevice(exact)) return exact;

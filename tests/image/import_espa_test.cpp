@@ -19,13 +19,11 @@ TEST_F(ImportTest, EspaLinksOnlyWhatTheStoreHoldsAndCreatesPagers) {
     image->badges[1] = {0xB2, 0x1};  // not in the store
     CopyFixed(image->badgeNames[0], kBadgeNameWidth, "Renamed");
     image->triggerCount = 3;
-    image->triggers[0] = {EVENT_BUTTON1, 1, 0x0001, 0, kTargetGroupFlag | 0x1};  // a group of unknown devices
+    image->triggers[0] = {EVENT_BUTTON1, 1, 0x0001, 0, 0};  // the interface itself
     image->triggers[1] = {EVENT_INPUT, 0, 0x0000, 0, 0};
-    image->triggers[2] = {EVENT_LF, 0x3C, 0x0001, 0, 3};             // no LF record with that id
+    image->triggers[2] = {EVENT_TROUBLE, 0, 0x0001, 0, 0};
     image->header.timeZones[1] = PackTimeZone(3600, 7200, 0x3E, 0);  // no rule names it
-    image->groupMembers[0] = {0x00777777, 0x1};
     image->inputs[0] = {0xA00001, 0x2, 5, {}};  // the interface's own input (its device key)
-    image->inputs[1] = {0x123456, 0x2, 1, {}};  // a device the store lacks
     image->pagers[0] = {1234, {}, 1, 0x5};
     image->pagers[1] = {77, {}, 1, 0x2};
     image->pagers[2] = {0, {}, 0, 0x7};  // free
@@ -48,7 +46,6 @@ TEST_F(ImportTest, EspaLinksOnlyWhatTheStoreHoldsAndCreatesPagers) {
     EXPECT_TRUE(Ids(rules[1], Key::TimeZone).empty());
     EXPECT_TRUE(OfType(RecordType::TimeZone).empty());
     EXPECT_FALSE(g_Cache.HasField(rules[2], Key::Devices));
-    EXPECT_FALSE(g_Cache.HasField(rules[2], Key::EventData));
 
     const uint32_t created = g_Cache.FindByNeuron(0x1234);
     ASSERT_NE(created, 0u);

@@ -137,6 +137,23 @@ TEST_F(ImportReferences, EspaRulesResolveOrAreRefused) {
             i.triggers[0].event = EVENT_LF;
             i.triggers[0].eventData = 0;
         },
+        // What the image holds but the store does not: the ESPA import creates no devices.
+        [](EspaLPImage& i) {
+            i.triggers[0].event = EVENT_LF;
+            i.triggers[0].eventData = 0x3C;
+        },
+        [](EspaLPImage& i) {
+            i.devices[i.deviceCount++] = {0x777777, 0, "Gone", 2, 0};
+            i.triggers[0].source = 0x777777;
+        },
+        [](EspaLPImage& i) {
+            i.groupMembers[0] = {0x777777, 0x1};
+            i.triggers[0].source = kTargetGroupFlag | 0x1;
+        },
+        [](EspaLPImage& i) {
+            i.triggers[0].event = EVENT_INPUT;
+            i.inputs[0] = {0x123456, 0x1, 1, {}};
+        },
     };
     for (const auto& edit : edits) {
         std::vector<uint8_t> bytes = good;
