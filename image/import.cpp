@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <unordered_set>
 
 #include "core/cache.h"
@@ -184,6 +185,14 @@ std::string CImageImport::HeldText(int kind, const std::string& idText, uint32_t
                                 {GetResourceString(kind), idText, GetResourceString(holderKind), name});
 }
 
+bool IsBuiltMessage(const char* type, const TriggerRecord& t, const TriggerMessage& message) {
+    if (std::strcmp(type, RecordType::Trigger) != 0) return false;
+    const int data = t.event == EVENT_LF ? static_cast<int>(t.source) : t.eventData;
+    TriggerMessage built{};
+    CopyFixed(built, kTriggerMessageWidth, GetEventName(t.event) + " - " + GetEventDataName(t.event, data));
+    return std::memcmp(built, message, sizeof built) == 0;
+}
+
 uint32_t CImageImport::CreateRule(const char* type, const TriggerRecord& t, const TriggerMessage& message,
                                   uint16_t holdTime) {
     TraceObject(
@@ -195,7 +204,8 @@ uint32_t CImageImport::CreateRule(const char* type, const TriggerRecord& t, cons
     if (rule == 0) return 0;
     m_cache.SetULong(rule, Key::Master, m_master);
     const std::string text = ReadFixed(message, kTriggerMessageWidth);
-    if (!text.empty()) m_cache.SetString(rule, Key::DisplayMsg, text);
+    // The text an RF builder writes for a rule without message is no message of the rule's.
+    if (!text.empty() && !IsBuiltMessage(type, t, message)) m_cache.SetString(rule, Key::DisplayMsg, text);
     m_cache.SetString(rule, Key::Name, NextObjectName(m_cache, type, m_ruleBase, m_master));
     m_cache.SetInt(rule, Key::Event, t.event);
     m_cache.SetInt(rule, Key::TimeRequired, holdTime);
@@ -241,6 +251,7 @@ bool CImageImport::DeleteMasterRecords(bool withActions) {
     }
     std::erase_if(groups, [&](uint32_t group) { return shared.count(group) != 0; });
 
+    NoteBadgeGroups(rules);
     if (withActions) {
         TraceObject(m_cache, m_master, "Delete master actions %d\n", static_cast<int>(actions.size()));
         for (uint32_t id : actions) m_cache.DeleteObject(id);
@@ -288,6 +299,16 @@ uint32_t CImageImport::ResolveGroup(uint32_t groupMask, std::span<const GroupMem
     return group;
 }
 
+void CImageImport::NoteBadgeGroups(const CDWordArray& rules) {
+    for (uint32_t rule : rules)
+        for (uint32_t group : Ids(m_cache, rule, Key::Objects)) {
+            if (!m_cache.IsProgramId(group, RecordType::Group)) continue;
+            CDWordArray members;
+            m_cache.ExpandGroups(CDWordArray{group}, members);
+            m_badgeGroups.emplace_back(group, std::set<uint32_t>(members.begin(), members.end()));
+        }
+}
+
 void CImageImport::SetObjects(uint32_t rule, int slot) {
     // A badge the image lists twice is named once.
     CDWordArray badges;
@@ -295,6 +316,13 @@ void CImageImport::SetObjects(uint32_t rule, int slot) {
     for (uint32_t badge : m_badgeLists[slot])
         if (seen.insert(badge).second) badges.push_back(badge);
     if (badges.empty()) return;
+    // The group the rules named before holds the same badges: the rule names it again.
+    const std::set<uint32_t> same(badges.begin(), badges.end());
+    for (const auto& [group, members] : m_badgeGroups)
+        if (members == same && m_cache.Exists(group)) {
+            m_cache.SetIdList(rule, Key::Objects, CDWordArray{group});
+            return;
+        }
     if (badges.size() <= kMaxListedBadges) {
         m_cache.SetIdList(rule, Key::Objects, badges);
         return;

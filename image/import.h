@@ -48,6 +48,9 @@ bool IsReservedLFId(uint32_t lfId);
 
 // Whether a record of the store is a device (its type is one of the device type names).
 bool IsDeviceRecordId(CCache& cache, uint32_t id);
+// True for the message an RF builder writes for a rule of that type ("LPTrigger") that has none
+// (its event and event data, named).
+bool IsBuiltMessage(const char* type, const TriggerRecord& t, const TriggerMessage& message);
 
 // Why no image the builders make could be this block (a damaged image, or one of the other
 // layout): a short text naming the field and its value; empty when the block fits.
@@ -134,8 +137,12 @@ protected:
     bool DeleteMasterRecords(bool withActions);
     // The master's "Neuron" without ":" and cut to its last 4 characters.
     std::string ShortMasterId() const;
-    // Writes "Objects" of a rule from the badges collected for its slot.
+    // Writes "Objects" of a rule from the badges collected for its slot: a badge group that
+    // the master's rules named before the import and that holds exactly these badges, else the
+    // badges (a new group of them past kMaxListedBadges).
     void SetObjects(uint32_t rule, int slot);
+    // Notes the badge groups that the rules name, before a rules import deletes them.
+    void NoteBadgeGroups(const CDWordArray& rules);
     void AddToBadgeLists(uint32_t badge, uint32_t ruleMask);
     // A new "Group" with the given members type (and name when not empty) holding members.
     uint32_t CreateGroup(const char* membersType, const std::string& name, const CDWordArray& members);
@@ -166,10 +173,11 @@ protected:
     std::array<CDWordArray, 32> m_badgeLists;
     std::array<uint32_t, kTimeZoneSlots> m_timeZones{};
     std::array<bool, kTimeZoneSlots> m_timeZoneResolved{};
-    std::map<uint32_t, uint32_t> m_groupCache;  // group mask -> group id
-    std::string m_ruleBase;                     // "Rule[%s]" of the short master id
-    std::map<std::string, int> m_nameHints;     // base name -> first number worth trying
-    uint8_t m_holidayCover[12][32]{};           // types covered by stored holidays, per day
+    std::map<uint32_t, uint32_t> m_groupCache;                           // group mask -> group id
+    std::string m_ruleBase;                                              // "Rule[%s]" of the short master id
+    std::vector<std::pair<uint32_t, std::set<uint32_t>>> m_badgeGroups;  // group -> its badges
+    std::map<std::string, int> m_nameHints;  // base name -> first number worth trying
+    uint8_t m_holidayCover[12][32]{};        // types covered by stored holidays, per day
 };
 
 // The RF reader master's import.
