@@ -206,7 +206,7 @@ uint32_t CImageImport::CreateRule(const char* type, const TriggerRecord& t, cons
     const std::string text = ReadFixed(message, kTriggerMessageWidth);
     // The text an RF builder writes for a rule without message is no message of the rule's.
     if (!text.empty() && !IsBuiltMessage(type, t, message)) m_cache.SetString(rule, Key::DisplayMsg, text);
-    m_cache.SetString(rule, Key::Name, NextObjectName(m_cache, type, m_ruleBase, m_master));
+    m_cache.SetString(rule, Key::Name, RuleName(type, t, message, holdTime));
     m_cache.SetInt(rule, Key::Event, t.event);
     m_cache.SetInt(rule, Key::TimeRequired, holdTime);
     // The event-data byte is the rule's "EventData" for every event but LF, where it is the
@@ -252,6 +252,7 @@ bool CImageImport::DeleteMasterRecords(bool withActions) {
     std::erase_if(groups, [&](uint32_t group) { return shared.count(group) != 0; });
 
     NoteBadgeGroups(rules);
+    NoteNames(rules, actions);
     if (withActions) {
         TraceObject(m_cache, m_master, "Delete master actions %d\n", static_cast<int>(actions.size()));
         for (uint32_t id : actions) m_cache.DeleteObject(id);
@@ -307,6 +308,42 @@ void CImageImport::NoteBadgeGroups(const CDWordArray& rules) {
             m_cache.ExpandGroups(CDWordArray{group}, members);
             m_badgeGroups.emplace_back(group, std::set<uint32_t>(members.begin(), members.end()));
         }
+}
+
+void CImageImport::NoteNames(const CDWordArray& rules, const CDWordArray& actions) {
+    for (uint32_t rule : rules) {
+        const int event = Int(m_cache, rule, Key::Event);
+        if (event == 0) continue;  // a build gives it no slot
+        m_oldRules.push_back({Name(m_cache, rule), event, Int(m_cache, rule, Key::EventData),
+                              Int(m_cache, rule, Key::TimeRequired), 0,
+                              Text(m_cache, rule, Key::DisplayMsg)});
+    }
+    for (uint32_t action : actions)
+        m_oldActions.push_back({Name(m_cache, action), Int(m_cache, action, Key::Action), 0, 0,
+                                Int(m_cache, action, Key::Port), Text(m_cache, action, Key::Duration)});
+}
+
+std::string CImageImport::RuleName(const char* type, const TriggerRecord& t, const TriggerMessage& message,
+                                   uint16_t holdTime) {
+    const size_t slot = static_cast<size_t>(m_rulesNamed++);
+    if (slot < m_oldRules.size()) {
+        const OldName& old = m_oldRules[slot];
+        const std::string text = ReadFixed(message, kTriggerMessageWidth);
+        const bool sameText = old.text == text || (old.text.empty() && IsBuiltMessage(type, t, message));
+        if (old.event == t.event && (t.event == EVENT_LF || old.data == t.eventData) &&
+            old.hold == holdTime && sameText && !old.name.empty())
+            return old.name;
+    }
+    return NextObjectName(m_cache, type, m_ruleBase, m_master);
+}
+
+std::string CImageImport::ActionName(int slot, const ActionRecord& r) {
+    const auto index = static_cast<size_t>(slot);
+    if (index < m_oldActions.size()) {
+        const OldName& old = m_oldActions[index];
+        if (old.port == r.port && old.event == r.action && !old.name.empty()) return old.name;
+    }
+    return NextObjectName(m_cache, RecordType::Output, "Action[" + ShortMasterId() + "]", m_master);
 }
 
 void CImageImport::SetObjects(uint32_t rule, int slot) {

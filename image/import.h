@@ -143,6 +143,14 @@ protected:
     void SetObjects(uint32_t rule, int slot);
     // Notes the badge groups that the rules name, before a rules import deletes them.
     void NoteBadgeGroups(const CDWordArray& rules);
+    // Notes the names of the rules and actions a rules import deletes, in the order a build
+    // gives them slots, with what each one's slot holds.
+    void NoteNames(const CDWordArray& rules, const CDWordArray& actions);
+    // The name the rule or action of a slot had before the import when its slot holds the same
+    // event (rules) or output (actions) the image does; else a new name.
+    std::string RuleName(const char* type, const TriggerRecord& t, const TriggerMessage& message,
+                         uint16_t holdTime);
+    std::string ActionName(int slot, const ActionRecord& r);
     void AddToBadgeLists(uint32_t badge, uint32_t ruleMask);
     // A new "Group" with the given members type (and name when not empty) holding members.
     uint32_t CreateGroup(const char* membersType, const std::string& name, const CDWordArray& members);
@@ -176,6 +184,13 @@ protected:
     std::map<uint32_t, uint32_t> m_groupCache;                           // group mask -> group id
     std::string m_ruleBase;                                              // "Rule[%s]" of the short master id
     std::vector<std::pair<uint32_t, std::set<uint32_t>>> m_badgeGroups;  // group -> its badges
+    struct OldName {
+        std::string name;
+        int event, data, hold, port;  // the rule's event, data and hold time; the action's port
+        std::string text;             // the rule's message, the action's duration
+    };
+    std::vector<OldName> m_oldRules, m_oldActions;  // in slot order
+    int m_rulesNamed = 0;
     std::map<std::string, int> m_nameHints;  // base name -> first number worth trying
     uint8_t m_holidayCover[12][32]{};        // types covered by stored holidays, per day
 };

@@ -255,9 +255,7 @@ uint32_t CLocalProcImport::ImportAction(int slot) {
     const uint32_t action = m_cache.CreateRecord(RecordType::Output);
     m_actions[slot] = action;
     if (action == 0) return 0;
-    m_cache.SetString(
-        action, Key::Name,
-        NextObjectName(m_cache, RecordType::Output, "Action[" + ShortMasterId() + "]", m_master));
+    m_cache.SetString(action, Key::Name, ActionName(slot, r));
     m_cache.SetInt(action, Key::Port, r.port);
     m_cache.SetULong(action, Key::Master, m_master);
     m_cache.SetInt(action, Key::Action, r.action);

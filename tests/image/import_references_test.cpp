@@ -287,8 +287,9 @@ TEST_F(ImportReferences, AnExpiryInTheRepeatedHourIsOneInstant) {
 }
 
 // Build, import into the same store with both categories, build: the bytes are the same, a rule
-// keeps the badge group it named (not the single badge the group holds), and a rule without a
-// message gets none (not the text the builder writes in its place).
+// keeps the badge group it named (not the single badge the group holds), rules and actions keep
+// their names, and a rule without a message gets none (not the text the builder writes in its
+// place).
 TEST_F(ImportReferences, ARoundTripKeepsBadgeGroupsAndAddsNoMessage) {
     const uint32_t badge = MakeRecord(RecordType::Badge, 0xB1, "Anna");
     const uint32_t group = g_Cache.CreateRecord(RecordType::Group);
@@ -296,11 +297,15 @@ TEST_F(ImportReferences, ARoundTripKeepsBadgeGroupsAndAddsNoMessage) {
     g_Cache.AddToGroup(group, badge);
     const uint32_t rule = RulesOf(rfMaster).at(0);
     g_Cache.SetULong(rule, Key::Objects, group);
+    g_Cache.SetString(rule, Key::Name, "Button rule");
+    g_Cache.SetString(ActionsOf(rfMaster).at(0), Key::Name, "Open door");
     const std::vector<uint8_t> first = BuildBytes<CLocalProcDB>(rfMaster);
     ASSERT_TRUE(ImportRF(*reinterpret_cast<const LPImage*>(first.data()), 1, 1, 1));
     const CDWordArray rules = RulesOf(rfMaster);
     ASSERT_EQ(rules.size(), 3u);
     EXPECT_EQ(Ids(rules[0], Key::Objects), CDWordArray{group});
+    EXPECT_EQ(Field(rules[0], Key::Name), "Button rule");
+    EXPECT_EQ(Field(ActionsOf(rfMaster).at(0), Key::Name), "Open door");
     for (uint32_t r : rules) EXPECT_FALSE(g_Cache.HasField(r, Key::DisplayMsg)) << r;
     EXPECT_TRUE(BuildBytes<CLocalProcDB>(rfMaster) == first);
 }
