@@ -67,11 +67,16 @@ std::string CReferences::InputDevices(uint32_t rule) const {
 }
 
 std::string CReferences::TimeFrames(uint32_t user) const {
+    // A deleted frame beside frames that exist is left out (the time-frame page keeps such ids
+    // in the lists by design, and a rule keeps at least one frame); a list of deleted frames
+    // alone would read as "always".
+    uint32_t missing = 0;
     for (uint32_t zone : Ids(m_cache, user, Key::TimeZone)) {
-        if (zone == 0 || zone == kDefaultTimeZoneId) continue;  // 0: an empty place in the list
-        if (!m_cache.IsProgramId(zone, RecordType::TimeZone)) return Missing(user, zone, IDS_KIND_TIME_FRAME);
+        if (zone == 0) continue;  // an empty place in the list
+        if (zone == kDefaultTimeZoneId || m_cache.IsProgramId(zone, RecordType::TimeZone)) return {};
+        if (missing == 0) missing = zone;
     }
-    return {};
+    return missing == 0 ? std::string() : Missing(user, missing, IDS_KIND_TIME_FRAME);
 }
 
 std::string CReferences::Actions(uint32_t rule, const std::map<uint32_t, int>& slots) const {

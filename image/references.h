@@ -27,8 +27,8 @@ public:
     // The refusal of an input rule naming a device (pairs of its "InputDevices") that is missing
     // or that this master cannot address.
     std::string InputDevices(uint32_t rule) const;
-    // The refusal of a rule or action naming a time frame that is not in the store (the default
-    // frame's id stands for itself).
+    // The refusal of a rule or action whose time frames are all gone from the store (the default
+    // frame's id stands for itself): it would run always.
     std::string TimeFrames(uint32_t user) const;
     // The refusal of a rule whose "Outputs" name an action that is missing or another master's
     // (`slots`: this master's written actions).

@@ -224,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(References, BuilderReferences, testing::ValuesIn(kCases
                          [](const testing::TestParamInfo<RefCase>& info) { return info.param.name; });
 
 // What does resolve still builds: the master itself, any device, the default frame's id, a
-// standalone LF unit, the master's own group and a group holding the master.
+// standalone LF unit, the master's own group and a group holding the master; and a deleted
+// time frame beside one that exists (the time-frame page leaves such ids in the lists).
 TEST(BuilderReferences, ReferencesThatResolveBuild) {
     Store s;
     uint32_t master = s.RfMaster();
@@ -232,6 +233,9 @@ TEST(BuilderReferences, ReferencesThatResolveBuild) {
     uint32_t lf = s.Add(RecordType::Lf, {{Key::Name, "Standalone"}, {Key::Neuron, "4f"}});
     uint32_t group = Group(s, RecordType::RfReader, {door, master});
     uint32_t action = Action(s, master, "3", std::to_string(group));
+    uint32_t frame =
+        s.Add(RecordType::TimeZone, {{Key::Name, "Day"}, {Key::TimeEnd, "600"}, {Key::Days, "1"}});
+    s.cache.SetStdString(action, Key::TimeZone, kNo + " " + std::to_string(frame));
     DoorRule(s, master, false,
              {{Key::Devices, std::to_string(master)},
               {Key::TimeZone, std::to_string(kDefaultTimeZoneId)},
@@ -243,6 +247,7 @@ TEST(BuilderReferences, ReferencesThatResolveBuild) {
     ASSERT_NE(Build(s, master, error, db), "") << error;
     EXPECT_EQ(db.GetImage().triggerCount, 3u);
     EXPECT_EQ(db.GetImage().actions[0].target, kTargetGroupFlag | 1u);
+    EXPECT_EQ(db.GetImage().actions[0].timeZoneMask, 0x1u);
 }
 
 // The refusals say what is wrong: a pager number past 32 bits is too large (not "not a decimal
