@@ -15,6 +15,7 @@
 #include "image/events.h"
 #include "image/imagetext.h"
 #include "image/import.h"
+#include "image/references.h"
 
 using namespace Ravik2;
 using namespace Ravik2::ImageBuild;
@@ -61,6 +62,7 @@ struct CEspaLocalProcDB::BuildContext {
     std::map<uint32_t, int> groupBits;  // group record id -> its bit
     std::map<uint32_t, int> zoneSlots;  // time frame record id -> its slot, -1 for none; 0 the built-in zone
     std::optional<CDeviceNames> names;  // made once the devices and time frames are written
+    std::optional<CReferences> refs;    // what the rules may name
     std::map<uint32_t, uint32_t> pagerRules;      // pager record id -> mask of its rules' slots
     std::map<uint32_t, uint32_t> pagerFirstRule;  // pager record id -> the first rule that pages it
     CBadgeCollector badges;
@@ -94,6 +96,7 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     if (!AssignGroupBits(build) || !WriteDevices(build)) return {};
     WriteTimeFrames(build);
     build.names.emplace(m_cache, &DeviceKey);
+    build.refs.emplace(m_cache, masterId, true);
     if (!WriteRules(build) || !WriteBadges(build) || !WriteInputs(build) || !WritePagers(build)) return {};
 
     std::string failure;
@@ -182,6 +185,9 @@ bool CEspaLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
         !refusal.empty())
         return Fail(build.errorText, refusal);
 
+    if (std::string refusal = RuleReferenceRefusal(*build.refs, rule, event, nullptr); !refusal.empty())
+        return Fail(build.errorText, refusal);
+
     RuleSource from;
     from.eventData = static_cast<uint8_t>(eventDataValue);
     // An LF device that the device table has no room for refuses the build.
@@ -220,12 +226,9 @@ BuildStep CEspaLocalProcDB::DeviceRuleSource(BuildContext& build, uint32_t rule,
         from.source = kSourceAnyDevice;
     } else if (first == 0 || first == m_masterId) {
         from.source = 0;
-    } else if (!cache.Exists(first)) {
-        // A deleted device or group: its key would read as 0, the interface itself.
-        TraceObject(m_cache, m_masterId, "Invalid device ID %u in trigger %s: rule left out", first,
-                    Name(cache, rule).c_str());
-        return BuildStep::LeftOut;
-    } else if (std::string refusal = build.names->Refusal(cache, rule, first, m_masterId); !refusal.empty()) {
+    } else if (std::string refusal = build.refs->Device(rule, first, *build.names); !refusal.empty()) {
+        // A deleted device or group would read as 0, the interface itself; a device of no RF
+        // reader master is not in the image.
         Fail(build.errorText, refusal);
         return BuildStep::Refused;
     } else if (cache.IsProgramId(first, RecordType::Group)) {
@@ -247,6 +250,8 @@ BuildStep CEspaLocalProcDB::DeviceRuleSource(BuildContext& build, uint32_t rule,
 // Otherwise a frame without a slot refuses the build: the rule would run at times the frame
 // does not allow.
 bool CEspaLocalProcDB::ZoneMaskOf(BuildContext& build, uint32_t rule, uint16_t& mask) {
+    if (std::string refusal = build.refs->TimeFrames(rule); !refusal.empty())
+        return Fail(build.errorText, refusal);
     CDWordArray ruleZones;
     m_cache.GetIdList(rule, Key::TimeZone, ruleZones);
     uint32_t zoneMask = 0;
@@ -314,7 +319,9 @@ bool CEspaLocalProcDB::WritePagers(BuildContext& build) {
         uint32_t number = 0;
         if (!neuron.empty() && !PagerNumber(neuron, number))
             return Fail(build.errorText,
-                        FormatResourceString(IDS_BAD_PAGER_NUMBER, {neuron, Name(cache, pager)}));
+                        FormatResourceString(
+                            PagerNumberTooLarge(neuron) ? IDS_PAGER_NUMBER_TOO_LARGE : IDS_BAD_PAGER_NUMBER,
+                            {neuron, Name(cache, pager)}));
         // None stored, or 0 ("no number"): the interface would page number 0.
         if (number == 0)
             return Fail(build.errorText,

@@ -175,7 +175,11 @@ int AddStoredFrame(CCache& cache, TimeZoneRecord (&zones)[kTimeZoneSlots], uint3
 }
 
 std::string UnslottedFrameText(CCache& cache, uint32_t user, uint32_t zone, int slot, int usable) {
-    if (slot != kFrameUnwritable) return FullText(IDS_TIME_FRAMES_EXCEEDED, usable);
+    if (slot != kFrameUnwritable)
+        return FormatResourceString(
+            IDS_FRAME_WITHOUT_SLOT,
+            {std::to_string(usable), Name(cache, zone), Name(cache, user),
+             usable < kTimeZoneSlots ? GetResourceString(IDS_BUILT_IN_FRAME_SLOT) : ""});
     const StoredFrame f = ReadFrame(cache, zone);
     return FormatResourceString(IDS_BAD_TIME_FRAME, {Name(cache, user), Name(cache, zone),
                                                      TimeFrameFault(f.start, f.end, f.days, f.holidays)});
@@ -371,6 +375,11 @@ bool PagerNumber(const std::string& text, uint32_t& number) {
     if (ParseDecimal(text, 0, UINT32_MAX, value, {}) != ParseError::None) return false;
     number = static_cast<uint32_t>(value);
     return true;
+}
+
+bool PagerNumberTooLarge(const std::string& text) {
+    uint64_t value = 0;
+    return ParseDecimal(text, 0, UINT32_MAX, value, {}) == ParseError::OutOfRange;
 }
 
 uint32_t PagerWithoutNumber(CCache& cache, uint32_t rule) {

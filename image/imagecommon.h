@@ -250,6 +250,8 @@ std::string BadgeCollisionText(CCache& cache, std::pair<uint32_t, uint32_t> badg
 // A pager number: the "Neuron" text of a pager read as a decimal number up to 4294967295;
 // false when it is empty or holds anything else.
 bool PagerNumber(const std::string& text, uint32_t& number);
+// True for a pager number of decimal digits alone whose value is past 4294967295.
+bool PagerNumberTooLarge(const std::string& text);
 // The first pager that a rule's "EspaPagers" pages (groups expanded) and that has no number
 // (none stored, or 0: it would be paged as number 0); 0 when every one has a number.
 uint32_t PagerWithoutNumber(CCache& cache, uint32_t rule);

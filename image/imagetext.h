@@ -35,6 +35,23 @@ constexpr int IDS_DEVICE_ID_TWINS = 64231;       // rule or action name, device,
 constexpr int IDS_BAD_INPUT_NUMBER = 64232;      // rule name, device name, input number
 constexpr int IDS_BAD_EVENT_CODE = 64221;        // rule name, the stored event code
 constexpr int IDS_BAD_RULE_VALUE = 64222;        // rule name, what the value is, the stored value
+// Texts of builds refused for a reference that does not resolve; the "%s" in the order given.
+constexpr int IDS_MISSING_REFERENCE = 64290;       // rule or action name, kind of record, record id
+constexpr int IDS_LF_RULE_WITHOUT_UNIT = 64291;    // rule name
+constexpr int IDS_FOREIGN_DEVICE = 64292;          // rule or action name, device name
+constexpr int IDS_FOREIGN_GROUP_MEMBER = 64293;    // group name, rule or action name, device name
+constexpr int IDS_FOREIGN_ACTION = 64294;          // rule name, action name
+constexpr int IDS_FOREIGN_RULE = 64295;            // action name, rule name
+constexpr int IDS_NOT_AN_LF_UNIT = 64296;          // rule name, the record's name
+constexpr int IDS_FRAME_WITHOUT_SLOT = 64299;      // table size, time frame name, rule or action name, remark
+constexpr int IDS_BUILT_IN_FRAME_SLOT = 64305;     // the remark of an ESPA image
+constexpr int IDS_PAGER_NUMBER_TOO_LARGE = 64306;  // pager number text, pager name
+// The kinds of record IDS_MISSING_REFERENCE names.
+constexpr int IDS_KIND_DEVICE = 64300;
+constexpr int IDS_KIND_ACTION = 64301;
+constexpr int IDS_KIND_TIME_FRAME = 64302;
+constexpr int IDS_KIND_RULE = 64303;
+constexpr int IDS_KIND_LF_UNIT = 64304;
 // A build refused because the store lock was not had (the pages have a text of their own for a
 // busy store).
 constexpr int IDS_BUILD_STORE_BUSY = 63920;
@@ -53,5 +70,11 @@ constexpr int IDS_IMPORT_REFUSED = 64120;
 // An import refused because a record of another kind holds an id of the image; the "%s" are
 // the kind the image holds it as, the id, the holder's kind and its name.
 constexpr int IDS_IMPORT_ID_HELD = 64220;
+
+// An import refused because a reference of the image does not resolve; "%s" says which.
+constexpr int IDS_IMPORT_UNRESOLVED = 64297;
+// An import refused because the image names another master's device; the "%s" are the id,
+// the device's name and its master's name.
+constexpr int IDS_IMPORT_FOREIGN_DEVICE = 64298;
 
 }  // namespace Ravik2

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <unordered_set>
 
 #include "core/cache.h"
@@ -195,8 +196,9 @@ uint32_t CImageImport::CreateRule(const char* type, const TriggerRecord& t, cons
     if (rule == 0) return 0;
     m_cache.SetULong(rule, Key::Master, m_master);
     const std::string text = ReadFixed(message, kTriggerMessageWidth);
-    if (!text.empty()) m_cache.SetString(rule, Key::DisplayMsg, text);
-    m_cache.SetString(rule, Key::Name, NextObjectName(m_cache, type, m_ruleBase, m_master));
+    // The text an RF builder writes for a rule without message is no message of the rule's.
+    if (!text.empty() && !IsBuiltMessage(type, t, message)) m_cache.SetString(rule, Key::DisplayMsg, text);
+    m_cache.SetString(rule, Key::Name, RuleName(type, t, message, holdTime));
     m_cache.SetInt(rule, Key::Event, t.event);
     m_cache.SetInt(rule, Key::TimeRequired, holdTime);
     // The event-data byte is the rule's "EventData" for every event but LF, where it is the
@@ -241,6 +243,8 @@ bool CImageImport::DeleteMasterRecords(bool withActions) {
     }
     std::erase_if(groups, [&](uint32_t group) { return shared.count(group) != 0; });
 
+    NoteBadgeGroups(rules);
+    NoteNames(rules, actions);
     if (withActions) {
         TraceObject(m_cache, m_master, "Delete master actions %d\n", static_cast<int>(actions.size()));
         for (uint32_t id : actions) m_cache.DeleteObject(id);
@@ -295,6 +299,13 @@ void CImageImport::SetObjects(uint32_t rule, int slot) {
     for (uint32_t badge : m_badgeLists[slot])
         if (seen.insert(badge).second) badges.push_back(badge);
     if (badges.empty()) return;
+    // The group the rules named before holds the same badges: the rule names it again.
+    const std::set<uint32_t> same(badges.begin(), badges.end());
+    for (const auto& [group, members] : m_badgeGroups)
+        if (members == same && m_cache.Exists(group)) {
+            m_cache.SetIdList(rule, Key::Objects, CDWordArray{group});
+            return;
+        }
     if (badges.size() <= kMaxListedBadges) {
         m_cache.SetIdList(rule, Key::Objects, badges);
         return;

@@ -48,6 +48,9 @@ bool IsReservedLFId(uint32_t lfId);
 
 // Whether a record of the store is a device (its type is one of the device type names).
 bool IsDeviceRecordId(CCache& cache, uint32_t id);
+// True for the message an RF builder writes for a rule of that type ("LPTrigger") that has none
+// (its event and event data, named).
+bool IsBuiltMessage(const char* type, const TriggerRecord& t, const TriggerMessage& message);
 
 // Why no image the builders make could be this block (a damaged image, or one of the other
 // layout): a short text naming the field and its value; empty when the block fits.
@@ -134,8 +137,20 @@ protected:
     bool DeleteMasterRecords(bool withActions);
     // The master's "Neuron" without ":" and cut to its last 4 characters.
     std::string ShortMasterId() const;
-    // Writes "Objects" of a rule from the badges collected for its slot.
+    // Writes "Objects" of a rule from the badges collected for its slot: a badge group that
+    // the master's rules named before the import and that holds exactly these badges, else the
+    // badges (a new group of them past kMaxListedBadges).
     void SetObjects(uint32_t rule, int slot);
+    // Notes the badge groups that the rules name, before a rules import deletes them.
+    void NoteBadgeGroups(const CDWordArray& rules);
+    // Notes the names of the rules and actions a rules import deletes, in the order a build
+    // gives them slots, with what each one's slot holds.
+    void NoteNames(const CDWordArray& rules, const CDWordArray& actions);
+    // The name the rule or action of a slot had before the import when its slot holds the same
+    // event (rules) or output (actions) the image does; else a new name.
+    std::string RuleName(const char* type, const TriggerRecord& t, const TriggerMessage& message,
+                         uint16_t holdTime);
+    std::string ActionName(int slot, const ActionRecord& r);
     void AddToBadgeLists(uint32_t badge, uint32_t ruleMask);
     // A new "Group" with the given members type (and name when not empty) holding members.
     uint32_t CreateGroup(const char* membersType, const std::string& name, const CDWordArray& members);
@@ -166,10 +181,18 @@ protected:
     std::array<CDWordArray, 32> m_badgeLists;
     std::array<uint32_t, kTimeZoneSlots> m_timeZones{};
     std::array<bool, kTimeZoneSlots> m_timeZoneResolved{};
-    std::map<uint32_t, uint32_t> m_groupCache;  // group mask -> group id
-    std::string m_ruleBase;                     // "Rule[%s]" of the short master id
-    std::map<std::string, int> m_nameHints;     // base name -> first number worth trying
-    uint8_t m_holidayCover[12][32]{};           // types covered by stored holidays, per day
+    std::map<uint32_t, uint32_t> m_groupCache;                           // group mask -> group id
+    std::string m_ruleBase;                                              // "Rule[%s]" of the short master id
+    std::vector<std::pair<uint32_t, std::set<uint32_t>>> m_badgeGroups;  // group -> its badges
+    struct OldName {
+        std::string name;
+        int event, data, hold, port;  // the rule's event, data and hold time; the action's port
+        std::string text;             // the rule's message, the action's duration
+    };
+    std::vector<OldName> m_oldRules, m_oldActions;  // in slot order
+    int m_rulesNamed = 0;
+    std::map<std::string, int> m_nameHints;  // base name -> first number worth trying
+    uint8_t m_holidayCover[12][32]{};        // types covered by stored holidays, per day
 };
 
 // The RF reader master's import.
@@ -224,6 +247,11 @@ private:
     // else one whose id ends in it (the image keeps the low 32 bits), this master's first; 0
     // when none.
     uint32_t FindImageDevice(uint32_t deviceId);
+    // A device record an image's device id may name: a device other than a standalone LF unit.
+    bool IsBusDevice(uint32_t id);
+    // The refusal of an image naming (as idText) `device`, a device of another master; empty
+    // for none, the importing master and its own devices.
+    std::string ForeignDeviceText(const std::string& idText, uint32_t device);
     // The device group of a group mask; 0 when no member matches.
     uint32_t ResolveGroup(uint32_t groupMask);
     // The actions the rules to import fire (bit a = action slot a).
@@ -278,10 +306,14 @@ private:
     int RuleCount() const override;
     void ImportRules() override;
     void ImportPagers(const std::map<int, uint32_t>& ruleMap);
+    // The refusal of a rule whose source device, group members, inputs or LF id the store does
+    // not hold (the import would drop them, and the next build name the interface itself).
+    std::string CheckStoreReferences();
     uint32_t ResolveGroup(uint32_t groupMask);
 
     std::unique_ptr<EspaLPImage> m_ownImage;
     EspaLPImage* m_image;
+    bool m_renameNames = false;                     // the badge names choice: pagers are renamed too
     std::unordered_map<uint32_t, uint32_t> m_keys;  // device key -> record id
     std::unordered_map<uint32_t, uint32_t> m_ids;   // device id -> record id
 };

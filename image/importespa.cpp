@@ -10,6 +10,7 @@
 #include "core/utils.h"
 #include "image/events.h"
 #include "image/import.h"
+#include "image/importrefs.h"
 
 namespace Ravik2 {
 
@@ -44,12 +45,18 @@ CEspaLocalProcImport::CEspaLocalProcImport(CCache& cache, EspaLPImage& block, II
 
 bool CEspaLocalProcImport::ImportImage(uint32_t masterId, int importRules, int importBadges,
                                        int importBadgeNames, IImportProgress* window) {
-    return Run(masterId, importRules, importBadges, importBadgeNames, window, true,
+    // An ESPA import creates no badges: its rules are linked to the badges the store holds
+    // whatever the badge choice, and names change only when they are chosen.
+    m_renameNames = importBadgeNames != 0;
+    return Run(masterId, importRules, importRules != 0 ? 1 : importBadges, importBadgeNames, window, true,
                reinterpret_cast<uint8_t*>(m_image), &m_image->header);
 }
 
 std::string CEspaLocalProcImport::CheckImage() const {
-    return CheckEspaImage(*m_image);
+    // A reference that does not resolve within the image would be pointed at the master, at
+    // "By Location" or at "always".
+    std::string why = CheckEspaImage(*m_image);
+    return why.empty() ? CheckEspaReferences(*m_image) : why;
 }
 
 std::string CEspaLocalProcImport::CheckHolders(bool importRules, bool importBadges) {
@@ -64,7 +71,8 @@ std::string CEspaLocalProcImport::CheckHolders(bool importRules, bool importBadg
         if (holder != 0 && !m_cache.IsProgramId(holder, RecordType::Pager))
             return HeldText(IDS_HELD_BY_PAGER, digits, holder);
     }
-    return {};
+    // The ESPA import creates no devices: what a rule names must be in the store.
+    return CheckStoreReferences();
 }
 
 bool CEspaLocalProcImport::Prepare(bool importRules) {
@@ -178,12 +186,14 @@ void CEspaLocalProcImport::ImportPagers(const std::map<int, uint32_t>& ruleMap) 
         // A record of another kind holding the number was refused before the import began.
         const std::string digits = std::to_string(record.pagerNumber);
         uint32_t pager = m_cache.FindByNeuron(PagerNeuron(digits));
-        if (pager == 0) {
+        const bool created = pager == 0;
+        if (created) {
             pager = m_cache.CreateRecord(RecordType::Pager);
             if (pager == 0) continue;
             m_cache.SetString(pager, Key::Neuron, digits);
         }
-        m_cache.SetString(pager, Key::Name, std::string(RecordType::Pager) + "[" + digits + "]");
+        if (created || m_renameNames)
+            m_cache.SetString(pager, Key::Name, std::string(RecordType::Pager) + "[" + digits + "]");
         for (int b = 0; b < 32; ++b)
             if ((record.ruleMask >> b & 1u) && ruleMap.count(b)) pagersOfRule[b].push_back(pager);
     }

@@ -14,10 +14,37 @@
 #include "core/utils.h"
 #include "image/events.h"
 #include "image/import.h"
+#include "image/importrefs.h"
 
 namespace Ravik2 {
 
 namespace {
+
+// The instant of a local time. In the hour a daylight-saving change repeats, the earlier of
+// the two instants, whichever the local clock showed last: a packed time names the same
+// instant however often it is read, and packs back to the same local time.
+std::time_t LocalInstant(const PackedTimeFields& f) {
+    std::time_t chosen = -1, fallback = -1;
+    for (int isDst : {1, 0, -1}) {
+        std::tm tm{};
+        tm.tm_year = f.year - 1900;
+        tm.tm_mon = f.month - 1;
+        tm.tm_mday = f.day;
+        tm.tm_hour = f.hour;
+        tm.tm_min = f.minute;
+        tm.tm_sec = f.second;
+        tm.tm_isdst = isDst;
+        const std::time_t t = std::mktime(&tm);
+        if (isDst < 0) fallback = t;  // a time the clock skips: as the C library moves it
+        std::tm back{};
+        // Only an instant that shows these fields again is one of this local time's.
+        if (t == -1 || localtime_r(&t, &back) == nullptr || back.tm_hour != f.hour ||
+            back.tm_min != f.minute || back.tm_mday != f.day)
+            continue;
+        if (chosen == -1 || t < chosen) chosen = t;
+    }
+    return chosen != -1 ? chosen : fallback;
+}
 
 // The "Expiry" value of an ExpiryRecord's packed local time: seconds since 1970, or 255 (no
 // expiry) for day 0 and for fields no clock can show.
@@ -28,15 +55,7 @@ uint32_t ExpiryValue(CCache& cache, uint32_t master, uint32_t packed) {
         TraceObject(cache, master, "Expiry 0x%08X is no valid time: the badge gets no expiry\n", packed);
         return kNoExpiry;
     }
-    std::tm tm{};
-    tm.tm_year = f.year - 1900;
-    tm.tm_mon = f.month - 1;
-    tm.tm_mday = f.day;
-    tm.tm_hour = f.hour;
-    tm.tm_min = f.minute;
-    tm.tm_sec = f.second;
-    tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
+    const std::time_t t = LocalInstant(f);
     if (t <= 0 || t > static_cast<std::time_t>(UINT32_MAX)) return kNoExpiry;
     return static_cast<uint32_t>(t);
 }
@@ -119,7 +138,10 @@ bool CLocalProcImport::ImportImage(uint32_t masterId, int importRules, int impor
 }
 
 std::string CLocalProcImport::CheckImage() const {
-    return CheckRFImage(*m_image);
+    // A reference that does not resolve within the image would be pointed at the master, at
+    // "By Location" or at "always".
+    std::string why = CheckRFImage(*m_image);
+    return why.empty() ? CheckRFReferences(*m_image) : why;
 }
 
 bool CLocalProcImport::Prepare(bool importRules) {
@@ -233,9 +255,7 @@ uint32_t CLocalProcImport::ImportAction(int slot) {
     const uint32_t action = m_cache.CreateRecord(RecordType::Output);
     m_actions[slot] = action;
     if (action == 0) return 0;
-    m_cache.SetString(
-        action, Key::Name,
-        NextObjectName(m_cache, RecordType::Output, "Action[" + ShortMasterId() + "]", m_master));
+    m_cache.SetString(action, Key::Name, ActionName(slot, r));
     m_cache.SetInt(action, Key::Port, r.port);
     m_cache.SetULong(action, Key::Master, m_master);
     m_cache.SetInt(action, Key::Action, r.action);
@@ -310,15 +330,16 @@ uint32_t CLocalProcImport::ResolveDevice(uint32_t deviceId) {
 
 uint32_t CLocalProcImport::FindImageDevice(uint32_t deviceId) {
     const uint32_t exact = m_cache.FindByNeuron(uint64_t{deviceId});
-    if (exact != 0 && IsDeviceRecordId(m_cache, exact)) return exact;
+    if (IsBusDevice(exact)) return exact;
     if (deviceId == 0) return 0;
     if (!m_deviceLowBits) {
         // The stored devices by the low 32 bits of their ids, in store order.
         m_deviceLowBits.emplace();
         for (const char* type : kDeviceTypeNames)
             for (uint32_t id : OfType(m_cache, type))
-                (*m_deviceLowBits)[static_cast<uint32_t>(HexToUInt64(Text(m_cache, id, Key::Neuron)))]
-                    .push_back(id);
+                if (IsBusDevice(id))
+                    (*m_deviceLowBits)[static_cast<uint32_t>(HexToUInt64(Text(m_cache, id, Key::Neuron)))]
+                        .push_back(id);
     }
     const auto found = m_deviceLowBits->find(deviceId);
     if (found == m_deviceLowBits->end()) return 0;
@@ -337,10 +358,12 @@ std::string CLocalProcImport::CheckHolders(bool importRules, bool importBadges) 
     NamedDevices(UsedActions(), devices, groups);
     for (uint32_t id : devices) {
         const uint32_t holder = m_cache.FindByNeuron(uint64_t{id});
-        if (holder == 0 || IsDeviceRecordId(m_cache, holder) || FindImageDevice(id) != 0) continue;
         char idText[16];
         std::snprintf(idText, sizeof idText, "%08X", id);
-        return HeldText(IDS_HELD_BY_DEVICE, idText, holder);
+        if (holder != 0 && !IsBusDevice(holder) && FindImageDevice(id) == 0)
+            return HeldText(IDS_HELD_BY_DEVICE, idText, holder);
+        if (std::string foreign = ForeignDeviceText(idText, FindImageDevice(id)); !foreign.empty())
+            return foreign;
     }
     // A standalone LF device is known by its LF id alone.
     for (int i = 0; i < RuleCount(); ++i) {
@@ -473,8 +496,8 @@ int CLocalProcImport::FindLFDevice(uint32_t lfId) const {
     const int entries = static_cast<int>(std::min<uint32_t>(m_image->deviceCount, kRfDeviceSlots));
     for (int n = 0; n < entries; ++n) {
         const DeviceRecord& d = m_image->devices[n];
-        // The builder writes the low 8 bits of an LF id into a rule.
-        if (!(d.flags & 1u) && (d.lfId & 0xFFu) == lfId) return n;
+        // The builder writes the low 8 bits of an LF master's or LF unit's LF id into a rule.
+        if (IsLfSourceEntry(d) && (d.lfId & 0xFFu) == lfId) return n;
     }
     return -1;
 }

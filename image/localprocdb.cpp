@@ -18,6 +18,7 @@
 #include "image/events.h"
 #include "image/imagetext.h"
 #include "image/import.h"
+#include "image/references.h"
 
 using namespace Ravik2;
 using namespace Ravik2::ImageBuild;
@@ -105,6 +106,7 @@ struct CLocalProcDB::BuildContext {
     std::map<uint32_t, int> zoneSlots;     // time frame record id -> its slot, -1 for none
     uint32_t defaultZone = 0;              // the time frame named "Default", 0 when none
     std::optional<CDeviceNames> names;     // made once the devices and time frames are written
+    std::optional<CReferences> refs;       // what the rules and actions may name
     std::map<uint32_t, int> actionSlots;   // action record id -> its slot
     std::map<uint32_t, int> triggerSlots;  // rule record id -> its slot
     CBadgeCollector badges;
@@ -132,6 +134,7 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
     if (!AssignGroupBits(build) || !WriteDevices(build)) return {};
     WriteTimeFrames(build);
     build.names.emplace(m_cache, &DeviceId);
+    build.refs.emplace(m_cache, masterId, false);
     if (!WriteActions(build) || !WriteRules(build)) return {};
     ResolveRuleActionTargets(build.triggerSlots);
     if (!WriteBadges(build) || !WriteInputs(build)) return {};
@@ -200,6 +203,8 @@ void CLocalProcDB::WriteTimeFrames(BuildContext& build) {
 }
 
 bool CLocalProcDB::ZoneMaskOf(BuildContext& build, uint32_t id, uint16_t& mask) {
+    if (std::string refusal = build.refs->TimeFrames(id); !refusal.empty())
+        return Fail(build.errorText, refusal);
     uint32_t unslotted = 0;
     std::optional<uint16_t> zoneMask =
         TimeZoneMask(m_cache, id, build.zoneSlots, build.defaultZone, unslotted);
@@ -213,13 +218,9 @@ bool CLocalProcDB::ZoneMaskOf(BuildContext& build, uint32_t id, uint16_t& mask) 
 BuildStep CLocalProcDB::DeviceTarget(BuildContext& build, uint32_t user, bool isAction, uint32_t device,
                                      uint32_t& target, bool& isGroup) {
     CCache& cache = m_cache;
-    if (device != 0 && !cache.Exists(device)) {
-        // A deleted device or group: its id would read as 0, the master itself.
-        TraceObject(m_cache, m_masterId, "Invalid device ID %u in %s %s: %s left out", device,
-                    isAction ? "action" : "trigger", Name(cache, user).c_str(), isAction ? "action" : "rule");
-        return BuildStep::LeftOut;
-    }
-    if (std::string refusal = build.names->Refusal(cache, user, device, m_masterId); !refusal.empty()) {
+    // A deleted device or group would read as 0, the master itself; another master's device is
+    // one this master cannot address.
+    if (std::string refusal = build.refs->Device(user, device, *build.names); !refusal.empty()) {
         Fail(build.errorText, refusal);
         return BuildStep::Refused;
     }
@@ -270,6 +271,8 @@ bool CLocalProcDB::WriteAction(BuildContext& build, uint32_t action) {
     uint32_t target = 0;  // 0: the master's own output
     bool isGroup = false, byLocation = false;
     if (static_cast<uint8_t>(port) == kPortRule) {
+        if (std::string refusal = build.refs->Rules(action); !refusal.empty())
+            return Fail(build.errorText, refusal);
         target = action;  // replaced by a trigger mask once the rules have slots
     } else if (!targets.empty() && targets.front() == 255) {
         byLocation = true;
@@ -311,6 +314,10 @@ bool CLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
     cache.GetInt(rule, Key::TimeRequired, holdTime);
     cache.GetInt(rule, Key::EventData, eventDataValue);
     if (std::string refusal = RuleValueRefusal(cache, rule, event, holdTime, eventDataValue);
+        !refusal.empty())
+        return Fail(build.errorText, refusal);
+
+    if (std::string refusal = RuleReferenceRefusal(*build.refs, rule, event, &build.actionSlots);
         !refusal.empty())
         return Fail(build.errorText, refusal);
 

@@ -106,8 +106,8 @@ private:
     // a slot: the mask would run it at times the frame does not allow.
     bool ZoneMaskOf(BuildContext& build, uint32_t id, uint16_t& mask);
     // The image's name of a device or device group other than the master that an action or a
-    // rule (`user`) names: a device's id, or a group's bit with isGroup set. Left out when the
-    // record is gone; refused when the image cannot name it.
+    // rule (`user`) names: a device's id, or a group's bit with isGroup set. Refused when the
+    // record is gone, is not this master's, or the image cannot name it.
     Ravik2::ImageBuild::BuildStep DeviceTarget(BuildContext& build, uint32_t user, bool isAction,
                                                uint32_t device, uint32_t& target, bool& isGroup);
 

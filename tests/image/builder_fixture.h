@@ -10,6 +10,8 @@
 
 #include "core/cache.h"
 #include "core/records.h"
+#include "image/espalocalprocdb.h"
+#include "image/localprocdb.h"
 
 namespace buildertest {
 
@@ -40,6 +42,10 @@ public:
         std::snprintf(text, sizeof text, "%012X", value);
         return text;
     }
+    uint32_t Slave(uint32_t master, const char* name, const char* neuron,
+                   const char* type = RecordType::RfSlave) {
+        return Add(type, {{Key::MasterId, std::to_string(master)}, {Key::Name, name}, {Key::Neuron, neuron}});
+    }
     uint32_t RfMaster() {
         return Add(RecordType::RfReader, {{Key::Name, "Master"}, {Key::Neuron, "00000000AAAA"}});
     }
@@ -63,6 +69,16 @@ std::string Build(Store& s, uint32_t master, std::string& error, Builder& builde
     builder.SetImageFolder(s.folder);
     builder.SetHolidayYear(2025);
     return builder.BuildImage(master, error);
+}
+
+// Builds the master's image with the builder of its kind; the path, or "" with the error.
+inline std::string BuildAny(Store& s, uint32_t master, bool espa, std::string& error) {
+    if (espa) {
+        CEspaLocalProcDB db(s.cache);
+        return Build(s, master, error, db);
+    }
+    CLocalProcDB db(s.cache);
+    return Build(s, master, error, db);
 }
 
 }  // namespace buildertest

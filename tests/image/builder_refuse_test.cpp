@@ -20,21 +20,6 @@ namespace {
 using namespace Ravik2;
 using namespace buildertest;
 
-// Builds the master's image with the builder of its kind; the path, or "" with the error.
-std::string BuildAny(Store& s, uint32_t master, bool espa, std::string& error) {
-    if (espa) {
-        CEspaLocalProcDB db(s.cache);
-        return Build(s, master, error, db);
-    }
-    CLocalProcDB db(s.cache);
-    return Build(s, master, error, db);
-}
-
-uint32_t Slave(Store& s, uint32_t master, const char* name, const char* neuron) {
-    return s.Add(RecordType::RfSlave,
-                 {{Key::MasterId, std::to_string(master)}, {Key::Name, name}, {Key::Neuron, neuron}});
-}
-
 // The rule of the master's kind, named "Door rule".
 uint32_t NamedRule(Store& s, uint32_t master, bool espa,
                    std::initializer_list<std::pair<const char*, std::string>> more) {
@@ -126,13 +111,13 @@ const RefuseCase kRefusals[] = {
     // A slave without id would be read as the master itself.
     {"SourceWithoutId",
      [](Store& s, uint32_t m, bool e) {
-         uint32_t slave = Slave(s, ReaderOf(s, m, e), "Blank", "000000000000");
+         uint32_t slave = s.Slave(ReaderOf(s, m, e), "Blank", "000000000000");
          NamedRule(s, m, e, {{Key::Devices, std::to_string(slave)}});
      },
      {"Door rule", "Blank", "000000000000"}},
     {"InputDeviceWithoutId",
      [](Store& s, uint32_t m, bool e) {
-         uint32_t slave = Slave(s, ReaderOf(s, m, e), "Blank", "");
+         uint32_t slave = s.Slave(ReaderOf(s, m, e), "Blank", "");
          NamedRule(s, m, e, {{Key::Event, "7"}, {Key::InputDevices, std::to_string(slave) + " 1"}});
      },
      {"Door rule", "Blank"}},
@@ -174,16 +159,16 @@ const RefuseCase kRefusals[] = {
     {"SourceTwins",
      [](Store& s, uint32_t m, bool e) {
          uint32_t reader = ReaderOf(s, m, e);
-         Slave(s, reader, "Upper", "000100ABCDEF");
-         uint32_t lower = Slave(s, s.RfMaster(), "Lower", "000000ABCDEF");
+         s.Slave(reader, "Upper", "000100ABCDEF");
+         uint32_t lower = s.Slave(s.RfMaster(), "Lower", "000000ABCDEF");
          NamedRule(s, m, e, {{Key::Devices, std::to_string(lower)}});
      },
      {"Door rule", "Upper", "Lower", "00ABCDEF"}},
     {"InputDeviceTwins",
      [](Store& s, uint32_t m, bool e) {
          uint32_t reader = ReaderOf(s, m, e);
-         uint32_t upper = Slave(s, reader, "Upper", "000100ABCDEF");
-         Slave(s, reader, "Lower", "000000ABCDEF");
+         uint32_t upper = s.Slave(reader, "Upper", "000100ABCDEF");
+         s.Slave(reader, "Lower", "000000ABCDEF");
          NamedRule(s, m, e, {{Key::Event, "7"}, {Key::InputDevices, std::to_string(upper) + " 0"}});
      },
      {"Door rule", "Upper", "Lower", "00ABCDEF"}},
@@ -229,7 +214,7 @@ TEST(RfImageBuilder, ActionsAndGroupsNeverNameADeviceWithoutId) {
     for (bool byGroup : {false, true}) {
         Store s;
         uint32_t master = s.RfMaster();
-        uint32_t blank = Slave(s, master, "Blank", "000000000000");
+        uint32_t blank = s.Slave(master, "Blank", "000000000000");
         uint32_t target = blank;
         if (byGroup) {
             target = s.Add(RecordType::Group, {{Key::MembersPID, RecordType::RfReader}});
@@ -259,8 +244,8 @@ TEST(ImageBuilders, LeaveOutWhatNoRuleNamesAndWriteWhatTheImportTakes) {
         Frame(s, "Never", "0", "0", "0", "0");
         Frame(s, "Late", "0", "90000", "1", "0");
         uint32_t day = Frame(s, "Day", "3600", "7200", "62", "1");
-        Slave(s, reader, "Blank", "000000000000");
-        Slave(s, reader, "Door", "000000000D01");
+        s.Slave(reader, "Blank", "000000000000");
+        s.Slave(reader, "Door", "000000000D01");
         uint32_t noField = NamedBadge(s, "Old", "000000000001", nullptr);
         uint32_t first = NamedBadge(s, "First", "000000000002", "959817600");  // June 2000
         uint32_t last = NamedBadge(s, "Last", "000000000003", "2947881600");   // June 2063

@@ -41,76 +41,6 @@ TEST(RfImageBuilder, MasterAloneGivesTheMinimalBlock) {
     EXPECT_EQ(fs::file_size(path), kImageSize);
 }
 
-TEST(RfImageBuilder, StaleActionAndTimeFrameSetNoBit) {
-    Store s;
-    uint32_t master = s.RfMaster();
-    uint32_t zoneA = s.Add(RecordType::TimeZone, {{Key::Name, "A"}, {Key::TimeEnd, "100"}, {Key::Days, "1"}});
-    uint32_t zoneB = s.Add(RecordType::TimeZone, {{Key::Name, "B"}, {Key::TimeEnd, "200"}, {Key::Days, "2"}});
-    uint32_t actionA = s.Add(RecordType::Output, {{Key::Master, std::to_string(master)}, {Key::Port, "1"}});
-    uint32_t actionB = s.Add(RecordType::Output, {{Key::Master, std::to_string(master)}, {Key::Port, "2"}});
-    std::string both = std::to_string(actionA) + " " + std::to_string(actionB);
-    std::string zones = std::to_string(zoneA) + " " + std::to_string(zoneB);
-    s.Rule(master, RecordType::Trigger, {{Key::Outputs, both}, {Key::TimeZone, zones}});
-    s.Rule(master, RecordType::Trigger,
-           {{Key::Outputs, std::to_string(actionA)}, {Key::TimeZone, std::to_string(zoneA)}});
-    ASSERT_TRUE(s.cache.DeleteObject(actionA));
-    ASSERT_TRUE(s.cache.DeleteObject(zoneA));
-
-    CLocalProcDB db(s.cache);
-    std::string error;
-    ASSERT_FALSE(Build(s, master, error, db).empty()) << error;
-    const LPImage& img = db.GetImage();
-    // Only B is left: action slot 0, time-zone slot 0.
-    EXPECT_EQ(img.triggers[0].actionsMask, 0x1u);
-    EXPECT_EQ(img.triggers[0].timeZoneMask, 0x1u);
-    // Nothing left: no action bit, and no time frame means always.
-    EXPECT_EQ(img.triggers[1].actionsMask, 0u);
-    EXPECT_EQ(img.triggers[1].timeZoneMask, kTimeZoneAlways);
-}
-
-// A device deleted after a rule or action named it reads as device id 0, the master itself:
-// such a rule or action is left out of the image instead of acting on the master.
-TEST(ImageBuilders, DeletedDeviceLeavesItsRuleAndActionOut) {
-    Store s;
-    uint32_t master = s.RfMaster();
-    std::string m = std::to_string(master);
-    uint32_t gone = s.Add(RecordType::RfSlave, {{Key::MasterId, m}, {Key::Neuron, Store::Hex(0x777)}});
-    uint32_t kept = s.Add(RecordType::RfSlave, {{Key::MasterId, m}, {Key::Neuron, Store::Hex(0x888)}});
-    uint32_t onGone =
-        s.Add(RecordType::Output, {{Key::Master, m}, {Key::Port, "1"}, {Key::Devices, std::to_string(gone)}});
-    uint32_t onKept =
-        s.Add(RecordType::Output, {{Key::Master, m}, {Key::Port, "2"}, {Key::Devices, std::to_string(kept)}});
-    s.Rule(master, RecordType::Trigger, {{Key::Devices, std::to_string(gone)}});
-    s.Rule(master, RecordType::Trigger,
-           {{Key::Devices, std::to_string(kept)},
-            {Key::Outputs, std::to_string(onGone) + " " + std::to_string(onKept)}});
-
-    uint32_t espa = s.EspaMaster();
-    uint32_t deletedZone = s.Add(RecordType::TimeZone, {{Key::TimeEnd, "50"}});
-    s.Rule(espa, RecordType::EspaTrigger, {{Key::Devices, std::to_string(gone)}});
-    s.Rule(espa, RecordType::EspaTrigger,
-           {{Key::Devices, std::to_string(kept)}, {Key::TimeZone, std::to_string(deletedZone)}});
-    ASSERT_TRUE(s.cache.RemoveObject(gone));
-    ASSERT_TRUE(s.cache.DeleteObject(deletedZone));
-
-    CLocalProcDB rf(s.cache);
-    std::string error;
-    ASSERT_FALSE(Build(s, master, error, rf).empty()) << error;
-    const LPImage& img = rf.GetImage();
-    EXPECT_EQ(img.actions[0].target, 0x888u);
-    EXPECT_EQ(img.actions[1].port, 0);
-    EXPECT_EQ(img.triggerCount, 1u);
-    EXPECT_EQ(img.triggers[0].source, 0x888u);
-    EXPECT_EQ(img.triggers[0].actionsMask, 0x1u);
-
-    CEspaLocalProcDB db(s.cache);
-    ASSERT_FALSE(Build(s, espa, error, db).empty()) << error;
-    EXPECT_EQ(db.GetImage().triggerCount, 1u);
-    EXPECT_EQ(db.GetImage().triggers[0].source, 0x888u);
-    // A deleted time frame sets no bit, in particular not bit 0 (the built-in all-day zone).
-    EXPECT_EQ(db.GetImage().triggers[0].timeZoneMask, 0u);
-}
-
 TEST(RfImageBuilder, ActionTargetsAndRuleMask) {
     Store s;
     uint32_t master = s.RfMaster();
@@ -344,12 +274,10 @@ TEST(RfImageBuilder, OverflowNoRuleUsesStillBuilds) {
     uint32_t used = DeviceGroup(s, {slaves[0], slaves[15]});
     // Listed by the rule, so one of the master's groups, but neither its source nor a target.
     uint32_t unused = DeviceGroup(s, {slaves[16], master});
-    uint32_t deleted = s.Add(RecordType::TimeZone, {{Key::TimeEnd, "50"}});
-    ASSERT_TRUE(s.cache.DeleteObject(deleted));
     s.Add(RecordType::Output, {{Key::Master, m},
                                {Key::Port, "3"},
                                {Key::Devices, std::to_string(used)},
-                               {Key::TimeZone, std::to_string(zones[15]) + " " + std::to_string(deleted)}});
+                               {Key::TimeZone, std::to_string(zones[15])}});
     s.Rule(master, RecordType::Trigger,
            {{Key::Devices, std::to_string(used) + " " + std::to_string(unused)},
             {Key::TimeZone, std::to_string(zones[0])}});

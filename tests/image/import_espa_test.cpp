@@ -19,13 +19,11 @@ TEST_F(ImportTest, EspaLinksOnlyWhatTheStoreHoldsAndCreatesPagers) {
     image->badges[1] = {0xB2, 0x1};  // not in the store
     CopyFixed(image->badgeNames[0], kBadgeNameWidth, "Renamed");
     image->triggerCount = 3;
-    image->triggers[0] = {EVENT_BUTTON1, 1, 0x0001, 0, kTargetGroupFlag | 0x1};  // a group of unknown devices
+    image->triggers[0] = {EVENT_BUTTON1, 1, 0x0001, 0, 0};  // the interface itself
     image->triggers[1] = {EVENT_INPUT, 0, 0x0000, 0, 0};
-    image->triggers[2] = {EVENT_LF, 0x3C, 0x0001, 0, 3};             // no LF record with that id
+    image->triggers[2] = {EVENT_TROUBLE, 0, 0x0001, 0, 0};
     image->header.timeZones[1] = PackTimeZone(3600, 7200, 0x3E, 0);  // no rule names it
-    image->groupMembers[0] = {0x00777777, 0x1};
     image->inputs[0] = {0xA00001, 0x2, 5, {}};  // the interface's own input (its device key)
-    image->inputs[1] = {0x123456, 0x2, 1, {}};  // a device the store lacks
     image->pagers[0] = {1234, {}, 1, 0x5};
     image->pagers[1] = {77, {}, 1, 0x2};
     image->pagers[2] = {0, {}, 0, 0x7};  // free
@@ -48,17 +46,25 @@ TEST_F(ImportTest, EspaLinksOnlyWhatTheStoreHoldsAndCreatesPagers) {
     EXPECT_TRUE(Ids(rules[1], Key::TimeZone).empty());
     EXPECT_TRUE(OfType(RecordType::TimeZone).empty());
     EXPECT_FALSE(g_Cache.HasField(rules[2], Key::Devices));
-    EXPECT_FALSE(g_Cache.HasField(rules[2], Key::EventData));
 
     const uint32_t created = g_Cache.FindByNeuron(0x1234);
     ASSERT_NE(created, 0u);
     EXPECT_EQ(Field(created, Key::Neuron), "000000001234");
     EXPECT_EQ(Field(created, Key::Name), "Ravik ESPA Pager[1234]");
-    EXPECT_EQ(Field(pager, Key::Name), "Ravik ESPA Pager[77]");
+    EXPECT_EQ(Field(pager, Key::Name), "Old name");  // names were not chosen: a stored pager keeps its name
     EXPECT_EQ(OfType(RecordType::Pager), (CDWordArray{pager, created}));
     EXPECT_EQ(Ids(rules[0], Key::EspaPagers), CDWordArray{created});
     EXPECT_EQ(Ids(rules[1], Key::EspaPagers), CDWordArray{pager});
     EXPECT_EQ(Ids(rules[2], Key::EspaPagers), CDWordArray{created});
+
+    // An ESPA import creates no badges: without the badge choice (the wizard has no such row
+    // for ESPA) the rules are still linked to the badges the store holds, and pagers are
+    // renamed when names are chosen.
+    ASSERT_TRUE(ImportEspa(*image, 1, 0, 0));
+    EXPECT_EQ(Ids(RulesOf(espaMaster).at(0), Key::Objects), CDWordArray{known});
+    EXPECT_EQ(Field(pager, Key::Name), "Old name");
+    ASSERT_TRUE(ImportEspa(*image, 1, 0, 1));
+    EXPECT_EQ(Field(pager, Key::Name), "Ravik ESPA Pager[77]");
 }
 
 TEST_F(ImportTest, EspaFindsLFMastersByTheirLFIdAndStandaloneLFByNeuron) {
@@ -66,17 +72,15 @@ TEST_F(ImportTest, EspaFindsLFMastersByTheirLFIdAndStandaloneLFByNeuron) {
     g_Cache.SetString(lfMaster, Key::LFId, "1a3");  // the image holds its low 8 bits
     const uint32_t lf = MakeRecord(RecordType::Lf, 0x4F, "Standalone");
     auto image = NewImage<EspaLPImage>();
-    image->triggerCount = 3;
+    image->triggerCount = 2;
     image->triggers[0] = {EVENT_LF, 0xA3, 0x0001, 0, 2};
     image->triggers[1] = {EVENT_LF, 0x4F, 0x0001, 0, 0};
-    image->triggers[2] = {EVENT_LF, 92, 0x0001, 0, 0};  // reserved
     ASSERT_TRUE(ImportEspa(*image, 1, 0, 0));
     const CDWordArray rules = RulesOf(espaMaster);
-    ASSERT_EQ(rules.size(), 3u);
+    ASSERT_EQ(rules.size(), 2u);
     EXPECT_EQ(Ids(rules[0], Key::Devices), CDWordArray{lfMaster});
     EXPECT_EQ(Field(rules[0], Key::EventData), "2");
     EXPECT_EQ(Ids(rules[1], Key::Devices), CDWordArray{lf});
-    EXPECT_FALSE(g_Cache.HasField(rules[2], Key::Devices));
 }
 
 }  // namespace

@@ -82,6 +82,9 @@ std::unique_ptr<Image> NewImage() {
     std::memset(image.get(), 0, sizeof(Image));
     image->header.magic = kImageMagic;
     for (InputRecord& input : image->inputs) input.inputNumber = kInputUnused;
+    // An ESPA image always holds the interface's built-in all-day zone in slot 0.
+    if constexpr (std::is_same_v<Image, EspaLPImage>)
+        image->header.timeZones[0] = PackTimeZone(0, 86399, 127, 0);
     return image;
 }
 

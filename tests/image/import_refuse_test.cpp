@@ -177,7 +177,10 @@ TEST_F(ImportRefusalTest, ValuesNoBuilderWrites) {
     edge->inputs[30].inputNumber = kInputAnyDevice;
     edge->expiries[0].expiry = PackTime({2024, 2, 29, 23, 59, 59});
     edge->expiries[1].expiry = PackTime({2063, 12, 31, 0, 0, 0});
-    for (TriggerRecord& t : edge->triggers) t.event = EVENT_BATTERY_LOW;
+    for (TriggerRecord& t : edge->triggers) {
+        t.event = EVENT_BATTERY_LOW;
+        t.timeZoneMask = kTimeZoneAlways;
+    }
     EXPECT_TRUE(ImportRF(*edge, 0, 0, 0));
     EXPECT_TRUE(prompts.texts.empty()) << prompts.texts.front();
 }

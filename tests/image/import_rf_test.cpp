@@ -232,18 +232,16 @@ std::unique_ptr<LPImage> RulesImage() {
     image->actions[0] = {kTargetGroupFlag | 0x1, 5, 255, 0x0002, 2500};
     image->actions[1] = {kTargetByLocation, kPortBuzzer, 0, kTimeZoneAlways, 1234};
     image->actions[3] = {0x6, kPortRule, 255, 0x0001, 0};
-    image->triggerCount = 5;
+    image->triggerCount = 4;
     image->triggers[0] = {EVENT_BUTTON1, 1, 0x0003, 0x1 | 0x8, 0x00501};
     image->triggers[1] = {EVENT_LF, 0xA3, kTimeZoneAlways, 0x8, 2};  // LF master by its LF id
-    image->triggers[2] = {EVENT_INPUT, 1, 0x0004, 0x2, 0};           // time-zone slot 2 is free
-    image->triggers[3] = {EVENT_LF, 92, kTimeZoneAlways, 0, 1};      // a reserved LF id
-    image->triggers[4] = {EVENT_LF, 0x4F, kTimeZoneAlways, 0, 0};    // a standalone LF device
+    image->triggers[2] = {EVENT_INPUT, 1, kTimeZoneAlways, 0x2, 0};
+    image->triggers[3] = {EVENT_LF, 0x4F, kTimeZoneAlways, 0, 0};  // a standalone LF device
     CopyFixed(image->triggerMessages[0], kTriggerMessageWidth, "Door open now please!");
     image->triggerHoldTimes[0] = 6;
     image->inputs[0] = {0x00502, 0x4, 2, {}};
     image->inputs[1] = {0, 0x4, 0, {}};
     image->inputs[2] = {0, 0x4, 32, {}};
-    image->inputs[3] = {0x00999, 0x4, 1, {}};  // a device neither the store nor the image knows
     return image;
 }
 
@@ -283,15 +281,15 @@ TEST_F(ImportTest, RulesActionsDevicesAndTimeFrames) {
 
     const CDWordArray rules = RulesOf(rfMaster);
     const CDWordArray actions = ActionsOf(rfMaster);
-    ASSERT_EQ(rules.size(), 5u);
+    ASSERT_EQ(rules.size(), 4u);
     ASSERT_EQ(actions.size(), 3u);  // slots 0, 1 and 3; slot 3 shared by rules 0 and 1
     const uint32_t onGroup = actions[0], byLocation = actions[1], ruleAction = actions[2];
 
     // Names count on from the master's object number, actions first.
     EXPECT_EQ(Field(onGroup, Key::Name), "Action[D4E5]_7");
     EXPECT_EQ(Field(rules[0], Key::Name), "Rule[D4E5]_10");
-    EXPECT_EQ(Field(rules[4], Key::Name), "Rule[D4E5]_14");
-    EXPECT_EQ(Field(rfMaster, Key::ObjectCount), "15");
+    EXPECT_EQ(Field(rules[3], Key::Name), "Rule[D4E5]_13");
+    EXPECT_EQ(Field(rfMaster, Key::ObjectCount), "14");
     EXPECT_EQ(Field(rules[0], Key::DisplayMsg), "Door open now please");
     EXPECT_EQ(Field(rules[0], Key::TimeRequired), "6");
     EXPECT_EQ(Field(rules[0], Key::EventData), "1");
@@ -318,16 +316,12 @@ TEST_F(ImportTest, RulesActionsDevicesAndTimeFrames) {
     EXPECT_EQ(Ids(rules[1], Key::Devices), CDWordArray{lfMaster});
     EXPECT_EQ(Field(rules[1], Key::EventData), "2");
     EXPECT_TRUE(Ids(rules[1], Key::TimeZone).empty());
-    // The input rule: inputs of the I/O unit, the master and any device; the unknown device's
-    // input is left out, not moved onto the master; a free time-zone slot.
+    // The input rule: inputs of the I/O unit, the master and any device.
     EXPECT_EQ(Ids(rules[2], Key::InputDevices), (CDWordArray{lift, 2, rfMaster, 0, 0, 32}));
     EXPECT_EQ(Ids(rules[2], Key::Devices), CDWordArray{rfMaster});
     EXPECT_TRUE(Ids(rules[2], Key::TimeZone).empty());
-    // A reserved LF id names nothing.
-    EXPECT_FALSE(g_Cache.HasField(rules[3], Key::Devices));
-    EXPECT_FALSE(g_Cache.HasField(rules[3], Key::EventData));
-    EXPECT_EQ(Ids(rules[4], Key::Devices), CDWordArray{lf});
-    EXPECT_EQ(Field(rules[4], Key::EventData), "0");
+    EXPECT_EQ(Ids(rules[3], Key::Devices), CDWordArray{lf});
+    EXPECT_EQ(Field(rules[3], Key::EventData), "0");
 }
 
 // A slave is named after the image's device entry and its id, an LF slave too (with its LF id);
@@ -339,7 +333,8 @@ TEST_F(ImportTest, LFSlaveIsNamedLikeEverySlave) {
     image->devices[1] = {0x00503, 0, "LF bus", 10, 0x1A3};
     image->devices[2] = {0, 0, "Master RF", 0, 0};
     image->triggerCount = 3;
-    image->triggers[0] = {EVENT_LF, 0xB7, kTimeZoneAlways, 0, 1};  // the LF slave by its LF id
+    // An LF rule names LF masters and standalone LF units alone, never an LF slave's LF id.
+    image->triggers[0] = {EVENT_LF, 0xA3, kTimeZoneAlways, 0, 1};
     image->triggers[1] = {EVENT_BUTTON1, 0, kTimeZoneAlways, 0, 0x00504};
     image->triggers[2] = {EVENT_BUTTON2, 0, kTimeZoneAlways, 0, 0x00503};
     ASSERT_TRUE(ImportRF(*image, 1, 0, 0));
@@ -355,13 +350,15 @@ TEST_F(ImportTest, LFSlaveIsNamedLikeEverySlave) {
     EXPECT_EQ(devices.created, (std::vector<uint32_t>{slave, lfMaster}));
     const CDWordArray rules = RulesOf(rfMaster);
     ASSERT_EQ(rules.size(), 3u);
-    EXPECT_EQ(Ids(rules[0], Key::Devices), CDWordArray{slave});
+    EXPECT_EQ(Ids(rules[0], Key::Devices), CDWordArray{lfMaster});
     EXPECT_EQ(Ids(rules[1], Key::Devices), CDWordArray{slave});
     EXPECT_EQ(Ids(rules[2], Key::Devices), CDWordArray{lfMaster});
 }
 
 TEST_F(ImportTest, EventDataComesBackForEveryEventCode) {
     auto image = NewImage<LPImage>();
+    image->deviceCount = 1;
+    image->devices[0] = {0, 0, "Ravik LF", 11, EVENT_LF + 40};  // the LF rule's LF unit
     image->triggerCount = 13;
     for (int code = 1; code <= 13; ++code)
         image->triggers[code - 1] = {static_cast<uint8_t>(code), static_cast<uint8_t>(code + 40),

@@ -320,7 +320,8 @@ TEST_F(ImportTest, EspaImageRoundTrip) {
 }
 
 // The image objects build from and import into the store they are given: a site's image goes
-// into a second store that holds only the master, and the process's store stays as it was.
+// into a second store that holds only the master (the site's devices for an ESPA image), and
+// the process's store stays as it was.
 template <class Builder, class Image>
 void ImportIntoAStoreOfItsOwn(uint32_t master, const char* type, CFakeDevices& devices, CPromptLog& prompts) {
     CCache site;
@@ -330,9 +331,17 @@ void ImportIntoAStoreOfItsOwn(uint32_t master, const char* type, CFakeDevices& d
     ASSERT_GT(image.triggerCount, 0u);
 
     CCache copy;
-    copy.CreateRecord(RecordType::System);
-    const uint32_t copyMaster = copy.CreateRecord(type);
-    copy.SetString(copyMaster, Key::Neuron, Neuron(site, master));
+    uint32_t copyMaster = master;
+    if (std::is_same_v<Image, LPImage>) {
+        copy.CreateRecord(RecordType::System);
+        copyMaster = copy.CreateRecord(type);
+        copy.SetString(copyMaster, Key::Neuron, Neuron(site, master));
+    } else {
+        // An ESPA import creates no devices: the second store holds the site without the
+        // interface's rules.
+        ASSERT_TRUE(copy.Load(std::string(CORVEL_SOURCE_DIR) + "/tests/fixtures/image/store.lpdb"));
+        for (uint32_t rule : Triggers(copy, master)) copy.DeleteObject(rule);
+    }
     devices.Give(std::is_same_v<Image, LPImage> ? devices.rf : devices.espa, copyMaster, image);
     Builder importer(copy, devices, &prompts, ImportPause());
     ASSERT_TRUE(importer.ImportImage(copyMaster, 1, 1, 1, nullptr));

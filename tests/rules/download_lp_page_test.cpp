@@ -143,7 +143,11 @@ TEST_F(DownloadLP, BuildsTheBuildersRefuse) {
         {"32 rules", 32, false, ""},
         {"a 33rd rule", 33, false, "Fail to build image. Number of rules can't exceed 32."},
         {"a rule naming the 16th time frame", 2, true,
-         "Fail to build image. Number of time frames can't exceed 15."},
+         "Fail to build image. Number of time frames can't exceed 15: the time frame Frame 16, which the "
+         "rule "
+         "or action Espa 99 names, gets no slot. The interface's built-in all-day time frame takes the first "
+         "of "
+         "the 16 slots."},
     };
     for (const Case& c : cases) {
         looks.clear();

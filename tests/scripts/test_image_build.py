@@ -271,14 +271,42 @@ class EspaImage(unittest.TestCase, CommonChecks):
         self.assertEqual(set(self.img["members"][3:]), {(0, 0)})
 
 
+def without_stale_inputs(tmp):
+    """The stale store with the input pairs of the deleted device 1099 taken out."""
+    with open(STALE_STORE) as f:
+        text = f.read()
+    path = os.path.join(tmp, "store.lpdb")
+    with open(path, "w") as f:
+        f.write(text.replace("InputDevices=1099 1 ", "InputDevices=").replace("InputDevices=1099 2 ", "InputDevices="))
+    return path
+
+
 class StaleInputsAndSpareFrames(unittest.TestCase):
-    """Input pairs whose device record is missing are left out, (0, 32) stays any device; a time
-    frame without an ESPA slot that no rule names does not stop the build."""
+    """An input pair whose device record is missing refuses the build naming the rule and the
+    record; without it, (0, 32) stays any device, and a time frame without an ESPA slot that no
+    rule names does not stop the build."""
     FRAMES = [(3600 + n, 62, 7200 + n, 0) for n in range(1, 17)]
     UNUSED = (0, 0, 0xFF)
 
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.store = without_stale_inputs(self.tmp.name)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_missing_input_device_is_refused(self):
+        for master, rule in ((RF_MASTER, "Inputs"), (ESPA_MASTER, "Alarm")):
+            out = os.path.join(self.tmp.name, "out.bin")
+            result = subprocess.run([KIT, "build-image", STALE_STORE, str(master), out], capture_output=True,
+                                    text=True)
+            self.assertNotEqual(result.returncode, 0)
+            self.assertIn(rule, result.stderr)
+            self.assertIn("1099", result.stderr)
+            self.assertFalse(os.path.exists(out))
+
     def test_rf_image(self):
-        img = read_rf(build(RF_MASTER, store=STALE_STORE))
+        img = read_rf(build(RF_MASTER, store=self.store))
         self.assertEqual(img["inputs"], [(0, 0x1, 32), (0xD01, 0x1, 0)] + [self.UNUSED] * 30)
         self.assertEqual(img["devices"], [
             (0xD01, 0, "Door unit", 3, 0),
@@ -290,7 +318,7 @@ class StaleInputsAndSpareFrames(unittest.TestCase):
         self.assertEqual(img["triggers"][0][2], 0x1)
 
     def test_espa_image(self):
-        img = read_espa(build(ESPA_MASTER, store=STALE_STORE))
+        img = read_espa(build(ESPA_MASTER, store=self.store))
         self.assertEqual(img["zones"], [(0, 0, 127, 86399, 0)] +
                          [(n + 1,) + frame for n, frame in enumerate(self.FRAMES[:15])])
         self.assertEqual(img["triggers"][0][2], 0x8000)  # the fifteenth frame, in the last slot
