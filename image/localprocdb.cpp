@@ -17,6 +17,7 @@
 #include "core/trace.h"
 #include "image/events.h"
 #include "image/imagetext.h"
+#include "image/imagevalues.h"
 #include "image/import.h"
 
 using namespace Ravik2;
@@ -108,6 +109,7 @@ struct CLocalProcDB::BuildContext {
     std::map<uint32_t, int> actionSlots;   // action record id -> its slot
     std::map<uint32_t, int> triggerSlots;  // rule record id -> its slot
     CBadgeCollector badges;
+    uint32_t badLfEntry = 0;  // the first device whose entry's LF id the image cannot hold
     InputTriggers inputTriggers;
 };
 
@@ -126,7 +128,10 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
     }
     TraceObject(m_cache, masterId, "Starting to Build LP image");
     m_image->header.magic = kImageMagic;
-    WriteHolidays();
+    if (std::string refusal = WriteHolidays(); !refusal.empty()) {
+        Fail(errorText, refusal);
+        return {};
+    }
 
     BuildContext build(errorText);
     if (!AssignGroupBits(build) || !WriteDevices(build)) return {};
@@ -135,6 +140,11 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
     if (!WriteActions(build) || !WriteRules(build)) return {};
     ResolveRuleActionTargets(build.triggerSlots);
     if (!WriteBadges(build) || !WriteInputs(build)) return {};
+    // A device entry's LF id that no rule named (a rule's refusal names the rule as well).
+    if (build.badLfEntry != 0) {
+        Fail(errorText, DeviceEntryRefusal(m_cache, build.badLfEntry));
+        return {};
+    }
 
     std::string failure;
     std::string path = SaveBuiltImage(m_cache, masterId, m_folder,
@@ -173,6 +183,7 @@ bool CLocalProcDB::WriteDevices(BuildContext& build) {
                         Name(cache, device).c_str());
             build.groupsMissingMembers |= mask;
         }
+        if (build.badLfEntry == 0 && !DeviceEntryRefusal(cache, device).empty()) build.badLfEntry = device;
         if (!AddDevice(device, isMaster))
             return Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
     }
@@ -255,9 +266,11 @@ bool CLocalProcDB::WriteActions(BuildContext& build) {
 bool CLocalProcDB::WriteAction(BuildContext& build, uint32_t action) {
     CCache& cache = m_cache;
     if (!cache.Exists(action)) return true;
-    int port = 0, activate = 0;
-    cache.GetInt(action, Key::Port, port);
-    cache.GetInt(action, Key::Action, activate);
+    // Port and action are one byte each: 257 would be port 1, 456 the rule port.
+    uint32_t port = 0, activate = 0;
+    std::string refusal = ReadNumber(cache, action, "action", kActionPort, port);
+    if (refusal.empty()) refusal = ReadNumber(cache, action, "action", kActionAction, activate);
+    if (!refusal.empty()) return Fail(build.errorText, refusal);
     std::string durationText;
     cache.GetStdString(action, Key::Duration, durationText);
     uint32_t durationMs = 0;
@@ -299,23 +312,18 @@ bool CLocalProcDB::WriteRules(BuildContext& build) {
 bool CLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
     CCache& cache = m_cache;
     if (!cache.Exists(rule)) return true;
-    int eventValue = 0;
-    cache.GetInt(rule, Key::Event, eventValue);
-    if (eventValue == 0) return true;
-    if (std::string refusal = EventCodeRefusal(cache, rule, eventValue); !refusal.empty())
+    RuleValues values;
+    if (std::string refusal = ReadRuleValues(cache, rule, values); !refusal.empty())
         return Fail(build.errorText, refusal);
-    auto event = static_cast<uint8_t>(eventValue);
+    if (values.event == 0) return true;
+    auto event = static_cast<uint8_t>(values.event);
+    const int holdTime = values.holdTime, eventDataValue = values.eventData;
     std::string message;
     cache.GetStdString(rule, Key::DisplayMsg, message);
-    int holdTime = 0, eventDataValue = 0;
-    cache.GetInt(rule, Key::TimeRequired, holdTime);
-    cache.GetInt(rule, Key::EventData, eventDataValue);
-    if (std::string refusal = RuleValueRefusal(cache, rule, event, holdTime, eventDataValue);
-        !refusal.empty())
-        return Fail(build.errorText, refusal);
 
     RuleSource from;
     from.eventData = static_cast<uint8_t>(eventDataValue);
+    from.source = event == EVENT_LF ? static_cast<uint32_t>(eventDataValue) : 0;
     // An LF device that the device table has no room for refuses the build.
     const auto addLfDevice = [&](uint32_t lf) {
         return AddDevice(lf, false) || Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
@@ -323,6 +331,9 @@ bool CLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
     const BuildStep step = event == EVENT_LF ? LfRuleSource(m_cache, m_masterId, rule, addLfDevice, from)
                                              : DeviceRuleSource(build, rule, from);
     if (step != BuildStep::Written) return step == BuildStep::LeftOut;
+    if (event == EVENT_LF)
+        if (std::string refusal = LfRuleRefusal(cache, rule, from.lfDevice, from.lfText); !refusal.empty())
+            return Fail(build.errorText, refusal);
     uint16_t zoneMask = 0;
     if (!ZoneMaskOf(build, rule, zoneMask)) return false;
     uint32_t actionsMask = 0;
@@ -386,9 +397,9 @@ bool CLocalProcDB::WriteInputs(BuildContext& build) {
     return true;
 }
 
-void CLocalProcDB::WriteHolidays() {
-    ImageBuild::WriteHolidays(m_cache, m_image->header.holidays,
-                              m_holidayYear != 0 ? m_holidayYear : CurrentYear());
+std::string CLocalProcDB::WriteHolidays() {
+    return ImageBuild::WriteHolidays(m_cache, m_image->header.holidays,
+                                     m_holidayYear != 0 ? m_holidayYear : CurrentYear());
 }
 
 void CLocalProcDB::SetExpiry(int slot, uint32_t packedTime) {
