@@ -97,6 +97,24 @@ ParseError ParseDecimal(std::string_view text, uint64_t min, uint64_t max, uint6
     return ParseError::None;
 }
 
+ParseError ParseHex(std::string_view text, size_t maxDigits, uint64_t min, uint64_t max, uint64_t& value) {
+    if (text.empty()) return ParseError::Empty;
+    uint64_t number = 0;
+    for (const char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) return ParseError::NotNumber;
+        number = (number << 4) | static_cast<uint64_t>(digit);
+    }
+    // Leading zeros count as digits: a stored id keeps its width.
+    if (text.size() > maxDigits || maxDigits > 16 || number < min || number > max)
+        return ParseError::OutOfRange;
+    value = number;
+    return ParseError::None;
+}
+
 ParseError ParseUInt32(std::string_view text, uint32_t& value) {
     uint64_t number = 0;
     const ParseError error = ParseDecimal(text, 0, UINT32_MAX, number);

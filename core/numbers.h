@@ -33,6 +33,10 @@ inline constexpr std::string_view kBlanks = " \t";
 // never took blanks). value is set only when the result is ParseError::None.
 ParseError ParseDecimal(std::string_view text, uint64_t min, uint64_t max, uint64_t& value,
                         std::string_view blanks = kBlanks);
+// The one reading of a stored hexadecimal number: 1 to maxDigits hexadecimal digits of either
+// case and nothing else (no blanks, sign or "0x"), within [min, max]. value is set only when the
+// result is ParseError::None.
+ParseError ParseHex(std::string_view text, size_t maxDigits, uint64_t min, uint64_t max, uint64_t& value);
 // An unsigned 32-bit value (0 to 4294967295).
 ParseError ParseUInt32(std::string_view text, uint32_t& value);
 // A UDP port, 1 to 65535.
