@@ -65,7 +65,7 @@ struct CEspaLocalProcDB::BuildContext {
     std::map<uint32_t, uint32_t> pagerRules;      // pager record id -> mask of its rules' slots
     std::map<uint32_t, uint32_t> pagerFirstRule;  // pager record id -> the first rule that pages it
     CBadgeCollector badges;
-    uint32_t badLfEntry = 0;  // the first device whose entry's LF id the image cannot hold
+    uint32_t badEntry = 0;  // the first device whose entry's values the image cannot hold
     InputTriggers inputRules;
 };
 
@@ -100,9 +100,9 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     WriteTimeFrames(build);
     build.names.emplace(m_cache, &DeviceKey);
     if (!WriteRules(build) || !WriteBadges(build) || !WriteInputs(build) || !WritePagers(build)) return {};
-    // A device entry's LF id that no rule named (a rule's refusal names the rule as well).
-    if (build.badLfEntry != 0) {
-        Fail(errorText, DeviceEntryRefusal(m_cache, build.badLfEntry));
+    // A device entry's values that no rule's refusal named (one names the rule as well).
+    if (build.badEntry != 0) {
+        Fail(errorText, DeviceEntryRefusal(m_cache, build.badEntry));
         return {};
     }
 
@@ -129,6 +129,7 @@ bool CEspaLocalProcDB::WriteDevices(BuildContext& build) {
         TraceObject(m_cache, reader, "Number of slave devices is %d", static_cast<int>(devices.size()));
         devices.push_back(reader);
         for (uint32_t device : devices) {
+            if (build.badEntry == 0 && !DeviceEntryRefusal(cache, device).empty()) build.badEntry = device;
             if (LacksEntryId(cache, device, false)) {
                 // Its 0 would be a free slot; a rule that names it is refused.
                 TraceObject(m_cache, m_masterId, "Device %s has no Device ID: left out of the image",
@@ -140,8 +141,6 @@ bool CEspaLocalProcDB::WriteDevices(BuildContext& build) {
                 if (cache.IsInGroup(build.groups[n], device)) mask |= 1u << n;
             if (!AddGroupMember(device, mask, false))
                 return Fail(build.errorText, FullText(IDS_GROUP_MEMBERS_EXCEEDED, kEspaGroupMemberSlots));
-            if (build.badLfEntry == 0 && !DeviceEntryRefusal(cache, device).empty())
-                build.badLfEntry = device;
             if (!AddDevice(device, false))
                 return Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kEspaDeviceSlots));
         }
@@ -201,7 +200,7 @@ bool CEspaLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
                                              : DeviceRuleSource(build, rule, from);
     if (step != BuildStep::Written) return step == BuildStep::LeftOut;
     if (event == EVENT_LF)
-        if (std::string refusal = LfRuleRefusal(cache, rule, from.lfDevice, from.lfText); !refusal.empty())
+        if (std::string refusal = LfRuleRefusal(cache, rule, from.lfDevice); !refusal.empty())
             return Fail(build.errorText, refusal);
     uint16_t zoneMask = 0;
     if (!ZoneMaskOf(build, rule, zoneMask)) return false;

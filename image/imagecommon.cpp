@@ -127,14 +127,14 @@ std::string EventCodeRefusal(CCache& cache, uint32_t rule, int event) {
 
 std::string ReadRuleValues(CCache& cache, uint32_t rule, RuleValues& values) {
     values = RuleValues{};
-    uint32_t event = 0, holdTime = 0, eventData = 0;
-    std::string refusal = ReadNumber(cache, rule, "rule", kRuleEvent, event);
-    if (!refusal.empty() || event == 0) return refusal;
-    refusal = EventCodeRefusal(cache, rule, static_cast<int>(event));
-    if (refusal.empty()) refusal = ReadNumber(cache, rule, "rule", kRuleHoldTime, holdTime);
-    if (refusal.empty()) refusal = ReadNumber(cache, rule, "rule", kRuleEventData, eventData);
+    uint32_t read[std::size(kRuleImageFields)] = {};
+    std::string refusal = ReadImageField(cache, rule, kRuleImageFields[0], read[0]);
+    if (!refusal.empty() || read[0] == 0) return refusal;
+    refusal = EventCodeRefusal(cache, rule, static_cast<int>(read[0]));
+    for (size_t n = 1; n < std::size(kRuleImageFields) && refusal.empty(); ++n)
+        refusal = ReadImageField(cache, rule, kRuleImageFields[n], read[n]);
     if (!refusal.empty()) return refusal;
-    values = {static_cast<int>(event), static_cast<int>(holdTime), static_cast<int>(eventData)};
+    values = {static_cast<int>(read[0]), static_cast<int>(read[1]), static_cast<int>(read[2])};
     return {};
 }
 
@@ -175,15 +175,18 @@ StoredFrame ReadFrame(CCache& cache, uint32_t zone) {
 
 int AddStoredFrame(CCache& cache, TimeZoneRecord (&zones)[kTimeZoneSlots], uint32_t zone) {
     const StoredFrame f = ReadFrame(cache, zone);
-    if (!TimeFrameFault(f.start, f.end, f.days, f.holidays).empty()) return kFrameUnwritable;
+    if (!TimeFrameFault(f.start, f.end, f.days, f.holidays).empty() ||
+        !TimeFrameFieldsFault(cache, zone).empty())
+        return kFrameUnwritable;
     return AddTimeZone(zones, f.start, f.end, static_cast<uint8_t>(f.days), static_cast<uint8_t>(f.holidays));
 }
 
 std::string UnslottedFrameText(CCache& cache, uint32_t user, uint32_t zone, int slot, int usable) {
     if (slot != kFrameUnwritable) return FullText(IDS_TIME_FRAMES_EXCEEDED, usable);
     const StoredFrame f = ReadFrame(cache, zone);
-    return FormatResourceString(IDS_BAD_TIME_FRAME, {Name(cache, user), Name(cache, zone),
-                                                     TimeFrameFault(f.start, f.end, f.days, f.holidays)});
+    std::string fault = TimeFrameFault(f.start, f.end, f.days, f.holidays);
+    if (fault.empty()) fault = "holds a value it cannot read (" + TimeFrameFieldsFault(cache, zone) + ")";
+    return FormatResourceString(IDS_BAD_TIME_FRAME, {Name(cache, user), Name(cache, zone), fault});
 }
 
 int FindFreeTimeZone(const TimeZoneRecord (&zones)[kTimeZoneSlots]) {
@@ -291,11 +294,10 @@ bool CBadgeCollector::AddRuleObjects(CCache& cache, uint32_t rule, uint32_t bit)
         auto [known, added] = m_recordIds.try_emplace(badge, 0);
         if (added && cache.Exists(badge)) known->second = DeviceId(cache, badge);
         uint32_t badgeId = known->second;
-        if (m_badId == 0 && cache.IsProgramId(badge, RecordType::Badge)) {
-            // A sign, a blank or "0x" in the id would leave the badge out, or name another.
-            const std::string neuron = Neuron(cache, badge);
-            if (!neuron.empty() && !IsPlainHexId(neuron)) m_badId = badge;
-        }
+        // A sign, a blank or "0x" in the id would leave the badge out, or name another.
+        if (added && m_badId == 0 && cache.IsProgramId(badge, RecordType::Badge) &&
+            !BadgeIdRefusal(cache, badge).empty())
+            m_badId = badge;
         if (badgeId == 0) {
             // A badge without id is not on the master; one whose id has digits only above its
             // low 32 bits would be taken for it, so it is refused rather than left out.
@@ -325,8 +327,7 @@ std::string BadgeCollisionText(CCache& cache, std::pair<uint32_t, uint32_t> badg
 }
 
 std::string CBadgeCollector::Refusal(CCache& cache) const {
-    if (m_badId != 0)
-        return FormatResourceString(IDS_BAD_BADGE_ID, {Name(cache, m_badId), Neuron(cache, m_badId)});
+    if (m_badId != 0) return BadgeIdRefusal(cache, m_badId);
     if (m_collision.first != 0) return BadgeCollisionText(cache, m_collision);
     if (m_withoutId != 0)
         return FormatResourceString(IDS_BADGE_ID_ZERO,
@@ -459,7 +460,6 @@ BuildStep LfRuleSource(CCache& cache, uint32_t master, uint32_t rule,
     }
     from.eventData = static_cast<uint8_t>(HexLow32(lfText));
     from.lfDevice = first;
-    from.lfText = lfText;
     return BuildStep::Written;
 }
 
@@ -468,6 +468,9 @@ std::string WriteBadges(CCache& cache, uint32_t master, const CBadgeCollector& b
     TraceObject(cache, master, "Number of badges is %d", static_cast<int>(badges.Count()));
     for (uint32_t badgeId : badges.SortedIds()) {
         const uint32_t record = badges.RecordOf(badgeId);
+        uint32_t expiry = 0;
+        if (std::string refusal = ReadImageField(cache, record, Key::Expiry, expiry); !refusal.empty())
+            return refusal;
         const uint32_t expirySlot = expiries.SlotOf(cache, record);
         if (std::string refusal = ExpiryRefusal(cache, record, expirySlot); !refusal.empty()) return refusal;
         addBadge(badgeId, badges.MaskOf(badgeId), Name(cache, record), expirySlot);

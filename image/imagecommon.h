@@ -87,8 +87,7 @@ struct RuleSource {
     uint8_t eventData = 0;
     uint32_t source = 0;  // 0: the master itself
     bool isGroup = false;
-    uint32_t lfDevice = 0;  // of an LF rule: its LF device, whose LF id text is lfText
-    std::string lfText;
+    uint32_t lfDevice = 0;  // of an LF rule: its LF device, whose LF id is the event data
 };
 
 // Gives group n of the master's device groups (`groups`, read here) bit n. The refusal of more
@@ -99,8 +98,8 @@ std::string AssignGroupBits(CCache& cache, uint32_t master, CDWordArray& groups,
 // The source of a rule of an LF event: the first record of its "Devices" is an LF master, whose
 // "LFId" is the event data, or an LF device, whose id is, and which addDevice gives a device
 // entry (Refused when it cannot); the rule's "EventData" (from.source, set by the caller) is the
-// source. Left out when that record is gone. from.lfDevice and from.lfText say where the event
-// data came from, for the caller's check of it (LfRuleRefusal).
+// source. Left out when that record is gone. from.lfDevice says where the event data came from,
+// for the caller's check of it (LfRuleRefusal).
 BuildStep LfRuleSource(CCache& cache, uint32_t master, uint32_t rule,
                        const std::function<bool(uint32_t)>& addDevice, RuleSource& from);
 

@@ -35,12 +35,10 @@ constexpr int IDS_DEVICE_ID_TWINS = 64231;       // rule or action name, device,
 constexpr int IDS_BAD_INPUT_NUMBER = 64232;      // rule name, device name, input number
 constexpr int IDS_BAD_EVENT_CODE = 64221;        // rule name, the stored event code
 constexpr int IDS_BAD_RULE_VALUE = 64222;        // rule name, what the value is, the stored value
-constexpr int IDS_BAD_STORED_VALUE = 64280;      // record kind, name, field, stored value, what it takes
-constexpr int IDS_BAD_LF_RULE_ID = 64281;        // rule name, LF device name, its LF id text, why
+constexpr int IDS_BAD_STORED_VALUE = 64280;      // the declaration's reason (names record, field, value)
+constexpr int IDS_BAD_LF_RULE_ID = 64281;        // rule name, LF device name, the declaration's reason
 constexpr int IDS_DEVICE_ANY_ID = 64282;         // rule or action name, device name, its "Neuron" text
-constexpr int IDS_BAD_BADGE_ID = 64283;          // badge name, its "Neuron" text
-constexpr int IDS_OBJECT_NOT_BADGE = 64284;      // rule name, the object's kind, its name
-constexpr int IDS_BAD_LF_ENTRY_ID = 64285;       // device name, its LF id text, why
+constexpr int IDS_OBJECT_NOT_BADGE = 64283;      // rule name, the object's kind, its name
 // A build refused because the store lock was not had (the pages have a text of their own for a
 // busy store).
 constexpr int IDS_BUILD_STORE_BUSY = 63920;

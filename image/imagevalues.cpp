@@ -2,38 +2,24 @@
 
 #include <strings.h>
 
-#include <cctype>
-#include <cstdio>
-
 #include "core/cache.h"
+#include "core/fielddecl.h"
 #include "core/numbers.h"
 #include "core/records.h"
 #include "core/storeread.h"
 #include "core/texts.h"
-#include "core/utils.h"
 #include "image/imagetext.h"
-#include "image/import.h"
 
 namespace Ravik2::ImageBuild {
 
 namespace {
-
-std::string WholeNumberUpTo(uint32_t max) {
-    return "a whole number from 0 to " + std::to_string(max);
-}
-
-// Whether the month and day are a day of some year (29 February included).
-bool IsDayOfSomeYear(uint32_t month, uint32_t day) {
-    static constexpr uint32_t kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month >= 1 && month <= 12 && day >= 1 && day <= kDays[month - 1];
-}
 
 // The words a refusal names a record of a type by.
 std::string KindOf(CCache& cache, uint32_t record) {
     const std::string type = ProgramId(cache, record);
     if (type == RecordType::Pager) return "pager";
     if (type == RecordType::Group) return "group";
-    if (cache.IsDeviceRecord(record)) return "device";
+    if (cache.IsDeviceType(type)) return "device";
     return type.empty() ? "record" : type;
 }
 
@@ -42,92 +28,102 @@ bool IsBadgeGroup(CCache& cache, uint32_t record) {
            Text(cache, record, Key::MembersPID) == RecordType::Badge;
 }
 
+bool IsType(const std::string& type, const char* name) {
+    return strcasecmp(type.c_str(), name) == 0;
+}
+
+// The verdict of a stored hexadecimal id that the store keeps with leading zeros (a "Neuron" is
+// padded to 12 digits): its declaration reads it without them.
+FieldVerdict CheckPaddedId(CCache& cache, uint32_t record, const char* key) {
+    const FieldDecl* decl = FindFieldDecl(ProgramId(cache, record), key);
+    if (decl == nullptr) return CheckStoredField(cache, record, key);
+    return CheckField(*decl, Name(cache, record), StripLeadingZeros(Text(cache, record, key), true));
+}
+
+std::string Refused(const FieldVerdict& verdict) {
+    return verdict ? std::string() : FormatResourceString(IDS_BAD_STORED_VALUE, {verdict.reason});
+}
+
 }  // namespace
 
-std::string ValueRefusal(CCache& cache, uint32_t record, const char* kind, const char* what,
-                         std::string_view value, const std::string& takes) {
-    return FormatResourceString(IDS_BAD_STORED_VALUE, {kind, Name(cache, record), what, value, takes});
+std::string ReadImageField(CCache& cache, uint32_t record, const char* key, uint64_t& value) {
+    const FieldVerdict verdict = CheckStoredField(cache, record, key);
+    value = verdict.value;
+    return Refused(verdict);
 }
 
-std::string ReadNumber(CCache& cache, uint32_t record, const char* kind, const NumberField& field,
-                       uint32_t& value) {
-    value = 0;
-    const std::string text = Text(cache, record, field.key);
-    if (text.empty()) return {};
+std::string ReadImageField(CCache& cache, uint32_t record, const char* key, uint32_t& value) {
     uint64_t read = 0;
-    if (ParseDecimal(text, 0, field.max, read, {}) != ParseError::None)
-        return ValueRefusal(cache, record, kind, field.what, text, WholeNumberUpTo(field.max));
+    std::string refusal = ReadImageField(cache, record, key, read);
+    // Every declaration of a field read here keeps its value within 32 bits.
     value = static_cast<uint32_t>(read);
-    return {};
+    return refusal;
 }
 
-bool IsPlainHexId(std::string_view text) {
-    if (text.empty() || text.size() > 12) return false;
-    for (char c : text)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
-std::string LfIdFault(std::string_view text) {
-    if (text.empty()) return "it has none";
-    if (text.size() > 12 || !IsPlainHexId(text)) return "it is not hexadecimal digits alone";
-    const uint64_t value = HexToUInt64(std::string(text));
-    if (value > 0xFF) return "it does not fit one byte (00 to FF)";
-    if (IsReservedLFId(static_cast<uint32_t>(value))) return "a master keeps that id for itself";
-    return {};
-}
-
-std::string LfRuleRefusal(CCache& cache, uint32_t rule, uint32_t device, const std::string& text) {
-    const std::string fault = LfIdFault(text);
-    if (fault.empty()) return {};
-    return FormatResourceString(IDS_BAD_LF_RULE_ID, {Name(cache, rule), Name(cache, device), text, fault});
-}
-
-std::string LfEntryRefusal(CCache& cache, uint32_t device, const std::string& text) {
-    if (text.empty()) return {};
-    const std::string fault = LfIdFault(text);
-    if (fault.empty()) return {};
-    return FormatResourceString(IDS_BAD_LF_ENTRY_ID, {Name(cache, device), text, fault});
+std::string LfRuleRefusal(CCache& cache, uint32_t rule, uint32_t device) {
+    const std::string type = ProgramId(cache, device);
+    FieldVerdict verdict;
+    if (IsType(type, RecordType::LfMaster))
+        verdict = CheckPaddedId(cache, device, Key::LFId);
+    else if (IsType(type, RecordType::Lf))
+        verdict = CheckPaddedId(cache, device, Key::Neuron);
+    else
+        verdict.reason = Name(cache, device) + ": a " + type + " has no LF id.";
+    if (verdict) return {};
+    return FormatResourceString(IDS_BAD_LF_RULE_ID, {Name(cache, rule), Name(cache, device), verdict.reason});
 }
 
 std::string DeviceEntryRefusal(CCache& cache, uint32_t device) {
     const std::string type = ProgramId(cache, device);
-    if (strcasecmp(type.c_str(), RecordType::LfSlave) != 0 &&
-        strcasecmp(type.c_str(), RecordType::LfMaster) != 0)
-        return {};
-    return LfEntryRefusal(cache, device, Text(cache, device, Key::LFId));
+    // A standalone LF unit's "Neuron" is its LF id, which the LF rule that enters it checks.
+    if (!IsType(type, RecordType::Lf) && !StripLeadingZeros(Neuron(cache, device)).empty())
+        if (std::string refusal = Refused(CheckStoredField(cache, device, Key::Neuron)); !refusal.empty())
+            return refusal;
+    const bool lfMaster = IsType(type, RecordType::LfMaster);
+    if (!lfMaster && !IsType(type, RecordType::LfSlave)) return {};
+    if (lfMaster)
+        if (std::string refusal = Refused(CheckStoredField(cache, device, Key::Wiegand)); !refusal.empty())
+            return refusal;
+    // 0 (or none): the unit has not told its id yet, and the entry says so.
+    if (StripLeadingZeros(Text(cache, device, Key::LFId)).empty()) return {};
+    return Refused(CheckPaddedId(cache, device, Key::LFId));
+}
+
+std::string TimeFrameFieldsFault(CCache& cache, uint32_t zone) {
+    for (const char* key : kTimeFrameImageFields)
+        if (FieldVerdict verdict = CheckStoredField(cache, zone, key); !verdict) return verdict.reason;
+    return {};
+}
+
+std::string BadgeIdRefusal(CCache& cache, uint32_t badge) {
+    if (StripLeadingZeros(Neuron(cache, badge)).empty()) return {};
+    return Refused(CheckStoredField(cache, badge, Key::Neuron));
 }
 
 std::string ObjectsRefusal(CCache& cache, uint32_t rule) {
     const CDWordArray objects = Ids(cache, rule, Key::Objects);
-    CDWordArray expanded;
+    const auto refuse = [&](uint32_t object) {
+        return FormatResourceString(IDS_OBJECT_NOT_BADGE,
+                                    {Name(cache, rule), KindOf(cache, object), Name(cache, object)});
+    };
     for (uint32_t object : objects) {
         if (!cache.Exists(object)) continue;  // a deleted record names nothing
         if (!cache.IsProgramId(object, RecordType::Badge) && !IsBadgeGroup(cache, object))
-            return FormatResourceString(IDS_OBJECT_NOT_BADGE,
-                                        {Name(cache, rule), KindOf(cache, object), Name(cache, object)});
+            return refuse(object);
     }
+    CDWordArray expanded;
     cache.ExpandGroups(objects, expanded);
     for (uint32_t member : expanded)
-        if (cache.Exists(member) && !cache.IsProgramId(member, RecordType::Badge))
-            return FormatResourceString(IDS_OBJECT_NOT_BADGE,
-                                        {Name(cache, rule), KindOf(cache, member), Name(cache, member)});
+        if (cache.Exists(member) && !cache.IsProgramId(member, RecordType::Badge)) return refuse(member);
     return {};
 }
 
 std::string HolidayRefusal(CCache& cache, uint32_t holiday) {
-    const CDWordArray date = Ids(cache, holiday, Key::Date);
-    const std::string dateText = Text(cache, holiday, Key::Date);
-    if (!date.empty() &&
-        (date.size() != 4 || !IsDayOfSomeYear(date[0], date[1]) || !IsDayOfSomeYear(date[2], date[3])))
-        return ValueRefusal(cache, holiday, "holiday", "date", dateText,
-                            "a start month and day and an end month and day of a year");
-    const std::string calendar = Text(cache, holiday, Key::Calendar);
-    uint64_t types = 0;
-    if (!calendar.empty() && ParseDecimal(calendar, 0, 0x0F, types, {}) != ParseError::None)
-        return ValueRefusal(cache, holiday, "holiday", "holiday types", calendar,
-                            "a mask of the four holiday types, " + WholeNumberUpTo(0x0F));
-    return {};
+    // A holiday without dates marks no day.
+    if (Text(cache, holiday, Key::Date).empty()) return {};
+    std::string refusal = Refused(CheckStoredField(cache, holiday, Key::Date));
+    if (refusal.empty()) refusal = Refused(CheckStoredField(cache, holiday, Key::Calendar));
+    return refusal;
 }
 
 }  // namespace Ravik2::ImageBuild

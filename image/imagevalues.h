@@ -1,7 +1,7 @@
 #pragma once
-// The stored values the image tables hold, each read through one check of what its field can
-// hold. A value outside it refuses the build with a text that names the record, the field and
-// the value as stored: nothing is cut to fit, read as 0 or left out without a word.
+// The stored values the image tables hold, each read through its field's declaration
+// (core/fielddecl.h). A value outside it refuses the build with a text that names the record,
+// the field and the value as stored: nothing is cut to fit, read as 0 or left out without a word.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,59 +10,50 @@ class CCache;
 
 namespace Ravik2::ImageBuild {
 
-// A whole-number field that an image table holds: the store key it comes from, the words a
-// refusal names it by, and the largest value its bytes hold. The stored text is plain decimal
-// digits; an empty or missing field is 0.
-struct NumberField {
-    const char* key;
-    const char* what;
-    uint32_t max;
-};
+// The fields of each record kind that the image tables hold, by store key: every one is read
+// through its declaration (the test of the image fields walks these lists).
+inline constexpr const char* kRuleImageFields[] = {"Event", "TimeRequired", "EventData", "DisplayMsg"};
+inline constexpr const char* kActionImageFields[] = {"Port", "Action"};
+// An action's "Duration" is read by the one reading of seconds (core/duration.h), which also
+// takes the exponent form the store holds after an image import ("1e+06").
 
-inline constexpr NumberField kRuleEvent{"Event", "event code", 0xFF};  // which codes, EventCodeRefusal says
-inline constexpr NumberField kRuleHoldTime{"TimeRequired", "hold time", 0xFFFF};
-inline constexpr NumberField kRuleEventData{"EventData", "event data", 0xFF};
-inline constexpr NumberField kActionPort{"Port", "port", 0xFF};
-inline constexpr NumberField kActionAction{"Action", "action", 0xFF};
+// The stored value of a field that an image table holds, read through its declaration; the
+// refusal of the build ("" when it is read). An empty field reads as its declaration says.
+std::string ReadImageField(CCache& cache, uint32_t record, const char* key, uint64_t& value);
+// The same for a field the image holds as 32 bits at most.
+std::string ReadImageField(CCache& cache, uint32_t record, const char* key, uint32_t& value);
 
-// The field's value, or the refusal of its text ("" when it is read); `kind` names the record
-// ("rule", "action").
-std::string ReadNumber(CCache& cache, uint32_t record, const char* kind, const NumberField& field,
-                       uint32_t& value);
+// The fields of a time frame that its time-zone slot holds.
+inline constexpr const char* kTimeFrameImageFields[] = {"TimeStart", "TimeEnd", "Days", "Holidays"};
+// The declaration's reason for the first of them it refuses (the frame gets no slot, and a rule
+// or action that names it is refused); "" when all are read.
+std::string TimeFrameFieldsFault(CCache& cache, uint32_t zone);
 
-// The refusal of a build over one stored value: the record's kind and name, the field, the value
-// as stored and what the field takes.
-std::string ValueRefusal(CCache& cache, uint32_t record, const char* kind, const char* what,
-                         std::string_view value, const std::string& takes);
-
-// Why a text cannot be an LF unit's id in an image (one byte, read as hexadecimal, and none of
-// the ids a master keeps for itself); "" when it can.
-std::string LfIdFault(std::string_view text);
-// The refusal of an LF rule whose LF device (`device`, its LF id text `text`) fails LfIdFault;
-// "" when its id can be written.
-std::string LfRuleRefusal(CCache& cache, uint32_t rule, uint32_t device, const std::string& text);
-// The refusal of a device entry's stored LF id ("LFId" of an LF master or slave) that fails
-// LfIdFault; an empty one is no LF id (0). "" when it can be written.
-std::string LfEntryRefusal(CCache& cache, uint32_t device, const std::string& text);
-
-// The refusal of a device entry's values: the LF id of an LF master or slave
-// (LfEntryRefusal); "" when they can be written.
+// The refusal of an LF rule whose LF device (`device`: an LF master by its "LFId", an LF unit by
+// its "Neuron") has an id its declaration refuses (one byte, none of the reserved ids), or is
+// no LF device at all; "" when its id can be the rule's event data.
+std::string LfRuleRefusal(CCache& cache, uint32_t rule, uint32_t device);
+// The refusal of a device entry's values that their declarations refuse: the device id
+// ("Neuron"; one of 0 or none is the builders' to leave out), an LF master's or slave's "LFId"
+// (0, a unit not heard from yet, is written as 0) and an LF master's "Wiegand". "" when they can
+// be written.
 std::string DeviceEntryRefusal(CCache& cache, uint32_t device);
 
 // The device id a master reads as any device: a source of all ones.
 inline constexpr uint32_t kAnyDeviceId = 0xFFFFFFFFu;
 
-// Whether a stored badge or device id ("Neuron") is hexadecimal digits alone, at most 12: a
-// sign, a blank or "0x" would read as another id, or as none.
-bool IsPlainHexId(std::string_view text);
+// The refusal of a badge whose stored id ("Neuron") its declaration refuses (a sign, a blank
+// or "0x" would read as another id, or as none); a badge without id (empty or all zeros) is
+// not on a master and is not refused. "" when it is not refused.
+std::string BadgeIdRefusal(CCache& cache, uint32_t badge);
 
 // The refusal of a rule's "Objects" that name a record other than a badge or a badge group (a
 // group's members included): such an id would be written into the badge table. "" when all are.
 std::string ObjectsRefusal(CCache& cache, uint32_t rule);
 
-// The refusal of a holiday whose "Date" is no date range of any year, or whose "Calendar" has
-// bits past the four holiday types; "" when it can be written (a date that only this year
-// lacks, 29 February, is the builders' to handle).
+// The refusal of a holiday whose "Date" or "Calendar" their declarations refuse: no date range
+// of any year, or bits past the four holiday types. "" when it can be written (a date that only
+// this year lacks, 29 February, is the builders' to handle).
 std::string HolidayRefusal(CCache& cache, uint32_t holiday);
 
 }  // namespace Ravik2::ImageBuild

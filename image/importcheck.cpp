@@ -116,15 +116,13 @@ std::string CheckEventCodes(std::span<const TriggerRecord, kTriggerSlots> trigge
 }
 
 // No table names a device by all ones, which a master reads as any device (the builders refuse
-// such a device), and a device entry's LF id fits the byte a rule's event data holds.
+// such a device).
 template <class Image>
 std::string CheckDeviceIds(const Image& image) {
     for (uint32_t d = 0; d < image.deviceCount && d < std::size(image.devices); ++d) {
         const DeviceRecord& entry = image.devices[d];
         if (entry.deviceId == ImageBuild::kAnyDeviceId)
             return Describe("device entry %lld has the device id %llu (any device)", d, entry.deviceId);
-        if (entry.lfId > 0xFF)
-            return Describe("device entry %lld has the LF id %llu, past one byte", d, entry.lfId);
     }
     for (size_t m = 0; m < std::size(image.groupMembers); ++m)
         if (image.groupMembers[m].deviceId == ImageBuild::kAnyDeviceId)

@@ -109,7 +109,7 @@ struct CLocalProcDB::BuildContext {
     std::map<uint32_t, int> actionSlots;   // action record id -> its slot
     std::map<uint32_t, int> triggerSlots;  // rule record id -> its slot
     CBadgeCollector badges;
-    uint32_t badLfEntry = 0;  // the first device whose entry's LF id the image cannot hold
+    uint32_t badEntry = 0;  // the first device whose entry's values the image cannot hold
     InputTriggers inputTriggers;
 };
 
@@ -140,9 +140,9 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
     if (!WriteActions(build) || !WriteRules(build)) return {};
     ResolveRuleActionTargets(build.triggerSlots);
     if (!WriteBadges(build) || !WriteInputs(build)) return {};
-    // A device entry's LF id that no rule named (a rule's refusal names the rule as well).
-    if (build.badLfEntry != 0) {
-        Fail(errorText, DeviceEntryRefusal(m_cache, build.badLfEntry));
+    // A device entry's values that no rule's refusal named (one names the rule as well).
+    if (build.badEntry != 0) {
+        Fail(errorText, DeviceEntryRefusal(m_cache, build.badEntry));
         return {};
     }
 
@@ -169,6 +169,9 @@ bool CLocalProcDB::WriteDevices(BuildContext& build) {
     devices.push_back(m_masterId);
     for (uint32_t device : devices) {
         bool isMaster = device == m_masterId;
+        // Its own entry is 0: the master's stored id is not written.
+        if (!isMaster && build.badEntry == 0 && !DeviceEntryRefusal(cache, device).empty())
+            build.badEntry = device;
         if (LacksEntryId(cache, device, isMaster)) {
             // Its 0 would be the master itself; a rule or action that names it is refused.
             TraceObject(m_cache, m_masterId, "Device %s has no Device ID: left out of the image",
@@ -183,7 +186,6 @@ bool CLocalProcDB::WriteDevices(BuildContext& build) {
                         Name(cache, device).c_str());
             build.groupsMissingMembers |= mask;
         }
-        if (build.badLfEntry == 0 && !DeviceEntryRefusal(cache, device).empty()) build.badLfEntry = device;
         if (!AddDevice(device, isMaster))
             return Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
     }
@@ -267,10 +269,12 @@ bool CLocalProcDB::WriteAction(BuildContext& build, uint32_t action) {
     CCache& cache = m_cache;
     if (!cache.Exists(action)) return true;
     // Port and action are one byte each: 257 would be port 1, 456 the rule port.
-    uint32_t port = 0, activate = 0;
-    std::string refusal = ReadNumber(cache, action, "action", kActionPort, port);
-    if (refusal.empty()) refusal = ReadNumber(cache, action, "action", kActionAction, activate);
-    if (!refusal.empty()) return Fail(build.errorText, refusal);
+    uint32_t values[std::size(kActionImageFields)] = {};
+    for (size_t n = 0; n < std::size(kActionImageFields); ++n)
+        if (std::string refusal = ReadImageField(cache, action, kActionImageFields[n], values[n]);
+            !refusal.empty())
+            return Fail(build.errorText, refusal);
+    const uint32_t port = values[0], activate = values[1];
     std::string durationText;
     cache.GetStdString(action, Key::Duration, durationText);
     uint32_t durationMs = 0;
@@ -332,7 +336,7 @@ bool CLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
                                              : DeviceRuleSource(build, rule, from);
     if (step != BuildStep::Written) return step == BuildStep::LeftOut;
     if (event == EVENT_LF)
-        if (std::string refusal = LfRuleRefusal(cache, rule, from.lfDevice, from.lfText); !refusal.empty())
+        if (std::string refusal = LfRuleRefusal(cache, rule, from.lfDevice); !refusal.empty())
             return Fail(build.errorText, refusal);
     uint16_t zoneMask = 0;
     if (!ZoneMaskOf(build, rule, zoneMask)) return false;

@@ -10,6 +10,8 @@
 
 #include "core/cache.h"
 #include "core/records.h"
+#include "image/espalocalprocdb.h"
+#include "image/localprocdb.h"
 
 namespace buildertest {
 
@@ -63,6 +65,16 @@ std::string Build(Store& s, uint32_t master, std::string& error, Builder& builde
     builder.SetImageFolder(s.folder);
     builder.SetHolidayYear(2025);
     return builder.BuildImage(master, error);
+}
+
+// Builds the master's image with the builder of its kind; the path, or "" with the error.
+inline std::string BuildAny(Store& s, uint32_t master, bool espa, std::string& error) {
+    if (espa) {
+        CEspaLocalProcDB db(s.cache);
+        return Build(s, master, error, db);
+    }
+    CLocalProcDB db(s.cache);
+    return Build(s, master, error, db);
 }
 
 }  // namespace buildertest
