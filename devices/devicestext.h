@@ -46,6 +46,7 @@ constexpr int IDS_ENABLE_LONG_READ = 64056;
 // Values a device cannot take, refused on OK: an incomplete id, an address that is not four
 // parts of 0 to 255 ("%s": the field's label), a port or RSSI filter out of range.
 constexpr int IDS_DEVICE_ID_INCOMPLETE = 64100;
+constexpr int IDS_DEVICE_ID_ANY = 64284;  // "%s": the id, whose last 8 digits read as any device
 constexpr int IDS_ADDRESS_INVALID = 64101;
 constexpr int IDS_PORT_INVALID = 64102;
 constexpr int IDS_RSSI_INVALID = 64103;
