@@ -87,6 +87,7 @@ constexpr int IDS_RDU_HEADING = 62536;
 constexpr int IDS_LINE_TOO_LONG = 153;
 // "%s": the line number; the line holds <, > or &.
 constexpr int IDS_LINE_MARKUP = 64104;
+constexpr int IDS_LINE_NOT_CP1252 = 64285;  // the line (1-4), the character as U+XXXX
 
 // Input names.
 constexpr int IDS_INPUT_NAMES_CAPTION = 285;
