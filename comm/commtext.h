@@ -31,6 +31,7 @@ constexpr int IDS_FILE_EMPTY = 64125;
 constexpr int IDS_FILE_UNREADABLE = 64126;  // "%s": why
 constexpr int IDS_BAD_CHECKSUM = 64127;
 constexpr int IDS_NO_ANSWER = 64128;
+constexpr int IDS_ANSWERED_LATE = 64275;   // an answer that came after its wait had ended
 constexpr int IDS_DEVICE_REFUSED = 64129;  // "%s": the device's own text
 constexpr int IDS_FIRMWARE_NO_DATA = 64210;
 // An image download still under way when the rules page's wait for its result ended.
@@ -51,6 +52,9 @@ constexpr int IDS_GATEWAY_LABEL = 64053;
 constexpr int IDS_EVENT_SERVER_IP_LABEL = 64054;
 constexpr int IDS_EVENT_SERVER_PORT_LABEL = 64055;
 constexpr int IDS_RSSI_LABEL = 206;
+
+// A master without a stored address is sent no image ("%s" its name).
+constexpr int IDS_NO_MASTER_ADDRESS = 64273;
 
 // An address reply that gives no usable address.
 constexpr int IDS_INVALID_IP_ADDRESS = 63912;

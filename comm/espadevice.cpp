@@ -15,14 +15,7 @@ void CEspaDevice::LoadFromDatabase() {
 }
 
 bool CEspaDevice::SetParametersRequest(CKeyValueMessage& message) {
-    if (!CNGDevice::SetParametersRequest(message)) return false;
-    AddMasterParameters(message);
-    return true;
-}
-
-std::string CEspaDevice::RefusedValue(int step) const {
-    if (step == 4) return RefusedAddress();
-    return step == 5 ? RefusedEventServer() : std::string();
+    return CNGDevice::SetParametersRequest(message) && AddMasterParameters(message);
 }
 
 void CEspaDevice::BeginUpdateFirmware(const std::string& requestId, const std::string&,

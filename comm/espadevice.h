@@ -17,7 +17,6 @@ public:
     }
     void LoadFromDatabase() override;
     bool SetParametersRequest(CKeyValueMessage& message) override;
-    std::string RefusedValue(int step) const override;
     void BeginUpdateFirmware(const std::string& requestId, const std::string& unused,
                              CKeyValueMessage& message) override;
     // Clears the firmware-update flag and builds the date and time request: false, nothing

@@ -11,19 +11,6 @@ namespace RavikNG {
 
 const char CSlaveRDU::kDefaultStartupText[] = "Dazizud Technologies\nRDU for Ravik2 4.7\nReady";
 
-namespace {
-
-// Both kinds build their whole parameters request: root, type and "SlaveId" first ...
-bool OpenUnitParameters(const CNGDevice& device, CKeyValueMessage& message) {
-    if (device.GetDeviceId().empty()) return false;
-    message.SetName(kMessageRoot);
-    message.SetString("Type", "SetParams");
-    message.SetString("SlaveId", device.GetDeviceId());
-    return true;
-}
-
-}  // namespace
-
 void CSlaveIOUnit::LoadParameters() {
     CNGDevice::LoadParameters();
     SetFieldInt(Ravik2::Key::Inputs, 6);
@@ -32,7 +19,7 @@ void CSlaveIOUnit::LoadParameters() {
 
 bool CSlaveIOUnit::SetParametersRequest(CKeyValueMessage& message) {
     TraceDevice("Send set parameters command  \n");
-    if (!OpenUnitParameters(*this, message)) {
+    if (!OpenUnitParameters(message)) {
         TraceDevice("CIRReader::SetParametersRequest::Fail to send request");
         return false;
     }
@@ -51,13 +38,17 @@ void CSlaveRDU::LoadParameters() {
 
 bool CSlaveRDU::SetParametersRequest(CKeyValueMessage& message) {
     TraceDevice("Send set parameters command  \n");
-    if (!OpenUnitParameters(*this, message)) {
+    if (!OpenUnitParameters(message)) {
         TraceDevice("CIRReader::SetParametersRequest::Fail to send request");
         return false;
     }
-    int buzzer = GetFieldInt(Ravik2::Key::BuzzerStyle);
-    message.SetULong("BuzzerType", static_cast<uint32_t>(buzzer));
+    uint64_t buzzer = 0;
+    if (!SendStored(message, "BuzzerType", Ravik2::Key::BuzzerStyle) ||
+        !ReadStored(Ravik2::Key::BuzzerStyle, buzzer))
+        return false;
+    // The display's buzzer follows its style: on for any style but none.
     message.SetString("RSSIThreshold", buzzer ? "1" : "0");
+    message.MarkStored("RSSIThreshold");
     message.SetString("RequestId", NewRequestId());
     TraceDevice("Set parameters command: %s  \n", "");
     return true;
@@ -77,21 +68,11 @@ void CSlaveRDU::StartupLines(std::string (&lines)[kLines]) const {
     }
 }
 
-std::string CSlaveRDU::RefusedValue(int step) const {
-    if (step != 5) return {};
-    std::string lines[kLines];
-    StartupLines(lines);
-    for (int i = 0; i < kLines; ++i) {
-        if (Ravik2::FindMessageMarkup(lines[i]) == std::string::npos) continue;
-        const std::string reason =
-            FormatResourceString(IDS_STORED_LINE_MARKUP, {ShownName(), std::to_string(i + 1)});
-        LogDevice("%s\n", reason.c_str());
-        return reason;
-    }
-    return {};
-}
-
 bool CSlaveRDU::DisplayRequest(CKeyValueMessage& message) {
+    // The text goes out whole or not at all: a line past the display, a fifth line, a control
+    // character or markup is refused, never cut.
+    uint64_t ignored = 0;
+    if (!ReadStored(Ravik2::Key::StartupText, ignored)) return false;
     std::string lines[kLines];
     StartupLines(lines);
     message.SetName(kMessageRoot);
@@ -101,8 +82,11 @@ bool CSlaveRDU::DisplayRequest(CKeyValueMessage& message) {
     message.SetString("State", "Close");
     message.SetULong("Port", 255);
     static const char* const keys[kLines] = {"RduLine1", "RduLine2", "RduLine3", "RduLine4"};
-    for (int i = 0; i < kLines; ++i) message.SetString(keys[i], lines[i].empty() ? "    " : lines[i]);
-    message.SetString("SlaveId", GetDeviceId());
+    for (int i = 0; i < kLines; ++i) {
+        message.SetString(keys[i], lines[i].empty() ? "    " : lines[i]);
+        message.MarkStored(keys[i]);
+    }
+    SetDeviceIdKey(message, "SlaveId");
     return true;
 }
 

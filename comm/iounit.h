@@ -36,13 +36,12 @@ public:
     void LoadParameters() override;
     // "SetParams" with "SlaveId", the buzzer and a request id; false without a device id.
     bool SetParametersRequest(CKeyValueMessage& message) override;
-    // Step 5 sends the display lines too: a line holding <, > or & is refused (the message has no
-    // escaping: the display would get nothing and the master would read the rest as its own).
-    std::string RefusedValue(int step) const override;
     // Only the device id is compared.
     bool CheckSynchronization(const CKeyValueMessage& reply, std::string& error) override;
-    // The command that shows the record's "StartupText" as the display's default message.
-    // Always built (true), also without a device id.
+    // The command that shows the record's "StartupText" as the display's default message; built
+    // also without a device id. false, nothing built, when the text is past its declaration (a
+    // line past the display's width, a fifth line, a control character, a byte Windows-1252 does
+    // not define, or <, > or &, which the message cannot carry).
     bool DisplayRequest(CKeyValueMessage& message);
 
     // The default startup text of a new display.
@@ -53,7 +52,7 @@ protected:
 
 private:
     // The record's "StartupText" as the display's lines: lines 1 to 3 end at a line feed, line 4
-    // is everything after the third one; each is cut to the display's width.
+    // is everything after the third one (each within the display's width once declared).
     void StartupLines(std::string (&lines)[kLines]) const;
 };
 

@@ -49,10 +49,9 @@ void CRavikLFPrimary::LoadParameters() {
 
 bool CRavikLFPrimary::SetParametersRequest(CKeyValueMessage& message) {
     if (!OpenSlaveParameters(message)) return false;
-    if (GetFieldInt(Ravik2::Key::Wiegand)) {
-        message.SetULong("FacilityCode", HexLow32(GetField(Ravik2::Key::FacilityCode)));
-        message.SetString("WiegandType", std::to_string(GetFieldInt(Ravik2::Key::WigandBitLength)));
-    }
+    if (GetFieldInt(Ravik2::Key::Wiegand))
+        return SendStored(message, "FacilityCode", Ravik2::Key::FacilityCode) &&
+               SendStored(message, "WiegandType", Ravik2::Key::WigandBitLength);
     return true;
 }
 

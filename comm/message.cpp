@@ -72,13 +72,26 @@ bool CKeyValueMessage::SetString(std::string_view key, std::string_view value) {
             if (!free_slot) free_slot = &slot;
         } else if (SameKey(slot.key, key)) {
             CopyField(slot.value, ValueSize, value);
+            m_stored &= ~(1u << (&slot - m_slots));
             return true;
         }
     }
     if (!free_slot) return false;
+    m_stored &= ~(1u << (free_slot - m_slots));
     CopyField(free_slot->key, KeySize, key);
     CopyField(free_slot->value, ValueSize, value);
     return true;
+}
+
+void CKeyValueMessage::MarkStored(std::string_view key) {
+    for (size_t i = 0; i < SlotCount; ++i)
+        if (m_slots[i].key[0] != '\0' && SameKey(m_slots[i].key, key)) m_stored |= 1u << i;
+}
+
+bool CKeyValueMessage::IsStored(std::string_view key) const {
+    for (size_t i = 0; i < SlotCount; ++i)
+        if (m_slots[i].key[0] != '\0' && SameKey(m_slots[i].key, key)) return (m_stored >> i) & 1u;
+    return false;
 }
 
 bool CKeyValueMessage::SetULong(std::string_view key, uint32_t value) {

@@ -59,6 +59,12 @@ public:
     // text form. The reply address is the first network adapter's.
     std::string BuildDeviceScan(uint32_t reply_port);
 
+    // Marks the key's value as one read from the store through its declaration (the request
+    // builders do it, so a test can tell every sent store value was checked); setting the key
+    // again clears the mark.
+    void MarkStored(std::string_view key);
+    bool IsStored(std::string_view key) const;
+
     // Number of pairs held (used slots).
     size_t Count() const;
     // The key and value of slot i (empty key for a free slot); i below SlotCount.
@@ -73,6 +79,7 @@ private:
 
     char m_name[NameSize];
     Slot m_slots[SlotCount];
+    uint32_t m_stored = 0;  // bit n: slot n holds a declared store value
 };
 
 // The decimal number at the start of a text the way atoi reads it (leading blanks, a sign, digits;

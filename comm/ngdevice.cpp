@@ -9,7 +9,9 @@
 
 #include "comm/commtext.h"
 #include "core/cache.h"
+#include "core/fielddecl.h"
 #include "core/log.h"
+#include "core/numbers.h"
 #include "core/records.h"
 #include "core/storeread.h"
 #include "core/texts.h"
@@ -75,7 +77,7 @@ void CNGDevice::OpenMessage(CKeyValueMessage& message, const char* type) {
 }
 
 void CNGDevice::AddSlaveId(CKeyValueMessage& message) const {
-    if (IsSlave()) message.SetString("SlaveId", GetDeviceId());
+    if (IsSlave()) SetDeviceIdKey(message, "SlaveId");
 }
 
 std::string CNGDevice::RequestIdOr(const std::string& requestId) {
@@ -100,8 +102,10 @@ void CNGDevice::LogDevice(const char* format, ...) const {
     Ravik2::Trace("Device [%u] %s", m_recordId, buffer);
 }
 
-std::string CNGDevice::RefusedValue(int) const {
-    return {};
+std::string CNGDevice::TakeRefusal() const {
+    std::string reason;
+    reason.swap(m_refusal);
+    return reason;
 }
 
 std::string CNGDevice::ShownName() const {
@@ -109,11 +113,47 @@ std::string CNGDevice::ShownName() const {
     return name.empty() ? GetDeviceId() : name;
 }
 
-std::string CNGDevice::RefuseStored(int labelId, const std::string& value) const {
-    const std::string reason =
-        FormatResourceString(IDS_STORED_VALUE_REFUSED, {ShownName(), GetResourceString(labelId), value});
+bool CNGDevice::Refuse(CKeyValueMessage& message, const std::string& reason) const {
+    m_refusal = reason;
     LogDevice("%s\n", reason.c_str());
-    return reason;
+    message = CKeyValueMessage();
+    return false;
+}
+
+bool CNGDevice::ReadStored(const char* storeKey, uint64_t& value, uint32_t mask) const {
+    const Ravik2::FieldVerdict verdict =
+        Ravik2::CheckStoredField(m_store, m_recordId, storeKey, mask, ShownName());
+    if (!verdict) {
+        m_refusal = verdict.reason;
+        return false;
+    }
+    value = verdict.value;
+    return true;
+}
+
+bool CNGDevice::SendStored(CKeyValueMessage& message, const char* messageKey, const char* storeKey, SendAs as,
+                           uint32_t mask) const {
+    uint64_t value = 0;
+    if (!ReadStored(storeKey, value, mask)) return Refuse(message, m_refusal);
+    std::string text;
+    if (as == SendAs::Number) text = std::to_string(value);
+    if (as == SendAs::Text) text = GetField(storeKey);
+    if (as == SendAs::Address) text = Ravik2::FormatIPv4Value(static_cast<uint32_t>(value));
+    message.SetString(messageKey, text);
+    message.MarkStored(messageKey);
+    return true;
+}
+
+bool CNGDevice::HasDeviceId() const {
+    if (!GetDeviceId().empty()) return true;
+    uint64_t ignored = 0;
+    ReadStored(Ravik2::Key::Neuron, ignored);
+    return false;
+}
+
+void CNGDevice::SetDeviceIdKey(CKeyValueMessage& message, const char* key) const {
+    message.SetString(key, GetDeviceId());
+    message.MarkStored(key);
 }
 
 std::string CNGDevice::GetField(const char* key) const {
@@ -141,8 +181,10 @@ void CNGDevice::SetFieldULong(const char* key, uint32_t value) const {
 }
 
 void CNGDevice::LoadFromDatabase() {
-    uint64_t neuron = Ravik2::HexToUInt64(GetField(Ravik2::Key::Neuron));
-    m_deviceId = neuron ? Ravik2::UInt64ToMac(neuron) : std::string();
+    // Only an id its declaration takes addresses the device: "00:00:00:D4:E5:F6", "+D4E5F6" or
+    // 13 digits leave it without one, and every request that needs one is refused naming it.
+    const Ravik2::FieldVerdict neuron = Ravik2::CheckStoredField(m_store, m_recordId, Ravik2::Key::Neuron);
+    m_deviceId = neuron ? Ravik2::UInt64ToMac(neuron.value) : std::string();
 }
 
 bool CNGDevice::EndUpdateFirmware(const std::string&, CKeyValueMessage&) {
@@ -150,7 +192,7 @@ bool CNGDevice::EndUpdateFirmware(const std::string&, CKeyValueMessage&) {
 }
 
 bool CNGDevice::GetParametersRequest(CKeyValueMessage& message) {
-    if (GetDeviceId().empty()) return false;
+    if (!HasDeviceId()) return false;
     OpenMessage(message, "GetParams");
     message.SetString("RequestId", NewRequestId());
     AddSlaveId(message);
@@ -158,7 +200,7 @@ bool CNGDevice::GetParametersRequest(CKeyValueMessage& message) {
 }
 
 bool CNGDevice::SetParametersRequest(CKeyValueMessage& message) {
-    if (GetDeviceId().empty()) {
+    if (!HasDeviceId()) {
         TraceDevice("CIRReader::SetParametersRequest::Fail to send request");
         return false;
     }
@@ -181,7 +223,7 @@ bool CNGDevice::UnregisterRequest(CKeyValueMessage& message) {
     if (GetDeviceId().empty()) return false;
     TraceDevice("Send unregister reuqest to reader\n");
     OpenMessage(message, "Unregister");
-    message.SetString("Destination", GetDeviceId());
+    SetDeviceIdKey(message, "Destination");
     AddSlaveId(message);
     return true;
 }

@@ -77,14 +77,31 @@ public:
                              int clearStatistics);
 
     // ---- what may be sent
-    // Why a synchronisation step must not send this device its stored values: one of them is
-    // past the limits the device takes (the limits the dialogs keep to), so the device would get
-    // a value it cannot hold or a message it reads otherwise. The reason names the device and the
-    // field; "" when the step may send. step 4: the address change; step 5: the parameters.
-    virtual std::string RefusedValue(int step) const;
-    // The reason RefusedValue gives for a stored value of the field (its label's text id) that
-    // the device cannot take; the reason is logged.
-    std::string RefuseStored(int labelId, const std::string& value) const;
+    // Every stored value a builder sends is read through its declaration (core/fielddecl.h). A
+    // value past its declaration makes the builder refuse: it returns false with the message left
+    // empty, and keeps the reason, which names the device, the field and the value. The reason
+    // of the last refusal, taken once; "" when the last failed build (or none) refused nothing.
+    std::string TakeRefusal() const;
+    // How SendStored writes a value it read.
+    enum class SendAs {
+        Number,   // plain decimal (a hex id's value too)
+        Text,     // as stored
+        Address,  // four plain decimal parts
+    };
+    // Sets the message key to the record's field, read through its declaration. false, with the
+    // message emptied and the reason kept, when the declaration refuses the value. mask: the
+    // subnet whose network and broadcast addresses an address field may not be (0: none known).
+    bool SendStored(CKeyValueMessage& message, const char* messageKey, const char* storeKey,
+                    SendAs as = SendAs::Number, uint32_t mask = 0) const;
+    // The record's field read through its declaration; false with the reason kept when refused.
+    bool ReadStored(const char* storeKey, uint64_t& value, uint32_t mask = 0) const;
+    // Keeps the reason (logged) and empties the message; false.
+    bool Refuse(CKeyValueMessage& message, const std::string& reason) const;
+    // Whether the device has an id to be addressed by; false, with the reason naming the stored
+    // "Neuron" kept when the declaration refuses it.
+    bool HasDeviceId() const;
+    // Sets the key to the device id (the record's "Neuron", a stored field).
+    void SetDeviceIdKey(CKeyValueMessage& message, const char* key) const;
     // The record's "Name", or the device id when it has none.
     std::string ShownName() const;
 
@@ -132,6 +149,7 @@ private:
     std::string m_deviceId;
     std::string m_imageFile;
     std::string m_firmwareFile;
+    mutable std::string m_refusal;
 };
 
 // ---- helpers shared by the device kinds

@@ -39,6 +39,10 @@ struct DeviceScanResult {
     char SoftwareVersion[32] = {};
     uint32_t LocalProc = 0;      // "LocalProc" of an RF reader master or ESPA interface, else 0
     uint32_t ForeignServer = 0;  // 1 when such a master reports a server that is not this computer
+    // Why no device can be what the answer reports (an id or address past its declaration: a
+    // broadcast, network or zero address, an address of three parts, an id of all ones); empty
+    // when it can. A refused answer is listed with its reason and cannot be added.
+    char Refusal[256] = {};
 };
 
 // The result of a request, a synchronisation step or a transfer.
@@ -60,6 +64,9 @@ struct StepResult {
     // 1 success, 0 failure
     char text[256] = {};  // "Successful" for every success, else the failure text
     uint32_t result = 0;
+    // The device's synchronisation ends with this result: its last step passed, its last try
+    // failed, or a step was refused (a stored value past its declaration), which is not tried again.
+    bool ended = false;
 };
 
 // Values of the device-list change notice.

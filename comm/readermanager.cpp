@@ -441,8 +441,7 @@ void CReaderManager::SetParameters(uint32_t id) {
     if (!lock.IsLocked()) return;
     CNGDevice* device = FindDevice(id);
     CKeyValueMessage message;
-    if (device && device->RefusedValue(5).empty() && device->SetParametersRequest(message))
-        SendRequest(id, message, false);
+    if (device && device->SetParametersRequest(message)) SendRequest(id, message, false);
 }
 
 void CReaderManager::ResetDevice(uint32_t id, bool broadcast, const std::string& parameter) {

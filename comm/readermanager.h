@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,9 +140,12 @@ public:
     uint32_t GetReaderSetting(uint32_t id);
 
     // ---- synchronisation
-    // Sends the step's requests (4 address, 5 parameters, 6 read back). A step whose stored
-    // values the device cannot take (CNGDevice::RefusedValue) sends nothing and fails at once
-    // with the reason, without the retries of a step the device failed.
+    // How often a step the device failed is sent before the synchronisation gives up.
+    static constexpr int kSyncTries = 3;
+    // Sends the step's requests (4 address, 5 parameters, 6 read back). A step whose builder
+    // refuses a stored value (CNGDevice::TakeRefusal) sends nothing of the step and ends the
+    // device's synchronisation at once with the reason: no try is left ("SyncAttempt" is set to
+    // kSyncTries) and the result notice says it ended.
     void SyncDevice(uint32_t id, int step);
     void ReportOperationResult(uint32_t id, uint32_t step, uint32_t result, const std::string& text);
 
@@ -159,7 +163,12 @@ public:
     // ---- request queue
     void SendRequest(uint32_t device, CKeyValueMessage message, bool broadcast);
     void AddPendingRequest(const std::string& requestId, std::unique_ptr<PendingRequest> request);
-    std::unique_ptr<PendingRequest> TakePendingRequest(const std::string& requestId);
+    // The pending request of the id, taken out; nullptr when none, or when from (the device an
+    // answer came from; 0: any) is not the device it was sent to, which leaves it pending.
+    std::unique_ptr<PendingRequest> TakePendingRequest(const std::string& requestId, uint32_t from = 0);
+    // An answer whose request is no longer pending: when it answers an erase request whose wait
+    // ended, the master answered late (DownloadWaitReason says so).
+    void NoteLateErase(const std::string& requestId, uint32_t device);
     void RemovePendingRequest(const std::string& requestId);
     PendingPosition FirstPendingRequest();
     bool NextPendingRequest(PendingPosition& position, std::string& key, PendingRequest& record);
@@ -251,8 +260,14 @@ public:
     int GetUseDhcp() const { return m_useDhcp; }
 
 private:
-    // The step's result notice, without the retries of ReportOperationResult.
-    void NotifyStepResult(uint32_t id, uint32_t step, uint32_t result, const std::string& text);
+    // The step's result notice, without the retries of ReportOperationResult. ended: the
+    // device's synchronisation ends with it.
+    void NotifyStepResult(uint32_t id, uint32_t step, uint32_t result, const std::string& text,
+                          bool ended = false);
+    // The address-change request of a master (step 4 and SetDeviceAddress); false, nothing
+    // built, for a device that is no master or whose request is refused (error: why).
+    bool BuildAddressChange(CNGDevice& device, std::string& error, CKeyValueMessage& message, int force,
+                            int addRequestId);
     // A stop request that bounded waits check; Notify wakes one wait without stopping it.
     class CStopFlag {
     public:
@@ -330,6 +345,11 @@ private:
     CCache& m_store;
     std::map<uint32_t, std::unique_ptr<CNGDevice, DeviceDeleter>> m_devices;
     std::map<std::string, std::unique_ptr<PendingRequest>> m_pending;
+    // Erase requests (an image download's first step) whose wait ended, by request id, and the
+    // masters that answered one of them after its wait: their download failed because the
+    // answer came late, not because none came. Under the process lock.
+    std::map<std::string, uint32_t> m_expiredErases;
+    std::set<uint32_t> m_lateErase;
     std::deque<DownloadRequest> m_downloads;
     // The job the transfer thread runs: its device (0 for none) and kind.
     std::atomic<uint32_t> m_runningDevice{0};

@@ -100,29 +100,31 @@ bool CReaderManager::ActivateOutput(uint32_t id, int port, int state, int durati
     return true;
 }
 
+bool CReaderManager::BuildAddressChange(CNGDevice& device, std::string& error, CKeyValueMessage& message,
+                                        int force, int addRequestId) {
+    const uint32_t id = device.GetRecordId();
+    CNetworkMaster* master = nullptr;
+    if (m_store.IsProgramId(id, RfReader)) master = dynamic_cast<CRFReader*>(&device);
+    if (m_store.IsProgramId(id, Espa)) master = dynamic_cast<CEspaDevice*>(&device);
+    if (!master) {
+        error = "Unknown Device";
+        return false;
+    }
+    return master->SetReaderAddress(error, message, force, addRequestId);
+}
+
 bool CReaderManager::SetDeviceAddress(uint32_t id, int force, int addRequestId) {
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
     if (!lock.IsLocked()) return false;
     CNGDevice* device = FindDevice(id);
     if (!device) return false;
-    std::string error = device->RefusedValue(4);
-    if (!error.empty()) return false;
+    device->TakeRefusal();
     CKeyValueMessage message;
-    bool built = false;
-    if (m_store.IsProgramId(id, RfReader)) {
-        auto* reader = dynamic_cast<CRFReader*>(device);
-        if (!reader) return false;
-        built = reader->SetReaderAddress(error, message, force, addRequestId);
-    } else if (m_store.IsProgramId(id, Espa)) {
-        auto* espa = dynamic_cast<CEspaDevice*>(device);
-        if (!espa) return false;
-        built = espa->SetReaderAddress(error, message, force, addRequestId);
-    } else {
-        Ravik2::Trace("CReaderManager::SetDeviceAddress::Set address step failed: Unknown Device");
-        return false;
-    }
-    if (!built) {
-        Ravik2::Trace("CReaderManager::SetDeviceAddress::Set address step failed:%s", error.c_str());
+    std::string error;
+    if (!BuildAddressChange(*device, error, message, force, addRequestId)) {
+        const std::string refused = device->TakeRefusal();
+        Ravik2::Trace("CReaderManager::SetDeviceAddress::Set address step failed:%s",
+                      (refused.empty() ? error : refused).c_str());
         return false;
     }
     // The device's current address may be unusable: the change goes out by broadcast.

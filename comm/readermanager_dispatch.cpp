@@ -15,11 +15,14 @@
 #include "comm/readers.h"
 #include "comm/rfmaster.h"
 #include "core/cache.h"
+#include "core/fielddecl.h"
 #include "core/lock.h"
 #include "core/log.h"
+#include "core/numbers.h"
 #include "core/records.h"
 #include "core/texts.h"
 #include "core/trace.h"
+#include "core/utils.h"
 
 namespace RavikNG {
 
@@ -98,72 +101,65 @@ void CReaderManager::SyncDevice(uint32_t id, int step) {
         Ravik2::Trace("CReaderManager::SyncDevice Unknown device\n");
         return;
     }
-    // Stored values past what the device takes never leave: the step fails with the reason,
-    // reported once the lock is given back (no notice goes out under it).
-    if (const std::string refused = device->RefusedValue(step); !refused.empty()) {
-        lock.Unlock();
-        NotifyStepResult(id, static_cast<uint32_t>(step), 0, refused);
-        return;
-    }
-    CKeyValueMessage message;
+    device->TakeRefusal();  // one left by an earlier build
+    // Every message of the step is built before any is sent: a refused one leaves the step
+    // unsent as a whole.
+    CKeyValueMessage message, display;
+    bool built = false, withDisplay = false;
+    std::string error;
     switch (step) {
-        case 4: {
-            std::string error;
-            bool built = false;
-            if (m_store.IsProgramId(id, RfReader)) {
-                auto* reader = dynamic_cast<CRFReader*>(device);
-                if (!reader) return;
-                built = reader->SetReaderAddress(error, message, 0, 1);
-            } else if (m_store.IsProgramId(id, Espa)) {
-                auto* espa = dynamic_cast<CEspaDevice*>(device);
-                if (!espa) return;
-                built = espa->SetReaderAddress(error, message, 0, 1);
-            } else {
-                return;
-            }
-            if (!built) {
-                Ravik2::Trace("CReaderManager::SyncDevice::Set address step failed:%s", error.c_str());
-                return;
-            }
-            SendRequest(id, message, true);
+        case 4:
+            built = BuildAddressChange(*device, error, message, 0, 1);
             break;
-        }
         case 5:
-            if (device->SetParametersRequest(message)) {
-                SendRequest(id, message, false);
-                if (auto* rdu = dynamic_cast<CSlaveRDU*>(device)) {
-                    CKeyValueMessage display;
-                    rdu->DisplayRequest(display);
-                    SendRequest(id, display, false);
-                }
-            }
+            built = device->SetParametersRequest(message);
+            if (auto* rdu = dynamic_cast<CSlaveRDU*>(device); built && rdu)
+                built = withDisplay = rdu->DisplayRequest(display);
             break;
         case 6:
-            if (device->GetParametersRequest(message)) SendRequest(id, message, false);
+            built = device->GetParametersRequest(message);
             break;
         default:
-            break;
+            return;
     }
+    // A stored value past its declaration (or an id no device can have): the device's
+    // synchronisation ends here with the reason, no try left, reported once the lock is given back.
+    if (const std::string refused = device->TakeRefusal(); !refused.empty()) {
+        m_store.SetInt(id, Ravik2::Key::SyncAttempt, kSyncTries);
+        lock.Unlock();
+        NotifyStepResult(id, static_cast<uint32_t>(step), 0, refused, true);
+        return;
+    }
+    if (!built) {
+        if (step == 4) Ravik2::Trace("CReaderManager::SyncDevice::Set address step failed:%s", error.c_str());
+        return;
+    }
+    SendRequest(id, message, step == 4);
+    if (withDisplay) SendRequest(id, display, false);
 }
 
 void CReaderManager::ReportOperationResult(uint32_t id, uint32_t step, uint32_t result,
                                            const std::string& text) {
+    bool ended = false;
     if (step >= 4 && step <= 6) {
         if (result) {
             m_store.SetInt(id, Ravik2::Key::SyncAttempt, 0);
+            ended = step == 6;
         } else {
             int attempts = 0;
             m_store.GetInt(id, Ravik2::Key::SyncAttempt, attempts);
-            if (attempts < 3) {
+            ended = attempts >= kSyncTries;
+            if (!ended) {
                 m_store.SetInt(id, Ravik2::Key::SyncAttempt, attempts + 1);
                 SyncDevice(id, static_cast<int>(step));
             }
         }
     }
-    NotifyStepResult(id, step, result, text);
+    NotifyStepResult(id, step, result, text, ended);
 }
 
-void CReaderManager::NotifyStepResult(uint32_t id, uint32_t step, uint32_t result, const std::string& text) {
+void CReaderManager::NotifyStepResult(uint32_t id, uint32_t step, uint32_t result, const std::string& text,
+                                      bool ended) {
     StepResult record;
     const std::string shown = result ? std::string("Successful") : text;
     Ravik2::TraceObject(m_store, id, "Startup step [%d] result [%d] error Msg : [%s]", static_cast<int>(step),
@@ -171,6 +167,7 @@ void CReaderManager::NotifyStepResult(uint32_t id, uint32_t step, uint32_t resul
     record.step = step;
     CopyField(record.text, shown);
     record.result = result;
+    record.ended = ended;
     WithSink([&](INoticeSink& sink) { sink.OperationResult(id, record); });
 }
 
@@ -220,11 +217,25 @@ void CReaderManager::HandleMessage(const char* text, int length, const sockaddr_
     if (device == 0) return;
     if (!requestId.empty()) {
         // Replies to requests that were never sent, already answered or already expired are dropped.
-        std::unique_ptr<PendingRequest> pending = TakePendingRequest(requestId);
-        if (!pending) return;
+        std::unique_ptr<PendingRequest> pending = TakePendingRequest(requestId, device);
+        if (!pending) {
+            NoteLateErase(requestId, device);
+            return;
+        }
         if (!HandleReply(*pending, message, requestId, received)) return;
     }
     DispatchDeviceEvent(device, message);
+}
+
+void CReaderManager::NoteLateErase(const std::string& requestId, uint32_t device) {
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) return;
+    const auto it = m_expiredErases.find(requestId);
+    if (it == m_expiredErases.end() || it->second != device) return;
+    m_expiredErases.erase(it);
+    m_lateErase.insert(device);
+    Ravik2::TraceObject(m_store, device,
+                        "The erase answer came after its wait had ended: the image was not sent\n");
 }
 
 bool CReaderManager::FollowMaster(uint32_t slave, const std::string& hostMac) {
@@ -249,6 +260,36 @@ bool CReaderManager::FollowMaster(uint32_t slave, const std::string& hostMac) {
     return true;
 }
 
+namespace {
+
+// Why no device can be what a scan answer reports; empty when one can.
+std::string ScanAnswerRefusal(const std::string& type, const std::string& deviceId,
+                              const std::string& address) {
+    // What the answer says is checked as the store would hold it: the id's digits as a
+    // "Neuron", a master's address as its "IpAdress" on the subnet of the adapter that holds it.
+    const std::string record = type + " " + Ravik2::ShownValue(deviceId);
+    const Ravik2::FieldDecl* id = Ravik2::FindFieldDecl(type, Ravik2::Key::Neuron);
+    if (!id) return {};
+    std::string digits;
+    if (Ravik2::IsValidMac(deviceId))
+        for (const char c : deviceId)
+            if (c != ':') digits += c;
+    const Ravik2::FieldVerdict idVerdict =
+        Ravik2::CheckField(*id, record, digits.empty() ? deviceId : digits);
+    if (!idVerdict) return idVerdict.reason;
+    if (type != RfReader && type != Espa) return {};
+    const Ravik2::FieldDecl* ip = Ravik2::FindFieldDecl(type, Ravik2::Key::IpAdress);
+    uint32_t value = 0;
+    Ravik2::ParseIPv4Value(address, value);
+    Ravik2::FieldDecl own = *ip;
+    own.zeroIsNone = false;  // a master that answers has an address: 0.0.0.0 is none
+    own.empty = Ravik2::WhenEmpty::Refused;
+    const Ravik2::FieldVerdict ipVerdict = Ravik2::CheckField(own, record, address, LocalMaskAround(value));
+    return ipVerdict ? std::string() : ipVerdict.reason;
+}
+
+}  // namespace
+
 bool CReaderManager::HandleScanReply(const CKeyValueMessage& message, const sockaddr_in& sender) {
     const std::string deviceId = message.GetString("DeviceId");
     const std::string deviceType = message.GetString("DeviceType");
@@ -270,6 +311,7 @@ bool CReaderManager::HandleScanReply(const CKeyValueMessage& message, const sock
     }
     CopyField(result.DeviceType, deviceType);
     CopyField(result.SoftwareVersion, message.GetString("SoftwareVersion"));
+    CopyField(result.Refusal, ScanAnswerRefusal(deviceType, deviceId, result.DeviceIP));
     if (deviceType == RfReader || deviceType == Espa) {
         result.LocalProc = static_cast<uint32_t>(message.GetInt("LocalProc"));
         const std::string serverIp = message.GetString("ServerIP");

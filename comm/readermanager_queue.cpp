@@ -12,6 +12,7 @@
 #include "comm/message.h"
 #include "comm/ngdevice.h"
 #include "comm/readermanager.h"
+#include "comm/rfmaster.h"
 #include "comm/tftp.h"
 #include "comm/udpsocket.h"
 #include "core/cache.h"
@@ -28,7 +29,8 @@ namespace {
 constexpr uint16_t kDeviceUnicastPort = 7778;
 constexpr uint16_t kDeviceBroadcastPort = 7011;
 constexpr size_t kReceiveBufferSize = 1024;
-constexpr int kReceiveWaitMs = 50;  // the receive thread's longest wait for a datagram
+constexpr int kReceiveWaitMs = 50;         // the receive thread's longest wait for a datagram
+constexpr size_t kKeptExpiredErases = 64;  // erase requests whose late answer is still told apart
 
 // The log copy of a request: without its line feeds and tabs.
 std::string LogForm(const std::string& text) {
@@ -78,6 +80,14 @@ void CReaderManager::SendRequest(uint32_t device, CKeyValueMessage message, bool
     } else {
         in_addr address{};
         addressKnown = GetDeviceIpAddress(device, address) && address.s_addr != 0;
+        // Never to a broadcast, network or zero address: one device's request would reach them all.
+        const uint32_t host = ntohl(address.s_addr);
+        if (addressKnown &&
+            Ravik2::CheckHostAddress(host, LocalMaskAround(host)) != Ravik2::HostAddressError::None) {
+            Ravik2::Trace("CReaderManager::SendRequest -- %s is no address of one device, request not sent\n",
+                          Ravik2::FormatIPv4Value(host).c_str());
+            addressKnown = false;
+        }
         record->destination.sin_addr = address;
         record->destination.sin_port = htons(kDeviceUnicastPort);
     }
@@ -175,11 +185,20 @@ void CReaderManager::AddPendingRequest(const std::string& requestId,
     m_pending[requestId] = std::move(request);
 }
 
-std::unique_ptr<PendingRequest> CReaderManager::TakePendingRequest(const std::string& requestId) {
+std::unique_ptr<PendingRequest> CReaderManager::TakePendingRequest(const std::string& requestId,
+                                                                   uint32_t from) {
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
     if (!lock.IsLocked()) return nullptr;
     auto it = m_pending.find(requestId);
     if (it == m_pending.end()) return nullptr;
+    // An answer from another device than the one asked is not its answer: the request stays
+    // pending for the device it went to.
+    if (from != 0 && it->second->device != from) {
+        Ravik2::Trace("CReaderManager -- answer %s from device %u, asked of device %u: not taken\n",
+                      requestId.c_str(), static_cast<unsigned>(from),
+                      static_cast<unsigned>(it->second->device));
+        return nullptr;
+    }
     std::unique_ptr<PendingRequest> taken = std::move(it->second);
     m_pending.erase(it);
     return taken;
@@ -236,6 +255,8 @@ void CReaderManager::ExpirePendingRequests() {
                     reports.push_back({request.device, 6, IDS_NO_RESPONSE_GET_PARAMS});
                 else if (type == "IPChangeRequest")
                     reports.push_back({request.device, 4, IDS_NO_RESPONSE_ADDRESS});
+                else if (type == "LocalProc" && m_expiredErases.size() < kKeptExpiredErases)
+                    m_expiredErases[it->first] = request.device;
                 else if (type == "FieldUpdate") {
                     SetFirmwareFile(request.device, "");
                     if (!IsMaster(request.device))

@@ -183,6 +183,7 @@ void CReaderManager::BeginLPImageDownload(uint32_t master, const std::string& re
         return;
     }
     Ravik2::TraceObject(m_store, master, "Begin LP Image Download. File %s", path.c_str());
+    m_lateErase.erase(master);
     device->SetLPImageFile(path);
     CKeyValueMessage server;
     if (network->SetServerAddressRequest(server)) SendRequest(master, server, false);
@@ -261,7 +262,10 @@ std::string CReaderManager::DownloadWaitReason(uint32_t master) {
     uint32_t kind = 0;
     bool erasing = false;
     const bool writing = DeviceTransfer(master, kind, &erasing) && kind == kTransferImageWrite && !erasing;
-    return ManagerText(writing ? IDS_LP_STILL_RUNNING : IDS_NO_ANSWER);
+    if (writing) return ManagerText(IDS_LP_STILL_RUNNING);
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    const bool late = lock.IsLocked() && m_lateErase.count(master) != 0;
+    return ManagerText(late ? IDS_ANSWERED_LATE : IDS_NO_ANSWER);
 }
 
 // ---- the transfer step

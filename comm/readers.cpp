@@ -123,29 +123,19 @@ void CNGReader::LoadParameters() {
 }
 
 bool CNGReader::SetParametersRequest(CKeyValueMessage& message) {
-    if (GetDeviceId().empty()) {
+    if (!HasDeviceId()) {
         TraceDevice("CIRReader::SetParametersRequest::Fail to send request");
         return false;
     }
-    int rssi = GetFieldInt(Ravik2::Key::RSSIThreshold);
-    if (rssi >= 0 && rssi < 256) message.SetString("RSSIThreshold", std::to_string(rssi));
-    int noise = GetFieldInt(Ravik2::Key::MaxNoise);
-    if (noise >= 0 && noise < 256) message.SetString("NoiseFilter", std::to_string(noise));
-    message.SetString("EventsOnly", std::to_string(GetFieldInt(Ravik2::Key::EventsOnly)));
-    message.SetString("BuzzerType", std::to_string(GetFieldInt(Ravik2::Key::BuzzerStyle)));
-    message.SetString("Sensitivity", std::to_string(GetFieldInt(Ravik2::Key::Sensitivity)));
+    static const std::pair<const char*, const char*> kSent[] = {
+        {"RSSIThreshold", Ravik2::Key::RSSIThreshold}, {"NoiseFilter", Ravik2::Key::MaxNoise},
+        {"EventsOnly", Ravik2::Key::EventsOnly},       {"BuzzerType", Ravik2::Key::BuzzerStyle},
+        {"Sensitivity", Ravik2::Key::Sensitivity},
+    };
+    for (const auto& [sent, stored] : kSent)
+        if (!SendStored(message, sent, stored)) return false;
     TraceDevice("Send set parameters command  \n");
     return true;
-}
-
-std::string CNGReader::RefusedValue(int step) const {
-    if (step != 5) return {};
-    const std::string rssi = GetField(Ravik2::Key::RSSIThreshold);
-    uint64_t value = 0;
-    if (!rssi.empty() &&
-        Ravik2::ParseDecimal(rssi, 0, Ravik2::kMaxRssi, value, "") != Ravik2::ParseError::None)
-        return RefuseStored(IDS_RSSI_LABEL, rssi);
-    return {};
 }
 
 bool CNGReader::CheckSynchronization(const CKeyValueMessage& reply, std::string& error) {
@@ -262,14 +252,12 @@ void CProxReader::LoadParameters() {
 
 bool CProxReader::SetParametersRequest(CKeyValueMessage& message) {
     if (!OpenReaderParameters(message)) return false;
-    if (m_wiegand) {
-        message.SetString("WiegandType", std::to_string(m_wiegandLength));
-        message.SetULong("FacilityCode", HexLow32(m_facilityCode));
-    }
-    message.SetString("ShabbatMode", std::to_string(m_shabbat));
+    if (m_wiegand && (!SendStored(message, "WiegandType", Ravik2::Key::WigandBitLength) ||
+                      !SendStored(message, "FacilityCode", Ravik2::Key::FacilityCode)))
+        return false;
+    if (!SendStored(message, "ShabbatMode", Ravik2::Key::Shabbat)) return false;
     message.SetString("RequestId", NewRequestId());
-    message.SetString("LongRead", std::to_string(m_longRead));
-    return true;
+    return SendStored(message, "LongRead", Ravik2::Key::LongRead);
 }
 
 bool CProxReader::CheckSynchronization(const CKeyValueMessage& reply, std::string& error) {

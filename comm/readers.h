@@ -26,8 +26,6 @@ public:
     void LoadParameters() override;
     // The reader keys only (no root, type or request id): the kinds call it after the base.
     bool SetParametersRequest(CKeyValueMessage& message) override;
-    // Step 5 sends the RSSI filter: a stored one outside 0 to 255 is refused.
-    std::string RefusedValue(int step) const override;
     // The base check, then RSSI threshold, noise filter, events-only and buzzer.
     bool CheckSynchronization(const CKeyValueMessage& reply, std::string& error) override;
 

@@ -57,6 +57,13 @@ std::string MachinePreferredSource(uint32_t address) {
 }
 
 bool MachineArpEntry(const std::string& ip, const std::string& mac, uint32_t address) {
+    // A broadcast, network or zero address never gets a neighbour entry: it would outlive the
+    // program and turn every other program's broadcasts into unicasts to one device.
+    const uint32_t host = ntohl(address);
+    if (Ravik2::CheckHostAddress(host, LocalMaskAround(host)) != Ravik2::HostAddressError::None) {
+        Ravik2::Trace("No neighbour entry for %s: no device can have that address\n", ip.c_str());
+        return false;
+    }
     return Ravik2::AddArpEntry(ip, mac, address);
 }
 
@@ -75,15 +82,26 @@ const MasterNetwork& Network() {
     return *g_network.load();
 }
 
-// "RXPort" of the "System" record: where the tool listens.
-std::string ServerPort(CCache& store) {
-    return std::to_string(SystemPort(store, Ravik2::Key::RXPort, kDefaultRxPort));
+// "RXPort" of the "System" record: where the tool listens (read through its declaration).
+void AddServerPort(CCache& store, CKeyValueMessage& message, const char* key) {
+    message.SetULong(key, SystemPort(store, Ravik2::Key::RXPort, kDefaultRxPort));
+    message.MarkStored(key);
 }
 
 }  // namespace
 
 void SetMasterNetwork(const MasterNetwork* network) {
     g_network = network ? network : &kMachineNetwork;
+}
+
+uint32_t LocalMaskAround(uint32_t address) {
+    for (const MasterNetwork::Adapter& adapter : Network().adapters()) {
+        const uint32_t ip = ntohl(ParseIPv4(adapter.address));
+        const uint32_t mask = ntohl(ParseIPv4(adapter.mask));
+        if (ip != 0 && mask != 0 && Ravik2::IsContiguousMask(mask) && (ip & mask) == (address & mask))
+            return mask;
+    }
+    return 0;
 }
 
 // ---- CNetworkMaster
@@ -138,11 +156,16 @@ bool CNetworkMaster::GetServerAddress(std::string& address, std::string& mask) c
 
 bool CNetworkMaster::SetServerAddressRequest(CKeyValueMessage& message) {
     const CNGDevice& device = Device();
-    if (device.GetDeviceId().empty()) return false;
-    std::string dotted = FormatIPv4(m_address);
+    // The master's stored address gets a neighbour entry and the request: one a device can have,
+    // never a broadcast, network or zero address (the entry would outlive the program).
+    uint64_t address = 0;
+    if (!device.HasDeviceId() || !ReadAddress(address)) return false;
+    if (address == 0)
+        return device.Refuse(message, FormatResourceString(IDS_NO_MASTER_ADDRESS, {device.ShownName()}));
+    const std::string dotted = Ravik2::FormatIPv4Value(static_cast<uint32_t>(address));
     Ravik2::TraceObject(device.Store(), device.GetRecordId(), " Send Set reader address command IP : %s\n",
                         dotted.c_str());
-    if (!Network().addArpEntry(dotted, device.GetDeviceId(), m_address))
+    if (!Network().addArpEntry(dotted, device.GetDeviceId(), htonl(static_cast<uint32_t>(address))))
         Ravik2::TraceObject(device.Store(), device.GetRecordId(),
                             "CreateNetEntry::Fail to find network adapter for IP %s\n", dotted.c_str());
     message.SetName(kMessageRoot);
@@ -152,9 +175,10 @@ bool CNetworkMaster::SetServerAddressRequest(CKeyValueMessage& message) {
         message.SetString("ServerIP", server);
         Ravik2::Trace("Server address : %s\n", server.c_str());
     }
-    message.SetString("ServerPort", ServerPort(device.Store()));
+    AddServerPort(device.Store(), message, "ServerPort");
     message.SetString("NewIP", dotted);
-    message.SetString("Destination", device.GetDeviceId());
+    message.MarkStored("NewIP");
+    device.SetDeviceIdKey(message, "Destination");
     return true;
 }
 
@@ -167,11 +191,17 @@ bool CNetworkMaster::SetReaderAddress(std::string& error, CKeyValueMessage& mess
         error = m_kind->invalidDevice;
         return false;
     }
-    if (device.GetDeviceId().empty()) {
+    if (!device.HasDeviceId()) {
         error = "Invalid mac address";
         return false;
     }
-    if (m_address == 0 && m_useDhcp == 0) {
+    // Every stored value the change sends, through its declaration, before anything is built.
+    uint64_t address = 0, useDhcp = 0, manualGateway = 0, ignored = 0;
+    if (!device.ReadStored(Ravik2::Key::Subnet, ignored) || !ReadAddress(address) ||
+        !device.ReadStored(Ravik2::Key::UseDhcp, useDhcp) ||
+        !device.ReadStored(Ravik2::Key::ManualGateway, manualGateway))
+        return false;
+    if (address == 0 && useDhcp == 0) {
         error = m_kind->invalidIpConfig;
         return false;
     }
@@ -183,31 +213,43 @@ bool CNetworkMaster::SetReaderAddress(std::string& error, CKeyValueMessage& mess
     std::string host;
     message.SetString("Source", Network().hostName(host) ? host : "255.255.255.255");
     message.SetString("ReplyIP", server);
-    message.SetString("ReplyPort", ServerPort(device.Store()));
-    message.SetString("Destination", device.GetDeviceId());
-    uint32_t dhcp = (m_kind->noDhcpWhileUpdating && m_updatingFirmware) ? 0 : m_useDhcp;
-    message.SetULong("UseDHCP", dhcp);
-    if (m_useDhcp == 0 || forceAddress || m_updatingFirmware)
-        message.SetString("NewIP", FormatIPv4(m_address));
+    AddServerPort(device.Store(), message, "ReplyPort");
+    device.SetDeviceIdKey(message, "Destination");
+    const bool updating = m_updatingFirmware;
+    message.SetULong("UseDHCP",
+                     (m_kind->noDhcpWhileUpdating && updating) ? 0 : static_cast<uint32_t>(useDhcp));
+    message.MarkStored("UseDHCP");
+    if (useDhcp == 0 || forceAddress || updating) {
+        message.SetString("NewIP", Ravik2::FormatIPv4Value(static_cast<uint32_t>(address)));
+        message.MarkStored("NewIP");
+    }
+    if (!AddSubnetAndGateway(message, mask, useDhcp != 0 && !updating, manualGateway != 0, useDhcp == 0))
+        return false;
+    if (addRequestId) message.SetString("RequestId", NewRequestId());
+    return true;
+}
 
-    std::string subnet;
-    device.Store().GetStdString(id, Ravik2::Key::Subnet, subnet);
-    if (subnet.empty()) subnet = mask;
-    message.SetString("NewSubnet", subnet);
-    if (m_useDhcp == 0 || m_updatingFirmware)
+bool CNetworkMaster::AddSubnetAndGateway(CKeyValueMessage& message, const std::string& adapterMask,
+                                         bool quiet, bool manualGateway, bool noDhcp) const {
+    const CNGDevice& device = Device();
+    const uint32_t id = device.GetRecordId();
+    std::string subnet = Ravik2::Text(device.Store(), id, Ravik2::Key::Subnet);
+    if (subnet.empty()) {
+        message.SetString("NewSubnet", adapterMask);
+        subnet = adapterMask;
+    } else if (!device.SendStored(message, "NewSubnet", Ravik2::Key::Subnet, CNGDevice::SendAs::Address)) {
+        return false;
+    }
+    if (!quiet)
         Ravik2::TraceObject(device.Store(), id, "CRFReader::SetReaderAddress::Subnet is %s \n",
                             subnet.c_str());
-
-    int manualGateway = 0;
-    std::string gateway;
-    device.Store().GetInt(id, Ravik2::Key::ManualGateway, manualGateway);
-    device.Store().GetStdString(id, Ravik2::Key::Gateway, gateway);
+    const std::string gateway = Ravik2::Text(device.Store(), id, Ravik2::Key::Gateway);
+    uint32_t typed = 0;
+    Ravik2::ParseIPv4Value(gateway, typed);
     if (manualGateway && !gateway.empty())
-        message.SetString("Gateway", gateway);
-    else if (m_useDhcp == 0)
-        message.SetString("Gateway", "0.0.0.0");
-
-    if (addRequestId) message.SetString("RequestId", NewRequestId());
+        return device.SendStored(message, "Gateway", Ravik2::Key::Gateway, CNGDevice::SendAs::Address,
+                                 MaskAround(typed));
+    if (noDhcp) message.SetString("Gateway", "0.0.0.0");
     return true;
 }
 
@@ -267,83 +309,66 @@ void CNetworkMaster::SetImage(const uint8_t* data, size_t length) {
     if (data) std::memcpy(m_image.data(), data, std::min(length, Ravik2::kImageSize));
 }
 
-void CNetworkMaster::AddMasterParameters(CKeyValueMessage& message) const {
-    uint32_t id = Device().GetRecordId();
-    int eventServer = 0;
-    Device().Store().GetInt(id, Ravik2::Key::EventServer, eventServer);
-    std::string eventIp = "255.255.255.255";
-    uint32_t eventPort = 65535;
+bool CNetworkMaster::AddMasterParameters(CKeyValueMessage& message) const {
+    const CNGDevice& device = Device();
+    uint64_t eventServer = 0, eventIp = 0;
+    if (!device.ReadStored(Ravik2::Key::EventServer, eventServer))
+        return device.Refuse(message, device.TakeRefusal());
     if (eventServer) {
-        std::string text;
-        Device().Store().GetStdString(id, Ravik2::Key::EventServerIP, text);
-        if (!text.empty()) eventIp = text;
-        Device().Store().GetULong(id, Ravik2::Key::EventServerPort, eventPort);
+        // The event server is a host the master can reach: no broadcast, network or zero address.
+        uint32_t typed = 0;
+        Ravik2::ParseIPv4Value(Ravik2::Text(device.Store(), device.GetRecordId(), Ravik2::Key::EventServerIP),
+                               typed);
+        if (!device.SendStored(message, "EventServerPort", Ravik2::Key::EventServerPort) ||
+            !device.ReadStored(Ravik2::Key::EventServerIP, eventIp, MaskAround(typed)) ||
+            !device.SendStored(message, "EventServerIP", Ravik2::Key::EventServerIP,
+                               CNGDevice::SendAs::Address, MaskAround(typed)))
+            return device.Refuse(message, device.TakeRefusal());
+    } else {
+        // No event server: the master is told none.
+        message.SetULong("EventServerPort", 65535);
+        message.SetString("EventServerIP", "255.255.255.255");
     }
-    // The RF reader master is told the stored value whole; the ESPA interface takes a 16-bit port.
-    message.SetULong("EventServerPort", m_kind->eventPort16Bits ? eventPort & 0xFFFF : eventPort);
-    message.SetString("EventServerIP", eventIp);
-
     std::string server, mask;
     if (GetServerAddress(server, mask)) message.SetString("ServerIP", server);
-    message.SetString("ServerPort", ServerPort(Device().Store()));
+    AddServerPort(device.Store(), message, "ServerPort");
 
     std::time_t now = DeviceNow();
     message.SetString("Date", FormatRequestDate(now));
     message.SetString("Time", FormatRequestTime(now));
     message.SetString("RequestId", NewRequestId());
+    return true;
 }
 
-std::string CNetworkMaster::RefusedAddress() const {
+uint32_t CNetworkMaster::MaskAround(uint32_t address) const {
     const CNGDevice& device = Device();
-    const auto text = [&](const char* key) {
-        return Ravik2::Text(device.Store(), device.GetRecordId(), key);
-    };
-    const std::string subnet = text(Ravik2::Key::Subnet);
-    uint32_t mask = 0;
-    if (!subnet.empty() &&
-        (Ravik2::ParseIPv4Value(subnet, mask) != Ravik2::ParseError::None || !Ravik2::IsContiguousMask(mask)))
-        return device.RefuseStored(IDS_SUBNET_LABEL, subnet);
-    const std::string gateway = text(Ravik2::Key::Gateway);
-    uint32_t value = 0;
-    if (Ravik2::Int(device.Store(), device.GetRecordId(), Ravik2::Key::ManualGateway) && !gateway.empty() &&
-        Ravik2::ParseIPv4Value(gateway, value) != Ravik2::ParseError::None)
-        return device.RefuseStored(IDS_GATEWAY_LABEL, gateway);
-    // The master is told the stored address (without DHCP, and on a forced change): one it can
-    // live at, or none.
-    const std::string address = text(Ravik2::Key::IpAdress);
-    if (address.empty() || Ravik2::ParseIPv4Value(address, value) != Ravik2::ParseError::None || value == 0)
-        return {};
-    if (Ravik2::CheckHostAddress(value, mask) != Ravik2::HostAddressError::None)
-        return device.RefuseStored(IDS_IP_ADDRESS_LABEL, address);
-    return {};
+    uint32_t mask = 0, own = 0;
+    const std::string subnet = Ravik2::Text(device.Store(), device.GetRecordId(), Ravik2::Key::Subnet);
+    const std::string ip = Ravik2::Text(device.Store(), device.GetRecordId(), Ravik2::Key::IpAdress);
+    if (Ravik2::ParseIPv4Value(subnet, mask) == Ravik2::ParseError::None && Ravik2::IsContiguousMask(mask) &&
+        mask != 0 &&
+        (Ravik2::ParseIPv4Value(ip, own) != Ravik2::ParseError::None || own == 0 ||
+         (own & mask) == (address & mask)))
+        return mask;
+    return LocalMaskAround(address);
 }
 
-std::string CNetworkMaster::RefusedEventServer() const {
+bool CNetworkMaster::ReadAddress(uint64_t& address) const {
     const CNGDevice& device = Device();
-    const uint32_t id = device.GetRecordId();
-    if (!Ravik2::Int(device.Store(), id, Ravik2::Key::EventServer)) return {};
-    const std::string port = Ravik2::Text(device.Store(), id, Ravik2::Key::EventServerPort);
-    uint64_t number = 0;
-    if (Ravik2::ParseDecimal(port, 1, Ravik2::kMaxPort, number, "") != Ravik2::ParseError::None)
-        return device.RefuseStored(IDS_EVENT_SERVER_PORT_LABEL, port);
-    const std::string address = Ravik2::Text(device.Store(), id, Ravik2::Key::EventServerIP);
-    uint32_t value = 0;
-    if (!address.empty() && Ravik2::ParseIPv4Value(address, value) != Ravik2::ParseError::None)
-        return device.RefuseStored(IDS_EVENT_SERVER_IP_LABEL, address);
-    return {};
+    uint32_t stored = 0;
+    Ravik2::ParseIPv4Value(Ravik2::Text(device.Store(), device.GetRecordId(), Ravik2::Key::IpAdress), stored);
+    return device.ReadStored(Ravik2::Key::IpAdress, address, MaskAround(stored));
 }
 
 void CNetworkMaster::BuildBeginUpdate(const std::string& requestId, CKeyValueMessage& message) {
     uint32_t id = Device().GetRecordId();
     Ravik2::TraceObject(Device().Store(), id,
                         "CRFReader::BeginUpdateFirmware::Send begin update firmware command\n");
-    std::string neuron;
-    Device().Store().GetStdString(id, Ravik2::Key::Neuron, neuron);
     message.SetName(kMessageRoot);
     message.SetString("Type", "FieldUpdate");
     message.SetString("RequestId", requestId.empty() ? NewRequestId() : requestId);
     message.SetString("Subtype", "ARM");
-    message.SetString("Destination", Ravik2::UInt64ToMac(Ravik2::HexToUInt64(neuron)));
+    Device().SetDeviceIdKey(message, "Destination");
     m_updatingFirmware = true;
 }
 
@@ -363,15 +388,8 @@ void CRFReader::LoadFromDatabase() {
 }
 
 bool CRFReader::SetParametersRequest(CKeyValueMessage& message) {
-    if (!CNGDevice::SetParametersRequest(message) || !CNGReader::SetParametersRequest(message)) return false;
-    AddMasterParameters(message);
-    return true;
-}
-
-std::string CRFReader::RefusedValue(int step) const {
-    if (step == 4) return RefusedAddress();
-    const std::string reader = CNGReader::RefusedValue(step);
-    return !reader.empty() || step != 5 ? reader : RefusedEventServer();
+    return CNGDevice::SetParametersRequest(message) && CNGReader::SetParametersRequest(message) &&
+           AddMasterParameters(message);
 }
 
 void CRFReader::LoadParameters() {

@@ -31,6 +31,9 @@ struct MasterNetwork {
 };
 // Replaces the network view (nullptr: the machine's own). The view must outlive its use.
 void SetMasterNetwork(const MasterNetwork* network);
+// The mask (host order) of the local adapter whose subnet holds the address (host order); 0 when
+// none does.
+uint32_t LocalMaskAround(uint32_t address);
 
 // The address and image side shared by the two kinds of master.
 class CNetworkMaster {
@@ -85,15 +88,18 @@ protected:
     void LoadAddress();
     // The master's part of the parameters request after the opening keys: event server, server
     // address, date and time, and a new request id in the opening's slot.
-    void AddMasterParameters(CKeyValueMessage& message) const;
-    // The stored address values an address change would send that no master can take: an
-    // address that is the broadcast or network address of its subnet (or
-    // 255.255.255.255), a subnet mask whose ones are not contiguous, a gateway that is no address.
-    // The reason names the field; "" when all can go (a missing address is the builder's refusal).
-    std::string RefusedAddress() const;
-    // The stored event server values the parameters request would send past their limits: with
-    // the event server on, a port outside 1 to 65535 or an address that is none.
-    std::string RefusedEventServer() const;
+    // false, the message emptied, when a stored value is past its declaration.
+    bool AddMasterParameters(CKeyValueMessage& message) const;
+    // The mask of the subnet around an address (host order): the master's stored subnet when it
+    // holds the address, else a local adapter's that holds it; 0 when none is known. Addresses
+    // are checked against it, so that no network or broadcast address is sent or stored.
+    uint32_t MaskAround(uint32_t address) const;
+    // The stored subnet (the adapter's mask when none is stored) and, when set by hand, the
+    // gateway of an address change; false, the message emptied, when one is past its declaration.
+    bool AddSubnetAndGateway(CKeyValueMessage& message, const std::string& adapterMask, bool quiet,
+                             bool manualGateway, bool noDhcp) const;
+    // Reads the master's stored address through its declaration, checked against its subnet.
+    bool ReadAddress(uint64_t& address) const;
     // "FieldUpdate"/"ARM" to the record's Neuron; sets the firmware-update flag.
     void BuildBeginUpdate(const std::string& requestId, CKeyValueMessage& message);
     // Ends a firmware update: the flag is cleared.
@@ -118,7 +124,6 @@ public:
     }
     void LoadFromDatabase() override;
     bool SetParametersRequest(CKeyValueMessage& message) override;
-    std::string RefusedValue(int step) const override;
     void LoadParameters() override;
     void LoadInputNames() override;
     void BeginUpdateFirmware(const std::string& requestId, const std::string& unused,

@@ -25,12 +25,20 @@ uint32_t CNGSlaveDevice::GetMasterId() const {
 
 bool CNGSlaveDevice::GetParametersRequest(CKeyValueMessage& message) {
     if (!CNGDevice::GetParametersRequest(message)) return false;
-    message.SetString("SlaveId", GetDeviceId());
+    SetDeviceIdKey(message, "SlaveId");
     return true;
 }
 
 bool CNGSlaveDevice::SetParametersRequest(CKeyValueMessage& message) {
-    message.SetString("SlaveId", GetDeviceId());
+    SetDeviceIdKey(message, "SlaveId");
+    return true;
+}
+
+bool CNGSlaveDevice::OpenUnitParameters(CKeyValueMessage& message) const {
+    if (!HasDeviceId()) return false;
+    message.SetName(kMessageRoot);
+    message.SetString("Type", "SetParams");
+    SetDeviceIdKey(message, "SlaveId");
     return true;
 }
 
@@ -44,7 +52,7 @@ void CNGSlaveDevice::BeginUpdateFirmware(const std::string& requestId, const std
     OpenMessage(message, "FieldUpdate");
     message.SetString("RequestId", RequestIdOr(requestId));
     message.SetString("Subtype", "Slave");
-    message.SetString("SlaveId", GetDeviceId());
+    SetDeviceIdKey(message, "SlaveId");
 }
 
 bool CNGSlaveDevice::EndUpdateFirmware(const std::string& firmwarePath, CKeyValueMessage& message) {
@@ -54,7 +62,7 @@ bool CNGSlaveDevice::EndUpdateFirmware(const std::string& firmwarePath, CKeyValu
     if (length == 0) LogDevice("Send end update firmware (Slave)::cannot read %s\n", firmwarePath.c_str());
     OpenMessage(message, "FieldUpdate");
     message.SetString("Subtype", "Slave");
-    message.SetString("SlaveId", GetDeviceId());
+    SetDeviceIdKey(message, "SlaveId");
     message.SetULong("FileLength", length);
     message.SetULong("CheckSum", sum);
     message.SetString("DeviceType", GetField(Ravik2::Key::ProgramId));

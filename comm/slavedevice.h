@@ -28,6 +28,9 @@ protected:
     CNGSlaveDevice(const CNGSlaveDevice&) = default;
     // The base SetParametersRequest followed by the slave's "SlaveId".
     bool OpenSlaveParameters(CKeyValueMessage& message);
+    // The units without a reader layer build their whole request: root, "SetParams" and
+    // "SlaveId"; false without an id to address the unit by.
+    bool OpenUnitParameters(CKeyValueMessage& message) const;
 };
 
 }  // namespace RavikNG

@@ -28,6 +28,7 @@ constexpr int IDS_FIELD_TOO_MANY_LINES = 64269;
 constexpr int IDS_FIELD_RESERVED_LF_ID = 64270;
 constexpr int IDS_FIELD_NOT_DATES = 64271;
 constexpr int IDS_FIELD_UNDECLARED = 64272;
+constexpr int IDS_FIELD_ANY_DEVICE = 64274;
 // The labels that exist for some fields.
 constexpr int IDS_LABEL_RSSI = 206;
 constexpr int IDS_LABEL_IP = 64051;
@@ -47,7 +48,7 @@ using K = FieldKind;
 const std::vector<FieldDecl> kDecls = {
     // The device id every request names ("Destination", "SlaveId"): 12 hexadecimal digits.
     {kSetLfStandalone, Key::Neuron, K::LFId, 1, 254, 2, ER, 0, false},
-    {kSetDevices, Key::Neuron, K::Hex, 1, 0xFFFFFFFFFFFF, 12, ER, 0, false},
+    {kSetDevices, Key::Neuron, K::DeviceId, 1, 0xFFFFFFFFFFFF, 12, ER, 0, false},
     {kSetBadge, Key::Neuron, K::Hex, 1, 0xFFFFFFFFFFFF, 12, ER, 0, false},
     {kSetPager, Key::Neuron, K::PagerNumber, 0, 999999999999, 12, ER, 0, false},
     {kSetBadge, Key::Expiry, K::Decimal, 0, kU32, 0, E0, 0, false},
@@ -116,6 +117,7 @@ FieldVerdict Refuse(const FieldDecl& decl, std::string_view record, std::string_
         next = at + value.size();
     }
     verdict.reason = reason;
+    verdict.textId = textId;
     return verdict;
 }
 
@@ -159,6 +161,8 @@ FieldVerdict CheckHexId(const FieldDecl& decl, std::string_view record, std::str
         return Refuse(decl, record, text, IDS_FIELD_NOT_HEX, {HexText(decl.min), HexText(decl.max)});
     if (decl.kind == FieldKind::LFId && IsReservedLFId(value))
         return Refuse(decl, record, text, IDS_FIELD_RESERVED_LF_ID);
+    if (decl.kind == FieldKind::DeviceId && (value & 0xFFFFFFFF) == 0xFFFFFFFF)
+        return Refuse(decl, record, text, IDS_FIELD_ANY_DEVICE);
     return Accept(value);
 }
 
@@ -295,6 +299,7 @@ FieldVerdict CheckField(const FieldDecl& decl, std::string_view record, std::str
         case FieldKind::Seconds:
             return CheckNumber(decl, record, text);
         case FieldKind::Hex:
+        case FieldKind::DeviceId:
         case FieldKind::LFId:
             return CheckHexId(decl, record, text);
         case FieldKind::PagerNumber:
@@ -319,6 +324,7 @@ FieldVerdict CheckStoredField(CCache& store, uint32_t id, const char* key, uint3
     if (!decl) {
         FieldVerdict verdict;
         verdict.reason = FormatResourceString(IDS_FIELD_UNDECLARED, {name, key, type});
+        verdict.textId = IDS_FIELD_UNDECLARED;
         return verdict;
     }
     return CheckField(*decl, name, Text(store, id, key), mask);

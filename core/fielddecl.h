@@ -44,6 +44,7 @@ enum class FieldKind {
     Decimal,       // digits only, min to max
     Seconds,       // digits, optionally a point and more digits; the whole part min to max
     Hex,           // hexadecimal digits only, 1 to width of them, value min to max
+    DeviceId,      // as Hex; and not ending in FFFFFFFF, which a master's image reads as any device
     LFId,          // an LF id: hexadecimal, 1 to width digits, min to max, no reserved id
     PagerNumber,   // decimal digits only, 1 to width of them
     HostAddress,   // a dotted address a device can be reached at (no 0.0.0.0 or broadcast)
@@ -81,6 +82,7 @@ struct FieldVerdict {
     bool ok = false;
     uint64_t value = 0;  // numbers, hex ids, addresses (host order), masks; 0 when empty
     std::string reason;  // names the record, the field and the value; empty when ok
+    int textId = 0;      // the string-table id of the reason's text; 0 when ok
     explicit operator bool() const { return ok; }
 };
 

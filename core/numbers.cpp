@@ -171,6 +171,11 @@ bool IsContiguousMask(uint32_t mask) {
     return (hosts & (hosts + 1)) == 0;
 }
 
+std::string FormatIPv4Value(uint32_t address) {
+    return std::to_string(address >> 24) + '.' + std::to_string((address >> 16) & 0xFF) + '.' +
+           std::to_string((address >> 8) & 0xFF) + '.' + std::to_string(address & 0xFF);
+}
+
 HostAddressError CheckHostAddress(uint32_t address, uint32_t mask) {
     if (!IsContiguousMask(mask)) return HostAddressError::Mask;
     if (address == 0) return HostAddressError::NoAddress;

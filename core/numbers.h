@@ -54,6 +54,9 @@ ParseError ParseIPv4(std::string_view text, std::string& canonical);
 // gives a << 24 | b << 16 | c << 8 | d.
 ParseError ParseIPv4Value(std::string_view text, uint32_t& address);
 
+// The dotted text of an address in host order ("10.1.0.7"), as ParseIPv4Value reads it.
+std::string FormatIPv4Value(uint32_t address);
+
 // Why a device cannot live at an address (host order) behind a subnet mask (host order).
 enum class HostAddressError {
     None,

@@ -251,6 +251,7 @@ void CDevicePage::OnOperationResult(uint32_t deviceId, const RavikNG::StepResult
         m_upgrade->ClearBusy();
         m_upload->OnResult(deviceId, result);
     }
+    if (result.ended && result.result == 0 && deviceId == m_operationDevice) m_sync->OnEnded();
     const int row = m_model->FindDeviceRow(deviceId);
     if (row >= 0 && result.result == 0) return;
     if (result.step == RavikNG::kStepAddress && result.result == 1) {

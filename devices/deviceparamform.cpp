@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
+#include "comm/rfmaster.h"
 #include "core/cache.h"
+#include "core/fielddecl.h"
 #include "core/lock.h"
 #include "core/nocase.h"
 #include "core/numbers.h"
@@ -262,7 +265,8 @@ Forms::Refusal CDeviceParamForm::CheckMasterAddress(const DeviceParamRow& row) c
     int textId = 0;
     switch (Ravik2::CheckHostAddress(address, mask)) {
         case Ravik2::HostAddressError::NoAddress:
-            return row.useDhcp ? Forms::Refusal{} : Forms::RefusalOf(IDS_MASTER_ADDRESS_NONE, kFieldIp);
+            if (!row.useDhcp) return Forms::RefusalOf(IDS_MASTER_ADDRESS_NONE, kFieldIp);
+            break;
         case Ravik2::HostAddressError::Broadcast:
             textId = IDS_BROADCAST_ADDRESS;
             break;
@@ -270,9 +274,36 @@ Forms::Refusal CDeviceParamForm::CheckMasterAddress(const DeviceParamRow& row) c
             textId = IDS_NETWORK_ADDRESS;
             break;
         default:
-            return {};
+            break;
     }
-    return {textId, FormatResourceString(textId, {GetResourceString(IDS_IP_ADDRESS_LABEL), ip}), kFieldIp};
+    if (textId != 0)
+        return {textId, FormatResourceString(textId, {GetResourceString(IDS_IP_ADDRESS_LABEL), ip}),
+                kFieldIp};
+    return CheckServerAndGateway(row, mask, address);
+}
+
+// The event server (while it is set) and a gateway set by hand are hosts the master reaches:
+// refused, through their declaration, as a broadcast, network or zero address, on the
+// master's subnet or on the subnet of this computer's adapter that holds them.
+Forms::Refusal CDeviceParamForm::CheckServerAndGateway(const DeviceParamRow& row, uint32_t mask,
+                                                       uint32_t own) const {
+    const std::tuple<bool, const std::string*, const char*, int> hosts[] = {
+        {row.eventServer && !row.view.espa, &row.eventServerIp, Ravik2::Key::EventServerIP,
+         kFieldEventServerIp},
+        {row.manualGateway && !FieldAddress(row.gateway).empty(), &row.gateway, Ravik2::Key::Gateway,
+         kFieldGateway}};
+    for (const auto& [used, text, key, field] : hosts) {
+        const Ravik2::FieldDecl* decl = Ravik2::FindFieldDecl(row.type, key);
+        if (!used || !decl) continue;
+        const std::string typed = FieldAddress(*text);
+        uint32_t value = 0;
+        Ravik2::ParseIPv4Value(typed, value);
+        const bool onOwn = mask != 0 && own != 0 && (value & mask) == (own & mask);
+        const Ravik2::FieldVerdict verdict =
+            Ravik2::CheckField(*decl, row.name, typed, onOwn ? mask : RavikNG::LocalMaskAround(value));
+        if (!verdict) return {verdict.textId, verdict.reason, field};
+    }
+    return {};
 }
 
 std::string CDeviceParamForm::SameAddressQuestion(uint32_t id, const DeviceParamRow& row) const {

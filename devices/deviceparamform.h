@@ -144,6 +144,7 @@ private:
     void LoadTypeRules(uint32_t id, DeviceParamRow& row) const;
     Forms::Refusal CheckDeviceValues(const DeviceParamRow& row) const;
     Forms::Refusal CheckMasterAddress(const DeviceParamRow& row) const;
+    Forms::Refusal CheckServerAndGateway(const DeviceParamRow& row, uint32_t mask, uint32_t own) const;
 
     CCache& m_store;
 };

@@ -29,8 +29,9 @@ bool StartsWithNoCase(const std::string& text, const std::string& start) {
     return text.size() >= start.size() && EqualNoCase(std::string_view(text).substr(0, start.size()), start);
 }
 
-std::string Field(const char (&text)[32]) {
-    return std::string(text, strnlen(text, sizeof text));
+template <size_t N>
+std::string Field(const char (&text)[N]) {
+    return std::string(text, strnlen(text, N));
 }
 
 std::string StoreText(CCache& store, uint32_t id, const char* key) {
@@ -107,13 +108,17 @@ bool CScanForm::Report(const RavikNG::DeviceScanResult& reply) {
     if (known) row.comment = GetResourceString(IDS_DEFINED);
     if (EqualNoCase(type, Type::RfReader) && reply.LocalProc != 0)
         row.comment += row.comment.empty() ? "LC" : "\\LC";
+    // A reply no device can be (a broadcast, network or zero address, an id of all ones) is
+    // listed with the reason, and cannot be added.
+    row.refusal = Field(reply.Refusal);
+    if (!row.refusal.empty()) row.comment = row.refusal;
     m_listed.insert(key);
     m_rows.push_back(std::move(row));
     return true;
 }
 
 ScanColours CScanForm::Colours(const ScanRow& row) {
-    if (EqualNoCase(row.programText, "Slave BOOT") ||
+    if (!row.refusal.empty() || EqualNoCase(row.programText, "Slave BOOT") ||
         EqualNoCase(row.comment, GetResourceString(IDS_OFFLINE)))
         return {kWhite, 0x0000FF};
     if (EqualNoCase(row.comment, GetResourceString(IDS_UNKNOWN_MASTER))) return {kWhite, 0x76A077};
@@ -125,6 +130,10 @@ ScanColours CScanForm::Colours(const ScanRow& row) {
 
 bool CScanForm::MayCheck(const ScanRow& row, const Forms::Ask& ask, Forms::Refusal& refusal) const {
     refusal = {};
+    if (!row.refusal.empty()) {
+        refusal = {0, row.refusal, 0, Forms::Shown::Plain};
+        return false;
+    }
     if (StartsWithNoCase(row.comment, GetResourceString(IDS_REGISTERED)) &&
         !(ask && ask(FormatResourceString(IDS_REGISTERED_ELSEWHERE, {row.deviceId}))))
         return false;

@@ -23,7 +23,8 @@ struct ScanRow {
     std::string version;
     std::string masterMac;
     std::string comment;
-    std::string type;  // the reply's type name
+    std::string type;     // the reply's type name
+    std::string refusal;  // why no device can be what the reply reports (shown as its comment)
     bool checked = false;
 };
 
@@ -61,7 +62,8 @@ public:
     const std::vector<ScanRow>& Rows() const { return m_rows; }
     static ScanColours Colours(const ScanRow& row);
 
-    // Whether the row may become checked: a device registered elsewhere asks (No refuses); a
+    // Whether the row may become checked: a reply no device can be is refused with its reason; a
+    // device registered elsewhere asks (No refuses); a
     // device the store holds, a bus device whose id shares its last 24 bits with a stored one's
     // and a booting slave are refused with the refusal's text.
     bool MayCheck(const ScanRow& row, const Forms::Ask& ask, Forms::Refusal& refusal) const;

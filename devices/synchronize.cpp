@@ -61,6 +61,12 @@ void CSynchronize::OnReply() {
     ShowResult(State::Succeeded);
 }
 
+void CSynchronize::OnEnded() {
+    if (!Running()) return;
+    m_wait.stop();
+    ShowResult(State::Failed);
+}
+
 void CSynchronize::ShowResult(State state) {
     SetState(state);
     m_show.start(m_showMs);

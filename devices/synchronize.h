@@ -5,7 +5,7 @@
 //
 //   Idle "Synchronize" --Start--> Running "Synchronizing..." --reply--> Succeeded "Succesfull" --+
 //        ^                               |                                                     |
-//        |                               +--wait ends--> Failed "Failed" (red) ----------------+
+//        |                               +--wait ends, or the chain ends--> Failed "Failed" (red) +
 //        |                                                                                     |
 //        +------------------------------------- show time ends --------------------------------+
 //
@@ -44,6 +44,9 @@ public:
     void Start(uint32_t device);
     // The device's parameters arrived: the synchronisation succeeded.
     void OnReply();
+    // The device's synchronisation ended without its parameters (a step refused a stored value,
+    // or the last try failed): it has failed, at once, without waiting out the wait.
+    void OnEnded();
 
 signals:
     void stateChanged(CSynchronize::State state);

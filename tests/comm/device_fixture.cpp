@@ -56,7 +56,7 @@ void DeviceStoreTest::SetUp() {
                                   {"MaxNoise", "100"},
                                   {"EventsOnly", "0"},
                                   {"BuzzerStyle", "1"},
-                                  {"Sensitivity", "2"},
+                                  {"Sensitivity", "1"},
                                   {"EventServer", "0"}});
     const std::string m = std::to_string(master);
     ir = Add("Ravik IR RDR", {{"Neuron", "000A0B000002"},
@@ -65,7 +65,7 @@ void DeviceStoreTest::SetUp() {
                               {"MaxNoise", "200"},
                               {"EventsOnly", "1"},
                               {"BuzzerStyle", "2"},
-                              {"Sensitivity", "3"}});
+                              {"Sensitivity", "1"}});
     rfSlave = Add("Ravik RF Slave", {{"Neuron", "000A0B000003"},
                                      {"MasterId", m},
                                      {"RSSIThreshold", "0"},
@@ -99,7 +99,7 @@ void DeviceStoreTest::SetUp() {
                               {"UseDhcp", "1"},
                               {"EventServer", "1"},
                               {"EventServerIP", "192.0.2.99"},
-                              {"EventServerPort", "70000"}});
+                              {"EventServerPort", "4464"}});
     badge = Add("RavikBadge", {{"Neuron", "000080000001"}});
 }
 

@@ -133,7 +133,7 @@ const Builder kDisplay = [](CNGDevice& d, CKeyValueMessage& m, auto&) {
 };
 
 const std::string kMasterMac = "Destination=00:0A:0B:00:00:01";
-const std::string kMasterReader = "RSSIThreshold=5|NoiseFilter=100|EventsOnly=0|BuzzerType=1|Sensitivity=2";
+const std::string kMasterReader = "RSSIThreshold=5|NoiseFilter=100|EventsOnly=0|BuzzerType=1|Sensitivity=1";
 
 const std::vector<RequestCase>& Cases() {
     static const std::vector<RequestCase> cases = {
@@ -165,7 +165,7 @@ const std::vector<RequestCase>& Cases() {
         {"ir", "GetParams", kGet, "Type=GetParams|RequestId=0|SlaveId=00:0A:0B:00:00:02"},
         {"ir", "SetParams", kSet,
          "Type=SetParams|RequestId=0|SlaveId=00:0A:0B:00:00:02|RSSIThreshold=10|NoiseFilter=200|EventsOnly=1|"
-         "BuzzerType=2|Sensitivity=3"},
+         "BuzzerType=2|Sensitivity=1"},
         {"ir", "DateTime", kDateTime, "Type=SetParams|" + std::string(kDate) + "|RequestId=0"},
         {"ir", "Unregister", kUnregister,
          "Type=Unregister|Destination=00:0A:0B:00:00:02|SlaveId=00:0A:0B:00:00:02"},
@@ -435,7 +435,9 @@ TEST_F(DeviceRequestTest, AddressRequestRefusals) {
     const Case cases[] = {
         {"master", [&] { Set(master, "Neuron", "0"); }, "Invalid mac address"},
         {"master", [&] { Set(master, "IpAdress", "0.0.0.0"); }, "Invalid Ip configuration"},
-        {"master", [&] { Set(master, "IpAdress", "not an address"); }, "Invalid Ip configuration"},
+        // A stored address that is none is refused through its declaration (TakeRefusal), not
+        // taken as a missing one.
+        {"master", [&] { Set(master, "IpAdress", "not an address"); }, ""},
         {"espa",
          [&] {
              Set(espa, "IpAdress", "");
@@ -558,27 +560,31 @@ TEST_F(DeviceRequestTest, MastersAreToldThePortTheToolListensOn) {
     }
 }
 
-// "EventServerPort" of the parameters request: the RF reader master is told the stored value
-// whole, the ESPA interface its low 16 bits; without an event server both get 65535.
+// "EventServerPort" of the parameters request: a port of 1 to 65535 goes out as stored; one past
+// it is refused for both kinds of master (never cut to its low 16 bits); without an event server
+// both get 65535.
 TEST_F(DeviceRequestTest, EventServerPortByKindOfMaster) {
     struct Case {
         std::string device, eventServer, stored, sent;
     };
     const std::vector<Case> cases = {
-        {"master", "1", "70000", "70000"}, {"master", "1", "4294967295", "4294967295"},
-        {"master", "1", "7011", "7011"},   {"master", "0", "70000", "65535"},
-        {"espa", "1", "70000", "4464"},    {"espa", "0", "70000", "65535"},
+        {"master", "1", "70000", ""},      {"master", "1", "4294967295", ""}, {"master", "1", "7011", "7011"},
+        {"master", "0", "70000", "65535"}, {"espa", "1", "70000", ""},        {"espa", "1", "65535", "65535"},
+        {"espa", "0", "70000", "65535"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device + " EventServer=" + c.eventServer + " EventServerPort=" + c.stored);
         const uint32_t id = c.device == "master" ? master : espa;
         Set(id, "EventServer", c.eventServer);
         Set(id, "EventServerPort", c.stored);
+        Set(id, "EventServerIP", "192.0.2.99");
         std::unique_ptr<CNGDevice> device = Make(c.device);
         ASSERT_TRUE(device);
         CKeyValueMessage message;
-        ASSERT_TRUE(device->SetParametersRequest(message));
+        EXPECT_EQ(device->SetParametersRequest(message), !c.sent.empty());
         EXPECT_EQ(message.GetString("EventServerPort"), c.sent);
+        EXPECT_EQ(device->TakeRefusal().find("Event Server Port \"" + c.stored + "\"") != std::string::npos,
+                  c.sent.empty());
     }
 }
 
@@ -592,26 +598,35 @@ TEST_F(DeviceRequestTest, RequestIdsComeFromTheCounterOrTheCaller) {
     EXPECT_EQ(given.GetString("RequestId"), "beef");
 }
 
-TEST_F(DeviceRequestTest, DisplayLinesAreCutAtTwentyCharacters) {
+// The start-up text goes out whole, a line per key, or not at all: a line past the display's
+// 20 characters, a fifth line, a control character (a carriage return too) is refused, never cut.
+TEST_F(DeviceRequestTest, DisplayLinesGoOutWholeOrNotAtAll) {
     struct Case {
         std::string text;
-        std::vector<std::string> lines;
+        std::vector<std::string> lines;  // empty: refused
     };
     const Case cases[] = {
         {"Hello", {"Hello", "    ", "    ", "    "}},
         {"", {"    ", "    ", "    ", "    "}},
-        {"abcdefghijklmnopqrstuvwxy\nnext", {"abcdefghijklmnopqrst", "next", "    ", "    "}},
-        {"a\nb\nc\nd\ne", {"a", "b", "c", "d\ne"}},
         {"a\n\nc", {"a", "    ", "c", "    "}},
-        {"1\n2\n3\n123456789012345678901234", {"1", "2", "3", "12345678901234567890"}},
-        {"cr\r\nlf", {"cr\r", "lf", "    ", "    "}},
+        {"1\n2\n3\n12345678901234567890", {"1", "2", "3", "12345678901234567890"}},
+        {"abcdefghijklmnopqrstuvwxy\nnext", {}},
+        {"a\nb\nc\nd\ne", {}},
+        {"1\n2\n3\n123456789012345678901234", {}},
+        {"cr\r\nlf", {}},
     };
     std::unique_ptr<CNGDevice> device = Make("rdu");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Set(rdu, "StartupText", c.text);
         CKeyValueMessage message;
-        ASSERT_TRUE(dynamic_cast<RavikNG::CSlaveRDU&>(*device).DisplayRequest(message));
+        const bool built = dynamic_cast<RavikNG::CSlaveRDU&>(*device).DisplayRequest(message);
+        EXPECT_EQ(built, !c.lines.empty());
+        if (!built) {
+            EXPECT_EQ(message.Count(), 0u);
+            EXPECT_NE(device->TakeRefusal().find("StartupText"), std::string::npos);
+            continue;
+        }
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(message.GetString("RduLine" + std::to_string(i + 1)), c.lines[static_cast<size_t>(i)]);
     }
@@ -648,15 +663,49 @@ TEST_F(DeviceRequestTest, DateAndTimeFollowTheLocalClockAcrossDaylightSaving) {
     }
 }
 
-TEST_F(DeviceRequestTest, OutOfRangeReaderValuesAreLeftOut) {
-    Set(ir, "RSSIThreshold", "256");
-    Set(ir, "MaxNoise", "-1");
-    std::unique_ptr<CNGDevice> device = Make("ir");
-    CKeyValueMessage message;
-    ASSERT_TRUE(device->SetParametersRequest(message));
-    EXPECT_EQ(message.GetString("RSSIThreshold"), "");
-    EXPECT_EQ(message.GetString("NoiseFilter"), "");
-    EXPECT_EQ(message.GetString("EventsOnly"), "1");
+// A stored value past its declaration is never left out or cut: the request is refused whole,
+// naming the device, the field and the value.
+TEST_F(DeviceRequestTest, StoredValuesPastTheirDeclarationRefuseTheRequest) {
+    struct Case {
+        const char* device;
+        uint32_t id;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"ir", ir, "RSSIThreshold", "256"},
+        {"ir", ir, "MaxNoise", "-1"},
+        {"ir", ir, "MaxNoise", "256"},
+        {"ir", ir, "BuzzerStyle", "-1"},
+        {"ir", ir, "BuzzerStyle", "4294967296"},
+        {"rfslave", rfSlave, "EventsOnly", "7"},
+        {"rfslave", rfSlave, "Sensitivity", "-3"},
+        {"rdu", rdu, "BuzzerStyle", "4"},
+        {"lfprimary", lfPrimary, "FacilityCode", "zz"},
+        {"lfprimary", lfPrimary, "FacilityCode", "1FFFFFFFF"},
+        {"lfprimary", lfPrimary, "FacilityCode", "-1"},
+        {"lfprimary", lfPrimary, "WigandBitLength", "-1"},
+        {"lfprimary", lfPrimary, "WigandBitLength", "abc"},
+        {"lfprimary", lfPrimary, "WigandBitLength", "99999"},
+        {"prox", prox, "Shabbat", "2"},
+        {"master", master, "UseDhcp", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        const std::string kept = Get(c.id, c.key);
+        Set(c.id, c.key, c.value);
+        std::unique_ptr<CNGDevice> device = Make(c.device);
+        CKeyValueMessage message;
+        std::string error;
+        const bool built = std::string(c.key) == "UseDhcp"
+                               ? AsMaster(*device).SetReaderAddress(error, message, 0, 0)
+                               : device->SetParametersRequest(message);
+        EXPECT_FALSE(built);
+        EXPECT_EQ(message.Count(), 0u);
+        const std::string field = std::string(c.key) == "RSSIThreshold" ? "RSSI Filter" : c.key;
+        EXPECT_NE(device->TakeRefusal().find(field + " \"" + c.value + "\""), std::string::npos);
+        Set(c.id, c.key, kept);
+    }
 }
 
 }  // namespace

@@ -131,6 +131,30 @@ TEST_F(DispatchTest, ScanAnswers) {
           {"SoftwareVersion", "1.2"}},
          "scan id=00:0A:0B:00:00:78 mac=00:0A:0B:00:00:79 ip=192.0.2.50 type=Ravik RF Slave version=1.2 lp=0 "
          "foreign=0"},
+        // Answers no device can be: listed with the reason, so that none is added.
+        {"master at the broadcast of this computer's subnet",
+         {{"DeviceId", "00:0A:0B:00:00:70"}, {"DeviceType", "Ravik RF RDR"}, {"DeviceIP", "192.0.2.255"}},
+         "scan id=00:0A:0B:00:00:70 mac= ip=192.0.2.255 type=Ravik RF RDR version= lp=0 foreign=0 "
+         "refused=Ravik RF RDR 00:0A:0B:00:00:70: IP Address \"192.0.2.255\" is a broadcast address: no "
+         "device "
+         "can be reached at it."},
+        {"master at 0.0.0.0",
+         {{"DeviceId", "00:0A:0B:00:00:71"}, {"DeviceType", "Ravik ESPA"}, {"DeviceIP", "0.0.0.0"}},
+         "scan id=00:0A:0B:00:00:71 mac= ip=0.0.0.0 type=Ravik ESPA version= lp=0 foreign=0 "
+         "refused=Ravik ESPA 00:0A:0B:00:00:71: IP Address \"0.0.0.0\" is no address: 0.0.0.0 reaches no "
+         "device."},
+        {"master at an address of three parts",
+         {{"DeviceId", "00:0A:0B:00:00:72"}, {"DeviceType", "Ravik RF RDR"}, {"DeviceIP", "192.0.2"}},
+         "scan id=00:0A:0B:00:00:72 mac= ip=192.0.2 type=Ravik RF RDR version= lp=0 foreign=0 "
+         "refused=Ravik RF RDR 00:0A:0B:00:00:72: IP Address \"192.0.2\" is no address of four parts from 0 "
+         "to "
+         "255."},
+        {"master with the id of all ones",
+         {{"DeviceId", "FF:FF:FF:FF:FF:FF"}, {"DeviceType", "Ravik RF RDR"}, {"DeviceIP", "192.0.2.73"}},
+         "scan id=FF:FF:FF:FF:FF:FF mac= ip=192.0.2.73 type=Ravik RF RDR version= lp=0 foreign=0 "
+         "refused=Ravik RF RDR FF:FF:FF:FF:FF:FF: Neuron \"FFFFFFFFFFFF\" ends in FFFFFFFF, which a master "
+         "reads "
+         "as any device: no device can have it."},
         {"no device id", {{"DeviceType", "Ravik RF RDR"}, {"DeviceIP", "192.0.2.50"}}, ""},
         {"neither address nor master", {{"DeviceId", kMasterMac}, {"DeviceType", "Ravik RF RDR"}}, ""},
     };
@@ -151,6 +175,37 @@ TEST_F(DispatchTest, ScanAnswers) {
                   c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line})
             << c.what;
     }
+}
+
+// An answer that echoes a request's id but comes from another device is not the addressed
+// device's answer: no result, the request stays pending until its own device answers.
+TEST_F(DispatchTest, AnotherDevicesAnswerIsNotTheAddressedOnes) {
+    const std::string id = Pending(master, 6, "GetParams");
+    ASSERT_FALSE(id.empty());
+    Deliver(*manager, Message({{"Type", "GetParams"}, {"RequestId", id}, {"DeviceId", kEspaMac}}));
+    EXPECT_TRUE(sink.Lines("result").empty());
+    EXPECT_EQ(PendingId(master, "GetParams"), id);
+    Deliver(*manager, Message({{"Type", "GetParams"}, {"RequestId", id}, {"DeviceId", kMasterMac}}));
+    EXPECT_EQ(sink.Lines("result").size(), 1u) << "the master's own answer is taken";
+    EXPECT_NE(PendingId(master, "GetParams"), id);
+}
+
+// A request never goes to a broadcast, network or zero address: a master stored at one is sent
+// nothing, and neither are the devices behind it.
+TEST_F(DispatchTest, NoRequestGoesToABroadcastOrNetworkAddress) {
+    for (const char* address : {"192.0.2.255", "192.0.2.0", "255.255.255.255"}) {
+        SCOPED_TRACE(address);
+        Set(master, "IpAdress", address);
+        manager->ReloadDevice(master);
+        manager->SyncDevice(master, 6);
+        manager->SyncDevice(ir, 6);
+        manager->PulseDeviceOutput(master);
+        EXPECT_EQ(SentTypes(), "");
+    }
+    Set(master, "IpAdress", "192.0.2.50");
+    manager->ReloadDevice(master);
+    manager->SyncDevice(ir, 6);
+    EXPECT_EQ(SentTypes(), "GetParams");
 }
 
 // A value longer than a scan result's field is cut to 31 characters.

@@ -56,9 +56,10 @@ TEST_F(SyncTest, RefusedAddressStepReportsNothing) {
     EXPECT_TRUE(sink.Lines().empty());
 }
 
-// A step whose stored values are past what the device takes sends nothing and fails at once with
-// a reason naming the device and the field, without retries; once the value is mended the step
-// sends. Markup in a display line is refused the same way: the message has no escaping.
+// A step whose stored values are past their declaration sends nothing of the step and ends the
+// device's synchronisation at once (no try left) with a reason naming the device, the field and
+// the value; once the value is mended the step sends. Event-server and gateway addresses no device
+// can use are refused as the master's own address is; so is an id no device can have.
 TEST_F(SyncTest, StoredValuesPastTheirLimitsAreNeverSent) {
     struct Case {
         const char* what;
@@ -67,86 +68,149 @@ TEST_F(SyncTest, StoredValuesPastTheirLimitsAreNeverSent) {
         std::vector<std::pair<std::string, std::string>> stored, mended;
         std::string reason;
     };
+    const std::vector<std::pair<std::string, std::string>> server = {
+        {"EventServer", "1"}, {"EventServerPort", "7012"}, {"Subnet", "255.255.255.0"}};
+    const auto with = [&server](std::vector<std::pair<std::string, std::string>> more) {
+        more.insert(more.begin(), server.begin(), server.end());
+        return more;
+    };
     const std::vector<Case> cases = {
         {"event server port above 16 bits",
          master,
          5,
-         {{"EventServer", "1"}, {"EventServerPort", "70000"}},
+         with({{"EventServerIP", "192.0.2.99"}, {"EventServerPort", "70000"}}),
          {{"EventServerPort", "7012"}},
-         "Master: the stored Event Server Port 70000 is past what the device takes, so it was not sent."},
+         "Master: Event Server Port \"70000\" is not a whole number from 1 to 65535."},
         {"event server port 0",
          master,
          5,
          {{"EventServer", "1"}, {"EventServerPort", "0"}},
          {{"EventServer", "0"}},
-         "Master: the stored Event Server Port 0 is past what the device takes, so it was not sent."},
+         "Master: Event Server Port \"0\" is not a whole number from 1 to 65535."},
         {"ESPA's port",
          espa,
          5,
-         {},
+         {{"EventServerPort", "70000"}},
          {{"EventServerPort", "4464"}},
-         "Pager interface: the stored Event Server Port 70000 is past what the device takes, so it was not "
-         "sent."},
-        {"event server address",
+         "Pager interface: Event Server Port \"70000\" is not a whole number from 1 to 65535."},
+        {"event server address of three parts",
          master,
          5,
-         {{"EventServer", "1"}, {"EventServerPort", "7012"}, {"EventServerIP", "10.1.0"}},
+         with({{"EventServerIP", "10.1.0"}}),
          {{"EventServerIP", "192.0.2.99"}},
-         "Master: the stored Event Server IP 10.1.0 is past what the device takes, so it was not sent."},
+         "Master: Event Server IP \"10.1.0\" is no address of four parts from 0 to 255."},
+        {"event server at the subnet's broadcast",
+         master,
+         5,
+         with({{"EventServerIP", "192.0.2.255"}}),
+         {{"EventServerIP", "192.0.2.99"}},
+         "Master: Event Server IP \"192.0.2.255\" is a broadcast address: no device can be reached at it."},
+        {"event server at the broadcast of the PC's subnet",
+         master,
+         5,
+         {{"EventServer", "1"},
+          {"EventServerPort", "7012"},
+          {"EventServerIP", "192.0.2.255"},
+          {"Subnet", ""}},
+         {{"EventServerIP", "192.0.2.99"}},
+         "Master: Event Server IP \"192.0.2.255\" is a broadcast address: no device can be reached at it."},
+        {"event server for all",
+         master,
+         5,
+         with({{"EventServerIP", "255.255.255.255"}}),
+         {{"EventServerIP", "192.0.2.99"}},
+         "Master: Event Server IP \"255.255.255.255\" is a broadcast address: no device can be reached at "
+         "it."},
+        {"event server none",
+         master,
+         5,
+         with({{"EventServerIP", "0.0.0.0"}}),
+         {{"EventServerIP", "192.0.2.99"}},
+         "Master: Event Server IP \"0.0.0.0\" is no address: 0.0.0.0 reaches no device."},
+        {"gateway at a broadcast",
+         master,
+         4,
+         {{"Subnet", "255.255.0.0"}, {"ManualGateway", "1"}, {"Gateway", "192.0.255.255"}},
+         {{"Gateway", "192.0.2.1"}},
+         "Master: Gateway \"192.0.255.255\" is a broadcast address: no device can be reached at it."},
         {"RSSI filter",
          ir,
          5,
          {{"RSSIThreshold", "256"}},
          {{"RSSIThreshold", "255"}},
-         "00:0A:0B:00:00:02: the stored RSSI Filter 256 is past what the device takes, so it was not sent."},
+         "00:0A:0B:00:00:02: RSSI Filter \"256\" is not a whole number from 0 to 255."},
+        {"noise filter",
+         ir,
+         5,
+         {{"MaxNoise", "300"}},
+         {{"MaxNoise", "255"}},
+         "00:0A:0B:00:00:02: MaxNoise \"300\" is not a whole number from 0 to 255."},
+        {"LF facility code",
+         lfPrimary,
+         5,
+         {{"FacilityCode", "zz"}},
+         {{"FacilityCode", "1A"}},
+         "00:00:0B:00:00:08: FacilityCode \"zz\" is not hexadecimal digits from 0 to FF."},
         {"broadcast address",
          master,
          4,
          {{"IpAdress", "192.0.2.255"}, {"Subnet", "255.255.255.0"}},
          {{"IpAdress", "192.0.2.50"}},
-         "Master: the stored IP Address 192.0.2.255 is past what the device takes, so it was not sent."},
+         "Master: IP Address \"192.0.2.255\" is a broadcast address: no device can be reached at it."},
         {"address for all",
          master,
          4,
          {{"IpAdress", "255.255.255.255"}},
          {{"IpAdress", "192.0.2.50"}},
-         "Master: the stored IP Address 255.255.255.255 is past what the device takes, so it was not sent."},
+         "Master: IP Address \"255.255.255.255\" is a broadcast address: no device can be reached at it."},
         {"network address",
          master,
          4,
          {{"IpAdress", "192.0.2.0"}, {"Subnet", "255.255.255.0"}},
          {{"IpAdress", "192.0.2.50"}},
-         "Master: the stored IP Address 192.0.2.0 is past what the device takes, so it was not sent."},
+         "Master: IP Address \"192.0.2.0\" is the network address of its subnet: no device can be reached at "
+         "it."},
         {"mask with a gap",
          master,
          4,
          {{"Subnet", "255.0.255.0"}},
          {{"Subnet", "255.255.255.0"}},
-         "Master: the stored Subnet Mask 255.0.255.0 is past what the device takes, so it was not sent."},
+         "Master: Subnet Mask \"255.0.255.0\" is no subnet mask: its ones must all come first, as in "
+         "255.255.255.0."},
         {"display line with markup",
          rdu,
          5,
          {{"StartupText", "Hello\nTom & Jerry</RduLine2>"}},
          {{"StartupText", "Hello\nTom and Jerry"}},
-         "00:0A:0B:00:00:07: line 2 of the start-up text holds <, > or &, which the display cannot take, so "
-         "it "
-         "was not sent."},
+         "00:0A:0B:00:00:07: StartupText \"Hello\\x0ATom & Jerry</RduLine2>\" holds a character the device "
+         "cannot take: &."},
+        {"slave id with colons",
+         io,
+         5,
+         {{"Name", "Door unit"}, {"Neuron", "00:00:00:D4:E5:F6"}},
+         {{"Neuron", "000000D4E5F6"}},
+         "Door unit: Neuron \"00:00:00:D4:E5:F6\" is not hexadecimal digits from 1 to FFFFFFFFFFFF."},
+        {"slave id of 13 digits",
+         io,
+         6,
+         {{"Name", "Door unit"}, {"Neuron", "0000000D4E5F6"}},
+         {{"Neuron", "000000D4E5F6"}},
+         "Door unit: Neuron \"0000000D4E5F6\" is not hexadecimal digits from 1 to FFFFFFFFFFFF."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto& [key, value] : c.stored) Set(c.device, key, value);
         manager->ReloadDevice(c.device);
         const size_t before = sink.Lines("result").size();
-        const std::string attempts = Get(c.device, "SyncAttempt");
         manager->SyncDevice(c.device, c.step);
         EXPECT_EQ(SentTypes(), "");
         const std::vector<std::string> results = sink.Lines("result");
         ASSERT_EQ(results.size(), before + 1);
         EXPECT_EQ(results.back(), "result " + std::to_string(c.device) + " step=" + std::to_string(c.step) +
                                       " result=0 text=" + c.reason);
-        EXPECT_EQ(Get(c.device, "SyncAttempt"), attempts);
-        // The wrappers send nothing either.
-        if (c.step == 5) manager->SetParameters(c.device);
+        EXPECT_EQ(Get(c.device, "SyncAttempt"), "3") << "no try is left";
+        // The wrappers send nothing either (the display's lines are no parameter).
+        if (c.step == 5 && c.device != rdu) manager->SetParameters(c.device);
         if (c.step == 4) {
             EXPECT_FALSE(manager->SetDeviceAddress(c.device, 1, 0));
         }

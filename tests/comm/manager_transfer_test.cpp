@@ -333,6 +333,28 @@ TEST_F(TransferJobTest, ImageRequestsOfOtherDevices) {
     EXPECT_EQ(manager->GetLPImageFile(master), "/tmp/LocalProc.bin");
 }
 
+// An erase answer that comes after its wait is told as late, not as no answer; a new download
+// forgets it.
+TEST_F(TransferJobTest, ALateEraseAnswerIsToldAsLate) {
+    manager->BeginLPImageDownload(master, "e1", "/tmp/LocalProc.bin");
+    Sent();
+    now += 6000;  // past the erase request's 5 s
+    manager->ExpirePendingRequests();
+    EXPECT_EQ(manager->DownloadWaitReason(master), "The device did not answer.");
+    Deliver(*manager, Message({{"Type", "LocalProc"},
+                               {"Subtype", "Erase"},
+                               {"RequestId", "e1"},
+                               {"DeviceId", "00:0A:0B:00:00:01"},
+                               {"LocalProcEnabled", "1"}}));
+    EXPECT_EQ(
+        manager->DownloadWaitReason(master),
+        "The device answered late: its answer came after the wait for it had ended, so the image was not "
+        "sent.");
+    EXPECT_EQ(manager->QueuedTransferCount(), 0u) << "a late answer starts no transfer";
+    manager->BeginLPImageDownload(master, "e2", "/tmp/LocalProc.bin");
+    EXPECT_EQ(manager->DownloadWaitReason(master), "The device did not answer.") << "e2 is still pending";
+}
+
 // ---- transfers over the wire
 
 const char kMasterMac[] = "00:11:22:33:44:55";

@@ -31,6 +31,29 @@ TEST_F(PageCommands, ARefusedSynchronizeKeepsTheRunningOne) {
     EXPECT_EQ(page->SyncLabel(), "Succesfull");
 }
 
+// A synchronisation that ends without success (a step refused a stored value, or its last try
+// failed) shows "Failed" at once, not after the wait; a failure with tries left, or another
+// device's end, does not.
+TEST_F(PageCommands, AnEndedSynchronisationFailsAtOnce) {
+    Make(Type::RfReader, {{"Name", "M"}, {"Neuron", "001122334455"}});
+    const uint32_t slave = Make(Type::RfSlave, {{"Name", "A"}, {"Neuron", "000000A1B2C3"}});
+    Open();
+    Select({slave});
+    Child<CIconButton>(page.get(), "synchronize")->click();
+    RavikNG::StepResult result;
+    result.step = 5;
+    page->OnOperationResult(slave, result);  // tries left
+    page->OnOperationResult(slave + 1000, [] {
+        RavikNG::StepResult other;
+        other.ended = true;
+        return other;
+    }());
+    EXPECT_EQ(page->SyncLabel(), "Synchronizing...");
+    result.ended = true;
+    page->OnOperationResult(slave, result);
+    EXPECT_EQ(page->SyncLabel(), "Failed");
+}
+
 // Device Info on a standalone LF device and Add Standalone LF: an id another record holds is
 // refused while the dialog is open, with what was typed kept; nothing is stored until OK passes.
 TEST_F(PageCommands, LFSetupRefusesBeforeItCloses) {

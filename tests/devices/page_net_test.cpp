@@ -63,15 +63,15 @@ TEST_F(NetPage, SynchronizeShowsTheDevicesReply) {
     });
 }
 
-// Device Info on a display: its start-up lines reach it when the page synchronises it, each cut
-// to 20 characters, an empty one as four blanks.
+// Device Info on a display: its start-up lines reach it when the page synchronises it, whole
+// (up to the display's 20 characters), an empty one as four blanks.
 TEST_F(NetPage, DeviceInfoSendsTheDisplaysLines) {
     nettest::RunInNetns([this](nettest::CNetBench& net) {
         ASSERT_TRUE(StartSite(net, true));
         const uint32_t rdu =
             Make(Type::Rdu,
                  {{"Name", "Display"}, {"Neuron", "000000A1B2C9"}, {"MasterId", std::to_string(master)}});
-        g_Cache.SetStdString(rdu, "StartupText", "Welcome to the front door\n\nLine 3\n");
+        g_Cache.SetStdString(rdu, "StartupText", "Welcome to the front\n\nLine 3\n");
         manager.CreateDevice(rdu, 0);  // its object, as the manager's start makes it
         OpenLive();
         Select({rdu});

@@ -172,13 +172,13 @@ TEST_F(NetValues, StoredValuesPastTheirLimitsNeverReachTheDevices) {
             g_Cache.SetString(master, key, value);
         manager.ReloadDevice(master);
         OpenLive();
-        const std::string failures[] = {std::to_string(master) +
-                                            " step 5: Master: the stored Event Server Port 70000 is past "
-                                            "what the device takes, so it was not sent.",
-                                        std::to_string(rdu) +
-                                            " step 5: Display: line 1 of the start-up text holds <, > or &, "
-                                            "which the display cannot take, so it "
-                                            "was not sent."};
+        const std::string failures[] = {
+            std::to_string(master) +
+                " step 5: Master: Event Server Port \"70000\" is not a whole number from 1 to "
+                "65535.",
+            std::to_string(rdu) +
+                " step 5: Display: StartupText \"Tom & Jerry\\x0A<b>\" holds a character the "
+                "device cannot take: &."};
         manager.SyncDevice(master, 4);
         manager.SyncDevice(rdu, 5);
         for (const std::string& failure : failures)

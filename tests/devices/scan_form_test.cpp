@@ -101,6 +101,23 @@ TEST_F(ScanForm, CommentsAndColours) {
     EXPECT_EQ(form.Rows().back().comment, "Defined\\LC");
 }
 
+// A reply the device manager refused (no device can be what it reports) is listed with the
+// reason as its comment, in red, and cannot be checked, so it is never added.
+TEST_F(ScanForm, ARefusedReplyIsListedWithItsReasonAndCannotBeAdded) {
+    RavikNG::DeviceScanResult reply = Reply("00:11:22:33:44:0B", Type::RfReader, "10.0.0.255");
+    const char reason[] = "Ravik RF RDR 00:11:22:33:44:0B: IP Address \"10.0.0.255\" is a broadcast address";
+    std::strncpy(reply.Refusal, reason, sizeof reply.Refusal - 1);
+    CScanForm form(store);
+    ASSERT_TRUE(form.Report(reply));
+    const ScanRow& row = form.Rows().front();
+    EXPECT_EQ(row.comment, reason);
+    EXPECT_EQ(CScanForm::Colours(row).background, 0x0000FFu);
+    Forms::Refusal refusal;
+    EXPECT_FALSE(form.MayCheck(
+        row, [](const std::string&) { return true; }, refusal));
+    EXPECT_EQ(refusal.text, reason);
+}
+
 TEST_F(ScanForm, ListedOnceAndNewOnly) {
     Make(Type::RfReader, {{"Name", "Known"}, {"Neuron", "00A1B2C3D4E5"}});
     CScanForm form(store);

@@ -42,7 +42,8 @@ inline std::string NoticeLine(const RavikNG::BadgeEvent& e) {
 inline std::string NoticeLine(const RavikNG::DeviceScanResult& r) {
     return std::string("scan id=") + r.DeviceId + " mac=" + r.HostMAC + " ip=" + r.DeviceIP +
            " type=" + r.DeviceType + " version=" + r.SoftwareVersion + " lp=" + std::to_string(r.LocalProc) +
-           " foreign=" + std::to_string(r.ForeignServer);
+           " foreign=" + std::to_string(r.ForeignServer) +
+           (r.Refusal[0] ? std::string(" refused=") + Flatten(r.Refusal) : std::string());
 }
 
 class CNoticeRecorder : public RavikNG::INoticeSink {
