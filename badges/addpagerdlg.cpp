@@ -42,9 +42,10 @@ void CAddPagerDlg::SetRow(const Badges::PagerForm::Row& row) {
 
 void CAddPagerDlg::accept() {
     Badges::PagerForm::Row row;
-    FromQ(m_name->text(), row.name);
+    StoredOrEdited(m_name->text(), m_row.name, row.name, m_name->maxLength());
     // Characters outside Windows-1252 cannot be a number: they fail the check as typed.
-    if (!FromQ(m_number->text(), row.number)) row.number.assign(1, '?');
+    if (!StoredOrEdited(m_number->text(), m_row.number, row.number, m_number->maxLength()))
+        row.number.assign(1, '?');
     if (const Forms::Refusal refusal = Badges::CPagerForm(m_context.store).Check(row)) {
         Controls::ShowRefusal(m_context.prompter, refusal);
         m_number->setFocus();

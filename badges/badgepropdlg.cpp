@@ -96,6 +96,7 @@ void CBadgePropDlg::OnInitDialog() {
     m_rfidEdit->SetMask("HHHHHHHHHHHH", true);  // typing fills the template's slots
 
     const Badges::BadgeProperties::Row row = Badges::CBadgePropertiesForm(m_context.store).Load(m_badge);
+    m_storedName = row.name;
     m_nameEdit->setText(ToQ(row.name));
     if (!row.rfid.empty()) m_rfidEdit->SetMaskedText(ToQ(row.rfid));
     const QLocale locale;
@@ -142,7 +143,7 @@ void CBadgePropDlg::Extend(int days) {
 
 void CBadgePropDlg::accept() {
     Badges::BadgeProperties::Row row;
-    FromQ(m_nameEdit->text(), row.name);
+    StoredOrEdited(m_nameEdit->text(), m_storedName, row.name, m_nameEdit->maxLength());
     FromQ(m_rfidEdit->GetMaskedText(), row.rfid);
     row.expiry = m_expiryBox->isChecked() ? static_cast<uint32_t>(m_picker->dateTime().toSecsSinceEpoch())
                                           : Badges::BadgeProperties::kNoExpiry;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "controls/dialogbase.h"
 #include "controls/pagecontext.h"
@@ -61,4 +62,5 @@ private:
     QMenu* m_menu;
     QGridLayout* m_grid;
     int m_fullHeight = 0;
+    std::string m_storedName;  // the name as loaded: OK without a change keeps it whole
 };

@@ -298,7 +298,8 @@ void CGroupedListPage::OnRenameGroup(int row) {
     dialog.SetPrompt(ResText(Badges::IDS_NAME_PROMPT));
     dialog.SetValue(ToQ(group.name));
     std::string name;
-    if (dialog.exec() != QDialog::Accepted || !FromQ(dialog.GetValue(), name)) return;
+    if (dialog.exec() != QDialog::Accepted || !StoredOrEdited(dialog.GetValue(), group.name, name)) return;
+    if (name == group.name) return;  // unchanged: a name longer than the field shows stays whole
     const std::string stored = m_form.RenameGroup(group.group, name);
     if (stored.empty()) return;
     group.name = stored;

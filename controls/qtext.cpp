@@ -24,6 +24,14 @@ bool FromQ(const QString& text, std::string& out) {
     return Ravik2::Utf8ToCp1252(text.toStdString(), out);
 }
 
+bool StoredOrEdited(const QString& text, const std::string& stored, std::string& out, qsizetype fieldChars) {
+    if (text.size() <= fieldChars && text == ToQ(stored).left(fieldChars)) {
+        out = stored;
+        return true;
+    }
+    return FromQ(text, out);
+}
+
 QString ResText(int id) {
     return ToQ(GetResourceString(id));
 }

@@ -22,6 +22,16 @@ QString ShownText(QString text);
 // Windows-1252 cannot hold.
 bool FromQ(const QString& text, std::string& out);
 
+// The most characters a line edit holds (QLineEdit's default maximum length): a longer text set
+// into one is shown cut.
+constexpr qsizetype kLineEditChars = 32767;
+// What a field that was given a stored text holds on OK: the stored text itself while the field
+// still shows what it was given (a text longer than the field holds was shown cut, and OK without
+// a change must not store it cut), else the field's text as FromQ gives it (false when it holds
+// a character Windows-1252 cannot, with out unchanged).
+bool StoredOrEdited(const QString& text, const std::string& stored, std::string& out,
+                    qsizetype fieldChars = kLineEditChars);
+
 // The string table's text of an id (after the ini overrides) as a QString.
 QString ResText(int id);
 

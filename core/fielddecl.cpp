@@ -92,6 +92,8 @@ const std::vector<FieldDecl> kDecls = {
     {kSetTimeFrame, Key::Holidays, K::Decimal, 0, 15, 0, E0, 0, false},
     {kSetHoliday, Key::Calendar, K::Decimal, 0, 15, 0, E0, 0, false},
     {kSetHoliday, Key::Date, K::DateList, 0, 0, 0, ER, 0, false},
+    // An LF master's device entry: its type code says whether it reads Wiegand badges.
+    {kSetLfMaster, Key::Wiegand, K::Decimal, 0, 1, 0, E0, 0, false},
 };
 
 std::string Label(const FieldDecl& decl) {

@@ -13,6 +13,7 @@
 #include "core/texts.h"
 #include "core/utils.h"
 #include "devices/devicestext.h"
+#include "image/imagevalues.h"
 
 namespace Devices {
 namespace {
@@ -166,6 +167,12 @@ Forms::Refusal CheckDeviceKey(CCache& store, uint32_t self, uint64_t neuron) {
         }
     }
     return {};
+}
+
+Forms::Refusal CheckAnyDeviceId(uint64_t neuron) {
+    if ((neuron & 0xFFFFFFFFu) != Ravik2::ImageBuild::kAnyDeviceId) return {};
+    const std::string id = Ravik2::UInt64ToHex12(neuron);
+    return {IDS_DEVICE_ID_ANY, FormatResourceString(IDS_DEVICE_ID_ANY, {id}), -1};
 }
 
 MenuState ContextMenuState(CCache& store, const std::vector<uint32_t>& selected, bool onRow) {

@@ -55,6 +55,9 @@ Forms::Refusal CheckLFNeuron(CCache& store, uint32_t self, const std::string& lf
 // image: 64207 naming the record that holds such an id (an equal id is DuplicateNotice's). self:
 // the device's own record; neuron: its id. Masters and standalone LF devices have no such key.
 Forms::Refusal CheckDeviceKey(CCache& store, uint32_t self, uint64_t neuron);
+// A device id whose last 8 digits are all F: a master reads it as any device (a rule on it would
+// fire for every reader), so no image can name it. 64284 naming the id, else none.
+Forms::Refusal CheckAnyDeviceId(uint64_t neuron);
 // The record type has a device key of its last 24 bits (a device on a master's bus).
 bool HasDeviceKey(const std::string& type);
 

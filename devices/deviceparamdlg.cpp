@@ -116,7 +116,7 @@ void CDeviceParamDlg::PutRow(const DeviceParamRow& row) {
 
 DeviceParamRow CDeviceParamDlg::TakeRow() const {
     DeviceParamRow row = m_row;
-    row.name = FieldText(m_name);
+    StoredOrEdited(m_name->text(), m_row.name, row.name, m_name->maxLength());
     row.deviceId = m_deviceId->text().toStdString();
     row.rssi = FieldText(m_rssi);
     row.port = FieldText(m_port);

@@ -216,7 +216,9 @@ Forms::Refusal CDeviceParamForm::CheckEntries(const DeviceParamRow& row) const {
     if (row.deviceId.find('_') != std::string::npos || neuron == 0 ||
         (!row.view.master && (neuron & 0xFFFFFF) == 0))
         return Forms::RefusalOf(IDS_DEVICE_ID_INCOMPLETE, kFieldDeviceId);
-    return {};
+    Forms::Refusal any = CheckAnyDeviceId(neuron);
+    any.column = kFieldDeviceId;
+    return any;
 }
 
 Forms::Refusal CDeviceParamForm::CheckNumbers(const DeviceParamRow& row) const {

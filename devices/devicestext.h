@@ -46,6 +46,7 @@ constexpr int IDS_ENABLE_LONG_READ = 64056;
 // Values a device cannot take, refused on OK: an incomplete id, an address that is not four
 // parts of 0 to 255 ("%s": the field's label), a port or RSSI filter out of range.
 constexpr int IDS_DEVICE_ID_INCOMPLETE = 64100;
+constexpr int IDS_DEVICE_ID_ANY = 64284;  // "%s": the id, whose last 8 digits read as any device
 constexpr int IDS_ADDRESS_INVALID = 64101;
 constexpr int IDS_PORT_INVALID = 64102;
 constexpr int IDS_RSSI_INVALID = 64103;
@@ -86,6 +87,7 @@ constexpr int IDS_RDU_HEADING = 62536;
 constexpr int IDS_LINE_TOO_LONG = 153;
 // "%s": the line number; the line holds <, > or &.
 constexpr int IDS_LINE_MARKUP = 64104;
+constexpr int IDS_LINE_NOT_CP1252 = 64285;  // the line (1-4), the character as U+XXXX
 
 // Input names.
 constexpr int IDS_INPUT_NAMES_CAPTION = 285;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "controls/qtext.h"
+#include "core/texts.h"
 #include "devices/devicestext.h"
 
 using namespace Devices;
@@ -18,7 +19,8 @@ CExtRDUPropDlg::CExtRDUPropDlg(const PageContext& context, QWidget* parent)
         QLineEdit* edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("line%1").arg(line + 1));
         edit->setGeometry(12, 38 + line * 32, 200, 24);
-        edit->setValidator(new CCp1252Validator(edit));
+        // No validator: one would drop a character the display cannot show without a word (a
+        // paste as a whole); OK refuses it naming the line instead.
         auto* label = new QLabel(ResText(IDS_RDU_LINE1 + line), this);
         label->setGeometry(220, 38 + line * 32, 110, 24);
         label->setBuddy(edit);
@@ -36,11 +38,42 @@ void CExtRDUPropDlg::OnInitDialog() {
     m_edits[0]->setFocus(Qt::OtherFocusReason);
 }
 
+namespace {
+
+// The first character of the text that Windows-1252 cannot hold, as U+XXXX.
+std::string FirstUnheld(const QString& text) {
+    for (const char32_t point : text.toUcs4()) {
+        std::string bytes;
+        if (!FromQ(QString::fromUcs4(&point, 1), bytes))
+            return QStringLiteral("U+%1")
+                .arg(static_cast<uint32_t>(point), 4, 16, QLatin1Char('0'))
+                .toUpper()
+                .toStdString();
+    }
+    return {};
+}
+
+}  // namespace
+
+// A line that holds a character the code page cannot (typed or pasted) is refused naming the
+// line and the character: the line is never stored empty in its place.
+Forms::Refusal CExtRDUPropDlg::ReadLines(RduLines& lines) const {
+    for (int line = 0; line < 4; ++line) {
+        const QString text = m_edits[line]->text();
+        if (!FromQ(text, lines[line]))
+            return {IDS_LINE_NOT_CP1252,
+                    FormatResourceString(IDS_LINE_NOT_CP1252, {std::to_string(line + 1), FirstUnheld(text)}),
+                    line};
+    }
+    return {};
+}
+
 void CExtRDUPropDlg::accept() {
     RduLines lines;
-    for (int line = 0; line < 4; ++line) FromQ(m_edits[line]->text(), lines[line]);
     const CExtRDUPropForm form(m_context.store);
-    if (const Forms::Refusal refusal = form.Check(lines)) {
+    Forms::Refusal refusal = ReadLines(lines);
+    if (!refusal) refusal = form.Check(lines);
+    if (refusal) {
         Controls::ShowRefusal(m_context.prompter, refusal);
         m_edits[refusal.column]->setFocus(Qt::OtherFocusReason);
         return;

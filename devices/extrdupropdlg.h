@@ -21,6 +21,9 @@ public:
     void accept() override;
 
 private:
+    // The four lines as Windows-1252; the refusal of the first that holds a character it cannot.
+    Forms::Refusal ReadLines(Devices::RduLines& lines) const;
+
     void OnInitDialog() override;
     PageContext m_context;
     Devices::RduLines m_lines;

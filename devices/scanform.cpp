@@ -138,6 +138,11 @@ bool CScanForm::MayCheck(const ScanRow& row, const Forms::Ask& ask, Forms::Refus
         !(ask && ask(FormatResourceString(IDS_REGISTERED_ELSEWHERE, {row.deviceId}))))
         return false;
     const uint64_t neuron = Ravik2::MacToUInt64(row.reportedId);
+    if (refusal = CheckAnyDeviceId(neuron); refusal) {
+        refusal.column = 0;
+        refusal.shown = Forms::Shown::Plain;
+        return false;
+    }
     if (const uint32_t record = m_store.FindByNeuron(neuron)) {
         refusal = {
             IDS_DUPLICATE_DEVICE_ID,

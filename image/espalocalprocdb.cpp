@@ -14,6 +14,7 @@
 #include "core/trace.h"
 #include "image/events.h"
 #include "image/imagetext.h"
+#include "image/imagevalues.h"
 #include "image/import.h"
 #include "image/references.h"
 
@@ -66,6 +67,7 @@ struct CEspaLocalProcDB::BuildContext {
     std::map<uint32_t, uint32_t> pagerRules;      // pager record id -> mask of its rules' slots
     std::map<uint32_t, uint32_t> pagerFirstRule;  // pager record id -> the first rule that pages it
     CBadgeCollector badges;
+    uint32_t badEntry = 0;  // the first device whose entry's values the image cannot hold
     InputTriggers inputRules;
 };
 
@@ -90,7 +92,10 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     }
     TraceObject(m_cache, masterId, "Starting to Build LP image");
     m_image->header.magic = kImageMagic;
-    WriteHolidays();
+    if (std::string refusal = WriteHolidays(); !refusal.empty()) {
+        Fail(errorText, refusal);
+        return {};
+    }
 
     BuildContext build(errorText);
     if (!AssignGroupBits(build) || !WriteDevices(build)) return {};
@@ -98,6 +103,11 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
     build.names.emplace(m_cache, &DeviceKey);
     build.refs.emplace(m_cache, masterId, true);
     if (!WriteRules(build) || !WriteBadges(build) || !WriteInputs(build) || !WritePagers(build)) return {};
+    // A device entry's values that no rule's refusal named (one names the rule as well).
+    if (build.badEntry != 0) {
+        Fail(errorText, DeviceEntryRefusal(m_cache, build.badEntry));
+        return {};
+    }
 
     std::string failure;
     std::string path = SaveBuiltImage(m_cache, masterId, m_folder,
@@ -122,6 +132,7 @@ bool CEspaLocalProcDB::WriteDevices(BuildContext& build) {
         TraceObject(m_cache, reader, "Number of slave devices is %d", static_cast<int>(devices.size()));
         devices.push_back(reader);
         for (uint32_t device : devices) {
+            if (build.badEntry == 0 && !DeviceEntryRefusal(cache, device).empty()) build.badEntry = device;
             if (LacksEntryId(cache, device, false)) {
                 // Its 0 would be a free slot; a rule that names it is refused.
                 TraceObject(m_cache, m_masterId, "Device %s has no Device ID: left out of the image",
@@ -171,25 +182,21 @@ bool CEspaLocalProcDB::WriteRules(BuildContext& build) {
 bool CEspaLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
     CCache& cache = m_cache;
     if (!cache.Exists(rule)) return true;
-    int eventValue = 0, holdTime = 0, eventDataValue = 0;
-    cache.GetInt(rule, Key::Event, eventValue);
-    if (eventValue == 0) return true;
-    if (std::string refusal = EventCodeRefusal(cache, rule, eventValue); !refusal.empty())
+    RuleValues values;
+    if (std::string refusal = ReadRuleValues(cache, rule, values); !refusal.empty())
         return Fail(build.errorText, refusal);
-    auto event = static_cast<uint8_t>(eventValue);
+    if (values.event == 0) return true;
+    auto event = static_cast<uint8_t>(values.event);
+    const int holdTime = values.holdTime, eventDataValue = values.eventData;
     std::string message;
     cache.GetStdString(rule, Key::DisplayMsg, message);
-    cache.GetInt(rule, Key::TimeRequired, holdTime);
-    cache.GetInt(rule, Key::EventData, eventDataValue);
-    if (std::string refusal = RuleValueRefusal(cache, rule, event, holdTime, eventDataValue);
-        !refusal.empty())
-        return Fail(build.errorText, refusal);
 
     if (std::string refusal = RuleReferenceRefusal(*build.refs, rule, event, nullptr); !refusal.empty())
         return Fail(build.errorText, refusal);
 
     RuleSource from;
     from.eventData = static_cast<uint8_t>(eventDataValue);
+    from.source = event == EVENT_LF ? static_cast<uint32_t>(eventDataValue) : 0;
     // An LF device that the device table has no room for refuses the build.
     const auto addLfDevice = [&](uint32_t lf) {
         return AddDevice(lf, false) ||
@@ -198,6 +205,9 @@ bool CEspaLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
     const BuildStep step = event == EVENT_LF ? LfRuleSource(m_cache, m_masterId, rule, addLfDevice, from)
                                              : DeviceRuleSource(build, rule, from);
     if (step != BuildStep::Written) return step == BuildStep::LeftOut;
+    if (event == EVENT_LF)
+        if (std::string refusal = LfRuleRefusal(cache, rule, from.lfDevice); !refusal.empty())
+            return Fail(build.errorText, refusal);
     uint16_t zoneMask = 0;
     if (!ZoneMaskOf(build, rule, zoneMask)) return false;
     int slot = AddTrigger(event, from.isGroup, from.eventData, from.source, 0, zoneMask, message,
@@ -358,9 +368,9 @@ void CEspaLocalProcDB::BuildDeviceKeyMap() {
     }
 }
 
-void CEspaLocalProcDB::WriteHolidays() {
-    ImageBuild::WriteHolidays(m_cache, m_image->header.holidays,
-                              m_holidayYear != 0 ? m_holidayYear : CurrentYear());
+std::string CEspaLocalProcDB::WriteHolidays() {
+    return ImageBuild::WriteHolidays(m_cache, m_image->header.holidays,
+                                     m_holidayYear != 0 ? m_holidayYear : CurrentYear());
 }
 
 int CEspaLocalProcDB::FindFreeTimeZone() const {

@@ -53,7 +53,8 @@ public:
     const std::map<uint32_t, uint32_t>& GetDeviceKeyMap() const { return m_deviceKeys; }
 
     // Record writers; each refuses (-1 or false) rather than write past its table.
-    void WriteHolidays();
+    // The refusal of a holiday no year can hold (nothing more marked), else "".
+    std::string WriteHolidays();
     int FindFreeTimeZone() const;
     int AddTimeZone(uint32_t start, uint32_t end, uint8_t days, uint8_t holidayTypes);
     int AddPager(uint32_t pagerNumber, uint32_t ruleMask, uint16_t timeZoneMask);

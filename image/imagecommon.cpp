@@ -21,6 +21,7 @@
 #include "core/utils.h"
 #include "image/events.h"
 #include "image/imagetext.h"
+#include "image/imagevalues.h"
 
 namespace Ravik2::ImageBuild {
 
@@ -82,8 +83,9 @@ uint32_t FirstId(CCache& cache, uint32_t recordId, const char* key, uint32_t fal
     return ids.empty() ? fallback : ids.front();
 }
 
-void WriteHolidays(CCache& cache, HolidayBitmap& bitmap, int year) {
+std::string WriteHolidays(CCache& cache, HolidayBitmap& bitmap, int year) {
     for (uint32_t id : OfType(cache, RecordType::Holiday)) {
+        if (std::string refusal = HolidayRefusal(cache, id); !refusal.empty()) return refusal;
         CDWordArray date = Ids(cache, id, Key::Date);
         if (date.size() != 4) continue;
         // A range that ends on 29 February ends on the 28th in a common year.
@@ -106,6 +108,7 @@ void WriteHolidays(CCache& cache, HolidayBitmap& bitmap, int year) {
             MarkDays(bitmap, year, m1, d1, m2, d2, types);
         }
     }
+    return {};
 }
 
 int AddTimeZone(TimeZoneRecord (&zones)[kTimeZoneSlots], uint32_t start, uint32_t end, uint8_t days,
@@ -123,13 +126,16 @@ std::string EventCodeRefusal(CCache& cache, uint32_t rule, int event) {
     return FormatResourceString(IDS_BAD_EVENT_CODE, {Name(cache, rule), std::to_string(event)});
 }
 
-std::string RuleValueRefusal(CCache& cache, uint32_t rule, int event, int holdTime, int eventData) {
-    if (holdTime < 0 || holdTime > 0xFFFF)
-        return FormatResourceString(IDS_BAD_RULE_VALUE,
-                                    {Name(cache, rule), "hold time", std::to_string(holdTime)});
-    if (event != EVENT_LF && (eventData < 0 || eventData > 0xFF))
-        return FormatResourceString(IDS_BAD_RULE_VALUE,
-                                    {Name(cache, rule), "event data", std::to_string(eventData)});
+std::string ReadRuleValues(CCache& cache, uint32_t rule, RuleValues& values) {
+    values = RuleValues{};
+    uint32_t read[std::size(kRuleImageFields)] = {};
+    std::string refusal = ReadImageField(cache, rule, kRuleImageFields[0], read[0]);
+    if (!refusal.empty() || read[0] == 0) return refusal;
+    refusal = EventCodeRefusal(cache, rule, static_cast<int>(read[0]));
+    for (size_t n = 1; n < std::size(kRuleImageFields) && refusal.empty(); ++n)
+        refusal = ReadImageField(cache, rule, kRuleImageFields[n], read[n]);
+    if (!refusal.empty()) return refusal;
+    values = {static_cast<int>(read[0]), static_cast<int>(read[1]), static_cast<int>(read[2])};
     return {};
 }
 
@@ -170,7 +176,9 @@ StoredFrame ReadFrame(CCache& cache, uint32_t zone) {
 
 int AddStoredFrame(CCache& cache, TimeZoneRecord (&zones)[kTimeZoneSlots], uint32_t zone) {
     const StoredFrame f = ReadFrame(cache, zone);
-    if (!TimeFrameFault(f.start, f.end, f.days, f.holidays).empty()) return kFrameUnwritable;
+    if (!TimeFrameFault(f.start, f.end, f.days, f.holidays).empty() ||
+        !TimeFrameFieldsFault(cache, zone).empty())
+        return kFrameUnwritable;
     return AddTimeZone(zones, f.start, f.end, static_cast<uint8_t>(f.days), static_cast<uint8_t>(f.holidays));
 }
 
@@ -181,8 +189,9 @@ std::string UnslottedFrameText(CCache& cache, uint32_t user, uint32_t zone, int 
             {std::to_string(usable), Name(cache, zone), Name(cache, user),
              usable < kTimeZoneSlots ? GetResourceString(IDS_BUILT_IN_FRAME_SLOT) : ""});
     const StoredFrame f = ReadFrame(cache, zone);
-    return FormatResourceString(IDS_BAD_TIME_FRAME, {Name(cache, user), Name(cache, zone),
-                                                     TimeFrameFault(f.start, f.end, f.days, f.holidays)});
+    std::string fault = TimeFrameFault(f.start, f.end, f.days, f.holidays);
+    if (fault.empty()) fault = "holds a value it cannot read (" + TimeFrameFieldsFault(cache, zone) + ")";
+    return FormatResourceString(IDS_BAD_TIME_FRAME, {Name(cache, user), Name(cache, zone), fault});
 }
 
 int FindFreeTimeZone(const TimeZoneRecord (&zones)[kTimeZoneSlots]) {
@@ -290,6 +299,10 @@ bool CBadgeCollector::AddRuleObjects(CCache& cache, uint32_t rule, uint32_t bit)
         auto [known, added] = m_recordIds.try_emplace(badge, 0);
         if (added && cache.Exists(badge)) known->second = DeviceId(cache, badge);
         uint32_t badgeId = known->second;
+        // A sign, a blank or "0x" in the id would leave the badge out, or name another.
+        if (added && m_badId == 0 && cache.IsProgramId(badge, RecordType::Badge) &&
+            !BadgeIdRefusal(cache, badge).empty())
+            m_badId = badge;
         if (badgeId == 0) {
             // A badge without id is not on the master; one whose id has digits only above its
             // low 32 bits would be taken for it, so it is refused rather than left out.
@@ -319,6 +332,7 @@ std::string BadgeCollisionText(CCache& cache, std::pair<uint32_t, uint32_t> badg
 }
 
 std::string CBadgeCollector::Refusal(CCache& cache) const {
+    if (m_badId != 0) return BadgeIdRefusal(cache, m_badId);
     if (m_collision.first != 0) return BadgeCollisionText(cache, m_collision);
     if (m_withoutId != 0)
         return FormatResourceString(IDS_BADGE_ID_ZERO,
@@ -340,9 +354,11 @@ CDeviceNames::CDeviceNames(CCache& cache, IdOf idOf) : m_idOf(idOf) {
 }
 
 std::string CDeviceNames::Refusal(CCache& cache, uint32_t user, uint32_t device, uint32_t self) const {
+    // A device whose id the master reads as itself (0) or as any device (all ones).
     auto withoutId = [&](uint32_t d) {
-        return FormatResourceString(IDS_DEVICE_WITHOUT_ID,
-                                    {Name(cache, user), Name(cache, d), Neuron(cache, d)});
+        return FormatResourceString(
+            DeviceId(cache, d) == kAnyDeviceId ? IDS_DEVICE_ANY_ID : IDS_DEVICE_WITHOUT_ID,
+            {Name(cache, user), Name(cache, d), Neuron(cache, d)});
     };
     if (device == 0 || device == self) return {};  // 0 in a list stands for the master
     if (cache.IsProgramId(device, RecordType::Group)) {
@@ -354,7 +370,7 @@ std::string CDeviceNames::Refusal(CCache& cache, uint32_t user, uint32_t device,
         return {};
     }
     const uint32_t id = m_idOf(cache, device);
-    if (id == 0) return withoutId(device);
+    if (id == 0 || DeviceId(cache, device) == kAnyDeviceId) return withoutId(device);
     auto it = m_devices.find(id);
     if (it == m_devices.end() || it->second.second == 0) return {};
     const uint32_t other = it->second.first == device ? it->second.second : it->second.first;
@@ -365,9 +381,11 @@ std::string CDeviceNames::Refusal(CCache& cache, uint32_t user, uint32_t device,
 }
 
 bool LacksEntryId(CCache& cache, uint32_t recordId, bool isMaster) {
-    return !isMaster && cache.Exists(recordId) &&
-           strcasecmp(ProgramId(cache, recordId).c_str(), RecordType::Lf) != 0 &&
-           DeviceId(cache, recordId) == 0;
+    if (isMaster || !cache.Exists(recordId) ||
+        strcasecmp(ProgramId(cache, recordId).c_str(), RecordType::Lf) == 0)
+        return false;
+    const uint32_t id = DeviceId(cache, recordId);
+    return id == 0 || id == kAnyDeviceId;
 }
 
 bool PagerNumber(const std::string& text, uint32_t& number) {
@@ -451,7 +469,7 @@ BuildStep LfRuleSource(CCache& cache, uint32_t master, uint32_t rule,
         if (!addDevice(first)) return BuildStep::Refused;
     }
     from.eventData = static_cast<uint8_t>(HexLow32(lfText));
-    cache.GetULong(rule, Key::EventData, from.source);
+    from.lfDevice = first;
     return BuildStep::Written;
 }
 
@@ -460,6 +478,9 @@ std::string WriteBadges(CCache& cache, uint32_t master, const CBadgeCollector& b
     TraceObject(cache, master, "Number of badges is %d", static_cast<int>(badges.Count()));
     for (uint32_t badgeId : badges.SortedIds()) {
         const uint32_t record = badges.RecordOf(badgeId);
+        uint32_t expiry = 0;
+        if (std::string refusal = ReadImageField(cache, record, Key::Expiry, expiry); !refusal.empty())
+            return refusal;
         const uint32_t expirySlot = expiries.SlotOf(cache, record);
         if (std::string refusal = ExpiryRefusal(cache, record, expirySlot); !refusal.empty()) return refusal;
         addBadge(badgeId, badges.MaskOf(badgeId), Name(cache, record), expirySlot);
@@ -472,8 +493,10 @@ std::string AddRuleBadgesAndInputs(CCache& cache, uint32_t master, uint32_t rule
                                    int eventData, uint32_t bit, CBadgeCollector& badges,
                                    InputTriggers& inputs, const CDeviceNames& names) {
     const bool invalidKey = event == EVENT_PROXIMITY && eventData == kProximityInvalidKey;
-    if (!invalidKey && !badges.AddRuleObjects(cache, rule, bit))
-        return GetResourceString(IDS_BADGES_EXCEEDED);
+    if (!invalidKey) {
+        if (std::string refusal = ObjectsRefusal(cache, rule); !refusal.empty()) return refusal;
+        if (!badges.AddRuleObjects(cache, rule, bit)) return GetResourceString(IDS_BADGES_EXCEEDED);
+    }
     if (std::string refusal = badges.Refusal(cache); !refusal.empty()) return refusal;
     if (event != EVENT_INPUT) return {};
     return AddRuleInputs(cache, master, rule, bit, inputs, names);

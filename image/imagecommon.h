@@ -38,8 +38,10 @@ constexpr uint32_t SlotBit(int slot) {
 
 // Marks the store's "Holiday" records in the bitmap for the given year. A range whose end
 // comes before its start crosses the year end: its days up to 31 December and from 1 January
-// are marked. Records whose dates are not dates of that year are skipped with a log line.
-void WriteHolidays(CCache& cache, HolidayBitmap& bitmap, int year);
+// are marked. Records whose dates are not dates of that year (29 February) are skipped with a
+// log line. The refusal of the first holiday whose values no year can hold (HolidayRefusal),
+// with nothing more marked; else "".
+std::string WriteHolidays(CCache& cache, HolidayBitmap& bitmap, int year);
 
 // Writes a time frame into the first free slot; the slot, or -1 when all are taken.
 int AddTimeZone(TimeZoneRecord (&zones)[kTimeZoneSlots], uint32_t start, uint32_t end, uint8_t days,
@@ -85,6 +87,7 @@ struct RuleSource {
     uint8_t eventData = 0;
     uint32_t source = 0;  // 0: the master itself
     bool isGroup = false;
+    uint32_t lfDevice = 0;  // of an LF rule: its LF device, whose LF id is the event data
 };
 
 // Gives group n of the master's device groups (`groups`, read here) bit n. The refusal of more
@@ -94,18 +97,26 @@ std::string AssignGroupBits(CCache& cache, uint32_t master, CDWordArray& groups,
 
 // The source of a rule of an LF event: the first record of its "Devices" is an LF master, whose
 // "LFId" is the event data, or an LF device, whose id is, and which addDevice gives a device
-// entry (Refused when it cannot); the rule's "EventData" is the source. Left out when that
-// record is gone.
+// entry (Refused when it cannot); the rule's "EventData" (from.source, set by the caller) is the
+// source. Left out when that record is gone. from.lfDevice says where the event data came from,
+// for the caller's check of it (LfRuleRefusal).
 BuildStep LfRuleSource(CCache& cache, uint32_t master, uint32_t rule,
                        const std::function<bool(uint32_t)>& addDevice, RuleSource& from);
 
 // The refusal of a rule whose stored event code (`event`, not 0) is none a master knows: its
 // byte would read as another event, or as a free slot; empty when the code is known.
 std::string EventCodeRefusal(CCache& cache, uint32_t rule, int event);
-// The refusal of a rule whose hold time does not fit the image's 16 bits, or whose event data
-// (of an event other than LF, whose data is the LF id) does not fit its 8 bits: cut to fit, the
-// master would hold the rule for another time or fire it for another value. "" when both fit.
-std::string RuleValueRefusal(CCache& cache, uint32_t rule, int event, int holdTime, int eventData);
+
+// The stored values of a rule that its trigger record holds.
+struct RuleValues {
+    int event = 0;  // 0: no event, the rule is not written
+    int holdTime = 0;
+    int eventData = 0;  // of an LF rule: the LF event, its source word
+};
+// Reads the rule's values, each through its field's check (imagevalues.h): the refusal of the
+// first that the image cannot hold as stored (cut to fit, the master would hold the rule for
+// another time or fire it on another event), else "". A rule without event is not checked further.
+std::string ReadRuleValues(CCache& cache, uint32_t rule, RuleValues& values);
 
 // Why a time frame's values cannot be written into a time-zone slot as they are, in words that
 // follow "it" ("starts at second 90000 of the day"); empty when they can. A frame with no day,
@@ -195,8 +206,8 @@ public:
     // The first badge record whose id is not 0 but 0 in its low 32 bits (no badge on a master);
     // 0 when none.
     uint32_t WithoutId() const { return m_withoutId; }
-    // The refusal of the badges collected so far (a collision, or a badge without id); empty
-    // when every one can be written.
+    // The refusal of the badges collected so far (an id that is not plain hexadecimal digits, a
+    // collision, or a badge without id); empty when every one can be written.
     std::string Refusal(CCache& cache) const;
 
 private:
@@ -211,6 +222,7 @@ private:
     std::unordered_map<uint32_t, uint32_t> m_recordIds;
     std::pair<uint32_t, uint32_t> m_collision{0, 0};
     uint32_t m_withoutId = 0;
+    uint32_t m_badId = 0;  // the first badge whose stored id is not plain hexadecimal digits
 };
 
 // Writes the badges collected, in ascending order of badge id, through addBadge (badge id, mask
@@ -241,7 +253,8 @@ private:
 };
 
 // True for a device that the device and group member tables carry with an id of its own but
-// whose id is 0: it is left out of them, since there 0 is the master itself.
+// whose id is 0 or all ones: it is left out of them, since there 0 is the master itself and all
+// ones any device (or the end of the device table).
 bool LacksEntryId(CCache& cache, uint32_t recordId, bool isMaster);
 
 // A refused build's text for two badges whose ids share their low 32 bits.

@@ -35,6 +35,10 @@ constexpr int IDS_DEVICE_ID_TWINS = 64231;       // rule or action name, device,
 constexpr int IDS_BAD_INPUT_NUMBER = 64232;      // rule name, device name, input number
 constexpr int IDS_BAD_EVENT_CODE = 64221;        // rule name, the stored event code
 constexpr int IDS_BAD_RULE_VALUE = 64222;        // rule name, what the value is, the stored value
+constexpr int IDS_BAD_STORED_VALUE = 64280;      // the declaration's reason (names record, field, value)
+constexpr int IDS_BAD_LF_RULE_ID = 64281;        // rule name, LF device name, the declaration's reason
+constexpr int IDS_DEVICE_ANY_ID = 64282;         // rule or action name, device name, its "Neuron" text
+constexpr int IDS_OBJECT_NOT_BADGE = 64283;      // rule name, the object's kind, its name
 // Texts of builds refused for a reference that does not resolve; the "%s" in the order given.
 constexpr int IDS_MISSING_REFERENCE = 64290;       // rule or action name, kind of record, record id
 constexpr int IDS_LF_RULE_WITHOUT_UNIT = 64291;    // rule name

@@ -7,10 +7,12 @@
 // last one is always free), and RF actions, expiries or a badge count read as ESPA pagers
 // fill the pagers' two reserved bytes, which the ESPA builder always leaves 0.
 #include <cstdio>
+#include <iterator>
 #include <span>
 
 #include "image/events.h"
 #include "image/imagecommon.h"
+#include "image/imagevalues.h"
 #include "image/import.h"
 
 namespace Ravik2 {
@@ -113,6 +115,26 @@ std::string CheckEventCodes(std::span<const TriggerRecord, kTriggerSlots> trigge
     return {};
 }
 
+// No table names a device by all ones, which a master reads as any device (the builders refuse
+// such a device).
+template <class Image>
+std::string CheckDeviceIds(const Image& image) {
+    for (uint32_t d = 0; d < image.deviceCount && d < std::size(image.devices); ++d) {
+        const DeviceRecord& entry = image.devices[d];
+        if (entry.deviceId == ImageBuild::kAnyDeviceId)
+            return Describe("device entry %lld has the device id %llu (any device)", d, entry.deviceId);
+    }
+    for (size_t m = 0; m < std::size(image.groupMembers); ++m)
+        if (image.groupMembers[m].deviceId == ImageBuild::kAnyDeviceId)
+            return Describe("group member %lld has the device id %llu (any device)",
+                            static_cast<long long>(m), image.groupMembers[m].deviceId);
+    for (int k = 0; k < kInputSlots; ++k)
+        if (image.inputs[k].deviceId == ImageBuild::kAnyDeviceId)
+            return Describe("input slot %lld has the device id %llu (any device)", k,
+                            image.inputs[k].deviceId);
+    return {};
+}
+
 template <class Image>
 std::string CheckShared(const Image& image, int deviceSlots) {
     std::string why = CheckHeader(image.header);
@@ -123,6 +145,7 @@ std::string CheckShared(const Image& image, int deviceSlots) {
     if (why.empty()) why = CheckExpiries(image.expiries);
     if (why.empty()) why = CheckExpiryTimes(image.expiries);
     if (why.empty()) why = CheckEventCodes(image.triggers);
+    if (why.empty()) why = CheckDeviceIds(image);
     return why;
 }
 

@@ -17,6 +17,7 @@
 #include "core/trace.h"
 #include "image/events.h"
 #include "image/imagetext.h"
+#include "image/imagevalues.h"
 #include "image/import.h"
 #include "image/references.h"
 
@@ -110,6 +111,7 @@ struct CLocalProcDB::BuildContext {
     std::map<uint32_t, int> actionSlots;   // action record id -> its slot
     std::map<uint32_t, int> triggerSlots;  // rule record id -> its slot
     CBadgeCollector badges;
+    uint32_t badEntry = 0;  // the first device whose entry's values the image cannot hold
     InputTriggers inputTriggers;
 };
 
@@ -128,7 +130,10 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
     }
     TraceObject(m_cache, masterId, "Starting to Build LP image");
     m_image->header.magic = kImageMagic;
-    WriteHolidays();
+    if (std::string refusal = WriteHolidays(); !refusal.empty()) {
+        Fail(errorText, refusal);
+        return {};
+    }
 
     BuildContext build(errorText);
     if (!AssignGroupBits(build) || !WriteDevices(build)) return {};
@@ -138,6 +143,11 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
     if (!WriteActions(build) || !WriteRules(build)) return {};
     ResolveRuleActionTargets(build.triggerSlots);
     if (!WriteBadges(build) || !WriteInputs(build)) return {};
+    // A device entry's values that no rule's refusal named (one names the rule as well).
+    if (build.badEntry != 0) {
+        Fail(errorText, DeviceEntryRefusal(m_cache, build.badEntry));
+        return {};
+    }
 
     std::string failure;
     std::string path = SaveBuiltImage(m_cache, masterId, m_folder,
@@ -162,6 +172,9 @@ bool CLocalProcDB::WriteDevices(BuildContext& build) {
     devices.push_back(m_masterId);
     for (uint32_t device : devices) {
         bool isMaster = device == m_masterId;
+        // Its own entry is 0: the master's stored id is not written.
+        if (!isMaster && build.badEntry == 0 && !DeviceEntryRefusal(cache, device).empty())
+            build.badEntry = device;
         if (LacksEntryId(cache, device, isMaster)) {
             // Its 0 would be the master itself; a rule or action that names it is refused.
             TraceObject(m_cache, m_masterId, "Device %s has no Device ID: left out of the image",
@@ -256,9 +269,13 @@ bool CLocalProcDB::WriteActions(BuildContext& build) {
 bool CLocalProcDB::WriteAction(BuildContext& build, uint32_t action) {
     CCache& cache = m_cache;
     if (!cache.Exists(action)) return true;
-    int port = 0, activate = 0;
-    cache.GetInt(action, Key::Port, port);
-    cache.GetInt(action, Key::Action, activate);
+    // Port and action are one byte each: 257 would be port 1, 456 the rule port.
+    uint32_t values[std::size(kActionImageFields)] = {};
+    for (size_t n = 0; n < std::size(kActionImageFields); ++n)
+        if (std::string refusal = ReadImageField(cache, action, kActionImageFields[n], values[n]);
+            !refusal.empty())
+            return Fail(build.errorText, refusal);
+    const uint32_t port = values[0], activate = values[1];
     std::string durationText;
     cache.GetStdString(action, Key::Duration, durationText);
     uint32_t durationMs = 0;
@@ -302,20 +319,14 @@ bool CLocalProcDB::WriteRules(BuildContext& build) {
 bool CLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
     CCache& cache = m_cache;
     if (!cache.Exists(rule)) return true;
-    int eventValue = 0;
-    cache.GetInt(rule, Key::Event, eventValue);
-    if (eventValue == 0) return true;
-    if (std::string refusal = EventCodeRefusal(cache, rule, eventValue); !refusal.empty())
+    RuleValues values;
+    if (std::string refusal = ReadRuleValues(cache, rule, values); !refusal.empty())
         return Fail(build.errorText, refusal);
-    auto event = static_cast<uint8_t>(eventValue);
+    if (values.event == 0) return true;
+    auto event = static_cast<uint8_t>(values.event);
+    const int holdTime = values.holdTime, eventDataValue = values.eventData;
     std::string message;
     cache.GetStdString(rule, Key::DisplayMsg, message);
-    int holdTime = 0, eventDataValue = 0;
-    cache.GetInt(rule, Key::TimeRequired, holdTime);
-    cache.GetInt(rule, Key::EventData, eventDataValue);
-    if (std::string refusal = RuleValueRefusal(cache, rule, event, holdTime, eventDataValue);
-        !refusal.empty())
-        return Fail(build.errorText, refusal);
 
     if (std::string refusal = RuleReferenceRefusal(*build.refs, rule, event, &build.actionSlots);
         !refusal.empty())
@@ -323,6 +334,7 @@ bool CLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
 
     RuleSource from;
     from.eventData = static_cast<uint8_t>(eventDataValue);
+    from.source = event == EVENT_LF ? static_cast<uint32_t>(eventDataValue) : 0;
     // An LF device that the device table has no room for refuses the build.
     const auto addLfDevice = [&](uint32_t lf) {
         return AddDevice(lf, false) || Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
@@ -330,6 +342,9 @@ bool CLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
     const BuildStep step = event == EVENT_LF ? LfRuleSource(m_cache, m_masterId, rule, addLfDevice, from)
                                              : DeviceRuleSource(build, rule, from);
     if (step != BuildStep::Written) return step == BuildStep::LeftOut;
+    if (event == EVENT_LF)
+        if (std::string refusal = LfRuleRefusal(cache, rule, from.lfDevice); !refusal.empty())
+            return Fail(build.errorText, refusal);
     uint16_t zoneMask = 0;
     if (!ZoneMaskOf(build, rule, zoneMask)) return false;
     uint32_t actionsMask = 0;
@@ -393,9 +408,9 @@ bool CLocalProcDB::WriteInputs(BuildContext& build) {
     return true;
 }
 
-void CLocalProcDB::WriteHolidays() {
-    ImageBuild::WriteHolidays(m_cache, m_image->header.holidays,
-                              m_holidayYear != 0 ? m_holidayYear : CurrentYear());
+std::string CLocalProcDB::WriteHolidays() {
+    return ImageBuild::WriteHolidays(m_cache, m_image->header.holidays,
+                                     m_holidayYear != 0 ? m_holidayYear : CurrentYear());
 }
 
 void CLocalProcDB::SetExpiry(int slot, uint32_t packedTime) {

@@ -41,7 +41,8 @@ public:
     const Ravik2::LPImage& GetImage() const { return *m_image; }
 
     // Record writers; each refuses (-1 or false) rather than write past its table.
-    void WriteHolidays();
+    // The refusal of a holiday no year can hold (nothing more marked), else "".
+    std::string WriteHolidays();
     void SetExpiry(int slot, uint32_t packedTime);
     uint32_t GetExpirySlot(uint32_t badgeRecordId);
     int FindFreeTimeZone() const;

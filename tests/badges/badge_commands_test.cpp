@@ -71,6 +71,25 @@ TEST_F(BadgePageTest, NewRenameAndDeleteGroups) {
     EXPECT_EQ(Text(ids.badges[0], "Groups"), "");
 }
 
+// A group name longer than the prompt's field (32767 characters) is shown cut; OK without a
+// change keeps it whole (the pager page's groups are the same list).
+TEST_F(BadgePageTest, RenameWithoutAChangeKeepsALongGroupNameWhole) {
+    const std::string longName(40000, 'g');
+    ids.Fill(store, 3);
+    store.SetString(ids.g2, "Name", longName);
+    ShowPage();
+    int shown = 0;
+    OnNextModal([&shown](QDialog& dialog) {
+        auto* prompt = qobject_cast<CSetParamsDlg*>(&dialog);
+        ASSERT_NE(prompt, nullptr);
+        shown = static_cast<int>(prompt->ValueEdit()->text().size());
+        prompt->accept();
+    });
+    page->OnRenameGroup(GroupRow(ids.g2));
+    EXPECT_EQ(shown, 32767);
+    EXPECT_TRUE(Text(ids.g2, "Name") == longName) << Text(ids.g2, "Name").size();
+}
+
 TEST_F(BadgePageTest, GroupHeaderClicksKeepTheAllGroupFirst) {
     Open(3);
     const QStringList clicks[] = {

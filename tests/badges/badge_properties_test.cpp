@@ -67,6 +67,24 @@ TEST_F(BadgeProperties, OkKeepsWhatWasNotChanged) {
     }
 }
 
+// A name longer than the field holds (32767 characters) is shown cut; OK without a change keeps
+// it whole, and a name typed in its place is stored.
+TEST_F(BadgeProperties, OkKeepsANameLongerThanTheFieldWhole) {
+    const std::string longName(40000, 'n');
+    const uint32_t badge = Badge("123456789ABC", 255);
+    store.SetString(badge, "Name", longName);
+    EXPECT_EQ(Run(badge, At(2024, 3, 1, 10),
+                  [&](CBadgePropDlg& d) {
+                      EXPECT_EQ(d.NameEdit()->text().size(), 32767);
+                      Screenshot(&d, "badge-properties-long-name");
+                  }),
+              QDialog::Accepted);
+    EXPECT_EQ(Ravik2::Name(store, badge), longName);
+    EXPECT_EQ(Run(badge, At(2024, 3, 1, 10), [&](CBadgePropDlg& d) { d.NameEdit()->setText("Anna"); }),
+              QDialog::Accepted);
+    EXPECT_EQ(Ravik2::Name(store, badge), "Anna");
+}
+
 TEST_F(BadgeProperties, NoExpiryHidesThePicker) {
     const uint32_t badge = Badge("00000000ABCD", 255);
     CBadgePropDlg dialog(context, badge, nullptr, [] { return At(2024, 3, 1, 10); });

@@ -302,6 +302,23 @@ TEST_F(PagerPageTest, DialogChecksTheNumber) {
     EXPECT_EQ(AccessibleName(dialog.NumberEdit()), "ID");
 }
 
+// OK without a change keeps a name longer than the dialog's field (32767 characters) whole.
+TEST_F(PagerPageTest, OkKeepsANameLongerThanTheFieldWhole) {
+    const std::string longName(40000, 'p');
+    const uint32_t pager = Pager(longName, "25");
+    Open();
+    int shown = 0;
+    OnNextModal([&shown](QDialog& dialog) {
+        shown = static_cast<int>(static_cast<CAddPagerDlg&>(dialog).NameEdit()->text().size());
+        dialog.accept();
+    });
+    page->BuildContextMenu(0);
+    page->OnRecordParameters();
+    EXPECT_EQ(shown, 32767);
+    EXPECT_EQ(Text(pager, "Name"), longName);
+    EXPECT_EQ(Text(pager, "Neuron"), "000000000025");
+}
+
 TEST_F(PagerPageTest, CancelLeavesThePagerUnchanged) {
     const uint32_t pager = Pager("Nurse", "25");
     Open();

@@ -182,6 +182,23 @@ TEST_F(ParamDialog, DuplicateIdIsShownAndOkCompletes) {
     EXPECT_EQ(Stored(id, "Neuron"), "000000000001");
 }
 
+// A name longer than the field holds (32767 characters) is shown cut; OK without a change keeps
+// it whole.
+TEST_F(ParamDialog, OkKeepsANameLongerThanTheFieldWhole) {
+    const std::string longName(40000, 'd');
+    const uint32_t id =
+        Make(Type::RfSlave, {{"Name", longName}, {"IsReader", "1"}, {"Neuron", "000000000001"}});
+    CDeviceParamDlg dialog(Context(), id);
+    int shown = 0;
+    const int result = RunModal(dialog, [&](QDialog& d) {
+        shown = static_cast<int>(Child<QLineEdit>(&d, "name")->text().size());
+        Child<QPushButton>(&d, "ok")->click();
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(shown, 32767);
+    EXPECT_EQ(Stored(id, "Name"), longName);
+}
+
 TEST_F(ParamDialog, MasterListOfASlave) {
     const uint32_t first = Make(Type::RfReader, {{"Name", "First"}});
     const uint32_t second = Make(Type::RfReader, {{"Name", "Second"}});

@@ -148,6 +148,16 @@ TEST_F(ParamForm, IdsAndAddressesNoDeviceCanHave) {
          IDS_DEVICE_ID_INCOMPLETE,
          kFieldDeviceId},
         {"slave id", false, {{&R::deviceId, "A1B2C3"}}, false, false, 0, -1},
+        // Last 8 digits all F: a master reads the id as any device.
+        {"master id ending in FFFFFFFF",
+         true,
+         {{&R::deviceId, "00:01:FF:FF:FF:FF"}},
+         false,
+         false,
+         IDS_DEVICE_ID_ANY,
+         kFieldDeviceId,
+         "The Device ID 0001FFFFFFFF ends in FFFFFFFF, which a master reads as any device. Give the device "
+         "another Device ID."},
         {"broadcast of the subnet",
          true,
          {{&R::ip, "10.77.255.255"}, {&R::subnet, "255.255.0.0"}},

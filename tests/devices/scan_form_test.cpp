@@ -168,6 +168,14 @@ TEST_F(ScanForm, ChecksBeforeARowIsChecked) {
     EXPECT_EQ(refusal.text, "Duplicate id, Device Known already uses this id.");
     EXPECT_TRUE(form.MayCheck(form.Rows()[2], answer(true), refusal));
     EXPECT_EQ(asked.size(), 2u);
+    // An id whose last 8 digits are all F is any device to a master: listed, never added.
+    form.Report(Reply("00:01:FF:FF:FF:FF", Type::RfReader));
+    form.Report(Reply("FF:FF:FF:FF:FF:FF", Type::RfSlave, "10.0.0.20", "00:11:22:33:44:03"));
+    for (size_t row : {3u, 4u}) {
+        ASSERT_LT(row, form.Rows().size());
+        EXPECT_FALSE(form.MayCheck(form.Rows()[row], answer(true), refusal)) << row;
+        EXPECT_EQ(refusal.textId, IDS_DEVICE_ID_ANY) << row;
+    }
 }
 
 // A slave's row shows the last six digits of its id, but a checked row hands back the id the

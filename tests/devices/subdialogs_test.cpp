@@ -3,9 +3,11 @@
 // the device group dialogs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -72,6 +74,38 @@ TEST_F(SubDialogs, RduLinesStoredOnOkAndKeptAfterCancel) {
         Click(d, "ok");
     });
     EXPECT_EQ(Field(bare, "StartupText"), "\n\n\n");
+}
+
+// A character the code page cannot hold, typed or pasted, refuses OK naming the line and the
+// character; the line is not stored empty in its place. Characters it holds (é, €) are kept.
+TEST_F(SubDialogs, RduLineWithACharacterTheDisplayCannotShowIsRefused) {
+    const uint32_t id = Make(Type::Rdu, {{"Name", "Display"}, {"StartupText", "a\nb\nc\nd"}});
+    std::string focus;
+    ThroughProperties(Context(), id, "setDefaultMessage", [&](QDialog& d) {
+        Child<QLineEdit>(&d, "line1")->setText(QString::fromUtf8("Caf\u00e9 \u20ac"));
+        Child<QLineEdit>(&d, "line3")->clear();
+        Child<QLineEdit>(&d, "line3")->setFocus();
+        // Typed: a key whose text is the snowman.
+        QTest::keyClicks(Child<QLineEdit>(&d, "line3"), "Snow ");
+        QKeyEvent snowman(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\u2603"));
+        QApplication::sendEvent(Child<QLineEdit>(&d, "line3"), &snowman);
+        EXPECT_EQ(Child<QLineEdit>(&d, "line3")->text(), QString::fromUtf8("Snow \u2603"));
+        Child<QLineEdit>(&d, "line1")->setFocus();
+        Click(d, "ok");
+        focus = d.focusWidget()->objectName().toStdString();
+        Screenshot(&d, "device-rdu-message-refused");
+        Click(d, "cancel");
+    });
+    EXPECT_EQ(prompter.TakeTexts(),
+              std::vector<std::string>{"Line 3 holds the character U+2603, which the "
+                                       "display cannot show. Take it out of the line."});
+    EXPECT_EQ(focus, "line3");
+    EXPECT_EQ(Field(id, "StartupText"), "a\nb\nc\nd");
+    ThroughProperties(Context(), id, "setDefaultMessage", [&](QDialog& d) {
+        Child<QLineEdit>(&d, "line1")->setText(QString::fromUtf8("Caf\u00e9 \u20ac"));
+        Click(d, "ok");
+    });
+    EXPECT_EQ(Field(id, "StartupText"), "Caf\xe9 \x80\nb\nc\nd");
 }
 
 TEST_F(SubDialogs, NewRduOpensWithTheDefaultLines) {

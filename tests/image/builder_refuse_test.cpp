@@ -20,6 +20,11 @@ namespace {
 using namespace Ravik2;
 using namespace buildertest;
 
+uint32_t Slave(Store& s, uint32_t master, const char* name, const char* neuron) {
+    return s.Add(RecordType::RfSlave,
+                 {{Key::MasterId, std::to_string(master)}, {Key::Name, name}, {Key::Neuron, neuron}});
+}
+
 // The rule of the master's kind, named "Door rule".
 uint32_t NamedRule(Store& s, uint32_t master, bool espa,
                    std::initializer_list<std::pair<const char*, std::string>> more) {
@@ -144,17 +149,17 @@ const RefuseCase kRefusals[] = {
      [](Store& s, uint32_t m, bool e) {
          NamedRule(s, m, e, {{Key::TimeRequired, "65536"}});
      },
-     {"Door rule", "hold time", "65536"}},
+     {"Door rule", "TimeRequired", "65536"}},
     {"EventDataPast8Bits",
      [](Store& s, uint32_t m, bool e) {
          NamedRule(s, m, e, {{Key::EventData, "256"}});
      },
-     {"Door rule", "event data", "256"}},
+     {"Door rule", "EventData", "256"}},
     {"NegativeEventData",
      [](Store& s, uint32_t m, bool e) {
          NamedRule(s, m, e, {{Key::EventData, "-1"}});
      },
-     {"Door rule", "event data", "-1"}},
+     {"Door rule", "EventData", "-1"}},
     // Ids equal in what the image keeps of them: 24 bits in an ESPA image, 32 in an RF one.
     {"SourceTwins",
      [](Store& s, uint32_t m, bool e) {

@@ -114,7 +114,7 @@ RfSite MakeRfSite(bool withConfiguration) {
         Make(RecordType::IoUnit, {{Key::Neuron, "502"}, {Key::Name, "Lift"}, {Key::MasterId, master}});
     const uint32_t lfBus = Make(RecordType::LfMaster, {{Key::Neuron, "503"},
                                                        {Key::Name, "LF bus"},
-                                                       {Key::LFId, "1a3"},
+                                                       {Key::LFId, "a3"},
                                                        {Key::Wiegand, "1"},
                                                        {Key::MasterId, master}});
     const uint32_t gate = Make(RecordType::RfSlave,

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Stored values that an image cannot hold as they are, through the test kit on saved stores.
 
-build-image refuses a store whose rules name a badge with id 0 in its low 32 bits, an expiry
-outside 2000-2063, a time frame the image cannot hold, a device without id or two devices the
-image cannot tell apart, or whose hold time or event data is past its field: non-zero exit,
+build-image refuses a store whose rules name a badge with id 0 in its low 32 bits or an id that
+is not hexadecimal digits alone, an expiry outside 2000-2063, a time frame the image cannot hold,
+a device without id, with an id of all ones or two devices the image cannot tell apart, an LF id
+past a byte or reserved, an object that is no badge, or whose hold time, event data, action port
+or action is past its field or not a number, or a holiday on no day: non-zero exit,
 one line naming them, no image, the store file unchanged. What no rule names is left out, a
 badge without "Expiry" gets none; the image read with the independent layout reader holds what
 the store holds, and import-image takes it back as it was."""
@@ -78,10 +80,31 @@ class Refusals(unittest.TestCase):
           22: {"Name": "Upper", "MasterId": OTHER_RF, "Neuron": "000100ABCDEF", "ProgramId": "Ravik RF Slave"}},
          ["Door rule", "Upper", "Lower"]),
         # Cut to fit, these would hold the rule for 0 s and fire it for event data 0 and 255.
-        ("hold time 65536", {"TimeRequired": 65536}, {}, ["Door rule", "hold time", "65536"]),
-        ("event data 256", {"EventData": 256}, {}, ["Door rule", "event data", "256"]),
-        ("event data -1", {"EventData": -1}, {}, ["Door rule", "event data", "-1"]),
+        ("hold time 65536", {"TimeRequired": 65536}, {}, ["Door rule", "TimeRequired", "65536"]),
+        ("event data 256", {"EventData": 256}, {}, ["Door rule", "EventData", "256"]),
+        ("event data -1", {"EventData": -1}, {}, ["Door rule", "EventData", "-1"]),
+        # Read as 0 (Button Up for Button Down), cut to another unit's LF id, written as "any
+        # device", left out of the badge table, or written into it though no badge.
+        ("event data 0x1", {"EventData": "0x1"}, {}, ["Door rule", "EventData", "0x1"]),
+        ("LF id 1a5", {"Event": 3, "Devices": 23},
+         {23: {"Name": "LF bus", "MasterId": RF, "Neuron": "000000000D03", "LFId": "1a5",
+               "ProgramId": "Ravik LF Master"}}, ["Door rule", "LF bus", "1a5"]),
+        ("reserved LF id", {"Event": 3, "Devices": 24},
+         {24: {"Name": "Tag", "Neuron": "00000000005C", "ProgramId": "Ravik LF"}}, ["Door rule", "Tag", "5C"]),
+        ("device id FFFFFFFF", {"Devices": 21},
+         {21: {"Name": "Ghost", "MasterId": RF, "Neuron": "0000FFFFFFFF", "ProgramId": "Ravik RF Slave"}},
+         ["Door rule", "Ghost", "FFFFFFFF"]),
+        ("badge id +1234", {"Objects": 30}, {30: {"Name": "Zoe", "Neuron": "+1234", "ProgramId": "RavikBadge"}},
+         ["Zoe", "+1234"]),
+        ("pager as object", {"Objects": 33}, {33: {"Name": "Nurse", "Neuron": "000000001234",
+                                                   "ProgramId": "Ravik ESPA Pager"}}, ["Door rule", "Nurse"]),
+        ("holiday on no day", {}, {34: {"Name": "Feast", "Date": "2 30 2 31", "Calendar": 1,
+                                        "ProgramId": "Holiday"}}, ["Feast", "2 30 2 31"]),
     ]
+
+    # An action's port and action are one byte (port 257 was written as port 1); RF images only.
+    ACTIONS = [("port 257", {"Port": 257, "Action": 255}, ["Buzz", "Port", "257"]),
+               ("action 300", {"Port": 3, "Action": 300}, ["Buzz", "Action", "300"])]
 
     def test_refused_builds_write_nothing_and_keep_the_store(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -101,6 +124,22 @@ class Refusals(unittest.TestCase):
                         self.assertFalse(os.path.exists(out))
                         with open(store, "rb") as f:
                             self.assertEqual(hashlib.sha256(f.read()).hexdigest(), before)
+
+    def test_refused_actions(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            store, out = os.path.join(tmp, "store.lpdb"), os.path.join(tmp, "out.bin")
+            for name, fields, named in self.ACTIONS:
+                with self.subTest(name):
+                    action = {"Name": "Buzz", "Master": RF, "ProgramId": "LPOutput"}
+                    action.update(fields)
+                    with open(store, "w", encoding="cp1252") as f:
+                        f.write(store_text(site({}, False, {50: action})))
+                    result = kit("build-image", store, str(RF), out)
+                    self.assertNotEqual(result.returncode, 0)
+                    self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+                    for part in named:
+                        self.assertIn(part, result.stderr)
+                    self.assertFalse(os.path.exists(out))
 
 
 class WhatTheStoreHolds(unittest.TestCase):
