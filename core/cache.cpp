@@ -13,6 +13,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/storestate.h"
+#include "core/utils.h"
 
 CCache g_Cache;
 
@@ -54,6 +55,22 @@ T Counted(CCache::Impl& s, T result) {
 uint32_t CCache::CreateRecord(const std::string& type) {
     CACHE_GUARD(0);
     return Counted(*m_impl, NewRecord(type));
+}
+
+uint32_t CCache::CreateRecord(const std::string& type, const FieldValues& fields) {
+    CACHE_GUARD(0);
+    Impl& s = *m_impl;
+    const uint32_t id = NewRecord(type);
+    if (id == 0) return 0;
+    const std::string idText = IdText(id);
+    for (const auto& [key, value] : fields) {
+        if (!s.SetValue(idText, key, value)) {
+            s.RemoveRecord(idText);
+            return 0;
+        }
+    }
+    s.Changed();
+    return id;
 }
 
 uint32_t CCache::NewRecord(const std::string& type) {
@@ -500,9 +517,7 @@ uint32_t CCache::FindChildByName(uint32_t master, const std::string& kind, const
 
 uint32_t CCache::FindByNeuron(uint64_t neuron) {
     CACHE_GUARD(0);
-    char text[32];
-    std::snprintf(text, sizeof text, "%012llX", static_cast<unsigned long long>(neuron));
-    return m_impl->neurons.Get(text);
+    return m_impl->neurons.Get(UInt64ToHex12(neuron));
 }
 
 bool CCache::FindByNeuronLowBits(uint32_t lowBits, CDWordArray& out) {
