@@ -4,6 +4,7 @@
 #include "badges/enrolment.h"
 #include "core/badgeids.h"
 #include "core/cache.h"
+#include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
 #include "core/storeread.h"
@@ -65,6 +66,9 @@ bool HeardRecently(CCache& store, uint32_t badge, std::time_t now) {
 }
 
 Enrolled OnHeard(CCache& store, const RavikNG::BadgeEvent& event) {
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!Ravik2::LockStore(lock, "BadgeList::OnHeard")) return {};
     int autoEnroll = 0;
     store.GetInt(Ravik2::kSystemRecordId, Ravik2::Key::AutoEnroll, autoEnroll);
     if (autoEnroll == 0 || event.badgeRecord != 0) return {};

@@ -9,6 +9,7 @@
 #include "core/badgeids.h"
 #include "core/cache.h"
 #include "core/cp1252.h"
+#include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
 #include "core/utils.h"
@@ -19,6 +20,8 @@ namespace {
 
 constexpr const char* kBom = "\xEF\xBB\xBF";
 constexpr const char* kSeparator = ",";
+// The badges made under one hold of the store's lock.
+constexpr size_t kRun = 256;
 
 bool IsHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -184,7 +187,7 @@ void CCsvImport::ParseLine(int number, const std::string& line) {
         Skip("line %d contains wrong number of fields (%d)", number, static_cast<int>(count));
         return;
     }
-    std::vector<std::string> fields;
+    std::vector<std::string>& fields = m_fields;  // kept: its strings keep their room line to line
     Sheet::SplitRow(line, kSeparator, fields, 2);
     std::string name = fields[0], neuron;
     if (!NeuronOfField(fields[1], neuron)) {
@@ -211,7 +214,17 @@ bool CCsvImport::Store(CCache& cache, ImportCounts& counts, ImportProgress* prog
     const bool hadLastId = cache.HasField(Ravik2::kSystemRecordId, Ravik2::Key::LastID);
     cache.GetStdString(Ravik2::kSystemRecordId, Ravik2::Key::LastID, lastId);
     std::vector<uint32_t> made;
+    made.reserve(m_badges.size());
+    // The badges are made under the store's lock, a run of them at a time: a snapshot (the
+    // session's save) sees each badge whole or not at all, and waits at most one run.
+    CLPSingleLock lock;
+    size_t inRun = 0;
     for (const Badge& badge : m_badges) {
+        if (inRun == 0 && !Ravik2::LockStore(lock, "CCsvImport::Store")) {
+            Skip("line %d: the badge could not be stored", badge.line);
+            ++counts.skipped;
+            continue;
+        }
         if (progress != nullptr && progress->stop) {
             // Stopped: the badges made so far go again, and the next id is what it was.
             for (const uint32_t id : made) cache.RemoveRecordById(id);
@@ -229,6 +242,10 @@ bool CCsvImport::Store(CCache& cache, ImportCounts& counts, ImportProgress* prog
             ++counts.skipped;
         }
         if (progress != nullptr) progress->badges = counts.imported;
+        if (++inRun == kRun) {
+            lock.Unlock();
+            inRun = 0;
+        }
     }
     m_badges.clear();
     m_skipped = 0;
@@ -245,14 +262,12 @@ uint32_t CCsvImport::StoreBadge(CCache& cache, const Badge& badge) {
             Skip("line %d: %s", badge.line, Ravik2::HolderText(cache, holder, badgeId).c_str());
         return 0;
     }
-    const uint32_t id = cache.CreateRecord("RavikBadge");
-    if (id == 0 || !cache.SetString(id, Ravik2::Key::Name, badge.name) ||
-        !cache.SetString(id, Ravik2::Key::Neuron, badge.neuron) ||
-        !cache.SetInt(id, Ravik2::Key::Expiry, 255)) {
-        Skip("line %d: the badge could not be stored", badge.line);
-        if (id != 0) cache.RemoveRecordById(id);
-        return 0;
-    }
+    // Made whole in one step: a save of the session never holds a badge without its RFID or
+    // its expiry.
+    const uint32_t id = cache.CreateRecord(
+        Ravik2::RecordType::Badge,
+        {{Ravik2::Key::Name, badge.name}, {Ravik2::Key::Neuron, badge.neuron}, {Ravik2::Key::Expiry, "255"}});
+    if (id == 0) Skip("line %d: the badge could not be stored", badge.line);
     return id;
 }
 

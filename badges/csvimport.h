@@ -83,6 +83,7 @@ private:
     bool m_cancelled = false;
     std::string m_reason;
     std::vector<Badge> m_badges;
+    std::vector<std::string> m_fields;  // the fields of the line being read
     int m_skipped = 0;
     std::vector<std::string> m_reasons;
 };

@@ -6,6 +6,7 @@
 #include "badges/badgestext.h"
 #include "core/badgeids.h"
 #include "core/cache.h"
+#include "core/lock.h"
 #include "core/numbers.h"
 #include "core/records.h"
 #include "core/storeread.h"
@@ -108,6 +109,9 @@ std::string RowCountText(int rows, bool afterInsert) {
 
 Forms::Refusal AddCandidate(CCache& store, const Candidate& candidate, uint32_t& created) {
     created = 0;
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!Ravik2::LockStore(lock, "Enrolment::AddCandidate")) return Forms::StoreBusy();
     const uint64_t id = Ravik2::HexToUInt64(candidate.rfid);
     if (!Ravik2::IsBadgeId(id))
         return {Ravik2::IDS_LOW_BITS_ZERO, Ravik2::NoBadgeIdText(id), 0, Forms::Shown::Plain};

@@ -6,9 +6,11 @@
 
 #include "core/cache.h"
 #include "core/cp1252case.h"
+#include "core/lock.h"
 #include "core/records.h"
 #include "core/storeread.h"
 #include "core/storeusers.h"
+#include "core/utils.h"
 
 namespace Badges::Lists {
 
@@ -101,6 +103,9 @@ void CGroupedListForm::SortGroups(std::vector<GroupRow>& rows, int column, bool 
 }
 
 uint32_t CGroupedListForm::NewGroup(const std::string& name, std::string& storedName) {
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!Ravik2::LockStore(lock, "CGroupedListForm::NewGroup")) return 0;
     const uint32_t group = m_store.CreateRecord(Ravik2::RecordType::Group);
     if (group == 0) return 0;
     m_store.SetString(group, Ravik2::Key::MembersPID, m_kind.recordType);

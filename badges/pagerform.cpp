@@ -2,6 +2,7 @@
 
 #include "badges/badgestext.h"
 #include "core/cache.h"
+#include "core/lock.h"
 #include "core/numbers.h"
 #include "core/records.h"
 #include "core/storeread.h"
@@ -50,6 +51,12 @@ bool CPagerForm::Save(uint32_t pager, const Row& row, const Forms::Ask&, Forms::
     saved = 0;
     refusal = Check(row);
     if (refusal) return false;
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!Ravik2::LockStore(lock, "CPagerForm::Save")) {
+        refusal = Forms::StoreBusy();
+        return false;
+    }
     if (pager == 0) {
         pager = m_store.CreateRecord(Ravik2::RecordType::Pager);
         if (pager == 0) {

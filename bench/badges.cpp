@@ -23,6 +23,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -216,6 +217,65 @@ void BM_ImportCsv(benchmark::State& state) {
         static_cast<double>(importTime.count()) / static_cast<double>(floorTime.count());
 }
 BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Python's csv module reading the file into a list of rows once, in a new interpreter: the
+// processor seconds of the read (the interpreter's start not counted); 0 when python3 cannot
+// be run.
+double PythonCsvSeconds(const std::string& path) {
+    const std::string command =
+        "python3 -c 'import csv,sys,time\nt=time.process_time()\n"
+        "rows=list(csv.reader(open(sys.argv[1],newline=\"\")))\nprint(time.process_time()-t)' " +
+        path;
+    double seconds = 0;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return 0;
+    if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = 0;
+    ::pclose(pipe);
+    return seconds;
+}
+
+// The thread's processor time so far (a loaded machine stretches wall time, not this).
+double ThreadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// The whole import (open, read, store) of the 50,000 lines into a store of 5,000 badges against
+// python's csv reading the same file, in processor time. Each iteration times both, one after
+// the other, so that both meet the same load on a shared machine: ratio_to_python is the
+// median of the iterations' ratios, import_ms and python_ms the medians of their times.
+void BM_ImportCsvVsPython(benchmark::State& state) {
+    std::vector<double> imports, pythons, ratios;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<CCache>();
+        FillStore(*store);
+        state.ResumeTiming();
+        const double t0 = ThreadSeconds();
+        Badges::CCsvImport import;
+        import.Open(ImportFile());
+        if (import.Run(*store).imported != kLines) state.SkipWithError("not every line was imported");
+        const double spent = ThreadSeconds() - t0;
+        state.PauseTiming();
+        store.reset();
+        const double python = PythonCsvSeconds(ImportFile());
+        if (python <= 0) state.SkipWithError("python3 could not read the file");
+        imports.push_back(spent);
+        pythons.push_back(python);
+        ratios.push_back(spent / python);
+        state.ResumeTiming();
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    state.counters["import_ms"] = median(imports) * 1000;
+    state.counters["python_ms"] = median(pythons) * 1000;
+    state.counters["ratio_to_python"] = median(ratios);
+    state.counters["worst_ratio"] = ratios.empty() ? 0.0 : *std::max_element(ratios.begin(), ratios.end());
+}
+BENCHMARK(BM_ImportCsvVsPython)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // A 50 MB line of commas between two badge lines, imported in a child process: its wall time
 // (the benchmark's) and its peak memory, read with wait4 as /usr/bin/time -v reads it. The line

@@ -19,6 +19,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/utils.h"
 
 namespace RavikNG {
 
@@ -139,6 +140,9 @@ int CReaderManager::LoadSystemSettings() {
 }
 
 void CReaderManager::CreateSystemRecord() {
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!Ravik2::LockStore(lock, "CReaderManager::CreateSystemRecord")) return;
     const uint32_t id = m_store.CreateRecord(System);
     Ravik2::Trace("Create System object with id %d", static_cast<int>(id));
     m_store.SetInt(Ravik2::kSystemRecordId, Key::UseDhcp, 1);
@@ -157,6 +161,9 @@ void CReaderManager::CreateSystemRecord() {
 }
 
 void CReaderManager::CreateAllGroup(const char* membersType, int nameText, const char* traceFormat) {
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!Ravik2::LockStore(lock, "CReaderManager::CreateAllGroup")) return;
     const uint32_t id = m_store.CreateRecord(Group);
     Ravik2::Trace(traceFormat, static_cast<int>(id));
     m_store.SetString(id, Key::MembersPID, membersType);

@@ -100,6 +100,9 @@ void CReaderManager::CopyMasterRules(uint32_t source, uint32_t target) {
 
 uint32_t CReaderManager::CopyAction(uint32_t action, uint32_t target) {
     CCache& cache = m_store;
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!Ravik2::LockStore(lock, "CReaderManager::CopyAction")) return 0;
     if (action == 0 || target == 0) return 0;
     const uint32_t source = DWord(cache, action, Ravik2::Key::Master);
     const uint32_t copy = cache.CreateRecord(Output);
@@ -135,6 +138,9 @@ uint32_t CReaderManager::CopyAction(uint32_t action, uint32_t target) {
 
 uint32_t CReaderManager::CopyRule(uint32_t rule, uint32_t target, const std::map<uint32_t, uint32_t>& idMap) {
     CCache& cache = m_store;
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!Ravik2::LockStore(lock, "CReaderManager::CopyRule")) return 0;
     if (rule == 0 || target == 0) return 0;
     const uint32_t source = DWord(cache, rule, Ravik2::Key::Master);
     const uint32_t copy = cache.CreateRecord(Trigger);

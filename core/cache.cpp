@@ -15,6 +15,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/storestate.h"
+#include "core/utils.h"
 
 CCache g_Cache;
 
@@ -55,22 +56,10 @@ T Counted(CCache::Impl& s, T result) {
 
 // ---- Records ----
 
-uint32_t CCache::CreateRecord(const std::string& type) {
-    CACHE_GUARD(0);
-    return Counted(*m_impl, NewRecord(type));
-}
+namespace {
 
-uint32_t CCache::NewRecord(const std::string& type) {
-    Impl& s = *m_impl;
-    if (type == RecordType::System) {
-        if (s.Find(kSystemIdText)) return 0;
-        CCacheRecord* system = s.Create(kSystemIdText);
-        s.StoreField(*system, Key::ProgramId, RecordType::System);
-        s.StoreField(*system, Key::LastID, std::to_string(kFirstRecordId));
-        s.StoreField(*system, Key::Enabled, "1");
-        return kSystemRecordId;
-    }
-    CCacheRecord* system = s.Find(kSystemIdText);
+// The id a new record gets (see CreateRecord); 0 when none is left.
+uint32_t NextRecordId(CCache::Impl& s, CCacheRecord* system) {
     uint32_t next = system ? ULongOf(s.Get(*system, Key::LastID)) : 0;
     if (next == 0) next = kFirstRecordId;
     // Never land on an id in use: start above the largest id a record has had.
@@ -86,12 +75,64 @@ uint32_t CCache::NewRecord(const std::string& type) {
         Trace("CCache::CreateRecord -- the largest record id is taken; using the free id %lu\n",
               static_cast<unsigned long>(id));
     }
-    CCacheRecord* record = s.Create(IdText(static_cast<uint32_t>(id)));
+    return static_cast<uint32_t>(id);
+}
+
+}  // namespace
+
+uint32_t CCache::CreateRecord(const std::string& type) {
+    CACHE_GUARD(0);
+    return Counted(*m_impl, NewRecord(type));
+}
+
+uint32_t CCache::CreateRecord(const std::string& type, const FieldValues& fields) {
+    CACHE_GUARD(0);
+    Impl& s = *m_impl;
+    if (type == RecordType::System) {
+        const uint32_t id = NewRecord(type);
+        for (const auto& [key, value] : fields)
+            if (id != 0) s.SetValue(kSystemIdText, key, value);
+        return Counted(s, id);
+    }
+    CCacheRecord* system = s.Find(kSystemIdText);
+    const uint32_t id = NextRecordId(s, system);
+    if (id == 0) return 0;
+    CCacheRecord* record = s.Create(IdText(id));
+    record->fields.reserve(fields.size() + 2);
+    s.StoreField(*record, Key::ProgramId, type);
+    s.StoreField(*record, Key::Enabled, "1");
+    for (const auto& [key, value] : fields) {
+        if (!s.SetValue(record->idText, key, value)) {
+            s.RemoveRecord(IdText(id));
+            return 0;
+        }
+    }
+    // Listed under its type once whole: the type's name list takes its final name at once.
+    s.TypeAppend(type, *record);
+    if (system) s.StoreField(*system, Key::LastID, std::to_string(id + 1));
+    s.Changed();
+    return id;
+}
+
+uint32_t CCache::NewRecord(const std::string& type) {
+    Impl& s = *m_impl;
+    if (type == RecordType::System) {
+        if (s.Find(kSystemIdText)) return 0;
+        CCacheRecord* system = s.Create(kSystemIdText);
+        s.StoreField(*system, Key::ProgramId, RecordType::System);
+        s.StoreField(*system, Key::LastID, std::to_string(kFirstRecordId));
+        s.StoreField(*system, Key::Enabled, "1");
+        return kSystemRecordId;
+    }
+    CCacheRecord* system = s.Find(kSystemIdText);
+    const uint32_t id = NextRecordId(s, system);
+    if (id == 0) return 0;
+    CCacheRecord* record = s.Create(IdText(id));
     s.StoreField(*record, Key::ProgramId, type);
     s.TypeAppend(type, *record);
     s.StoreField(*record, Key::Enabled, "1");
-    if (system) s.StoreField(*system, Key::LastID, std::to_string(static_cast<uint32_t>(id + 1)));
-    return static_cast<uint32_t>(id);
+    if (system) s.StoreField(*system, Key::LastID, std::to_string(id + 1));
+    return id;
 }
 
 bool CCache::Exists(uint32_t id) {
@@ -504,9 +545,7 @@ uint32_t CCache::FindChildByName(uint32_t master, const std::string& kind, const
 
 uint32_t CCache::FindByNeuron(uint64_t neuron) {
     CACHE_GUARD(0);
-    char text[32];
-    std::snprintf(text, sizeof text, "%012llX", static_cast<unsigned long long>(neuron));
-    return m_impl->neurons.Get(text);
+    return m_impl->neurons.Get(UInt64ToHex12(neuron));
 }
 
 bool CCache::FindByNeuronLowBits(uint32_t lowBits, CDWordArray& out) {

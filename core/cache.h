@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/lock.h"
@@ -135,6 +136,12 @@ public:
     // the first free id at or above both "LastID" of record 1 (1001 when 0) and the largest id
     // in use + 1; "LastID" becomes id + 1. 0 on lock failure.
     uint32_t CreateRecord(const std::string& type);
+    // A new record of the type made whole: as CreateRecord and then SetString of each field in
+    // order (their rules apply: a "Neuron" another record holds, a "Name" made unique), all
+    // under one hold of the lock, so that a snapshot (a save) sees the record whole or not at
+    // all. A field refused leaves no record: 0, as on lock failure.
+    using FieldValues = std::vector<std::pair<std::string, std::string>>;
+    uint32_t CreateRecord(const std::string& type, const FieldValues& fields);
     bool Exists(uint32_t id);
     bool HasRecord(const std::string& idText);
     bool IsEnabled(uint32_t id);

@@ -140,11 +140,9 @@ void StoreState::NameRemove(TypeEntry& entry, std::string_view name, uint32_t id
     const std::string folded = Folded(name);
     const auto it = entry.names.find(folded);
     if (it == entry.names.end()) return;
-    if (all)
-        RemoveAll(it->second, id);
-    else
-        RemoveOne(it->second, id);
-    if (it->second.empty()) {
+    it->second.Remove(id, all);
+    // The records without a name stand under "": that entry is kept for the next new record.
+    if (it->second.empty() && !folded.empty()) {
         entry.names.erase(it);
         // A freed name may be the lowest free candidate of its base again.
         const std::string_view base = CandidateBase(folded);
@@ -245,16 +243,19 @@ bool StoreState::SetValue(std::string_view idText, std::string_view key, std::st
                 return false;
             }
         }
-        const std::string previous(Get(*record, Key::Neuron));
+        // Peeked, not read: reading a missing field would add it only to be set below.
+        const FieldText* had = record->Peek(Key::Neuron);
+        const std::string previous(had ? had->View() : std::string_view());
         if (!previous.empty()) neurons.Drop(previous, id);
         if (value != kNoNeuron) neurons.Set(value, id);
         NeuronLowBitsDrop(previous, id);
         NeuronLowBitsAdd(value, id);
     } else if (EqualNoCase(key, Key::Name)) {
-        const std::string type(Get(*record, Key::ProgramId));
+        const FieldText* typeField = record->Peek(Key::ProgramId);
+        const std::string type(typeField ? typeField->View() : std::string_view());
         value = UniqueName(id, type, value);
         if (type == RecordType::Badge) {
-            badgeNames.Drop(Get(*record, Key::Name), id);
+            if (const FieldText* had = record->Peek(Key::Name)) badgeNames.Drop(had->View(), id);
             badgeNames.Set(value, id);
         }
     } else if (EqualNoCase(key, Key::MasterId)) {
@@ -418,7 +419,7 @@ uint32_t StoreState::FindInType(std::string_view type, std::string_view name) {
     if (it == entry.names.end() || it->second.empty()) return 0;
     if (it->second.size() == 1) return it->second.front();
     for (uint32_t id : entry.Ids())
-        if (Contains(it->second, id)) return id;
+        if (std::find(it->second.begin(), it->second.end(), id) != it->second.end()) return id;
     return 0;
 }
 

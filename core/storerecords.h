@@ -310,14 +310,24 @@ public:
         if (capacity > capacity_) MoveTo(capacity);
     }
     void push_back(Field&& field) {
-        if (size_ == capacity_) MoveTo(capacity_ ? 2 * capacity_ : 4);
+        // A new record gets room for the fields most records have (a badge holds five to
+        // seven), so that making one moves its list once at most.
+        if (size_ == capacity_) MoveTo(capacity_ ? 2 * capacity_ : 8);
         new (data_ + size_) Field(std::move(field));
         ++size_;
     }
     Field* insert(Field* at, Field&& field) {
         const size_t i = static_cast<size_t>(at - data_);
-        push_back(std::move(field));
-        std::rotate(data_ + i, data_ + size_ - 1, data_ + size_);
+        if (i == size_) {
+            push_back(std::move(field));
+            return data_ + i;
+        }
+        // The fields from i on move up one place, each once.
+        if (size_ == capacity_) MoveTo(2 * capacity_);
+        new (data_ + size_) Field(std::move(data_[size_ - 1]));
+        for (size_t j = size_ - 1; j > i; --j) data_[j] = std::move(data_[j - 1]);
+        data_[i] = std::move(field);
+        ++size_;
         return data_ + i;
     }
     Field* erase(Field* at) {
@@ -360,6 +370,44 @@ private:
     uint32_t owned_ : 1 = 0;  // data_ is the list's own (else lent, or none)
 };
 
+// The ids of the records of one type that bear one name, in the order they took it: nearly
+// always one, kept without an allocation of its own (an import of many badges makes one name
+// list entry per badge).
+class NameBearers {
+public:
+    bool empty() const { return size() == 0; }
+    size_t size() const { return m_more.empty() ? (m_hasOne ? 1 : 0) : m_more.size(); }
+    uint32_t front() const { return *begin(); }
+    const uint32_t* begin() const { return m_more.empty() ? &m_one : m_more.data(); }
+    const uint32_t* end() const { return begin() + size(); }
+    void push_back(uint32_t id) {
+        if (m_more.empty() && !m_hasOne) {
+            m_one = id;
+            m_hasOne = true;
+            return;
+        }
+        if (m_more.empty()) m_more.push_back(m_one);
+        m_hasOne = false;
+        m_more.push_back(id);
+    }
+    // Removes the first id (all: every id) equal to id.
+    void Remove(uint32_t id, bool all) {
+        if (!m_more.empty()) {
+            if (all)
+                RemoveAll(m_more, id);
+            else
+                RemoveOne(m_more, id);
+        } else if (m_hasOne && m_one == id) {
+            m_hasOne = false;
+        }
+    }
+
+private:
+    uint32_t m_one = 0;
+    bool m_hasOne = false;  // m_one is the one id (m_more is then empty)
+    CDWordArray m_more;     // two ids or more, every one of them
+};
+
 // One list of the type index, with the names of its records for the unique-name rule.
 struct TypeEntry {
     // The list in store order; read it through Ids().
@@ -378,7 +426,7 @@ struct TypeEntry {
     }
     // Folded "Name" value -> ids of this list's records bearing it (records without a name
     // stand under "").
-    std::unordered_map<std::string, CDWordArray> names;
+    std::unordered_map<std::string, NameBearers> names;
     // Folded base name -> n such that base_1 .. base_n are all known to be taken.
     std::unordered_map<std::string, uint32_t> taken;
     // The name lists are built on first use (a load leaves them unbuilt).

@@ -68,9 +68,15 @@ const DeviceTypeText kDeviceTypeTexts[] = {
 }  // namespace
 
 std::string UInt64ToHex12(uint64_t value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%012llX", static_cast<unsigned long long>(value));
-    return buffer;
+    // As "%012llX" writes it, without the formatter's cost (each look-up by id makes one).
+    char buffer[16];
+    size_t at = sizeof buffer;
+    do {
+        buffer[--at] = "0123456789ABCDEF"[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    while (at > sizeof buffer - 12) buffer[--at] = '0';
+    return std::string(buffer + at, sizeof buffer - at);
 }
 
 uint64_t ParseHex64(const char* text, size_t length, size_t* count) {

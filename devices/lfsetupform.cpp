@@ -1,6 +1,7 @@
 #include "devices/lfsetupform.h"
 
 #include "core/cache.h"
+#include "core/lock.h"
 #include "core/numbers.h"
 #include "core/records.h"
 #include "core/texts.h"
@@ -60,6 +61,12 @@ bool CLFSetupForm::Save(uint32_t id, const LFSetupRow& row, const Forms::Ask&, F
     saved = 0;
     refusal = Check(id, row);
     if (refusal) return false;
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!Ravik2::LockStore(lock, "CLFSetupForm::Save")) {
+        refusal = Forms::StoreBusy();
+        return false;
+    }
     if (id == 0) id = m_store.CreateRecord(Ravik2::RecordType::Lf);
     if (id == 0) {
         refusal = Forms::StoreBusy();

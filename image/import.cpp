@@ -187,6 +187,9 @@ std::string CImageImport::HeldText(int kind, const std::string& idText, uint32_t
 
 uint32_t CImageImport::CreateRule(const char* type, const TriggerRecord& t, const TriggerMessage& message,
                                   uint16_t holdTime) {
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!LockStore(lock, "CImageImport::CreateRule")) return 0;
     TraceObject(
         m_cache, m_master,
         "Add trigger:\n\t Core event [%d]\n\t Event data [%d]\n\t Timezone[%d]\n\t Activations [%d]\n\t "
@@ -263,6 +266,9 @@ void CImageImport::AddToBadgeLists(uint32_t badge, uint32_t ruleMask) {
 
 uint32_t CImageImport::CreateGroup(const char* membersType, const std::string& name,
                                    const CDWordArray& members) {
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!LockStore(lock, "CImageImport::CreateGroup")) return 0;
     const uint32_t group = m_cache.CreateRecord(RecordType::Group);
     if (group == 0) return 0;
     m_cache.SetString(group, Key::MembersPID, membersType);
@@ -332,6 +338,9 @@ uint32_t CImageImport::FindTimeZone(uint32_t word0, uint32_t word1) {
 }
 
 uint32_t CImageImport::CreateTimeZone(uint32_t word0, uint32_t word1) {
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!LockStore(lock, "CImageImport::CreateTimeZone")) return 0;
     const TimeZoneRecord record{word0, word1};
     const uint32_t id = m_cache.CreateRecord(RecordType::TimeZone);
     if (id == 0) return 0;
@@ -439,6 +448,9 @@ int CImageImport::ReadHolidays() {
                 }
                 const uint8_t types = FilterHolidayTypes(month, day, nibble);
                 if (types == 0) continue;
+                // Made whole under the store's lock: a snapshot sees it whole or not at all.
+                CLPSingleLock lock;
+                if (!LockStore(lock, "CImageImport::ImportHolidays")) continue;
                 const uint32_t id = m_cache.CreateRecord(RecordType::Holiday);
                 if (id == 0) continue;
                 int& hint = m_nameHints["Holiday"];

@@ -237,6 +237,9 @@ private:
     std::string CheckImage() const override;
     std::string CheckHolders(bool importRules, bool importBadges) override;
     void ImportBadges(int importBadgeNames) override;
+    // One badge record of the image into the store (made whole under the store's lock); false
+    // when none is stored.
+    bool ImportBadge(const BadgeRecord& record, const std::string& name, int importBadgeNames);
     int RuleCount() const override;
     void ImportRules() override;
     uint32_t ImportAction(int slot);
@@ -269,6 +272,7 @@ private:
     std::optional<std::unordered_map<uint32_t, std::vector<uint32_t>>> m_deviceLowBits;
     std::array<uint32_t, kActionSlots> m_actions{};
     uint32_t m_actionsCreated = 0;  // bit a: action slot a has its record
+    int m_badgesCreated = 0;        // the badges the import made so far
 };
 
 // The ESPA interface master's import.

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/cache.h"
+#include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
@@ -185,6 +186,9 @@ void CEspaLocalProcImport::ImportPagers(const std::map<int, uint32_t>& ruleMap) 
         if (record.pagerNumber == 0) continue;
         // A record of another kind holding the number was refused before the import began.
         const std::string digits = std::to_string(record.pagerNumber);
+        // A new pager is made whole under the store's lock: a snapshot sees it whole or not at all.
+        CLPSingleLock lock;
+        if (!LockStore(lock, "CEspaLocalProcImport::ImportPagers")) continue;
         uint32_t pager = m_cache.FindByNeuron(PagerNeuron(digits));
         const bool created = pager == 0;
         if (created) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/cache.h"
+#include "core/lock.h"
 #include "core/log.h"
 #include "core/numbers.h"
 #include "core/records.h"
@@ -155,35 +156,44 @@ int CLocalProcImport::RuleCount() const {
 void CLocalProcImport::ImportBadges(int importBadgeNames) {
     const int total = static_cast<int>(std::min<uint32_t>(m_image->badgeCount, kBadgeSlots));
     const int step = BeginBadges(total);
-    int created = 0;
+    m_badgesCreated = 0;
     for (int i = 0; i < total; ++i) {
         const BadgeRecord& record = m_image->badges[i];
         const std::string name = ReadFixed(m_image->badgeNames[i], kBadgeNameWidth);
-        // A record of another kind holding the id was refused before the import began.
-        uint32_t badge = FindImageBadge(record.badgeId);
-        if (record.badgeId == 0) {
+        if (record.badgeId == 0)
             TraceObject(m_cache, m_master, "Badge record %d has no badge id: skipped\n", i);
-        } else if (badge == 0) {
-            badge = m_cache.CreateRecord(RecordType::Badge);
-            if (badge != 0) {
-                ++created;
-                m_cache.SetString(badge, Key::Neuron, UInt64ToHex12(record.badgeId));
-                m_cache.SetString(badge, Key::Name, name);
-            }
-        } else if (importBadgeNames) {
-            m_cache.SetString(badge, Key::Name, name);
-        }
-        if (badge != 0) {
-            const uint32_t expiry =
-                record.expirySlot < static_cast<uint32_t>(kExpirySlots)
-                    ? ExpiryValue(m_cache, m_master, m_image->expiries[record.expirySlot].expiry)
-                    : kNoExpiry;
-            m_cache.SetULong(badge, Key::Expiry, expiry);
-            AddToBadgeLists(badge, record.triggerMask);
-        }
+        else
+            ImportBadge(record, name, importBadgeNames);
         ProgressStep(i + 1, total, step);
     }
-    EndBadges(created, total);
+    EndBadges(m_badgesCreated, total);
+}
+
+bool CLocalProcImport::ImportBadge(const BadgeRecord& record, const std::string& name, int importBadgeNames) {
+    // A new badge is made whole under the store's lock: a snapshot sees it whole or not at all.
+    CLPSingleLock lock;
+    if (!LockStore(lock, "CLocalProcImport::ImportBadges")) return false;
+    // A record of another kind holding the id was refused before the import began.
+    uint32_t badge = FindImageBadge(record.badgeId);
+    if (badge == 0) {
+        badge = m_cache.CreateRecord(RecordType::Badge);
+        if (badge != 0) {
+            ++m_badgesCreated;
+            m_cache.SetString(badge, Key::Neuron, UInt64ToHex12(record.badgeId));
+            m_cache.SetString(badge, Key::Name, name);
+        }
+    } else if (importBadgeNames) {
+        m_cache.SetString(badge, Key::Name, name);
+    }
+    if (badge != 0) {
+        const uint32_t expiry =
+            record.expirySlot < static_cast<uint32_t>(kExpirySlots)
+                ? ExpiryValue(m_cache, m_master, m_image->expiries[record.expirySlot].expiry)
+                : kNoExpiry;
+        m_cache.SetULong(badge, Key::Expiry, expiry);
+        AddToBadgeLists(badge, record.triggerMask);
+    }
+    return badge != 0;
 }
 
 void CLocalProcImport::ImportRules() {
@@ -245,6 +255,9 @@ void CLocalProcImport::ImportRules() {
 }
 
 uint32_t CLocalProcImport::ImportAction(int slot) {
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!LockStore(lock, "CLocalProcImport::ImportAction")) return 0;
     if (m_actionsCreated >> slot & 1u) return m_actions[slot];
     m_actionsCreated |= 1u << slot;
     const ActionRecord& r = m_image->actions[slot];
@@ -427,6 +440,9 @@ int CLocalProcImport::GetDeviceInfo(uint32_t deviceId, std::string& typeName, st
 }
 
 uint32_t CLocalProcImport::CreateSlave(uint32_t deviceId, uint32_t masterId) {
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!LockStore(lock, "CLocalProcImport::CreateSlave")) return 0;
     TraceObject(m_cache, masterId, "Create slave id %lu\n", static_cast<unsigned long>(deviceId));
     std::string typeName, name;
     const int index = GetDeviceInfo(deviceId, typeName, name);
@@ -451,6 +467,9 @@ uint32_t CLocalProcImport::CreateSlave(uint32_t deviceId, uint32_t masterId) {
 }
 
 uint32_t CLocalProcImport::CreateLFDevice(int index) {
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!LockStore(lock, "CLocalProcImport::CreateLFDevice")) return 0;
     if (index < 0 || index >= kRfDeviceSlots) return 0;
     const DeviceRecord& d = m_image->devices[index];
     const std::string lfText = LFIdText(d.lfId);

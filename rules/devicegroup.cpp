@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "core/cache.h"
+#include "core/lock.h"
 #include "core/records.h"
+#include "core/utils.h"
 
 namespace Rules {
 
@@ -42,6 +44,9 @@ uint32_t FindDeviceGroup(CCache& store, uint32_t master, const CDWordArray& ids)
 
 uint32_t FindOrMakeDeviceGroup(CCache& store, uint32_t master, const std::string& membersType,
                                const CDWordArray& ids, CDWordArray& unusedGroups) {
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!Ravik2::LockStore(lock, "FindOrMakeDeviceGroup")) return 0;
     if (const uint32_t group = FindDeviceGroup(store, master, ids)) {
         CCache::RemoveId(unusedGroups, group);
         return group;

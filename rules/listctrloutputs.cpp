@@ -125,6 +125,10 @@ bool CListCtrlOutputs::SaveRow(int row, CDWordArray& groups) {
     return false;
 }
 
+bool CListCtrlOutputs::WriteRow(int row, CDWordArray& groups) {
+    return HasRow(row) && m_form.Write(GetItemData(row), RowValues(row), groups);
+}
+
 bool CListCtrlOutputs::IsRowChanged(int row) const {
     const uint32_t id = GetItemData(row);
     if (id == 0) return false;
@@ -253,6 +257,7 @@ void CListCtrlOutputs::EndNameEdit(int row, int column, const QString& typed) {
         ActionRow values = RowValues(row);
         values.duration = text;
         SetRowValues(row, values);
+        emit rowEdited(row);
         return;
     }
     if (column != kName) return;
@@ -294,6 +299,7 @@ void CListCtrlOutputs::ApplyChoice(const CCellEditEnd& edit) {
             values.port = code == OutputPort::kShowDevices ? OutputPort::kNone : code;
         }
         SetRowValues(row, values);
+        emit rowEdited(row);
         return;
     }
     if (edit.column == kName || edit.column == kDuration) {
@@ -301,6 +307,7 @@ void CListCtrlOutputs::ApplyChoice(const CCellEditEnd& edit) {
         if (!edit.text || !FromQ(*edit.text, text)) return;
         (edit.column == kName ? values.name : values.duration) = text;
         SetRowValues(row, values);
+        emit rowEdited(row);
         return;
     }
     if (edit.column != kDevices) return;
@@ -310,6 +317,7 @@ void CListCtrlOutputs::ApplyChoice(const CCellEditEnd& edit) {
         values.port = OutputPort::kNone;
     values.devices = ids;
     SetRowValues(row, values);
+    emit rowEdited(row);
 }
 
 // ---- Drawing, buttons, menu

@@ -38,6 +38,9 @@ public:
     void LoadRow(int row);
     // Checks the row and writes it to its record; false after the refusal's message.
     bool SaveRow(int row, CDWordArray& groups);
+    // Writes the row to its record as it stands, unchecked (the page checks it with SaveRow when
+    // it is left); false when it could not be written.
+    bool WriteRow(int row, CDWordArray& groups);
     // Whether the row holds other values than its record (an edit not yet stored).
     bool IsRowChanged(int row) const;
 
@@ -66,6 +69,9 @@ signals:
     void listLabelEdited(uint32_t id);
     // The new name is stored: the page reloads the rows.
     void reloadActions();
+    // A cell edit changed the row's values (a port, an action, a duration, the devices): the
+    // page keeps them on disk at once.
+    void rowEdited(int row);
 
 protected:
     // A new row: empty values named by its text.

@@ -7,9 +7,11 @@
 
 #include "core/cache.h"
 #include "core/duration.h"
+#include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
+#include "core/utils.h"
 #include "rules/devicegroup.h"
 #include "rules/rulestext.h"
 #include "rules/timemanagementform.h"
@@ -363,12 +365,9 @@ bool COutputForm::Save(uint32_t id, const ActionRow& row, const Forms::Ask& ask,
 
     m_store.SetStdString(id, Key::Name, row.name);
     const bool byLocation = IsByLocation(row.devices);
-    CDWordArray collected;
     uint32_t limit = kNoLimit;
     for (uint32_t device : row.devices) {
-        if (device == 0) continue;
-        collected.push_back(device);
-        if (device == kByLocationId) continue;
+        if (device == 0 || device == kByLocationId) continue;
         const std::string type = Type(device);
         if (type == RecordType::Trigger) continue;
         if (port == kDisplay && !EqualNoCase(type, RecordType::Rdu)) return refuse(IDS_DISPLAY_RDU_ONLY);
@@ -377,20 +376,33 @@ bool COutputForm::Save(uint32_t id, const ActionRow& row, const Forms::Ask& ask,
     }
     if (!IsSpecialPort(port) && !byLocation && (port < 0 || static_cast<uint32_t>(port) >= limit))
         return refuse(IDS_PORT_MISSING, {std::to_string(port)});
+    return Write(id, row, groups);
+}
 
-    m_store.SetInt(id, Key::Port, port);
+bool COutputForm::Write(uint32_t id, const ActionRow& row, CDWordArray& groups) {
+    using namespace OutputPort;
+    if (id == 0) return false;
+    CDWordArray collected;
+    for (uint32_t device : row.devices)
+        if (device != 0) collected.push_back(device);
+    // Written together: a save of the session sees the action whole.
+    CLPSingleLock lock;
+    if (!LockStore(lock, "COutputForm::Save")) return false;
+    m_store.SetStdString(id, Key::Name, row.name);
+    // A cell not yet chosen is stored as -1, which loads as not chosen.
+    m_store.SetInt(id, Key::Port, row.port);
     m_store.SetULong(id, Key::Master, m_master);
     m_store.SetStdString(id, Key::Action, std::to_string(row.action));
     m_store.SetStdString(id, Key::Duration, row.duration);
-    if (byLocation) {
+    if (IsByLocation(row.devices)) {
         m_store.SetStdString(id, Key::Devices, std::to_string(kByLocationId));
-    } else if (port == kRule) {
+    } else if (row.port == kRule) {
         m_store.SetIdList(id, Key::Devices, collected);
     } else if (collected.size() > 1) {
         const uint32_t group =
             FindOrMakeDeviceGroup(m_store, m_master, RecordType::RfReader, collected, groups);
         if (group == 0 || !m_store.SetULong(id, Key::Devices, group)) {
-            Ravik2::Trace("COutputForm::Save -- action %u could not be written to the store\n", id);
+            Trace("COutputForm::Save -- action %u could not be written to the store\n", id);
             return false;
         }
     } else {

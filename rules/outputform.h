@@ -85,6 +85,10 @@ public:
     // message (record id 0, or No to the time-frame question).
     bool Save(uint32_t id, const ActionRow& row, const Forms::Ask& ask, Forms::Refusal& refusal,
               CDWordArray& groups);
+    // Writes the row to its record as it stands, unchecked (a cell not yet chosen stored as -1),
+    // all its fields under one hold of the store's lock: the page keeps what a cell shows on
+    // disk as soon as it is set, and checks the row with Save when it is left.
+    bool Write(uint32_t id, const ActionRow& row, CDWordArray& groups);
 
     // The commands "Activate outputs" (activate) or "Reset outputs" send for the row; false with
     // the refusal (an empty port, action, duration or device list, or a stored duration that is

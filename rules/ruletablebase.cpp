@@ -119,6 +119,13 @@ int CRuleTableBase::SaveRow(int row, CDWordArray& unusedGroups, int ask) {
     return stored ? 1 : 0;
 }
 
+bool CRuleTableBase::WriteRow(int row, CDWordArray& unusedGroups) {
+    if (!HasRow(row)) return false;
+    Forms::Refusal refusal;
+    CRuleForm form(m_store, m_kind, m_master);
+    return form.Save(GetItemData(row), RowValues(row), {}, refusal, unusedGroups);
+}
+
 bool CRuleTableBase::IsRowChanged(int row) const {
     RuleRow stored;
     if (!LoadRuleRow(m_store, GetItemData(row), stored)) return false;

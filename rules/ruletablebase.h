@@ -46,6 +46,9 @@ public:
     int SaveRow(int row, CDWordArray& unusedGroups, int ask);
     // Whether the row holds other values than its record (an edit not yet stored).
     bool IsRowChanged(int row) const;
+    // Writes the row to its record as it stands, unchecked and without a question (the page
+    // checks it with SaveRow when it is left); false when it could not be written.
+    bool WriteRow(int row, CDWordArray& unusedGroups);
     // The choices behind a cell (codes for columns 1 and 2, device names for column 3).
     QStringList GetCellChoices(int row, int column);
     // Stores the login user and sets every row's buttons.
@@ -77,6 +80,9 @@ signals:
     void listLabelEdited(uint32_t ruleId);
     // A name edit was stored: the page reloads its action rows.
     void reloadActions();
+    // A cell edit changed the row's values (an event, a data value, the devices or inputs): the
+    // page keeps them on disk at once.
+    void rowEdited(int row);
 
 protected:
     // A new row: empty values named by its text.

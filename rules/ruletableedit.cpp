@@ -86,6 +86,7 @@ void CRuleTableBase::OpenInputs(int row) {
     values.inputs = dialog.GetValueText();
     values.deviceText = dialog.GetDisplayText();
     SetRowValues(row, values);
+    emit rowEdited(row);
 }
 
 bool CRuleTableBase::OnBeginLabelEdit(int row) {
@@ -126,6 +127,7 @@ void CRuleTableBase::OnEndLabelEdit(const CCellEditEnd& edit) {
         } else {
             SetItemText(row, edit.column, value);
         }
+        if (!labelEdit || edit.column != kNameColumn) emit rowEdited(row);
     }
     if (m_editColumn != -1) m_editColumn = -1;
     viewport()->update();

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "core/cache.h"
+#include "core/lock.h"
 #include "core/records.h"
 #include "core/utils.h"
 #include "rules/outputform.h"
@@ -58,6 +59,9 @@ std::string CTriggerForm::CurrentUser() const {
 // ---- New records
 
 uint32_t CTriggerForm::CreateRule(uint32_t master, Kind kind) {
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!Ravik2::LockStore(lock, "CTriggerForm::CreateRule")) return 0;
     const uint32_t id =
         m_store.CreateRecord(kind == Kind::Espa ? RecordType::EspaTrigger : RecordType::Trigger);
     if (id == 0) return 0;
@@ -68,6 +72,9 @@ uint32_t CTriggerForm::CreateRule(uint32_t master, Kind kind) {
 }
 
 uint32_t CTriggerForm::CreateAction(uint32_t master) {
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!Ravik2::LockStore(lock, "CTriggerForm::CreateAction")) return 0;
     const uint32_t id = m_store.CreateRecord(RecordType::Output);
     if (id == 0) return 0;
     m_store.SetULong(id, Key::Master, master);

@@ -204,7 +204,10 @@ bool CTriggerPage::OnInitDialog() {
          {static_cast<CRuleTableBase*>(m_rules), static_cast<CRuleTableBase*>(m_espas)}) {
         connect(table, &CRuleTableBase::listLabelEdited, this, &CTriggerPage::OnListLabelEdited);
         connect(table, &CRuleTableBase::reloadActions, this, &CTriggerPage::OnReloadActions);
+        connect(table, &CRuleTableBase::rowEdited, this,
+                [this, table](int row) { KeepEditedRule(*table, row); });
     }
+    connect(m_actions, &CListCtrlOutputs::rowEdited, this, [this](int row) { KeepEditedAction(row); });
     connect(m_actions, &CListCtrlOutputs::listLabelEdited, this, &CTriggerPage::OnListLabelEdited);
     connect(m_actions, &CListCtrlOutputs::reloadActions, this, &CTriggerPage::OnReloadActions);
     QWidget* order[] = {m_masters, m_downloadButton, m_addRule,       m_deleteRules, m_rules,

@@ -6,6 +6,7 @@
 // row is marked and holds the operator there), and starts "Download LP". Only "Admin" edits.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "controls/listctrlex.h"
@@ -19,6 +20,7 @@ class CIconButton;
 class CListCtrlEspas;
 class CListCtrlOutputs;
 class CListCtrlTriggers;
+class CRuleTableBase;
 class CTranparentStatic;
 class QComboBox;
 class QLabel;
@@ -88,6 +90,13 @@ private:
     bool SaveRfMasterRules(int ask);
     bool SaveEspaMasterRules(int ask);
     bool FinishSave(const CDWordArray& groupsLeft);
+    // A cell edit of the row: its values are written to its record at once, unchecked, so that
+    // what the grid shows is in the store (and soon on disk); the row is checked when the master
+    // or the page is left, as every changed row is.
+    template <class Table>
+    void KeepEditedRow(Table& table, int row);
+    void KeepEditedRule(CRuleTableBase& table, int row);
+    void KeepEditedAction(int row);
     bool Ask(int textId);
     void EnableMasterList(bool enable);
     // Repaints the sheet behind the Download LP button, enlarged by the amounts.
@@ -109,6 +118,8 @@ private:
     bool m_loading = false;          // rows change by the page's own hand: no linking
     int m_storedActionRows = -1;     // rows the last action save stored before a refusal; -1 all
     bool m_refusedThisTurn = false;  // a save was refused since the event loop last ran
+    // The records whose rows were edited in the grid and not yet stored through their checks.
+    std::set<uint32_t> m_editedRecords;
 
     CIconButton* m_downloadButton = nullptr;
     CIconButton* m_deleteActions = nullptr;

@@ -7,6 +7,7 @@
 #include "controls/pagecontext.h"
 #include "controls/qtext.h"
 #include "core/cache.h"
+#include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
 #include "rules/listctrlespas.h"
@@ -199,13 +200,38 @@ void CTriggerPage::OnReloadActions() {
 
 // ---- Saving
 
+template <class Table>
+void CTriggerPage::KeepEditedRow(Table& table, int row) {
+    const uint32_t record = table.GetItemData(row);
+    if (record == 0 || !table.IsRowChanged(row)) return;
+    m_editedRecords.insert(record);
+    CDWordArray groups = m_form.DeviceGroups(m_currentMaster);
+    if (!table.WriteRow(row, groups)) {
+        Ravik2::Trace("CTriggerPage -- the edit of row %d (record %u) could not be written\n", row, record);
+        return;
+    }
+    // A device group the row no longer names goes, as after a save of the page.
+    m_form.DeleteUnusedGroups(groups);
+}
+
+void CTriggerPage::KeepEditedRule(CRuleTableBase& table, int row) {
+    KeepEditedRow(table, row);
+}
+
+void CTriggerPage::KeepEditedAction(int row) {
+    KeepEditedRow(*m_actions, row);
+}
+
 template <class Table, class Save>
 bool CTriggerPage::SaveRows(Table& table, Save save, bool everyRow) {
     for (int row = 0; row < table.GetItemCount(); ++row) {
         // Rows nobody changed stay as stored: an imported row the checks refuse does not hold
-        // the operator who only looked at it.
-        if (!everyRow && !table.IsRowChanged(row)) continue;
+        // the operator who only looked at it. A row edited in the grid is already in the
+        // store, and is checked all the same.
+        const uint32_t record = table.GetItemData(row);
+        if (!everyRow && !table.IsRowChanged(row) && m_editedRecords.count(record) == 0) continue;
         if (save(row)) {
+            m_editedRecords.erase(record);
             table.SetRowFlags(row, CListCtrlEx::kMarked, false);
             continue;
         }

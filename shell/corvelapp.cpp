@@ -118,6 +118,25 @@ int CCorvelApp::Run() {
 void CCorvelApp::InitInstance() {
     m_sheet = std::make_unique<CLCPropertySheet>(m_store, m_manager, m_prompter, *this);
     if (onSheetCreated) onSheetCreated(*m_sheet);
+    // A termination signal ends the sheet as its close button would, but without asking the
+    // pages. Boxes still open are closed for it (until the sheet's loop has ended), those of
+    // the start (a second instance, a damaged store) too: the start then goes no further.
+    bool loopEnded = false;
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [this, &loopEnded] {
+        if (!loopEnded) CloseModalDialogs(m_sheet.get());
+    });
+    CTerminateSignals terminateSignals([this, &loopEnded, &closer] {
+        if (!m_sheet) return;
+        if (loopEnded) {
+            // The end is under way (a failed save's message waits): it goes on.
+            CloseModalDialogs(m_sheet.get());
+            return;
+        }
+        OnTerminateSignal();
+        closer.start();
+    });
     switch (TakeInstanceLock()) {
         case CFileLock::Result::Held:
             ReportOneInstance();
@@ -130,32 +149,12 @@ void CCorvelApp::InitInstance() {
         case CFileLock::Result::Owned:
             break;
     }
-    {
-        // A termination signal ends the sheet as its close button would, but without asking
-        // the pages. Boxes still open are closed for it (until the sheet's loop has ended).
-        bool loopEnded = false;
-        QTimer closer;
-        closer.setInterval(50);
-        QObject::connect(&closer, &QTimer::timeout, [this, &loopEnded] {
-            if (!loopEnded) CloseModalDialogs(m_sheet.get());
-        });
-        CTerminateSignals terminateSignals([this, &loopEnded, &closer] {
-            if (!m_sheet) return;
-            if (loopEnded) {
-                // The end is under way (a failed save's message waits): it goes on.
-                CloseModalDialogs(m_sheet.get());
-                return;
-            }
-            OnTerminateSignal();
-            closer.start();
-        });
-        m_sheet->DoModal([this, &loopEnded] {
-            loopEnded = true;
-            // The end saves the store itself; no write of the session runs beside it.
-            if (m_saver) m_saver->Stop();
-        });
-        m_sheet.reset();
-    }
+    m_sheet->DoModal([this, &loopEnded] {
+        loopEnded = true;
+        // The end saves the store itself; no write of the session runs beside it.
+        if (m_saver) m_saver->Stop();
+    });
+    m_sheet.reset();
 }
 
 void CCorvelApp::OnTerminateSignal() {
@@ -178,8 +177,9 @@ int CCorvelApp::ExitInstance() {
     // A failure the sheet's own last save already showed is not shown twice for one close.
     const bool saved = !m_loaded || Save(!m_saveFailed && !m_ending);
     ReleaseInstanceLock();
-    if (m_lockFailed) return 2;
-    return saved ? 0 : 1;
+    if (m_lockFailed) return kExitLockFailed;
+    if (m_exitCode != 0) return m_exitCode;
+    return saved ? 0 : kExitNotSaved;
 }
 
 bool CCorvelApp::LoadDatabase() {
@@ -192,9 +192,9 @@ bool CCorvelApp::LoadDatabase() {
             // Not a store: whatever the file is, it is not written over.
             reason = GetResourceString(IDS_NOT_A_STORE);
         } else {
-            if (m_store.GetLoadDamage().Any() && !KeepDamagedStore()) return false;
+            if (m_store.GetLoadDamage().Any() && !KeepDamagedStore()) return Refuse();
             m_loaded = true;
-            CheckStoreFolder();
+            if (!m_ending) CheckStoreFolder();
             m_saver = std::make_unique<CStoreSaver>(
                 m_store,
                 [this](const std::string& file, const std::string& why) { ReportFailedSave(file, why); },
@@ -202,7 +202,9 @@ bool CCorvelApp::LoadDatabase() {
             QObject::connect(m_saver.get(), &CStoreSaver::Written, m_saver.get(),
                              [this] { ReportOutsideChange(); });
             m_saver->Start();
-            return true;
+            // A termination signal while a box of the start was open: the program ends here,
+            // the store saved by the end as after any session.
+            return !m_ending;
         }
     } else {
         reason = m_store.GetLastError();
@@ -211,6 +213,11 @@ bool CCorvelApp::LoadDatabase() {
     Ravik2::Trace("CCorvelApp::LoadDatabase -- fail to load %s: %s", shown.c_str(), reason.c_str());
     m_prompter.MessageBoxUtf8(PathMessage(IDS_STORE_NOT_READ, {{shown, true}, {reason}}), "",
                               Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+    return Refuse();
+}
+
+bool CCorvelApp::Refuse() {
+    m_exitCode = kExitStoreRefused;
     return false;
 }
 
@@ -244,6 +251,7 @@ bool CCorvelApp::TakeStoreLock() {
 }
 
 void CCorvelApp::ReportOneInstance() {
+    m_exitCode = kExitSecondInstance;
     // The running program's log is its own: this one writes none (and rotates none).
     AppLog().Silence();
     m_prompter.MessageBox(GetResourceString(IDS_ONE_INSTANCE), kInstanceCaption, Controls::BoxButtons::Ok,

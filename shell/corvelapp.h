@@ -39,8 +39,16 @@ public:
     // to it, so Qt takes it without a warning. Called before the QApplication.
     static bool PrepareRuntimeDirectory();
 
-    // InitInstance and ExitInstance: the program's exit code (0, 1 when the store could not be
-    // saved at the end, 2 when the instance lock could not be used).
+    // The program's exit codes: 0 after a session (also one ended by a termination signal with
+    // the store saved); 1 when the store could not be saved at the end; 2 when a lock file could
+    // not be used; a refusal to run: 3 when another Corvel runs (for this user, or on this
+    // store), 4 when the store is not read (unreadable, not a store, or damaged and its copy
+    // could not be kept).
+    static constexpr int kExitNotSaved = 1;
+    static constexpr int kExitLockFailed = 2;
+    static constexpr int kExitSecondInstance = 3;
+    static constexpr int kExitStoreRefused = 4;
+    // InitInstance and ExitInstance: the program's exit code.
     int Run();
     // Takes the instance lock and runs the sheet to its end. A second instance shows its
     // message and runs nothing; a lock file that cannot be used is shown with its path and
@@ -98,6 +106,8 @@ private:
     // when the file cannot be kept.
     bool KeepDamagedStore();
     void ReportFailedSave(const std::string& path, const std::string& reason);
+    // The load refuses the store (its message was shown): false, and the exit code says so.
+    bool Refuse();
 
     CCache& m_store;
     RavikNG::CReaderManager& m_manager;
@@ -110,5 +120,6 @@ private:
     bool m_loaded = false;      // this instance loaded the store
     bool m_saveFailed = false;  // the last save failed and its message was shown
     bool m_lockFailed = false;  // the instance lock could not be used
+    int m_exitCode = 0;         // a refusal to run (kExitSecondInstance, kExitStoreRefused)
     bool m_ending = false;      // a termination signal came: a failed save is logged, not shown
 };

@@ -9,6 +9,7 @@
 #include "comm/readermanager.h"
 #include "controls/pageinterfaces.h"
 #include "core/cache.h"
+#include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
 #include "core/utils.h"
@@ -31,6 +32,9 @@ std::string Hex(uint64_t value) {
 // An RF reader master or ESPA interface with the id and address.
 uint32_t CreateMaster(CCache& store, RavikNG::CReaderManager& manager, const char* type, uint64_t neuron,
                       const std::string& ip, const std::string& name, const DeviceAdded& added) {
+    // Made whole under the store's lock: a snapshot (a save) sees the record whole or not at all.
+    CLPSingleLock lock;
+    if (!Ravik2::LockStore(lock, "CreateMaster")) return 0;
     const uint32_t id = store.CreateRecord(type);
     if (id == 0) return 0;
     manager.CreateDevice(id, 1);
@@ -46,6 +50,7 @@ uint32_t CreateMaster(CCache& store, RavikNG::CReaderManager& manager, const cha
         store.SetString(id, Key::Name,
                         Bracketed(typeText, neuron != 0 ? Hex(neuron & 0xFFFFFF) : std::to_string(id)));
     manager.ReloadDevice(id);
+    lock.Unlock();
     added(id, std::string(type) == RecordType::RfReader);
     manager.SyncDevice(id, 4);
     return id;
@@ -100,6 +105,8 @@ uint32_t AddNewDevice(CCache& store, RavikNG::CReaderManager& manager, const New
     if (master == 0 && masterNeuron != 0)
         master = CreateMaster(store, manager, RecordType::RfReader, masterNeuron, ip, "", added);
 
+    CLPSingleLock lock;  // the record made whole, as a master's
+    if (!Ravik2::LockStore(lock, "AddDevice")) return 0;
     const uint32_t id = store.CreateRecord(type);
     if (id == 0) return 0;
     store.SetString(id, Key::Neuron, Ravik2::UInt64ToHex12(neuron));
@@ -111,6 +118,7 @@ uint32_t AddNewDevice(CCache& store, RavikNG::CReaderManager& manager, const New
                                   : (neuron != 0 ? Bracketed(typeText, Hex(neuron))
                                                  : Bracketed(typeText, std::to_string(id))));
     manager.ReloadDevice(id);
+    lock.Unlock();
     added(id, true);
     const bool addressFirst = type == RecordType::IoUnitEth || type == RecordType::RduEth;
     manager.SyncDevice(id, addressFirst ? 4 : 5);

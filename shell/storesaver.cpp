@@ -31,7 +31,9 @@ void CStoreSaver::Stop() {
 }
 
 void CStoreSaver::Tick() {
-    if (m_stopped || m_writing || m_reporting) return;
+    // The message of a failed write may be open: the writes go on behind it (its nested loop
+    // runs this timer), so an edit reaches the file as soon as the disk takes it.
+    if (m_stopped || m_writing) return;
     const auto now = m_timing.clock();
     const CStoreChanges changes = m_store.GetChangeCount();
     if (changes.committed != m_seen.committed) {
@@ -83,11 +85,15 @@ void CStoreSaver::OnFinished() {
         // Logged and told once while the writes keep failing for the same reason (a full disk
         // is not told at every retry); after the stop the program's last save tells its own.
         Ravik2::Trace("CStoreSaver -- fail to save %s: %s", result.path.c_str(), result.reason.c_str());
-        m_failure = result.reason;
-        if (m_report) {
-            m_reporting = true;  // no new write begins while the box is open
-            m_report(result.path, result.reason);
-            m_reporting = false;
+        // One message at a time: a write that fails for another reason while it is open is
+        // logged, and told once the message is closed should the writes still fail so.
+        if (!m_reporting) {
+            m_failure = result.reason;
+            if (m_report) {
+                m_reporting = true;
+                m_report(result.path, result.reason);
+                m_reporting = false;
+            }
         }
     }
     emit Written(result.ok);

@@ -6,7 +6,8 @@
 // only part that holds the store's lock) and writes it atomically; one write at a time. A failed write is
 // logged and reported once while writes keep failing for the same reason, and tried again on its own
 // every retry interval (and with the next change) until one succeeds: an edit made while the disk was
-// full reaches the file as soon as the disk takes it, without waiting for another edit.
+// full reaches the file as soon as the disk takes it, without waiting for another edit, also while
+// the message of the failure is still open.
 //
 // States: idle -> (change due) writing: snapshot, file -> (finished: ok) idle
 //                                                  -> (finished: failed) reporting -> retrying
@@ -78,9 +79,9 @@ private:
     std::chrono::steady_clock::time_point m_firstPending;  // the first committed change not written
     std::chrono::steady_clock::time_point m_lastWrite;     // the last write begun (or the start)
     int m_writes = 0;
-    std::string m_failure;    // the reason last told, until a write succeeds
-    bool m_retrying = false;  // the last write failed: the store is written again at the retry time
-    bool m_writing = false;   // a write was begun and its end not yet seen here
-    bool m_reporting = false;
+    std::string m_failure;     // the reason last told, until a write succeeds
+    bool m_retrying = false;   // the last write failed: the store is written again at the retry time
+    bool m_writing = false;    // a write was begun and its end not yet seen here
+    bool m_reporting = false;  // the message of a failed write is open
     bool m_stopped = true;
 };

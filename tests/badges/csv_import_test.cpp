@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -243,6 +244,53 @@ TEST_F(CsvImport, StoppedWhileStoringLeavesTheStoreAsItWas) {
         EXPECT_EQ(after, before);
     }
     EXPECT_TRUE(rolledBack);
+}
+
+// The session saves from snapshots taken while an import runs on a worker: every snapshot
+// holds each badge whole (name, RFID and expiry) or not at all, so a program killed in the
+// middle of an import leaves no half-made badge in its file.
+TEST_F(CsvImport, SnapshotsDuringAnImportHoldWholeBadges) {
+    std::string text;
+    for (int i = 1; i <= 20000; ++i)
+        text += "Visitor " + std::to_string(i) + "," + std::to_string(0x100000 + i) + "\r\n";
+    WriteAll(m_dir / "list.csv", text);
+    Badges::CCsvImport import;
+    ASSERT_TRUE(import.Open(m_dir / "list.csv"));
+    ASSERT_TRUE(import.Parse());
+    std::atomic<bool> done{false};
+    Badges::ImportCounts counts;
+    std::thread worker([&] {
+        import.Store(*m_store, counts);
+        done = true;
+    });
+    int snapshots = 0, partial = 0;
+    for (bool last = false; !last;) {
+        last = done;
+        CStoreSnapshot snapshot;
+        if (!m_store->TakeSnapshot(snapshot)) continue;
+        ++snapshots;
+        // Each record's lines, checked at the blank line that ends it.
+        std::string record;
+        for (size_t start = 0; start < snapshot.text.size();) {
+            size_t end = snapshot.text.find("\r\n", start);
+            if (end == std::string::npos) end = snapshot.text.size();
+            const std::string line = snapshot.text.substr(start, end - start);
+            start = end + 2;
+            if (!line.empty()) {
+                record += line + "\n";
+                continue;
+            }
+            const bool named = record.find("\nName=") != std::string::npos;
+            const bool whole = named && record.find("\nNeuron=0000") != std::string::npos &&
+                               record.find("\nExpiry=255\n") != std::string::npos;
+            if (record.find("ProgramId=RavikBadge\n") != std::string::npos && !whole) ++partial;
+            record.clear();
+        }
+    }
+    worker.join();
+    EXPECT_EQ(counts.imported, 20000);
+    EXPECT_GE(snapshots, 1);
+    EXPECT_EQ(partial, 0);
 }
 
 TEST(CsvImportRfid, FieldsAndTheirNeurons) {

@@ -14,23 +14,6 @@
 namespace pagetest {
 namespace {
 
-// Opens the in-place list of a rule cell as a person does: the row focused, a press in the
-// cell's marker square.
-QComboBox* OpenList(CListCtrlEx& table, int row, int column) {
-    table.SelectAndFocusRow(row);
-    const CCellRect cell = table.GetCellRect(row, column);
-    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(cell.right - 5, cell.top + 5));
-    return qobject_cast<QComboBox*>(table.GetInPlaceEditor());
-}
-
-// Clicks an entry of an open list's popup as a person does.
-void ClickEntry(QComboBox* list, int entry) {
-    ASSERT_GE(entry, 0);
-    QAbstractItemView* view = list->view();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      view->visualRect(view->model()->index(entry, 0)).center());
-}
-
 TEST_F(RulesPage, AnEventDataListClosedWithoutAPickKeepsAStoredValueItDoesNotOffer) {
     const PageSite s = PageSite::Make();
     const uint32_t rule = MakeRule(s.a, {{"Name", "Imported"}, {"Event", "5"}, {"EventData", "3"}});

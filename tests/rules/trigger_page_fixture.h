@@ -4,6 +4,7 @@
 // scripted prompter, opened as the sheet opens it (window, activation).
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
@@ -123,5 +124,22 @@ protected:
     testsupport::CScriptedPrompter prompter;
     std::unique_ptr<CTriggerPage> page;
 };
+
+// Opens the in-place list of a table cell as a person does: the row focused, a press in the
+// cell's marker square.
+inline QComboBox* OpenList(CListCtrlEx& table, int row, int column) {
+    table.SelectAndFocusRow(row);
+    const CCellRect cell = table.GetCellRect(row, column);
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(cell.right - 5, cell.top + 5));
+    return qobject_cast<QComboBox*>(table.GetInPlaceEditor());
+}
+
+// Clicks an entry of an open list's popup as a person does.
+inline void ClickEntry(QComboBox* list, int entry) {
+    ASSERT_GE(entry, 0);
+    QAbstractItemView* view = list->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(entry, 0)).center());
+}
 
 }  // namespace pagetest

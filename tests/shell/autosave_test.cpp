@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <csignal>
+#include <functional>
+#include <utility>
 
 #include "shell_fixture.h"
 
@@ -199,6 +201,49 @@ TEST_F(Autosave, FullDiskToldOnceThenWritten) {
     const std::string disk = ReadBytes(data + "/LPDB.txt");
     EXPECT_NE(disk.find("Name=Still full\r\n"), std::string::npos);
     EXPECT_NE(disk.find("Expiry=7\r\n"), std::string::npos);
+}
+
+// A prompter whose next box stays open while whileOpen runs (as a person away from the desk).
+class CBoxLeftOpen : public testsupport::CScriptedPrompter {
+public:
+    std::function<void()> whileOpen;
+    int MessageBox(const std::string& text, const std::string& caption, Controls::BoxButtons buttons,
+                   Controls::BoxIcon icon) override {
+        const int answer = CScriptedPrompter::MessageBox(text, caption, buttons, icon);
+        if (std::function<void()> work = std::exchange(whileOpen, {})) work();
+        return answer;
+    }
+};
+
+// The message of a failed write is left open: the quiet retries go on behind it, so once the
+// disk takes the store again an edit made meanwhile is on disk while the message still shows,
+// and no second message opens.
+TEST_F(Autosave, RetriesWhileTheFailureIsShown) {
+    ASSERT_TRUE(g_ownMounts) << "needs root: a tmpfs in a mount namespace of the test's own";
+    const std::string data = scratch / "data";
+    const CSmallTmpfs tmpfs(data);
+    ASSERT_EQ(tmpfs.Error(), "");
+    WriteBytes(data + "/LPDB.txt", kStore);
+    CBoxLeftOpen boxes;
+    app = std::make_unique<CCorvelApp>(g_Cache, manager, boxes, data + "/LPDB.txt");
+    app->saverTiming.clock = [this] { return now; };
+    ASSERT_TRUE(app->LoadDatabase());
+    CStoreSaver& saver = *app->GetSaver();
+    QObject::connect(&saver, &CStoreSaver::Written, [this] { ++written; });
+    tmpfs.Fill();
+    bool onDiskWhileOpen = false;
+    boxes.whileOpen = [&] {
+        tmpfs.MakeRoom();
+        g_Cache.SetString(2001, "Name", "Meanwhile");
+        now += CStoreSaver::Timing().retry;
+        onDiskWhileOpen = WaitUntil(
+            [&] { return ReadBytes(data + "/LPDB.txt").find("Name=Meanwhile\r\n") != std::string::npos; },
+            30000);
+    };
+    g_Cache.SetString(2001, "Name", "Full");
+    SettleAfterChange(saver);
+    EXPECT_TRUE(onDiskWhileOpen);
+    EXPECT_EQ(boxes.Calls().size(), 1u);
 }
 
 // The program, a process of its own, killed (SIGKILL) after each kind of edit once the edit is

@@ -156,13 +156,14 @@ TEST(StartupArguments, StorePath) {
 }
 
 // A second start while another process holds the instance lock shows the one-instance message
-// and ends without loading or saving: the store file keeps its bytes.
+// and ends without loading or saving, with the exit code of a refusal: the store file keeps its
+// bytes.
 TEST_F(Startup, SecondInstance) {
     WriteBytes(scratch / "LPDB.txt", "[1]\nProgramId=System\nCurrentUser=Admin\n");
     const QByteArray before = Sha256(scratch / "LPDB.txt");
     CLockHolder holder(scratch / "GlobalMutex");
     ASSERT_TRUE(holder.Locked());
-    EXPECT_EQ(RunProgram(""), 0);
+    EXPECT_EQ(RunProgram(""), CCorvelApp::kExitSecondInstance);
     ASSERT_EQ(prompter.Calls().size(), 1u);
     EXPECT_EQ(prompter.Calls()[0].text, "One Instance of Vava Programmer is already running!");
     EXPECT_EQ(prompter.Calls()[0].caption, "Ravik Local Processing");
@@ -177,7 +178,7 @@ TEST_F(Startup, SecondInstance) {
 TEST_F(Startup, UnreadableStore) {
     // A folder in the store file's place.
     std::filesystem::create_directory(scratch / "LPDB.txt");
-    EXPECT_EQ(RunProgram(""), 0);
+    EXPECT_EQ(RunProgram(""), CCorvelApp::kExitStoreRefused);
     ASSERT_EQ(Boxes(prompter).size(), 1u);
     EXPECT_EQ(
         Boxes(prompter)[0].rfind("The configuration store " + scratch / "LPDB.txt" + " cannot be read: ", 0),
@@ -199,7 +200,7 @@ TEST_F(Startup, UnreadableStore) {
     ASSERT_EQ(chown(other.Path().c_str(), 65534, 65534), 0);
     const std::string result = RunChildProgram(other.Path(), other.Path().c_str(), "", true);
     EXPECT_EQ(result.rfind(
-                  "exit 0\nsystem 0\nThe configuration store " + other / "LPDB.txt" + " cannot be read: ", 0),
+                  "exit 4\nsystem 0\nThe configuration store " + other / "LPDB.txt" + " cannot be read: ", 0),
               0u)
         << result;
     EXPECT_NE(result.find("Permission denied"), std::string::npos) << result;
@@ -298,7 +299,7 @@ TEST_F(Startup, OddFilesAreNotStores) {
         prompter.Clear();
         const std::string path = scratch / c.name;
         WriteBytes(path, c.bytes);
-        EXPECT_EQ(RunProgram(path), 0);
+        EXPECT_EQ(RunProgram(path), CCorvelApp::kExitStoreRefused);
         ASSERT_EQ(Boxes(prompter).size(), 1u);
         EXPECT_EQ(Boxes(prompter)[0], "The configuration store " + path +
                                           " cannot be read: the file holds no configuration store records\n"

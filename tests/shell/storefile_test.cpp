@@ -37,7 +37,7 @@ protected:
         return "exit 0\nsystem 1\n" + boxes + "lock " + folder + "\n";
     }
     std::string Refused(const std::string& reason) const {
-        return "exit 0\nsystem 0\nThe configuration store " + folder + "/LPDB.txt cannot be read: " + reason +
+        return "exit 4\nsystem 0\nThe configuration store " + folder + "/LPDB.txt cannot be read: " + reason +
                "\nThe program ends so that the file is not overwritten.\nlock " + folder + "\n";
     }
 
@@ -146,7 +146,7 @@ TEST_F(StoreFileStart, OneStoreHasOneProgram) {
             ::chmod(runtime.c_str(), 0700);
             if (asNobody) EXPECT_EQ(::chown(runtime.c_str(), 65534, 65534), 0);
             EXPECT_EQ(RunChildProgram(folder, runtime.c_str(), runtime, asNobody),
-                      "exit 0\nsystem 0\nOne Instance of Vava Programmer is already running!\nlock " +
+                      "exit 3\nsystem 0\nOne Instance of Vava Programmer is already running!\nlock " +
                           runtime + "\n");
             EXPECT_EQ(ReadBytes(folder + "/LPDB.txt"), before);
         }
@@ -179,6 +179,51 @@ TEST_F(StoreFileStart, TheMessageOfAStoreNotReadWhole) {
     EXPECT_EQ(app->Run(), 0);
     EXPECT_TRUE(shown.contains(QStringLiteral("were left out: 7 (1 in all)"))) << shown.toStdString();
     EXPECT_EQ(ReadBytes(scratch / "LPDB.txt.bak"), bytes);
+}
+
+// A termination signal while the message of a store read with lines left out (or cut off) is
+// open: the message closes, the program goes no further (no session starts) and ends as after a
+// session, the copy kept and the store saved with what was read.
+TEST_F(StoreFileStart, ASignalWhileTheDamageIsShownEndsTheProgram) {
+    const struct {
+        const char* name;
+        std::string tail;
+    } cases[] = {
+        {"stray line", "Call the installer\r\n"},
+        {"cut line", "[3001]\r\nName=Back do"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::EmptyGlobalStore();
+        std::filesystem::remove(scratch / "LPDB.txt.bak");
+        const std::string bytes = testsupport::SiteText("\r\n") + c.tail;
+        WriteBytes(scratch / "LPDB.txt", bytes);
+        Controls::CDesktopPrompter desktop;
+        bool boxShown = false, sessionRan = false;
+        QObject watch;  // its end stops the timers below, which read this iteration's locals
+        QTimer::singleShot(0, &watch, [&] {
+            boxShown = QApplication::activeModalWidget() != nullptr;
+            std::raise(SIGTERM);
+        });
+        app = std::make_unique<CCorvelApp>(g_Cache, manager, desktop, "");
+        // Should the start go on, the session is ended here (and the test fails).
+        QTimer end;
+        QObject::connect(&end, &QTimer::timeout, &watch, [&] {
+            if (!app->GetSheet() || !app->GetSheet()->IsDeviceManagerStarted()) return;
+            sessionRan = true;
+            std::raise(SIGTERM);
+        });
+        end.start(50);
+        EXPECT_EQ(app->Run(), 0);
+        EXPECT_TRUE(boxShown);
+        EXPECT_FALSE(sessionRan);
+        EXPECT_EQ(ReadBytes(scratch / "LPDB.txt.bak"), bytes);
+        const std::string saved = ReadBytes(scratch / "LPDB.txt");
+        EXPECT_NE(saved, bytes);
+        EXPECT_NE(saved.find("ProgramId=System\r\n"), std::string::npos);
+        EXPECT_EQ(saved.find("Call the installer"), std::string::npos);
+        app.reset();
+    }
 }
 
 // A store lock that cannot be used is told with its path and the reason; nothing is loaded or
