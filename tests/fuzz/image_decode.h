@@ -113,27 +113,13 @@ inline bool StoredNumber(const std::string& text, int64_t& value) {
     return true;
 }
 
-// Fields that today's builders still write cut to the image's width where they should refuse
-// the build: compared only as the width holds them. Each entry goes when the builders refuse
-// such a value (the mends are under way).
-struct KnownCut {
-    const char* key;
-    int64_t mask;
-};
-constexpr KnownCut kKnownCuts[] = {
-    {"Port", 0xFF},    // an action's output port: 257 is written as 1
-    {"Action", 0xFF},  // an action's activate/deactivate byte
-};
-
-// Whether the written value holds the stored text of the key: equal, or for a known cut equal
-// in the bits the field holds; a stored text that is no plain number is not compared.
+// Whether the written value holds the stored text of the key; a stored text that is no plain
+// number is not compared.
 inline bool Holds(CCache& store, uint32_t record, const char* key, int64_t written) {
     std::string text;
     store.GetStdString(record, key, text);
     int64_t stored = 0;
     if (!StoredNumber(text, stored)) return true;
-    for (const KnownCut& cut : kKnownCuts)
-        if (std::strcmp(cut.key, key) == 0) return (stored & cut.mask) == written;
     return stored == written;
 }
 

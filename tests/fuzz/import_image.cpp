@@ -73,18 +73,6 @@ bool HasTimeFrame(const uint8_t* image, std::pair<uint32_t, uint32_t> frame) {
 // Whether the rebuilt image holds the rule of the imported image: a trigger of the same event,
 // event data, hold time and (where the image has one) message, whose time frames are those
 // the imported rule named.
-// Rules that today's import keeps without the record they name, which the builder then leaves
-// out: not compared. Each goes when the import refuses such a rule (the mend is under way).
-// - An LF rule whose LF id names no standalone LF device entry of the image (type code 7 or
-//   11): the import finds or makes no LF device for it and keeps the rule without one.
-bool KnownUnresolved(const uint8_t* imported, FuzzImage::Kind kind, const FuzzImage::Trigger& t) {
-    if (t.event != FuzzImage::kEventLf) return false;
-    for (const FuzzImage::Device& d : FuzzImage::Devices(imported, kind))
-        if (!d.inputEntry && (d.lfId & 0xFF) == t.eventData && (d.typeCode == 7 || d.typeCode == 11))
-            return false;
-    return true;
-}
-
 bool HoldsTrigger(const uint8_t* imported, const uint8_t* rebuilt, FuzzImage::Kind kind,
                   const FuzzImage::Trigger& t) {
     for (const FuzzImage::Trigger& r : FuzzImage::Triggers(rebuilt, kind)) {
@@ -116,7 +104,7 @@ bool Rebuilds(CCache& store, uint32_t master, const uint8_t* imported, FuzzImage
     if (!file.read(reinterpret_cast<char*>(&block), sizeof block)) return false;
     const auto* rebuilt = reinterpret_cast<const uint8_t*>(&block);
     for (const FuzzImage::Trigger& t : FuzzImage::Triggers(imported, kind))
-        if (!KnownUnresolved(imported, kind, t) && !HoldsTrigger(imported, rebuilt, kind, t)) return false;
+        if (!HoldsTrigger(imported, rebuilt, kind, t)) return false;
     return true;
 }
 
