@@ -105,7 +105,7 @@ TEST_F(ImportReferences, AReferenceThatDoesNotResolveIsRefusedAndNothingChanges)
              ++i.deviceCount;
              i.triggers[0].source = 0x80000D01u;
          },
-         "FFFFFFFF"},
+         "4294967295 (any device)"},
     };
     const std::vector<uint8_t> good = rf;
     for (const Case& c : cases) {
