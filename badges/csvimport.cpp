@@ -12,6 +12,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/storeread.h"
 #include "core/utils.h"
 
 namespace Badges {

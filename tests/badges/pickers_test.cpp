@@ -21,15 +21,15 @@
 namespace badgetest {
 namespace {
 
-using ruletest::Field;
-using ruletest::Make;
+using rulestest::Field;
+using rulestest::Make;
 
 // The program's slot filling over the global store (it registers the choosers); the registry is
 // emptied afterwards, as the program does before it ends.
 class Pickers : public ::testing::Test {
 protected:
     void SetUp() override {
-        site = ruletest::Site::Make();
+        site = rulestest::Site::Make();
         app = std::make_unique<CCorvelApp>(g_Cache, manager, prompter, "");
         sheet = std::make_unique<CLCPropertySheet>(g_Cache, manager, prompter, *app);
         FillSheetSlots(*sheet, PageContext{g_Cache, manager, prompter});
@@ -46,7 +46,7 @@ protected:
     void Pick(CListEXIconButton* button, const char* caption,
               const std::function<void(Page&, CContainer&)>& act) {
         bool opened = false;
-        ruletest::WhenModal([&](QWidget* modal) {
+        rulestest::WhenModal([&](QWidget* modal) {
             auto* container = qobject_cast<CContainer*>(modal);
             ASSERT_NE(container, nullptr);
             opened = true;
@@ -58,7 +58,7 @@ protected:
             if (container->isVisible()) container->reject();
         });
         QTest::mouseClick(button, Qt::LeftButton);
-        ruletest::Settle();
+        rulestest::Settle();
         EXPECT_TRUE(opened);
     }
     static std::string Checks(const CGroupedListPage& page) {
@@ -75,7 +75,7 @@ protected:
                             QPoint(rect.left() + 6, rect.center().y()));
     }
 
-    ruletest::Site site;
+    rulestest::Site site;
     testsupport::CScriptedPrompter prompter;
     RavikNG::CReaderManager manager{g_Cache};
     std::unique_ptr<CCorvelApp> app;
@@ -84,9 +84,9 @@ protected:
 
 TEST_F(Pickers, BadgePickerOfARule) {
     const uint32_t second = Make("RavikBadge", {{"Name", "Badge 2"}, {"Neuron", "000000000102"}});
-    const uint32_t rule = ruletest::MakeRule(
+    const uint32_t rule = rulestest::MakeRule(
         site.readerA, {{"Name", "Door"}, {"Event", "1"}, {"Objects", std::to_string(site.badge)}});
-    ruletest::RfDialog d(site.readerA);
+    rulestest::RfDialog d(site.readerA);
     d.Show();
     d.Add(rule);
     g_Cache.SetInt(1, "AutoEnroll", 1);
@@ -131,13 +131,13 @@ TEST_F(Pickers, PagerPickerOfAnEspaRule) {
     g_Cache.AddToGroup(group, p26);
     // Stored with the pager before the group: the picker puts the group in front.
     const uint32_t rule =
-        ruletest::MakeRule(site.espa,
-                           {{"Name", "Call"},
-                            {"Event", "1"},
-                            {"EventData", "1"},
-                            {"EspaPagers", std::to_string(p30) + " " + std::to_string(group)}},
-                           true);
-    ruletest::EspaDialog d(site.espa);
+        rulestest::MakeRule(site.espa,
+                            {{"Name", "Call"},
+                             {"Event", "1"},
+                             {"EventData", "1"},
+                             {"EspaPagers", std::to_string(p30) + " " + std::to_string(group)}},
+                            true);
+    rulestest::EspaDialog d(site.espa);
     d.Show();
     d.Add(rule);
     Pick<CPagerPage>(
@@ -178,9 +178,9 @@ TEST_F(Pickers, PickedPagersReachTheEspaImage) {
     }
     const uint32_t p25 = Make("Ravik ESPA Pager", {{"Name", "P25"}, {"Neuron", "25"}});
     Make("Ravik ESPA Pager", {{"Name", "P31"}, {"Neuron", "31"}});
-    const uint32_t rule = ruletest::MakeRule(
+    const uint32_t rule = rulestest::MakeRule(
         site.espa, {{"Name", "Call"}, {"Event", "1"}, {"EventData", "1"}, {"EspaPagers", ""}}, true);
-    ruletest::EspaDialog d(site.espa);
+    rulestest::EspaDialog d(site.espa);
     d.Show();
     d.Add(rule);
     Pick<CPagerPage>(d.Button(0, Rules::kPagersColumn), "Select Pagers",

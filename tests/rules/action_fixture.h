@@ -86,7 +86,7 @@ inline uint32_t MakeAction(uint32_t master, const Fields& fields) {
     return Make(Ravik2::RecordType::Output, WithDefaults(defaults, fields));
 }
 
-using ruletest::Settle;
+using rulestest::Settle;
 
 // The action table in a dialog, filled as the rules page fills it.
 struct ActionDialog {

@@ -29,7 +29,7 @@ TEST(ActionTableEdit, DurationsAreNumbersOfSecondsTheDeviceTakes) {
                           {"4294968", false}, {"-1", false},  {"1e3", false},   {"4294967.295", true},
                           {"0.5", true},      {"", true}};
     for (const Case& c : cases) {
-        ruletest::EditAction(*d.table, row, [](ActionRow& r) { r.duration.assign(1, '9'); });
+        rulestest::EditAction(*d.table, row, [](ActionRow& r) { r.duration.assign(1, '9'); });
         ASSERT_TRUE(d.Type(row, CListCtrlOutputs::kDuration, c.typed)) << c.typed;
         EXPECT_EQ(d.Row(row).duration, c.accepted ? c.typed : "9") << c.typed;
         EXPECT_EQ(d.Boxes(),
@@ -37,7 +37,7 @@ TEST(ActionTableEdit, DurationsAreNumbersOfSecondsTheDeviceTakes) {
             << c.typed;
     }
     // After a refusal the next chooser result is a chooser result, not a duration.
-    ruletest::EditAction(*d.table, row, [](ActionRow& r) { r.duration.assign(1, '9'); });
+    rulestest::EditAction(*d.table, row, [](ActionRow& r) { r.duration.assign(1, '9'); });
     ASSERT_TRUE(d.Type(row, CListCtrlOutputs::kDuration, "2,5"));
     d.Boxes();
     d.Choose(row, CListCtrlOutputs::kPort, OutputPort::kBuzzer);

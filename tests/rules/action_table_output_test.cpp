@@ -116,7 +116,7 @@ TEST(ActionTableOutputs, CommandsReachEveryDevice) {
         ASSERT_TRUE(site.Start("User"));  // every login may send them
         ActionDialog& d = *site.d;
         const int three = d.Add(MakeAction(site.master, {{"Port", "1"}, {"Duration", "2.5"}}));
-        ruletest::EditAction(*d.table, three, [&](ActionRow& r) {
+        rulestest::EditAction(*d.table, three, [&](ActionRow& r) {
             r.devices = {site.master, site.io4, site.io2};
         });
         const int off = d.Add(MakeAction(

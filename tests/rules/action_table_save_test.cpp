@@ -47,9 +47,9 @@ TEST(ActionTableSave, ChecksInTheirOrder) {
         const uint32_t action = MakeAction(s.master, c.fields);
         const int row = d.Add(action);
         g_Cache.SetString(action, "Name", "Stored");
-        ruletest::EditAction(*d.table, row, [](ActionRow& r) { r.name = "Typed"; });
+        rulestest::EditAction(*d.table, row, [](ActionRow& r) { r.name = "Typed"; });
         if (c.fields.front().first == "Name")
-            ruletest::EditAction(*d.table, row, [](ActionRow& r) { r.name = ""; });
+            rulestest::EditAction(*d.table, row, [](ActionRow& r) { r.name = ""; });
         EXPECT_FALSE(d.Save(row)) << c.what;
         // The action is named under the refusal: the typed name, or the stored one for none.
         const std::string who = c.fields.front().first == "Name" ? "Stored" : "Typed";
@@ -80,7 +80,7 @@ TEST(ActionTableSave, StoredForms) {
     EXPECT_EQ(Field(history, "Port"), "253");
     // The Action of a History row stays empty when the port becomes an output again.
     d.Choose(row, CListCtrlOutputs::kPort, 0);
-    ruletest::EditAction(*d.table, row, [](ActionRow& r) { r.duration = "1"; });
+    rulestest::EditAction(*d.table, row, [](ActionRow& r) { r.duration = "1"; });
     d.ChooseDevices(row, {s.master});
     EXPECT_FALSE(d.Save(row));
     EXPECT_EQ(d.Boxes(), std::vector<std::string>{"Fail to save. Action can't be empty\nAction: " +
@@ -138,7 +138,7 @@ TEST(ActionTableSave, TimeFrameQuestion) {
     ActionDialog d(s.master);
     const uint32_t action = MakeAction(s.master, {{"TimeZone", ""}, {"Name", "Stored"}});
     const int row = d.Add(action);
-    ruletest::EditAction(*d.table, row, [](ActionRow& r) { r.name = "Typed"; });
+    rulestest::EditAction(*d.table, row, [](ActionRow& r) { r.name = "Typed"; });
     EXPECT_FALSE(d.Save(row));
     EXPECT_EQ(d.Boxes(), std::vector<std::string>{
                              "No time frame was selected for Typed, are you sure you want to proceed?"});

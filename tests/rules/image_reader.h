@@ -17,7 +17,7 @@
 
 #include "core/cache.h"
 
-namespace ruletest {
+namespace rulestest {
 
 struct ImageSummary {
     bool built = false;
@@ -90,4 +90,4 @@ inline ImageSummary BuildSavedImage(uint32_t master, int year = 0) {
     return summary;
 }
 
-}  // namespace ruletest
+}  // namespace rulestest

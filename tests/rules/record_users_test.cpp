@@ -9,7 +9,7 @@
 namespace pagetest {
 namespace {
 
-using ruletest::BuildSavedImage;
+using rulestest::BuildSavedImage;
 
 // Deletes records as the badge, pager and devices pages do: the rules and actions that name them
 // lose them, then the records go.
@@ -27,7 +27,7 @@ protected:
         return page->Download().GetState() != Look::Plain;
     }
     static std::string Saved(uint32_t record, const char* key) {
-        return ruletest::ReadSavedStore().at(std::to_string(record)).at(key);
+        return rulestest::ReadSavedStore().at(std::to_string(record)).at(key);
     }
     static uint32_t Badge(const std::string& name, const std::string& neuron) {
         return Make("RavikBadge", {{"Name", name}, {"Neuron", neuron}});
@@ -49,7 +49,7 @@ TEST_F(RecordUsers, DeletedBadgesAndGroupsLeaveTheRulesOfBothMasters) {
     EXPECT_EQ(Saved(rf, "Objects"), std::to_string(kept));
     EXPECT_EQ(Saved(espa, "Objects"), std::to_string(kept));
     for (uint32_t master : {s.a, s.espa}) {
-        const ruletest::ImageSummary image = BuildSavedImage(master);
+        const rulestest::ImageSummary image = BuildSavedImage(master);
         ASSERT_TRUE(image.built) << image.error;
         EXPECT_EQ(image.badges, (std::vector<std::vector<uint32_t>>{{0xA, 1}}));
         EXPECT_EQ(image.triggers.size(), 1u);
@@ -106,7 +106,7 @@ TEST_F(RecordUsers, APagerWithoutANumberIsNeverPagedAsNumberZero) {
     const uint32_t none = Make("Ravik ESPA Pager", {{"Name", "Spare"}, {"Neuron", "0"}});
     const uint32_t rule = ReadyEspaRule(s.espa, 1);
     g_Cache.SetString(rule, "EspaPagers", std::to_string(numbered));
-    ruletest::ImageSummary image = BuildSavedImage(s.espa);
+    rulestest::ImageSummary image = BuildSavedImage(s.espa);
     ASSERT_TRUE(image.built) << image.error;
     EXPECT_EQ(image.pagers, (std::vector<std::vector<uint32_t>>{{7, 1}}));
     const std::string refusal =
@@ -136,7 +136,7 @@ TEST_F(RecordUsers, BadgesWhoseIdsShareTheirLow32BitsRefuseTheBuildNamingBoth) {
     const uint32_t espa = ReadyEspaRule(s.espa, 1);
     g_Cache.SetString(espa, "Objects", ids);
     for (uint32_t master : {s.a, s.espa}) {
-        const ruletest::ImageSummary image = BuildSavedImage(master);
+        const rulestest::ImageSummary image = BuildSavedImage(master);
         EXPECT_FALSE(image.built);
         const std::string refusal =
             "The badges Short and Long one both have the badge id 000000AB on the master: a master knows a "

@@ -2,7 +2,7 @@
 // Changes the values of a table row the way an edit does: read the row, change it, set it back.
 #include "rules/listctrloutputs.h"
 
-namespace ruletest {
+namespace rulestest {
 
 template <class Change>
 void EditAction(CListCtrlOutputs& table, int row, Change change) {
@@ -11,4 +11,4 @@ void EditAction(CListCtrlOutputs& table, int row, Change change) {
     table.SetRowValues(row, values);
 }
 
-}  // namespace ruletest
+}  // namespace rulestest

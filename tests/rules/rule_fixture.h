@@ -28,7 +28,7 @@
 #include "support/global_store.h"
 #include "support/scripted_prompter.h"
 
-namespace ruletest {
+namespace rulestest {
 
 using managertest::Ids;
 using rulestest::Field;
@@ -46,14 +46,14 @@ struct Site {
         using namespace Ravik2::RecordType;
         rulestest::FreshStore(user);
         Site s;
-        s.timeFrame = ruletest::Make(TimeZone, {{"Name", "Default"},
-                                                {"TimeStart", "0"},
-                                                {"TimeEnd", "86399"},
-                                                {"Days", "127"},
-                                                {"Holidays", "0"}});
-        s.readerA = ruletest::Make(RfReader, {{"Name", "Reader A"}});
+        s.timeFrame = rulestest::Make(TimeZone, {{"Name", "Default"},
+                                                 {"TimeStart", "0"},
+                                                 {"TimeEnd", "86399"},
+                                                 {"Days", "127"},
+                                                 {"Holidays", "0"}});
+        s.readerA = rulestest::Make(RfReader, {{"Name", "Reader A"}});
         auto slave = [](const char* type, const char* name, uint32_t master) {
-            return ruletest::Make(type, {{"Name", name}, {"MasterId", std::to_string(master)}});
+            return rulestest::Make(type, {{"Name", name}, {"MasterId", std::to_string(master)}});
         };
         s.slaveA = slave(RfSlave, "Slave A", s.readerA);
         s.irA = slave(IrReader, "IR A", s.readerA);
@@ -63,15 +63,15 @@ struct Site {
         s.ioA = slave(IoUnit, "IO A", s.readerA);
         s.lfmA = slave(LfMaster, "LFM A", s.readerA);
         s.lfsA = slave(LfSlave, "LFS A", s.readerA);
-        s.readerB = ruletest::Make(RfReader, {{"Name", "Reader B"}});
+        s.readerB = rulestest::Make(RfReader, {{"Name", "Reader B"}});
         s.irB = slave(IrReader, "IR B", s.readerB);
         s.proxB = slave(Proximity, "Prox B", s.readerB);
-        s.lf1 = ruletest::Make(Lf, {{"Name", "LF One"}});
-        s.lf2 = ruletest::Make(Lf, {{"Name", "LF Two"}});
-        s.espa = ruletest::Make(Espa, {{"Name", "Pager Hub"}});
-        s.badge = ruletest::Make(Badge, {{"Name", "Badge 1"}, {"Neuron", "000000000101"}});
-        s.allBadges = ruletest::Make(Group, {{"Name", "All Badges"}, {"MembersPID", Badge}, {"IsAll", "1"}});
-        s.emptyGroup = ruletest::Make(Group, {{"Name", "No Badges"}, {"MembersPID", Badge}});
+        s.lf1 = rulestest::Make(Lf, {{"Name", "LF One"}});
+        s.lf2 = rulestest::Make(Lf, {{"Name", "LF Two"}});
+        s.espa = rulestest::Make(Espa, {{"Name", "Pager Hub"}});
+        s.badge = rulestest::Make(Badge, {{"Name", "Badge 1"}, {"Neuron", "000000000101"}});
+        s.allBadges = rulestest::Make(Group, {{"Name", "All Badges"}, {"MembersPID", Badge}, {"IsAll", "1"}});
+        s.emptyGroup = rulestest::Make(Group, {{"Name", "No Badges"}, {"MembersPID", Badge}});
         return s;
     }
 };
@@ -190,4 +190,4 @@ inline void IfModal(std::function<void(QWidget*)> act) {
     });
 }
 
-}  // namespace ruletest
+}  // namespace rulestest

@@ -10,7 +10,7 @@
 #include "rules/rulechoices.h"
 #include "rules/rulemessagedlg.h"
 
-namespace ruletest {
+namespace rulestest {
 namespace {
 
 using namespace Rules;
@@ -182,4 +182,4 @@ TEST(RuleMessageDialog, DoubleClickOnAnotherCellOpensItsEditor) {
 }
 
 }  // namespace
-}  // namespace ruletest
+}  // namespace rulestest

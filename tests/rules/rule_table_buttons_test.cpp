@@ -18,7 +18,7 @@
 #include "rules/timemanagementpage.h"
 #include "support/scripted_chooser.h"
 
-namespace ruletest {
+namespace rulestest {
 namespace {
 
 using namespace Rules;
@@ -342,4 +342,4 @@ TEST(RuleTableButtons, TimeFramesAreChosenOnTheTimeManagementPage) {
 }
 
 }  // namespace
-}  // namespace ruletest
+}  // namespace rulestest

@@ -8,7 +8,7 @@
 #include "rule_fixture.h"
 #include "rules/rulechoices.h"
 
-namespace ruletest {
+namespace rulestest {
 namespace {
 
 using Rules::TableKind;
@@ -153,4 +153,4 @@ TEST(RuleTableChoices, EmptyChoiceListShowsItsMessage) {
 }
 
 }  // namespace
-}  // namespace ruletest
+}  // namespace rulestest

@@ -15,7 +15,7 @@
 #include "rules/rulechoices.h"
 #include "support/scripted_chooser.h"
 
-namespace ruletest {
+namespace rulestest {
 namespace {
 
 using namespace Rules;
@@ -296,4 +296,4 @@ TEST(RuleTableEdit, InputRuleChoosesItsInputsInTheirDialog) {
 }
 
 }  // namespace
-}  // namespace ruletest
+}  // namespace rulestest

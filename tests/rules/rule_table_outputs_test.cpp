@@ -14,7 +14,7 @@
 #include "rule_fixture.h"
 #include "support/notice_recorder.h"
 
-namespace ruletest {
+namespace rulestest {
 namespace {
 
 const char kMasterNeuron[] = "00:11:22:33:44:55";
@@ -130,4 +130,4 @@ TEST(RuleTableOutputs, TestAndResetReachTheDevices) {
 }
 
 }  // namespace
-}  // namespace ruletest
+}  // namespace rulestest

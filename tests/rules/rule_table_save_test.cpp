@@ -6,7 +6,7 @@
 #include "rule_fixture.h"
 #include "rules/rulechoices.h"
 
-namespace ruletest {
+namespace rulestest {
 namespace {
 
 using namespace Rules;
@@ -277,4 +277,4 @@ TEST_F(RuleTableSave, EspaRowsAskNothingAboutActions) {
 }
 
 }  // namespace
-}  // namespace ruletest
+}  // namespace rulestest

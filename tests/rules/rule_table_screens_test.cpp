@@ -10,7 +10,7 @@
 #include "rules/rulechoices.h"
 #include "rules/rulemessagedlg.h"
 
-namespace ruletest {
+namespace rulestest {
 namespace {
 
 using testsupport::Screenshot;
@@ -77,4 +77,4 @@ TEST(RuleTableScreens, MessageDialog) {
 }
 
 }  // namespace
-}  // namespace ruletest
+}  // namespace rulestest

@@ -8,7 +8,7 @@
 #include "rules/rulechoices.h"
 #include "store_reader.h"
 
-namespace ruletest {
+namespace rulestest {
 namespace {
 
 using namespace Rules;
@@ -192,4 +192,4 @@ TEST(RuleTableStore, ARowNeverPaintedStoresAsAPaintedOne) {
 }
 
 }  // namespace
-}  // namespace ruletest
+}  // namespace rulestest

@@ -85,10 +85,10 @@ TEST_F(RulesPage, ARenamedRuleKeepsTheEditsOfUnsavedActionRows) {
     const uint32_t later = MakeAction(s.a, {{"Name", "Later"}, {"Devices", std::to_string(s.ioA2)}});
     Open();
     Choose(s.a);
-    ruletest::EditAction(Actions(), 0, [](ActionRow& r) { r.duration = "7"; });
-    ruletest::EditAction(Actions(), 1, [](ActionRow& r) { r.port = OutputPort::kNone; });
-    ruletest::EditAction(Actions(), 1, [](ActionRow& r) { r.duration = "8"; });
-    ruletest::EditAction(Actions(), 2, [](ActionRow& r) { r.duration = "9"; });
+    rulestest::EditAction(Actions(), 0, [](ActionRow& r) { r.duration = "7"; });
+    rulestest::EditAction(Actions(), 1, [](ActionRow& r) { r.port = OutputPort::kNone; });
+    rulestest::EditAction(Actions(), 1, [](ActionRow& r) { r.duration = "8"; });
+    rulestest::EditAction(Actions(), 2, [](ActionRow& r) { r.duration = "9"; });
     g_Cache.SetString(s.ioA2, "Name", "IO Renamed");
 
     emit Rules().listLabelEdited(rule);

@@ -82,7 +82,7 @@ TEST_F(RulesPage, AMasterRemovedWhileSelectedEmptiesTheTablesAndSavesNothing) {
     Open();
     Choose(s.a);
     ASSERT_EQ(Actions().GetItemCount(), 1);
-    ruletest::EditAction(Actions(), 0, [](ActionRow& r) { r.name = "Edited"; });
+    rulestest::EditAction(Actions(), 0, [](ActionRow& r) { r.name = "Edited"; });
     g_Cache.SetULong(1, "LastMaster", s.b);
     g_Cache.DeleteObject(s.a);
     page->OnDeviceListChanged(s.a, RavikNG::kDeviceRemoved);
@@ -119,8 +119,8 @@ TEST_F(RulesPage, ARefusedRowKeepsTheMaster) {
     g_Cache.SetString(s.ioA1, "OutputCount", "2");
     Open();
     Choose(s.a);
-    ruletest::EditAction(Actions(), 1,
-                         [](ActionRow& r) { r.duration = "6"; });  // a change makes the row checked
+    rulestest::EditAction(Actions(), 1,
+                          [](ActionRow& r) { r.duration = "6"; });  // a change makes the row checked
     Choose(s.b);
     EXPECT_EQ(SelectedMaster(), s.a);
     EXPECT_EQ(page->CurrentMaster(), s.a);
@@ -132,7 +132,7 @@ TEST_F(RulesPage, ARefusedRowKeepsTheMaster) {
     EXPECT_FALSE(page->OnKillActive());
     Boxes();
 
-    ruletest::EditAction(Actions(), 1, [](ActionRow& r) { r.port = 1; });
+    rulestest::EditAction(Actions(), 1, [](ActionRow& r) { r.port = 1; });
     Choose(s.b);
     EXPECT_EQ(page->CurrentMaster(), s.b);
     EXPECT_EQ(Field(bad, "Port"), "1");

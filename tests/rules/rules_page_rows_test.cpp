@@ -28,7 +28,7 @@ TEST_F(RulesPage, AnEventDataListClosedWithoutAPickKeepsAStoredValueItDoesNotOff
     EXPECT_EQ(Rules().RowValues(0).data, "3");
     EXPECT_EQ(Rules().GetItemText(0, Rules::kDataColumn), shown);
     Leave();
-    EXPECT_EQ(ruletest::ReadSavedStore().at(std::to_string(rule)).at("EventData"), "3");
+    EXPECT_EQ(rulestest::ReadSavedStore().at(std::to_string(rule)).at("EventData"), "3");
 }
 
 TEST_F(RulesPage, AnInputRulesHoldTimeGoesWithItsEvent) {
@@ -50,8 +50,8 @@ TEST_F(RulesPage, AnInputRulesHoldTimeGoesWithItsEvent) {
     Settle();
     EXPECT_EQ(Rules().RowValues(0).event, "1");
     Leave();
-    EXPECT_EQ(ruletest::ReadSavedStore().at(std::to_string(rule)).at("TimeRequired"), "0");
-    const ruletest::ImageSummary image = ruletest::BuildSavedImage(s.a);
+    EXPECT_EQ(rulestest::ReadSavedStore().at(std::to_string(rule)).at("TimeRequired"), "0");
+    const rulestest::ImageSummary image = rulestest::BuildSavedImage(s.a);
     ASSERT_EQ(image.triggers.size(), 1u);
     EXPECT_EQ(image.triggers[0][5], 0u);  // the hold time
 }
@@ -81,11 +81,11 @@ TEST_F(RulesPage, DeletedRulesLeaveTheRulePortActionsThatNameThem) {
     page->OnDeleteActions();
     Settle();  // the next press
     Leave();
-    const ruletest::StoreFile saved = ruletest::ReadSavedStore();
+    const rulestest::StoreFile saved = rulestest::ReadSavedStore();
     EXPECT_EQ(saved.at(std::to_string(both)).at("Devices"), std::to_string(two));
     EXPECT_EQ(saved.count(std::to_string(first)), 0u);
     // The remaining rule is the image's rule slot 0: the action's rule mask is its bit.
-    const ruletest::ImageSummary image = ruletest::BuildSavedImage(s.a);
+    const rulestest::ImageSummary image = rulestest::BuildSavedImage(s.a);
     ASSERT_EQ(image.actions.size(), 1u);
     EXPECT_EQ(image.actions[0][0], 0x1u);
     EXPECT_EQ(image.actions[0][1], 200u);
@@ -101,7 +101,7 @@ TEST_F(RulesPage, RenamingAnEspaRuleLeavesTheHiddenActionRowsAlone) {
     Choose(s.espa);
     ASSERT_EQ(SelectedMaster(), s.espa);
     Boxes();
-    ruletest::EditAction(Actions(), 0, [](ActionRow& r) { r.duration = "9"; });
+    rulestest::EditAction(Actions(), 0, [](ActionRow& r) { r.duration = "9"; });
     emit Espas().listLabelEdited(espaRule);
     emit Espas().reloadActions();
     EXPECT_EQ(Boxes(), std::vector<std::string>{});
@@ -243,7 +243,7 @@ TEST_F(RulesPage, ListPicksReachTheStoreAndTheImageAndComeBack) {
     EXPECT_EQ(Rules().RowValues(0).devices, devices);
     EXPECT_EQ(Actions().RowValues(0).devices, (CDWordArray{s.a, s.ioA1}));
     EXPECT_EQ(Actions().RowValues(0).port, 1);
-    const ruletest::StoreFile saved = ruletest::ReadSavedStore();
+    const rulestest::StoreFile saved = rulestest::ReadSavedStore();
     EXPECT_EQ(saved.at(std::to_string(action)).at("Port"), "1");
     // Several devices are stored as a device group of the master.
     for (const auto& [record, expected] : {std::pair<uint32_t, CDWordArray>{rule, devices},
@@ -256,7 +256,7 @@ TEST_F(RulesPage, ListPicksReachTheStoreAndTheImageAndComeBack) {
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(members, sorted) << record;
     }
-    const ruletest::ImageSummary image = ruletest::BuildSavedImage(s.a);
+    const rulestest::ImageSummary image = rulestest::BuildSavedImage(s.a);
     ASSERT_TRUE(image.built) << image.error;
     ASSERT_EQ(image.triggers.size(), 1u);
     ASSERT_FALSE(image.actions.empty());

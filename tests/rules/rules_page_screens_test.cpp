@@ -45,13 +45,13 @@ TEST(RulesPageScreens, LayoutsAndTheDownloadButton) {
 
         // A refused row (changed in this visit), marked, and the rules selected: Lamp checked
         // for both, Door not.
-        ruletest::EditAction(*page.ActionTable(), 2, [](ActionRow& r) { r.duration = "3"; });
+        rulestest::EditAction(*page.ActionTable(), 2, [](ActionRow& r) { r.duration = "3"; });
         EXPECT_FALSE(page.SaveMasterRules(0));
         pagetest::RulesPage::Select(*page.RuleTable(), {0, 1});
         EXPECT_TRUE(page.ActionTable()->TestRowFlags(2, CListCtrlEx::kMarked));
         EXPECT_EQ(pagetest::RulesPage::Checks(*page.ActionTable()), (std::vector<bool>{true, false, false}));
         shelltest::Screenshot(site.sheet.get(), "rules-page-rf");
-        ruletest::EditAction(*page.ActionTable(), 2, [](ActionRow& r) { r.port = 2; });
+        rulestest::EditAction(*page.ActionTable(), 2, [](ActionRow& r) { r.port = 2; });
 
         page.MasterList()->setCurrentIndex(1);
         ASSERT_TRUE(page.EspaTable()->isVisible());

@@ -24,7 +24,7 @@ TEST(RulesPageSheet, ARefusedRowKeepsTheProgramOpen) {
         EXPECT_EQ(site.Boxes(), std::vector<std::string>{});
         // Changed in this visit, it is refused: once for the press that asks to close and then
         // turns to another page, once more for the next press.
-        ruletest::EditAction(*site.page->ActionTable(), 1, [](ActionRow& r) { r.duration = "6"; });
+        rulestest::EditAction(*site.page->ActionTable(), 1, [](ActionRow& r) { r.duration = "6"; });
         EXPECT_FALSE(site.sheet->OnCloseRequest());
         EXPECT_FALSE(site.sheet->SetActivePage(kSettingsPageIndex));
         EXPECT_EQ(site.sheet->GetActiveIndex(), kRulesPageIndex);
@@ -33,7 +33,7 @@ TEST(RulesPageSheet, ARefusedRowKeepsTheProgramOpen) {
         QCoreApplication::processEvents();
         EXPECT_FALSE(site.sheet->SetActivePage(kSettingsPageIndex));
         EXPECT_EQ(site.Boxes(), std::vector<std::string>{refusal});
-        ruletest::EditAction(*site.page->ActionTable(), 1, [](ActionRow& r) { r.port = 2; });
+        rulestest::EditAction(*site.page->ActionTable(), 1, [](ActionRow& r) { r.port = 2; });
         EXPECT_TRUE(site.sheet->OnCloseRequest());
         EXPECT_EQ(pagetest::Field(bad, "Port"), "2");
     });

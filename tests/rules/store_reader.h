@@ -2,7 +2,7 @@
 // The rules tests' name for the store reader, which lives in tests/support.
 #include "support/store_reader.h"
 
-namespace ruletest {
+namespace rulestest {
 
 using testsupport::StoreFile;
 
@@ -10,4 +10,4 @@ inline StoreFile ReadSavedStore() {
     return testsupport::ReadSavedStore(g_Cache);
 }
 
-}  // namespace ruletest
+}  // namespace rulestest

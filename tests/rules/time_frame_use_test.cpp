@@ -14,8 +14,8 @@
 namespace pagetest {
 namespace {
 
-using ruletest::BuildSavedImage;
-using ruletest::WhenModal;
+using rulestest::BuildSavedImage;
+using rulestest::WhenModal;
 
 constexpr uint32_t kAlways = 0xFFFF;
 
@@ -84,7 +84,7 @@ TEST_F(TimeFrameUse, FramesARuleStillNeedsCannotBeDeletedTogetherOrInTurn) {
         "At least on Time frame is mandatory in Reader [Reader A].\nDelete Time frame fail.";
     EXPECT_EQ(Boxes(), (std::vector<std::string>{refusal, refusal}));
     Leave();
-    const ruletest::StoreFile saved = ruletest::ReadSavedStore();
+    const rulestest::StoreFile saved = rulestest::ReadSavedStore();
     EXPECT_EQ(saved.at(std::to_string(u.rfRule)).at("TimeZone"), Zones(u.rfRule));
     // B now takes slot 1 (slot 2 on the ESPA master): the rules keep a time frame.
     EXPECT_EQ(BuildSavedImage(s.a).TriggerZones(), std::vector<uint32_t>{0x0002});
@@ -137,12 +137,12 @@ TEST_F(TimeFrameUse, TheDefaultFrameKeepsItsNameAndStaysWhileRulesHoldTwo) {
                   "At least on Time frame is mandatory in Reader [Reader A].\nDelete Time frame fail.",
                   GetResourceString(64090)}));
     Leave();
-    const ruletest::StoreFile saved = ruletest::ReadSavedStore();
+    const rulestest::StoreFile saved = rulestest::ReadSavedStore();
     EXPECT_EQ(saved.at(std::to_string(s.frame)).at("Name"), "Default");
     EXPECT_EQ(saved.at(std::to_string(s.frame)).at("TimeEnd"), "43200");
     EXPECT_EQ(saved.at(std::to_string(u.rfRule)).at("TimeZone"), "2");
     // The RF master finds the frame by its name; the ESPA master keeps its all-day zone.
-    const ruletest::ImageSummary rf = BuildSavedImage(s.a);
+    const rulestest::ImageSummary rf = BuildSavedImage(s.a);
     EXPECT_EQ(rf.TriggerZones(), std::vector<uint32_t>{0x0001});
     EXPECT_EQ(rf.ActionZones(), std::vector<uint32_t>{0x0001});
     EXPECT_EQ(BuildSavedImage(s.espa).TriggerZones(), std::vector<uint32_t>{0x0001});
@@ -166,7 +166,7 @@ TEST_F(TimeFrameUse, TheChooserOfATwoRuleShowsTheDefaultFrameAndOkKeepsTwo) {
         EXPECT_EQ(shown, (std::vector<bool>{true, false, false}));
     }
     Leave();
-    const ruletest::StoreFile saved = ruletest::ReadSavedStore();
+    const rulestest::StoreFile saved = rulestest::ReadSavedStore();
     EXPECT_EQ(saved.at(std::to_string(u.rfRule)).at("TimeZone"), "2");
     EXPECT_EQ(saved.at(std::to_string(u.espaRule)).at("TimeZone"), "2");
     EXPECT_EQ(BuildSavedImage(s.a).TriggerZones(), std::vector<uint32_t>{0x0001});

@@ -21,7 +21,7 @@ TEST_F(TimePage, AHolidayAddedAndCancelledIsCompleteAndBlocksNoLaterOk) {
     ASSERT_EQ(holidays.size(), 1u);
     const QDate today = QDate::currentDate();
     const std::string day = std::to_string(today.month()) + " " + std::to_string(today.day());
-    const ruletest::StoreFile saved = ruletest::ReadSavedStore();
+    const rulestest::StoreFile saved = rulestest::ReadSavedStore();
     const auto& fields = saved.at(std::to_string(holidays[0]));
     EXPECT_EQ(fields.at("Name"), "Holiday_0");
     EXPECT_EQ(fields.at("Date"), day + " " + day);
@@ -62,16 +62,16 @@ TEST_F(TimePage, AHolidayEndingOnLeapDayEndsOnTheTwentyEighthInCommonYears) {
     Open();
     ShowActive();
     ASSERT_TRUE(PressOk());
-    EXPECT_EQ(ruletest::ReadSavedStore().at(std::to_string(winter)).at("Date"), "12 30 2 29");
+    EXPECT_EQ(rulestest::ReadSavedStore().at(std::to_string(winter)).at("Date"), "12 30 2 29");
     for (uint32_t master : {rf, espa}) {
         SCOPED_TRACE(master);
-        const ruletest::ImageSummary common = ruletest::BuildSavedImage(master, 2025);
+        const rulestest::ImageSummary common = rulestest::BuildSavedImage(master, 2025);
         EXPECT_EQ(common.holidays.at("2/27"), 6);
         EXPECT_EQ(common.holidays.at("2/28"), 6);
         EXPECT_EQ(common.holidays.count("2/29"), 0u);
         EXPECT_EQ(common.holidays.at("1/15"), 4);
         EXPECT_EQ(common.holidays.at("12/31"), 4);
-        const ruletest::ImageSummary leap = ruletest::BuildSavedImage(master, 2028);
+        const rulestest::ImageSummary leap = rulestest::BuildSavedImage(master, 2028);
         EXPECT_EQ(leap.holidays.at("2/29"), 6);
         EXPECT_EQ(leap.holidays.at("2/28"), 6);
         EXPECT_EQ(leap.holidays.size(), common.holidays.size() + 1);
