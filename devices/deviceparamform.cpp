@@ -127,6 +127,13 @@ std::vector<std::pair<std::string, std::string>> ResultFields(const DeviceParamR
             {Ravik2::Key::EnableLongRead, number(r.enableLongRead)}};
 }
 
+bool EventServerResult(const DeviceParamRow& row) {
+    uint32_t port = 0;
+    const bool kept = row.eventServer == row.loadedEventServer && row.port == row.loadedPort &&
+                      ReadUnsigned(row.port, port) && port == 0;
+    return kept ? row.storedEventServer : row.eventServer;
+}
+
 DeviceParamRow CDeviceParamForm::Load(uint32_t id) const {
     DeviceParamRow row;
     row.name = ReadText(m_store, id, Ravik2::Key::Name);
@@ -144,6 +151,9 @@ DeviceParamRow CDeviceParamForm::Load(uint32_t id) const {
         LoadSlave(id, row);
     LoadTypeRules(id, row);
     row.inputEnable = ReadInt(m_store, id, Ravik2::Key::InputEnable) != 0;
+    row.loadedPort = row.port;
+    row.loadedEventServer = row.eventServer;
+    row.storedEventServer = row.view.master && ReadInt(m_store, id, Ravik2::Key::EventServer) != 0;
     return row;
 }
 
@@ -239,7 +249,7 @@ Forms::Refusal CDeviceParamForm::CheckDeviceValues(const DeviceParamRow& row) co
     if (Ravik2::ParseDecimal(row.port, 0, Ravik2::kMaxPort, value) != Ravik2::ParseError::None)
         return Forms::RefusalOf(IDS_PORT_INVALID, kFieldPort);
     // The event server is sent its port while it is on: 0 would be sent as the port.
-    if (row.eventServer && value == 0) return Forms::RefusalOf(IDS_EVENT_PORT_NONE, kFieldPort);
+    if (EventServerResult(row) && value == 0) return Forms::RefusalOf(IDS_EVENT_PORT_NONE, kFieldPort);
     const std::pair<const std::string*, std::pair<int, int>> addresses[] = {
         {&row.ip, {kFieldIp, IDS_IP_ADDRESS_LABEL}},
         {&row.subnet, {kFieldSubnet, IDS_SUBNET_LABEL}},
@@ -355,7 +365,7 @@ DeviceParamResults CDeviceParamForm::Results(const DeviceParamRow& row) const {
     }
     r.manualGateway = row.manualGateway;
     r.inputEnable = row.inputEnable;
-    r.eventServer = row.eventServer;
+    r.eventServer = EventServerResult(row);
     if (row.longRead >= 0 && row.longRead < 3) r.longRead = kLongReadItems[row.longRead];
     r.enableLongRead = row.enableLongRead;
     return r;

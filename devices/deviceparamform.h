@@ -68,7 +68,18 @@ struct DeviceParamRow {
     bool masterListEnabled = true;
     std::string noAnswer, crcErrors;
     int longRead = -1;  // selection of the long read list, -1 none (an empty list)
+    // The event server as Load showed it and as the record holds it: OK keeps what the
+    // operator did not change (an ESPA interface shows its box ticked whatever is stored).
+    std::string loadedPort;
+    bool loadedEventServer = false;
+    bool storedEventServer = false;
 };
+
+// The event server OK writes: the check box, except that the box and a port of 0 both left as
+// Load showed them keep the record's setting. A device whose event server was never set, such
+// as a freshly scanned ESPA interface, is renamed without a port to invent and keeps its event
+// server unset, which the synchronisation sends as none (a port of 0 it would refuse).
+bool EventServerResult(const DeviceParamRow& row);
 
 // The results of OK, in the order they are written.
 struct DeviceParamResults {
@@ -111,9 +122,9 @@ public:
     // without being zeros (a silent refusal: OK ends without a message), the name, an empty,
     // incomplete or all-zero device id (a bus device's last 24 bits all zero included), then a
     // number field that is empty or too large, a value the device cannot take (RSSI filter above
-    // 255, a port above 65535 or 0 with the event server on, an address that is not blank or four
-    // parts of 0 to 255), then a master's address it cannot live at (a subnet mask whose ones are
-    // not contiguous, a broadcast or network address, none without DHCP).
+    // 255, a port above 65535 or 0 with the event server written on, an address that is not
+    // blank or four parts of 0 to 255), then a master's address it cannot live at (a subnet mask
+    // whose ones are not contiguous, a broadcast or network address, none without DHCP).
     Forms::Refusal Check(const DeviceParamRow& row) const;
     // The first two of those checks alone, and the last: the duplicate id notice comes between.
     Forms::Refusal CheckEntries(const DeviceParamRow& row) const;

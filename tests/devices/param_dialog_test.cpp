@@ -182,6 +182,53 @@ TEST_F(ParamDialog, DuplicateIdIsShownAndOkCompletes) {
     EXPECT_EQ(Stored(id, "Neuron"), "000000000001");
 }
 
+// A freshly scanned ESPA interface shows its event server ticked with port 0: renamed, OK takes
+// it and leaves its event server unset. A reader whose event server is on needs a port: OK names
+// the field and puts the focus on it.
+TEST_F(ParamDialog, ScannedEspaIsRenamedWithoutAPort) {
+    const uint32_t espa = Make(
+        Type::Espa,
+        {{"Name", "[000A0B00000E]"}, {"Neuron", "000A0B00000E"}, {"IpAdress", "10.0.0.7"}, {"UseDhcp", "0"}});
+    const uint32_t reader = Make(Type::RfReader, {{"Name", "Gate"},
+                                                  {"Neuron", "0012AB34CD56"},
+                                                  {"UseDhcp", "1"},
+                                                  {"EventServer", "1"},
+                                                  {"EventServerIP", "10.0.0.9"}});
+    const struct {
+        uint32_t id;
+        bool accepted;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {espa, true, {}},
+        {reader,
+         false,
+         {"Event Server Port: please enter a number from 1 to 65535 while Set Event Server is on."}}};
+    for (const auto& c : cases) {
+        prompter.Clear();
+        CDeviceParamDlg dialog(Context(), c.id);
+        std::string focus;
+        const int result = RunModal(dialog, [&](QDialog& d) {
+            EXPECT_TRUE(Child<QCheckBox>(&d, "eventServer")->isChecked());
+            EXPECT_EQ(Shown(d, "eventServerPort"), "0");
+            auto* name = Child<QLineEdit>(&d, "name");
+            name->clear();
+            TypeText(name, QStringLiteral("Paging"));
+            Child<QPushButton>(&d, "ok")->click();
+            if (d.isVisible() && d.focusWidget()) focus = d.focusWidget()->objectName().toStdString();
+        });
+        EXPECT_EQ(result == QDialog::Accepted, c.accepted);
+        EXPECT_EQ(prompter.TakeTexts(), c.boxes);
+        if (c.accepted) {
+            EXPECT_EQ(Stored(c.id, "Name"), "Paging");
+            EXPECT_EQ(Stored(c.id, "EventServer"), "0");
+            EXPECT_EQ(Stored(c.id, "EventServerPort"), "0");
+        } else {
+            EXPECT_EQ(focus, "eventServerPort");
+            EXPECT_EQ(Stored(c.id, "Name"), "Gate");
+        }
+    }
+}
+
 // A name longer than the field holds (32767 characters) is shown cut; OK without a change keeps
 // it whole.
 TEST_F(ParamDialog, OkKeepsANameLongerThanTheFieldWhole) {

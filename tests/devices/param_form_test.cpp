@@ -247,6 +247,65 @@ TEST_F(ParamForm, IdsAndAddressesNoDeviceCanHave) {
     }
 }
 
+// A port of 0 left as shown keeps the event server as stored: a freshly scanned ESPA interface
+// (its box shown ticked, no event server stored) is renamed without a port and stays without
+// an event server, so no port 0 is sent. A port or box the operator changes, or an event server
+// already on, is checked as the device would be sent it.
+TEST_F(ParamForm, AnEventServerNeverSetNeedsNoPortToRename) {
+    struct Case {
+        const char* name;
+        bool espa;
+        const char* storedServer;  // the record's "EventServer"
+        const char* port;          // typed, nullptr: left as shown
+        bool untick, tick;
+        int textId;
+        const char* eventServer = nullptr;  // written
+        const char* eventPort = nullptr;
+    };
+    const Case cases[] = {
+        {"scanned ESPA renamed", true, nullptr, nullptr, false, false, 0, "0", "0"},
+        {"scanned ESPA given a port", true, nullptr, "7012", false, false, 0, "1", "7012"},
+        {"scanned ESPA, port typed as 0", true, nullptr, "00", false, false, IDS_EVENT_PORT_NONE},
+        {"scanned ESPA, port erased", true, nullptr, "", false, false, IDS_NUMBER_UNREADABLE},
+        {"ESPA whose box is unticked", true, "1", nullptr, true, false, 0, "0", "0"},
+        {"ESPA with an event server and no port", true, "1", nullptr, false, false, IDS_EVENT_PORT_NONE},
+        {"reader with an event server and no port", false, "1", nullptr, false, false, IDS_EVENT_PORT_NONE},
+        {"reader ticked without a port", false, "0", nullptr, false, true, IDS_EVENT_PORT_NONE},
+        {"reader renamed", false, "0", nullptr, false, false, 0, "0", "0"},
+    };
+    CDeviceParamForm form(store);
+    int neuron = 0x10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // As the scan adds a master: its id, address and DHCP setting, a name made of them.
+        const std::string hex = "000A0B0000" + std::to_string(++neuron), scanned = "[" + hex + "]";
+        testsupport::Fields fields = {{"Name", scanned},
+                                      {"Neuron", hex},
+                                      {"IpAdress", "10.0.0." + std::to_string(neuron)},
+                                      {"Subnet", "255.255.255.0"},
+                                      {"UseDhcp", "0"}};
+        if (c.storedServer) fields.push_back({"EventServer", c.storedServer});
+        const uint32_t id = Make(c.espa ? Type::Espa : Type::RfReader, fields);
+        DeviceParamRow row = form.Load(id);
+        EXPECT_EQ(row.eventServer, c.espa || std::string(c.storedServer) == "1");
+        row.name = "Paging " + hex;
+        if (c.port) row.port = c.port;
+        if (c.untick) row.eventServer = false;
+        if (c.tick) row.eventServer = true;
+        Forms::Refusal refusal;
+        EXPECT_EQ(form.Save(id, row, {}, refusal), c.textId == 0);
+        EXPECT_EQ(refusal.textId, c.textId);
+        if (c.textId) {
+            EXPECT_EQ(refusal.column, kFieldPort);
+            EXPECT_EQ(Field(id, "Name"), scanned);
+            continue;
+        }
+        EXPECT_EQ(Field(id, "Name"), "Paging " + hex);
+        EXPECT_EQ(Field(id, "EventServer"), c.eventServer);
+        EXPECT_EQ(Field(id, "EventServerPort"), c.eventPort);
+    }
+}
+
 // Two bus devices whose ids differ only above their last 24 bits would be one device in the
 // master's image: the second is refused, naming the first, whichever master each is on.
 TEST_F(ParamForm, AnIdWhoseLast24BitsAnotherBusDeviceHasIsRefused) {
