@@ -59,4 +59,8 @@ constexpr int IDS_NO_MASTER_ADDRESS = 64273;
 // An address reply that gives no usable address.
 constexpr int IDS_INVALID_IP_ADDRESS = 63912;
 
+// A transfer whose device was deleted while it ran: cut, or ended whole before the deletion.
+constexpr int IDS_TRANSFER_CUT_BY_DELETE = 64276;
+constexpr int IDS_TRANSFER_ENDED_BEFORE_DELETE = 64277;
+
 }  // namespace RavikNG

@@ -397,6 +397,10 @@ void CReaderManager::RemoveDevice(uint32_t id) {
             SendRequest(id, message, true);
             master = device->GetMasterId();
             isMaster = master == id;
+            // A transfer to the device, or through it to a slave, is cut as the question said.
+            if (const uint32_t running = m_runningDevice.load();
+                running == id || (running != 0 && GetMasterIdOf(running) == id))
+                m_runningCut = true;
         } else {
             // A device without an object (a type the manager does not drive) still loses its
             // record and its links, or it would come back at the next start.

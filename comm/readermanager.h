@@ -333,6 +333,9 @@ private:
     void ReportTransfer(TransferRun& run);
     bool ReportTransferDone(TransferRun& run);
     void ReportTransferFailure(TransferRun& run);
+    // The result of a transfer whose device was deleted while it ran: cut before its end, or
+    // the whole file had gone; the log names the device as it was named before.
+    void ReportDeletedTransfer(TransferRun& run);
     template <class Fn>
     void WithSink(Fn fn);
     // Steps of the dispatch of one datagram; false ends the dispatch.
@@ -357,6 +360,9 @@ private:
     // The job the transfer thread runs: its device (0 for none) and kind.
     std::atomic<uint32_t> m_runningDevice{0};
     std::atomic<uint32_t> m_runningKind{0};
+    // Set when the running job's device (or its master) is deleted: the transfer stops sending.
+    // Cleared when the next job starts; both under the process lock.
+    std::atomic<bool> m_runningCut{false};
     std::mutex m_addressMutex;
     std::vector<std::string> m_localAddresses;
     // Read by every thread, written by LoadSystemSettings on the user-interface thread.

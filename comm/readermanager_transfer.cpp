@@ -89,10 +89,10 @@ void CReaderManager::SetTftpClientFactory(TftpClientFactory factory) {
 }
 
 // The client's waits end on the transfer thread's stop request, so that stopping the threads
-// never waits for a silent device.
+// never waits for a silent device, and when the device is deleted.
 std::unique_ptr<Ravik2::CTFTPClient> CReaderManager::CreateTftpClient(uint32_t device, const std::string& mac,
                                                                       const std::string& ip) {
-    const Ravik2::TftpCancelCheck cancel = [this] { return m_transferThread.stop.IsSet(); };
+    const Ravik2::TftpCancelCheck cancel = [this] { return m_transferThread.stop.IsSet() || m_runningCut; };
     std::unique_ptr<Ravik2::CTFTPClient> client =
         m_tftpFactory ? m_tftpFactory(device, mac, ip, kTftpPort)
                       : Ravik2::CreateTftpClient(device, mac, ip, kTftpPort, cancel, &m_store);
@@ -276,6 +276,7 @@ struct CReaderManager::TransferRun {
     uint32_t device = 0;
     uint32_t kind = 0;                         // kTransferFirmware, kTransferImageWrite or kTransferImageRead
     std::string path;                          // the file to write; empty for a read
+    std::string name;                          // the device's name as the job started
     std::shared_ptr<const std::string> bytes;  // what to write in place of the file's bytes
     std::string type;                          // the device's program id
     std::string ip;        // the address the transfer goes to: the device's, or its master's
@@ -288,6 +289,7 @@ struct CReaderManager::TransferRun {
 
 void CReaderManager::RunTransferStep() {
     DownloadRequest job;
+    TransferRun run;
     {
         CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
         if (!lock.IsLocked() || m_downloads.empty()) return;
@@ -295,13 +297,14 @@ void CReaderManager::RunTransferStep() {
         m_downloads.pop_front();
         m_runningKind = job.kind;
         m_runningDevice = job.device;
+        m_runningCut = false;
+        m_store.GetRecordName(run.name, job.device);
     }
     struct Running {
         std::atomic<uint32_t>& device;
         ~Running() { device = 0; }
     } running{m_runningDevice};
     // Every job that cannot run ends with a failure result, so nobody waits for one in vain.
-    TransferRun run;
     run.device = job.device;
     run.kind = job.kind <= kTransferImageRead ? job.kind : kTransferFirmware;
     run.path = job.path;
@@ -377,7 +380,7 @@ bool CReaderManager::CheckTransferFile(TransferRun& run) {
 }
 
 bool CReaderManager::RunTransferPasses(TransferRun& run) {
-    const auto stopping = [this] { return m_transferThread.stop.IsSet(); };
+    const auto stopping = [this] { return m_transferThread.stop.IsSet() || m_runningCut; };
     try {
         for (int pass = 1; pass <= kPasses && !run.done && !stopping(); ++pass) {
             run.status = StartTransfer(run);
@@ -410,7 +413,8 @@ bool CReaderManager::RunTransferPasses(TransferRun& run) {
 
 int CReaderManager::StartTransfer(TransferRun& run) {
     int status = Ravik2::TFTP_STEP_ERROR;
-    for (int attempt = 0; attempt < kConnectionAttempts && status == Ravik2::TFTP_STEP_ERROR; ++attempt) {
+    for (int attempt = 0; attempt < kConnectionAttempts && status == Ravik2::TFTP_STEP_ERROR && !m_runningCut;
+         ++attempt) {
         if (run.kind == kTransferImageRead) {
             Ravik2::TraceObject(m_store, run.device,
                                 "CReaderManager::TFtpThread::GET::Attempt number %d to get connection",
@@ -435,7 +439,8 @@ int CReaderManager::StartTransfer(TransferRun& run) {
 }
 
 void CReaderManager::StepTransfer(TransferRun& run) {
-    while (run.status == Ravik2::TFTP_STEP_CONTINUE && !m_transferThread.stop.IsSet()) {
+    // A deleted device gets no further block.
+    while (run.status == Ravik2::TFTP_STEP_CONTINUE && !m_transferThread.stop.IsSet() && !m_runningCut) {
         run.status = run.client->Step();
         const uint32_t block = run.client->GetBlockNumber();
         Ravik2::TraceObject(m_store, run.device, "Send Packet number %d", static_cast<int>(block));
@@ -447,13 +452,27 @@ void CReaderManager::StepTransfer(TransferRun& run) {
 }
 
 void CReaderManager::ReportTransfer(TransferRun& run) {
-    // A success for a device deleted meanwhile is reported as a failure: nobody may wait on.
-    const bool deleted = run.done && !DeviceExists(run.device);
-    if (run.done && !deleted && !ReportTransferDone(run)) return;
+    // A device deleted meanwhile gets nothing more (no date and time, no end of update), and
+    // its result says what happened.
+    if (m_runningCut || (run.done && !DeviceExists(run.device))) return ReportDeletedTransfer(run);
+    if (run.done && !ReportTransferDone(run)) return;
     run.client->Reset();
     run.client->Close();
-    if (deleted) return FailTransfer(run.device, run.kind, "the device was deleted during the transfer");
     if (!run.done) ReportTransferFailure(run);
+}
+
+void CReaderManager::ReportDeletedTransfer(TransferRun& run) {
+    // Ends a transfer still running at the device with a TFTP error.
+    run.client->Reset();
+    run.client->Close();
+    const uint32_t kind = run.kind <= kTransferImageRead ? run.kind : kTransferFirmware;
+    Ravik2::Trace("Transfer: %s of %s (%u) %s", kKindName[kind], run.name.c_str(),
+                  static_cast<unsigned>(run.device),
+                  run.done ? "done: the whole file went before the device was deleted"
+                           : "cut: the device was deleted during the transfer");
+    const int text = run.done ? IDS_TRANSFER_ENDED_BEFORE_DELETE : IDS_TRANSFER_CUT_BY_DELETE;
+    ReportOperationResult(run.device, kStepOfKind[kind], run.done ? 1 : 0,
+                          FormatResourceString(text, {run.name}));
 }
 
 bool CReaderManager::ReportTransferDone(TransferRun& run) {

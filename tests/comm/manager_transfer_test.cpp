@@ -10,6 +10,7 @@
 #include <future>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "comm/managerutil.h"
 #include "comm/tftpsocket.h"
@@ -538,18 +539,96 @@ TEST(ManagerTransfer, SecondPassAfterReset) {
     });
 }
 
+// The log lines written while it lives, one a line.
+class TransferLog {
+public:
+    TransferLog() {
+        Ravik2::SetDebugOutputSink([this](const std::string& line) {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_log += line + "\n";
+        });
+    }
+    ~TransferLog() { Ravik2::SetDebugOutputSink({}); }
+    // Ends the capture and gives what it holds.
+    std::string Stop() {
+        Ravik2::SetDebugOutputSink({});
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_log;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::string m_log;
+};
+
+// The socket client that deletes the device just before it sends DATA block deleteAt (from the
+// transfer thread itself, so the moment never depends on timing), and keeps the highest block
+// it was asked to send.
+class DeletingClient : public Ravik2::CWinSocketTFTPClient {
+public:
+    DeletingClient(std::function<void()> remove, uint16_t deleteAt, std::atomic<int>& highest)
+        : m_remove(std::move(remove)), m_deleteAt(deleteAt), m_highest(highest) {}
+    bool SendPacket(const Ravik2::CTFTPPacket& packet) override {
+        if (packet.GetLength() >= 4 && packet.GetWord(0) == 3) {
+            const int block = packet.GetWord(2);
+            if (block > m_highest) m_highest = block;
+            if (block == m_deleteAt && m_remove) std::exchange(m_remove, {})();
+        }
+        return CWinSocketTFTPClient::SendPacket(packet);
+    }
+
+private:
+    std::function<void()> m_remove;
+    uint16_t m_deleteAt;
+    std::atomic<int>& m_highest;
+};
+
+// Deleting a master while its image is being written cuts the transfer, as the delete question
+// says: no block after the one under way, the device is told by a TFTP error and never has the
+// whole image, and the result and the log say it was cut, naming the master as it was named.
+TEST(ManagerTransfer, DeletingTheDeviceCutsItsTransfer) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        TransferLog capture;
+        Site site(net);
+        std::atomic<int> highest{0};
+        site.manager.SetTftpClientFactory(
+            [&](uint32_t device, const std::string& mac, const std::string& ip, uint16_t port) {
+                auto client = std::make_unique<DeletingClient>(
+                    [&site] { site.manager.RemoveDevice(site.master); }, 3, highest);
+                if (client->SetClient(device, mac.c_str(), ip.c_str(), port) != Ravik2::TFTP_OPEN_OK ||
+                    client->Open() != Ravik2::TFTP_OPEN_OK)
+                    return std::unique_ptr<Ravik2::CTFTPClient>();
+                return std::unique_ptr<Ravik2::CTFTPClient>(std::move(client));
+            });
+        ASSERT_TRUE(site.Start());
+        const fs::path file = site.link.Work() / "LocalProc.bin";
+        tftptest::WriteFile(file, tftptest::RandomBytes(RavikNG::kLPImageSize, 13));
+        site.manager.QueueTransfer(site.master, file.string(), RavikNG::kTransferImageWrite);
+
+        EXPECT_EQ(
+            site.Result(2),
+            "result=0 text=Master was deleted during its transfer: the transfer was cut before its end, so "
+            "the device holds a partial copy.");
+        EXPECT_TRUE(site.tftp.WaitFor("\"error\""));
+        EXPECT_EQ(site.tftp.Count("\"written\""), 0u) << "the device never had the whole image";
+        EXPECT_EQ(highest.load(), 3);
+        site.manager.StopThreads();
+        EXPECT_EQ(site.sink.Lines("result " + std::to_string(site.master) + " step=2").size(), 1u);
+        const std::string log = capture.Stop();
+        const std::string cut = "Transfer: image download of Master (" + std::to_string(site.master) +
+                                ") cut: the device was deleted during the transfer";
+        EXPECT_NE(log.find(cut), std::string::npos) << log;
+        EXPECT_EQ(log.find("Fail to download"), std::string::npos) << log;
+    });
+}
+
 // Stopping the threads while a device has gone silent mid-transfer, where each wait for a
 // block's answer would last a minute, ends the transfer within a wait slice, with a failure
 // result. The bounds leave wide margins both ways: far above a slice on a loaded machine, far
 // below one wait.
 TEST(ManagerTransfer, StopDuringATransferIsBounded) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
-        std::mutex logMutex;
-        std::string log;
-        Ravik2::SetDebugOutputSink([&](const std::string& line) {
-            std::lock_guard<std::mutex> guard(logMutex);
-            log += line + "\n";
-        });
+        TransferLog capture;
         Site site(net);
         Ravik2::TftpWriteTimeouts waits;
         waits.blockAckMs = 60000;
@@ -565,7 +644,7 @@ TEST(ManagerTransfer, StopDuringATransferIsBounded) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_EQ(site.Result(2), "result=0 text=Fail to download firmaware");
         EXPECT_EQ(site.sink.Lines("result " + std::to_string(site.master) + " step=2").size(), 1u);
-        Ravik2::SetDebugOutputSink({});
+        const std::string log = capture.Stop();
         EXPECT_NE(log.find("Fail to download firmaware cause : cancelled"), std::string::npos) << log;
         EXPECT_EQ(log.find("thread did not end"), std::string::npos);
     });
