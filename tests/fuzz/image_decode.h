@@ -5,14 +5,21 @@
 // written holds the stored values of a record, whole. Records are matched in the store's order
 // (the builders write a master's rules and actions, and the time frames, in that order, leaving
 // some out): each written entry must be the next record whose stored values it holds, so a
-// value written cut (a hold time of 65540 written as 4) matches no record and fails.
+// value written cut (a hold time of 65540 written as 4) matches no record and fails. The other
+// tables (badges with their expiry, devices with their LF ids, inputs, pagers, group members)
+// are written in an order of their own: each of their entries must hold the values of some
+// record that may stand there (below).
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "core/cache.h"
+#include "core/records.h"
 
 namespace FuzzImage {
 
@@ -22,10 +29,14 @@ enum class Kind { RfReader, Espa };
 struct Offsets {
     size_t triggers, messages, holdTimes, actions;  // actions: 0 where the layout has none
     size_t deviceCount, devices, deviceSlots;
+    size_t members, memberSlots, expiries, inputs, badgeCount, badgeSize;
+    size_t pagers;  // 0 where the layout has none
 };
 inline Offsets OffsetsOf(Kind kind) {
-    return kind == Kind::RfReader ? Offsets{0x00348, 0x0FBB0, 0x0FE30, 0x00144, 0x0F4AC, 0x0F4B0, 64}
-                                  : Offsets{0x02608, 0x0F510, 0x0F790, 0, 0x0C94C, 0x0C950, 400};
+    return kind == Kind::RfReader ? Offsets{0x00348, 0x0FBB0, 0x0FE30, 0x00144, 0x0F4AC, 0x0F4B0, 64,
+                                            0x002C4, 16,      0x004C8, 0x008C8, 0x00A48, 12,      0}
+                                  : Offsets{0x02608, 0x0F510, 0x0F790, 0,       0x0C94C, 0x0C950, 400,
+                                            0x01944, 408,     0x02788, 0x02B88, 0x02D08, 8,       0x00144};
 }
 
 constexpr int kTriggers = 32, kActions = 32, kMessageWidth = 20, kTimeFrames = 16;
@@ -69,6 +80,7 @@ inline std::vector<Trigger> Triggers(const uint8_t* image, Kind kind) {
 struct Device {
     uint32_t id;
     bool inputEntry;
+    uint8_t input;  // an input entry's input number
     uint16_t typeCode, lfId;
 };
 
@@ -79,7 +91,8 @@ inline std::vector<Device> Devices(const uint8_t* image, Kind kind) {
     std::vector<Device> out;
     for (size_t i = 0; i < count; ++i) {
         const size_t at = o.devices + 28 * i;
-        out.push_back({At<uint32_t>(image, at), (image[at + 4] & 1) != 0, At<uint16_t>(image, at + 24),
+        out.push_back({At<uint32_t>(image, at), (image[at + 4] & 1) != 0,
+                       static_cast<uint8_t>(image[at + 4] >> 1), At<uint16_t>(image, at + 24),
                        At<uint16_t>(image, at + 26)});
     }
     return out;
@@ -123,6 +136,47 @@ inline bool Holds(CCache& store, uint32_t record, const char* key, int64_t writt
     return stored == written;
 }
 
+constexpr uint64_t kIdBits = 0xFFFFFFFF, kKeyBits = 0xFFFFFF, kLfIdBits = 0xFFFF;
+
+// A stored hexadecimal id ("Neuron", "LFId"): hexadecimal digits only, at most 16 past its
+// leading zeros (the empty text is 0). Any other text is not compared (false).
+inline bool StoredHex(const std::string& text, uint64_t& value) {
+    if (text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+    const size_t first = text.find_first_not_of('0');
+    if (first == std::string::npos) return value = 0, true;
+    if (text.size() - first > 16) return false;
+    value = std::stoull(text.substr(first), nullptr, 16);
+    return true;
+}
+
+// Whether the written value is the stored hexadecimal id of the key in the bits the field
+// takes of it (`bits`: an id's low 32, a device key's low 24, an LF id's low 16 or 8); a text
+// that is no plain hexadecimal number is not compared.
+inline bool HoldsHex(CCache& store, uint32_t record, const char* key, uint64_t written, uint64_t bits) {
+    std::string text;
+    store.GetStdString(record, key, text);
+    uint64_t stored = 0;
+    return !StoredHex(text, stored) || (stored & bits) == written;
+}
+
+inline bool IsType(CCache& store, uint32_t record, const char* type) {
+    std::string stored;
+    store.GetProgramId(stored, record);
+    return strcasecmp(stored.c_str(), type) == 0;
+}
+
+// Whether the byte holds the LF id of the LF rule's device (the first of its "Devices"): an LF
+// master's "LFId", an LF unit's "Neuron".
+inline bool HoldsLfId(CCache& store, uint32_t rule, uint8_t written) {
+    CDWordArray devices;
+    store.GetIdList(rule, "Devices", devices);
+    if (devices.empty()) return false;
+    if (IsType(store, devices[0], Ravik2::RecordType::LfMaster))
+        return HoldsHex(store, devices[0], "LFId", written, 0xFF);
+    return IsType(store, devices[0], Ravik2::RecordType::Lf) &&
+           HoldsHex(store, devices[0], "Neuron", written, 0xFF);
+}
+
 inline bool HoldsRule(CCache& store, uint32_t rule, const Trigger& t) {
     std::string message;
     store.GetStdString(rule, "DisplayMsg", message);
@@ -132,9 +186,11 @@ inline bool HoldsRule(CCache& store, uint32_t rule, const Trigger& t) {
     if (!message.empty() && message.substr(0, kMessageWidth) != t.message) return false;
     if (!Holds(store, rule, "Event", t.event) || !Holds(store, rule, "TimeRequired", t.holdTime))
         return false;
-    // An LF rule's event data is its LF event, written as the source; any other's is a byte.
-    return t.event == kEventLf ? Holds(store, rule, "EventData", t.source)
-                               : Holds(store, rule, "EventData", t.eventData);
+    // An LF rule's event data is its LF event, written as the source, and its LF device's LF id
+    // is the byte; any other's event data is the byte.
+    return t.event == kEventLf
+               ? Holds(store, rule, "EventData", t.source) && HoldsLfId(store, rule, t.eventData)
+               : Holds(store, rule, "EventData", t.eventData);
 }
 
 inline bool HoldsAction(CCache& store, uint32_t action, const Action& a) {
@@ -179,8 +235,213 @@ inline bool HoldsFrame(CCache& store, uint32_t zone, const TimeFrame& f) {
            Holds(store, zone, "Days", f.days) && Holds(store, zone, "Holidays", f.holidays);
 }
 
+// Every written entry holds the values of some record (or pair) of the list.
+template <class Records, class Entry, class HoldsFn>
+bool EachHeld(const Records& records, const std::vector<Entry>& written, HoldsFn holds) {
+    return std::all_of(written.begin(), written.end(), [&](const Entry& entry) {
+        return std::any_of(records.begin(), records.end(),
+                           [&](const auto& record) { return holds(record, entry); });
+    });
+}
+
+constexpr uint32_t kNoExpiry = 255;  // a badge's "Expiry", and its RF expiry slot, when it has none
+constexpr uint32_t kExpirySlots = 128, kBadgeSlots = 5000, kInputSlots = 32, kPagerSlots = 512;
+
+// A time in seconds since 1970 as the image's date and time word: local time, year - 2000,
+// month - 1, day, hour, minute and second from bit 0 up, 6, 4, 5, 5, 6 and 6 bits wide.
+inline uint32_t PackedLocal(int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm l{};
+    if (localtime_r(&t, &l) == nullptr) return 0;
+    const auto field = [](int value, int width, int at) {
+        return (static_cast<uint32_t>(value) & ((1u << width) - 1)) << at;
+    };
+    return field(l.tm_year - 100, 6, 0) | field(l.tm_mon, 4, 6) | field(l.tm_mday, 5, 10) |
+           field(l.tm_hour, 5, 15) | field(l.tm_min, 6, 20) | field(l.tm_sec, 6, 26);
+}
+
+struct Badge {
+    uint32_t id, expirySlot;  // an ESPA badge names no slot (kNoExpiry + 1)
+};
+
+inline std::vector<Badge> Badges(const uint8_t* image, Kind kind) {
+    const Offsets o = OffsetsOf(kind);
+    const size_t count = std::min<size_t>(At<uint32_t>(image, o.badgeCount), kBadgeSlots);
+    std::vector<Badge> out;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = o.badgeCount + 4 + o.badgeSize * i;
+        out.push_back(
+            {At<uint32_t>(image, at), kind == Kind::RfReader ? At<uint32_t>(image, at + 8) : kNoExpiry + 1});
+    }
+    return out;
+}
+
+// Whether the badge entry holds the record's id and expiry: an RF entry names the expiry slot
+// that holds its time (or none), an ESPA image holds its time somewhere in its expiry table.
+inline bool HoldsBadge(CCache& store, const uint8_t* image, Kind kind, uint32_t record, const Badge& b) {
+    if (!HoldsHex(store, record, "Neuron", b.id, kIdBits)) return false;
+    std::string text;
+    store.GetStdString(record, "Expiry", text);
+    int64_t seconds = kNoExpiry;
+    if (!text.empty() && !StoredNumber(text, seconds)) return true;
+    const uint32_t packed = PackedLocal(seconds);
+    const size_t expiries = OffsetsOf(kind).expiries;
+    if (kind == Kind::RfReader)
+        return seconds == kNoExpiry ? b.expirySlot == kNoExpiry
+                                    : b.expirySlot < kExpirySlots &&
+                                          At<uint32_t>(image, expiries + 8 * b.expirySlot) == packed;
+    for (uint32_t slot = 0; seconds != kNoExpiry && slot < kExpirySlots; ++slot)
+        if (At<uint32_t>(image, expiries + 8 * slot) == packed) return true;
+    return seconds == kNoExpiry;
+}
+
+// The devices an entry may stand for: every device record, every RF reader master and master
+// with its slaves, every LF unit.
+inline CDWordArray DeviceRecords(CCache& store, uint32_t master) {
+    CDWordArray out{master}, masters;
+    store.GetDeviceIds(out);
+    store.GetIdsOfType(Ravik2::RecordType::Lf, out);
+    store.GetIdsOfType(Ravik2::RecordType::RfReader, masters);
+    store.GetMasters(masters);
+    for (const uint32_t m : masters) {
+        out.push_back(m);
+        store.GetSlaves(m, out);
+    }
+    return out;
+}
+
+// A device entry holds the record's device id (0 for the master itself and an LF unit) and its
+// LF id (an LF unit's "Neuron", an LF master's or slave's "LFId", else 0).
+inline bool HoldsDevice(CCache& store, uint32_t master, uint32_t record, const Device& d) {
+    const bool lfUnit = IsType(store, record, Ravik2::RecordType::Lf);
+    if (d.id == 0 ? record != master && !lfUnit : lfUnit || !HoldsHex(store, record, "Neuron", d.id, kIdBits))
+        return false;
+    if (lfUnit) return HoldsHex(store, record, "Neuron", d.lfId, kLfIdBits);
+    if (IsType(store, record, Ravik2::RecordType::LfMaster) ||
+        IsType(store, record, Ravik2::RecordType::LfSlave))
+        return HoldsHex(store, record, "LFId", d.lfId, kLfIdBits);
+    return d.lfId == 0;
+}
+
+struct Input {
+    uint32_t id;
+    uint32_t number;
+};
+using InputPair = std::pair<uint32_t, uint32_t>;  // device record, input number
+
+// The used input slots (the first whose input number is 0xFF ends them).
+inline std::vector<Input> Inputs(const uint8_t* image, Kind kind) {
+    std::vector<Input> out;
+    for (uint32_t slot = 0; slot < kInputSlots; ++slot) {
+        const size_t at = OffsetsOf(kind).inputs + 12 * slot;
+        if (image[at + 8] == 0xFF) break;
+        out.push_back({At<uint32_t>(image, at), image[at + 8]});
+    }
+    return out;
+}
+
+// The (device, input) pairs the master's rules name.
+inline std::vector<InputPair> InputPairs(CCache& store, const CDWordArray& rules) {
+    std::vector<InputPair> out;
+    for (const uint32_t rule : rules) {
+        CDWordArray list;
+        store.GetIdList(rule, "InputDevices", list);
+        for (size_t i = 0; i + 1 < list.size(); i += 2) out.emplace_back(list[i], list[i + 1]);
+    }
+    return out;
+}
+
+// An input holds the pair's number and its device's id in the bits the field takes (0 for the
+// master itself and for any device, named as device 0).
+inline bool HoldsInput(CCache& store, uint32_t master, uint64_t bits, const InputPair& p, const Input& in) {
+    if (in.number != p.second) return false;
+    if (in.id == 0 && (p.first == master || p.first == 0)) return true;
+    return p.first != 0 && HoldsHex(store, p.first, "Neuron", in.id, bits);
+}
+
+// Whether the number is the pager's stored "Neuron", a decimal number that may keep leading
+// zeros (the store pads it to 12 digits); another text is not compared.
+inline bool HoldsPagerNumber(CCache& store, uint32_t pager, uint32_t written) {
+    std::string text;
+    store.GetStdString(pager, "Neuron", text);
+    const size_t first = text.find_first_not_of('0');
+    if (text.find_first_not_of("0123456789") != std::string::npos) return true;
+    if (first == std::string::npos) return written == 0;
+    return text.size() - first <= 19 && std::stoull(text.substr(first)) == written;
+}
+
+// The numbers of the used pager slots (an all-zero slot ends them).
+inline std::vector<uint32_t> Pagers(const uint8_t* image, Kind kind) {
+    std::vector<uint32_t> out;
+    const uint8_t zero[12] = {};
+    for (uint32_t slot = 0; kind == Kind::Espa && slot < kPagerSlots; ++slot) {
+        const size_t at = OffsetsOf(kind).pagers + 12 * slot;
+        if (std::memcmp(image + at, zero, sizeof zero) == 0) break;
+        out.push_back(At<uint32_t>(image, at));
+    }
+    return out;
+}
+
+struct Member {
+    uint32_t id, groups;
+};
+
+// The group member slots that hold something (a device id or a group mask).
+inline std::vector<Member> Members(const uint8_t* image, Kind kind) {
+    const Offsets o = OffsetsOf(kind);
+    std::vector<Member> out;
+    for (size_t slot = 0; slot < o.memberSlots; ++slot) {
+        const Member m{At<uint32_t>(image, o.members + 8 * slot),
+                       At<uint32_t>(image, o.members + 8 * slot + 4)};
+        if (m.id != 0 || m.groups != 0) out.push_back(m);
+    }
+    return out;
+}
+
+// A member holds the record's device id (0 for the master itself) and the mask of the
+// master's device groups, by their place in its list, that hold the record.
+inline bool HoldsMember(CCache& store, uint32_t master, const CDWordArray& groups, uint32_t record,
+                        const Member& m) {
+    if (m.id == 0 ? record != master : !HoldsHex(store, record, "Neuron", m.id, kIdBits)) return false;
+    uint32_t mask = 0;
+    for (size_t n = 0; n < groups.size() && n < 32; ++n)
+        if (store.IsInGroup(groups[n], record)) mask |= 1u << n;
+    return mask == m.groups;
+}
+
+// Whether the tables written in an order of their own hold stored values: badges with their
+// expiry, devices with their LF ids, inputs (both tables), pagers and group members.
+inline bool HoldsTables(CCache& store, uint32_t master, const uint8_t* image, Kind kind,
+                        const CDWordArray& rules) {
+    CDWordArray badges, pagers, groups;
+    store.GetIdsOfType(Ravik2::RecordType::Badge, badges);
+    store.GetIdsOfType(Ravik2::RecordType::Pager, pagers);
+    store.GetGroupDevices(master, groups);
+    const CDWordArray devices = DeviceRecords(store, master);
+    std::vector<Device> deviceEntries, inputEntries;
+    for (const Device& d : Devices(image, kind)) (d.inputEntry ? inputEntries : deviceEntries).push_back(d);
+    std::vector<Input> entryInputs;
+    for (const Device& d : inputEntries) entryInputs.push_back({d.id, d.input});
+    const std::vector<InputPair> inputs = InputPairs(store, rules);
+    // An RF image names an input's device by its id, an ESPA image by its key.
+    const uint64_t inputBits = kind == Kind::RfReader ? kIdBits : kKeyBits;
+    const auto holdsInput = [&](const InputPair& p, const Input& in) {
+        return HoldsInput(store, master, inputBits, p, in);
+    };
+    return EachHeld(badges, Badges(image, kind),
+                    [&](uint32_t r, const Badge& b) { return HoldsBadge(store, image, kind, r, b); }) &&
+           EachHeld(devices, deviceEntries,
+                    [&](uint32_t r, const Device& d) { return HoldsDevice(store, master, r, d); }) &&
+           EachHeld(inputs, Inputs(image, kind), holdsInput) && EachHeld(inputs, entryInputs, holdsInput) &&
+           EachHeld(pagers, Pagers(image, kind),
+                    [&](uint32_t r, uint32_t number) { return HoldsPagerNumber(store, r, number); }) &&
+           EachHeld(devices, Members(image, kind),
+                    [&](uint32_t r, const Member& m) { return HoldsMember(store, master, groups, r, m); });
+}
+
 // Whether the image written for the master holds its rules', actions' and time frames' stored
-// values (time frames in the store's order: every frame of the store is written, or left out).
+// values (time frames in the store's order: every frame of the store is written, or left out),
+// and those of its other tables.
 inline bool HoldsStore(CCache& store, uint32_t master, const uint8_t* image, Kind kind) {
     CDWordArray rules, actions, frames;
     store.GetTriggers(master, rules);
@@ -188,7 +449,8 @@ inline bool HoldsStore(CCache& store, uint32_t master, const uint8_t* image, Kin
     store.GetIdsOfType("LPTimeZone", frames);
     return InOrder(store, rules, Triggers(image, kind), HoldsRule) &&
            InOrder(store, actions, Actions(image, kind), HoldsAction) &&
-           InOrder(store, frames, TimeFrames(image, kind), HoldsFrame);
+           InOrder(store, frames, TimeFrames(image, kind), HoldsFrame) &&
+           HoldsTables(store, master, image, kind, rules);
 }
 
 }  // namespace FuzzImage
