@@ -5,14 +5,20 @@
 // written holds the stored values of a record, whole. Records are matched in the store's order
 // (the builders write a master's rules and actions, and the time frames, in that order, leaving
 // some out): each written entry must be the next record whose stored values it holds, so a
-// value written cut (a hold time of 65540 written as 4) matches no record and fails.
+// value written cut (a hold time of 65540 written as 4) matches no record and fails. The other
+// tables (badges with their expiry, devices with their LF ids, inputs, pagers, group members)
+// are read here too; the build target compares them with the store.
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "core/cache.h"
+#include "core/records.h"
 
 namespace FuzzImage {
 
@@ -22,10 +28,14 @@ enum class Kind { RfReader, Espa };
 struct Offsets {
     size_t triggers, messages, holdTimes, actions;  // actions: 0 where the layout has none
     size_t deviceCount, devices, deviceSlots;
+    size_t members, memberSlots, expiries, inputs, badgeCount, badgeSize;
+    size_t pagers;  // 0 where the layout has none
 };
 inline Offsets OffsetsOf(Kind kind) {
-    return kind == Kind::RfReader ? Offsets{0x00348, 0x0FBB0, 0x0FE30, 0x00144, 0x0F4AC, 0x0F4B0, 64}
-                                  : Offsets{0x02608, 0x0F510, 0x0F790, 0, 0x0C94C, 0x0C950, 400};
+    return kind == Kind::RfReader ? Offsets{0x00348, 0x0FBB0, 0x0FE30, 0x00144, 0x0F4AC, 0x0F4B0, 64,
+                                            0x002C4, 16,      0x004C8, 0x008C8, 0x00A48, 12,      0}
+                                  : Offsets{0x02608, 0x0F510, 0x0F790, 0,       0x0C94C, 0x0C950, 400,
+                                            0x01944, 408,     0x02788, 0x02B88, 0x02D08, 8,       0x00144};
 }
 
 constexpr int kTriggers = 32, kActions = 32, kMessageWidth = 20, kTimeFrames = 16;
@@ -69,6 +79,7 @@ inline std::vector<Trigger> Triggers(const uint8_t* image, Kind kind) {
 struct Device {
     uint32_t id;
     bool inputEntry;
+    uint8_t input;  // an input entry's input number
     uint16_t typeCode, lfId;
 };
 
@@ -79,7 +90,8 @@ inline std::vector<Device> Devices(const uint8_t* image, Kind kind) {
     std::vector<Device> out;
     for (size_t i = 0; i < count; ++i) {
         const size_t at = o.devices + 28 * i;
-        out.push_back({At<uint32_t>(image, at), (image[at + 4] & 1) != 0, At<uint16_t>(image, at + 24),
+        out.push_back({At<uint32_t>(image, at), (image[at + 4] & 1) != 0,
+                       static_cast<uint8_t>(image[at + 4] >> 1), At<uint16_t>(image, at + 24),
                        At<uint16_t>(image, at + 26)});
     }
     return out;
@@ -123,6 +135,47 @@ inline bool Holds(CCache& store, uint32_t record, const char* key, int64_t writt
     return stored == written;
 }
 
+constexpr uint64_t kIdBits = 0xFFFFFFFF, kKeyBits = 0xFFFFFF, kLfIdBits = 0xFFFF;
+
+// A stored hexadecimal id ("Neuron", "LFId"): hexadecimal digits only, at most 16 past its
+// leading zeros (the empty text is 0). Any other text is not compared (false).
+inline bool StoredHex(const std::string& text, uint64_t& value) {
+    if (text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+    const size_t first = text.find_first_not_of('0');
+    if (first == std::string::npos) return value = 0, true;
+    if (text.size() - first > 16) return false;
+    value = std::stoull(text.substr(first), nullptr, 16);
+    return true;
+}
+
+// Whether the written value is the stored hexadecimal id of the key in the bits the field
+// takes of it (`bits`: an id's low 32, a device key's low 24, an LF id's low 16 or 8); a text
+// that is no plain hexadecimal number is not compared.
+inline bool HoldsHex(CCache& store, uint32_t record, const char* key, uint64_t written, uint64_t bits) {
+    std::string text;
+    store.GetStdString(record, key, text);
+    uint64_t stored = 0;
+    return !StoredHex(text, stored) || (stored & bits) == written;
+}
+
+inline bool IsType(CCache& store, uint32_t record, const char* type) {
+    std::string stored;
+    store.GetProgramId(stored, record);
+    return strcasecmp(stored.c_str(), type) == 0;
+}
+
+// Whether the byte holds the LF id of the LF rule's device (the first of its "Devices"): an LF
+// master's "LFId", an LF unit's "Neuron".
+inline bool HoldsLfId(CCache& store, uint32_t rule, uint8_t written) {
+    CDWordArray devices;
+    store.GetIdList(rule, "Devices", devices);
+    if (devices.empty()) return false;
+    if (IsType(store, devices[0], Ravik2::RecordType::LfMaster))
+        return HoldsHex(store, devices[0], "LFId", written, 0xFF);
+    return IsType(store, devices[0], Ravik2::RecordType::Lf) &&
+           HoldsHex(store, devices[0], "Neuron", written, 0xFF);
+}
+
 inline bool HoldsRule(CCache& store, uint32_t rule, const Trigger& t) {
     std::string message;
     store.GetStdString(rule, "DisplayMsg", message);
@@ -132,9 +185,11 @@ inline bool HoldsRule(CCache& store, uint32_t rule, const Trigger& t) {
     if (!message.empty() && message.substr(0, kMessageWidth) != t.message) return false;
     if (!Holds(store, rule, "Event", t.event) || !Holds(store, rule, "TimeRequired", t.holdTime))
         return false;
-    // An LF rule's event data is its LF event, written as the source; any other's is a byte.
-    return t.event == kEventLf ? Holds(store, rule, "EventData", t.source)
-                               : Holds(store, rule, "EventData", t.eventData);
+    // An LF rule's event data is its LF event, written as the source, and its LF device's LF id
+    // is the byte; any other's event data is the byte.
+    return t.event == kEventLf
+               ? Holds(store, rule, "EventData", t.source) && HoldsLfId(store, rule, t.eventData)
+               : Holds(store, rule, "EventData", t.eventData);
 }
 
 inline bool HoldsAction(CCache& store, uint32_t action, const Action& a) {
@@ -177,6 +232,81 @@ inline std::vector<TimeFrame> TimeFrames(const uint8_t* image, Kind kind) {
 inline bool HoldsFrame(CCache& store, uint32_t zone, const TimeFrame& f) {
     return Holds(store, zone, "TimeStart", f.start) && Holds(store, zone, "TimeEnd", f.end) &&
            Holds(store, zone, "Days", f.days) && Holds(store, zone, "Holidays", f.holidays);
+}
+
+constexpr uint32_t kNoExpiry = 255;  // a badge's "Expiry", and its RF expiry slot, when it has none
+constexpr uint32_t kExpirySlots = 128, kBadgeSlots = 5000, kInputSlots = 32, kPagerSlots = 512;
+
+// A time in seconds since 1970 as the image's date and time word: local time, year - 2000,
+// month - 1, day, hour, minute and second from bit 0 up, 6, 4, 5, 5, 6 and 6 bits wide.
+inline uint32_t PackedLocal(int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm l{};
+    if (localtime_r(&t, &l) == nullptr) return 0;
+    const auto field = [](int value, int width, int at) {
+        return (static_cast<uint32_t>(value) & ((1u << width) - 1)) << at;
+    };
+    return field(l.tm_year - 100, 6, 0) | field(l.tm_mon, 4, 6) | field(l.tm_mday, 5, 10) |
+           field(l.tm_hour, 5, 15) | field(l.tm_min, 6, 20) | field(l.tm_sec, 6, 26);
+}
+
+struct Badge {
+    uint32_t id, expirySlot;  // an ESPA badge names no slot (kNoExpiry + 1)
+};
+
+inline std::vector<Badge> Badges(const uint8_t* image, Kind kind) {
+    const Offsets o = OffsetsOf(kind);
+    const size_t count = std::min<size_t>(At<uint32_t>(image, o.badgeCount), kBadgeSlots);
+    std::vector<Badge> out;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = o.badgeCount + 4 + o.badgeSize * i;
+        out.push_back(
+            {At<uint32_t>(image, at), kind == Kind::RfReader ? At<uint32_t>(image, at + 8) : kNoExpiry + 1});
+    }
+    return out;
+}
+
+struct Input {
+    uint32_t id;
+    uint32_t number;
+};
+// The used input slots (the first whose input number is 0xFF ends them).
+inline std::vector<Input> Inputs(const uint8_t* image, Kind kind) {
+    std::vector<Input> out;
+    for (uint32_t slot = 0; slot < kInputSlots; ++slot) {
+        const size_t at = OffsetsOf(kind).inputs + 12 * slot;
+        if (image[at + 8] == 0xFF) break;
+        out.push_back({At<uint32_t>(image, at), image[at + 8]});
+    }
+    return out;
+}
+
+// The numbers of the used pager slots (an all-zero slot ends them).
+inline std::vector<uint32_t> Pagers(const uint8_t* image, Kind kind) {
+    std::vector<uint32_t> out;
+    const uint8_t zero[12] = {};
+    for (uint32_t slot = 0; kind == Kind::Espa && slot < kPagerSlots; ++slot) {
+        const size_t at = OffsetsOf(kind).pagers + 12 * slot;
+        if (std::memcmp(image + at, zero, sizeof zero) == 0) break;
+        out.push_back(At<uint32_t>(image, at));
+    }
+    return out;
+}
+
+struct Member {
+    uint32_t id, groups;
+};
+
+// The group member slots that hold something (a device id or a group mask).
+inline std::vector<Member> Members(const uint8_t* image, Kind kind) {
+    const Offsets o = OffsetsOf(kind);
+    std::vector<Member> out;
+    for (size_t slot = 0; slot < o.memberSlots; ++slot) {
+        const Member m{At<uint32_t>(image, o.members + 8 * slot),
+                       At<uint32_t>(image, o.members + 8 * slot + 4)};
+        if (m.id != 0 || m.groups != 0) out.push_back(m);
+    }
+    return out;
 }
 
 // Whether the image written for the master holds its rules', actions' and time frames' stored
