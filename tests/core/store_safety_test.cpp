@@ -28,8 +28,12 @@ namespace {
 std::string StoreText(const std::string& tag, int badges) {
     std::string text = "[1]\r\nAdminPassword=x" + tag + "\r\nGroups=\r\nProgramId=System\r\n\r\n";
     for (int i = 0; i < badges; ++i)
-        text += "[" + std::to_string(1000 + i) + "]\r\nGroups=\r\nName=" + tag + std::to_string(i) +
-                "\r\nProgramId=RavikBadge\r\n\r\n";
+        text.append("[")
+            .append(std::to_string(1000 + i))
+            .append("]\r\nGroups=\r\nName=")
+            .append(tag)
+            .append(std::to_string(i))
+            .append("\r\nProgramId=RavikBadge\r\n\r\n");
     return text;
 }
 

@@ -20,11 +20,6 @@ namespace {
 using namespace Ravik2;
 using namespace buildertest;
 
-uint32_t Slave(Store& s, uint32_t master, const char* name, const char* neuron) {
-    return s.Add(RecordType::RfSlave,
-                 {{Key::MasterId, std::to_string(master)}, {Key::Name, name}, {Key::Neuron, neuron}});
-}
-
 // The rule of the master's kind, named "Door rule".
 uint32_t NamedRule(Store& s, uint32_t master, bool espa,
                    std::initializer_list<std::pair<const char*, std::string>> more) {

@@ -190,7 +190,7 @@ private:
             if ((m.groupMask & (word & kGroupMaskBits)) == (word & kGroupMaskBits) && m.groupMask != 0)
                 members.insert(m.deviceId);
         std::string text = "group";
-        for (uint32_t member : members) text += " " + std::to_string(member);
+        for (uint32_t member : members) text.append(" ").append(std::to_string(member));
         return text;
     }
     std::string Zones(uint16_t mask) const {

@@ -144,7 +144,9 @@ TEST_F(StoreFileStart, OneStoreHasOneProgram) {
             const std::string runtime = scratch / (asNobody ? "nobody" : "root");
             std::filesystem::create_directory(runtime);
             ::chmod(runtime.c_str(), 0700);
-            if (asNobody) EXPECT_EQ(::chown(runtime.c_str(), 65534, 65534), 0);
+            if (asNobody) {
+                EXPECT_EQ(::chown(runtime.c_str(), 65534, 65534), 0);
+            }
             EXPECT_EQ(RunChildProgram(folder, runtime.c_str(), runtime, asNobody),
                       "exit 3\nsystem 0\nOne Instance of Vava Programmer is already running!\nlock " +
                           runtime + "\n");
