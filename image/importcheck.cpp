@@ -7,9 +7,12 @@
 // last one is always free), and RF actions, expiries or a badge count read as ESPA pagers
 // fill the pagers' two reserved bytes, which the ESPA builder always leaves 0.
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <span>
+#include <string_view>
 
+#include "core/fielddecl.h"
 #include "image/events.h"
 #include "image/imagecommon.h"
 #include "image/imagevalues.h"
@@ -135,6 +138,20 @@ std::string CheckDeviceIds(const Image& image) {
     return {};
 }
 
+// Every rule message holds only characters a device can show (the builders refuse a stored
+// message with any other, so an import that took one would make a store its own build refuses).
+template <class Image>
+std::string CheckMessages(const Image& image) {
+    for (int k = 0; k < kTriggerSlots; ++k) {
+        const TriggerMessage& message = image.triggerMessages[k];
+        const std::string_view text(message, ::strnlen(message, kTriggerMessageWidth));
+        if (const size_t at = FindUnshowable(text); at != std::string_view::npos)
+            return Describe("rule slot %lld has a message holding the character %llu", k,
+                            static_cast<unsigned char>(text[at]));
+    }
+    return {};
+}
+
 template <class Image>
 std::string CheckShared(const Image& image, int deviceSlots) {
     std::string why = CheckHeader(image.header);
@@ -146,6 +163,7 @@ std::string CheckShared(const Image& image, int deviceSlots) {
     if (why.empty()) why = CheckExpiryTimes(image.expiries);
     if (why.empty()) why = CheckEventCodes(image.triggers);
     if (why.empty()) why = CheckDeviceIds(image);
+    if (why.empty()) why = CheckMessages(image);
     return why;
 }
 

@@ -3,6 +3,7 @@
 // Values at their limits are written as stored, and the image passes the import check.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -292,6 +293,28 @@ TEST(ImportCheck, RefusesADeviceNamedByAllOnes) {
     espa->groupMembers[7].deviceId = 0;
     espa->inputs[2] = {0xFFFFFFFF, 1, 0, {}};
     EXPECT_NE(CheckEspaImage(*espa).find("input slot 2"), std::string::npos);
+}
+
+// A rule message holding a character no device shows (which the builders refuse to write from
+// the store) is refused before the import makes a rule of it; the characters a built image
+// holds pass.
+TEST(ImportCheck, RefusesARuleMessageADeviceCannotShow) {
+    auto rf = std::make_unique<LPImage>();
+    rf->header.magic = kImageMagic;
+    for (InputRecord& input : rf->inputs) input.inputNumber = kInputUnused;
+    std::memcpy(rf->triggerMessages[3], "Caf\xE9 - Door 1", 15);
+    EXPECT_EQ(CheckRFImage(*rf), "");
+    for (const char bad : {'\x08', '<', '&', '\x81'}) {
+        rf->triggerMessages[3][4] = bad;
+        EXPECT_NE(CheckRFImage(*rf).find("rule slot 3"), std::string::npos) << int(bad);
+    }
+    auto espa = std::make_unique<EspaLPImage>();
+    espa->header.magic = kImageMagic;
+    for (InputRecord& input : espa->inputs) input.inputNumber = kInputUnused;
+    std::memset(espa->triggerMessages[0], 'A', kTriggerMessageWidth);  // full width, no terminator
+    EXPECT_EQ(CheckEspaImage(*espa), "");
+    espa->triggerMessages[0][kTriggerMessageWidth - 1] = '\n';
+    EXPECT_NE(CheckEspaImage(*espa).find("rule slot 0"), std::string::npos);
 }
 
 }  // namespace
