@@ -302,7 +302,8 @@ TEST(ImportCheck, RefusesARuleMessageADeviceCannotShow) {
     auto rf = std::make_unique<LPImage>();
     rf->header.magic = kImageMagic;
     for (InputRecord& input : rf->inputs) input.inputNumber = kInputUnused;
-    std::memcpy(rf->triggerMessages[3], "Caf\xE9 - Door 1", 15);
+    constexpr char kShown[] = "Caf\xE9 - Door 1";
+    std::memcpy(rf->triggerMessages[3], kShown, sizeof kShown - 1);
     EXPECT_EQ(CheckRFImage(*rf), "");
     for (const char bad : {'\x08', '<', '&', '\x81'}) {
         rf->triggerMessages[3][4] = bad;
