@@ -45,9 +45,11 @@ protected:
 TEST_F(FileSafety, AHardLinkToTheStoreReachesTheSameProgram) {
     const std::string data = Folder("data"), other = Folder("other", 0700);
     WriteBytes(data + "/LPDB.txt", testsupport::SiteText("\r\n"));
-    ASSERT_EQ(::link((data + "/LPDB.txt").c_str(), (other + "/LPDB.txt").c_str()), 0);
     const int code = RunProgram(data + "/LPDB.txt", [&] {
+        // The link is made once the saver has stopped: a save replaces the file under the
+        // store's name, and a link made before it would name the file the save left behind.
         app->GetSaver()->Stop();
+        EXPECT_EQ(::link((data + "/LPDB.txt").c_str(), (other + "/LPDB.txt").c_str()), 0);
         const std::string before = ReadBytes(data + "/LPDB.txt");
         const std::string result = RunChildProgram(other, other.c_str(), "", false);
         EXPECT_NE(result.find("system 0\nOne Instance of Vava Programmer is already running!\n"),
