@@ -274,9 +274,11 @@ TEST_F(Desktop, SignalWithAStoreThatCannotBeWritten) {
         const CSmallTmpfs tmpfs(data);
         ASSERT_EQ(tmpfs.Error(), "");
         WriteBytes(data + "/LPDB.txt", "[1]\r\nProgramId=System\r\nRXPort=7777\r\nRXBPort=7012\r\n\r\n");
+        // Full before the program starts: the groups it makes at the start can never be saved, so
+        // the store is still to be written when the signal comes, however fast the start was.
+        tmpfs.Fill();
         StartCorvel({data + "/LPDB.txt"});
         ASSERT_TRUE(WaitForLog(kLoginOpen));
-        tmpfs.Fill();
         EXPECT_EQ(EndWith(signal), 1) << ReadBytes(scratch / "LPLogs/LP.log");
         EXPECT_NE(ReadBytes(scratch / "LPLogs/LP.log").find("fail to save " + data + "/LPDB.txt"),
                   std::string::npos)
