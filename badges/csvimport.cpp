@@ -65,15 +65,22 @@ bool HasHighByte(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
 }
 
+// The badge id an RFID field names (see NeuronOfField).
+bool BadgeIdOfField(const std::string& field, uint64_t& value) {
+    const size_t first = field.find_first_not_of(" \t");
+    if (first == std::string::npos) return false;
+    const size_t size = field.find_last_not_of(" \t") - first + 1;
+    const char* digits = field.data() + first;
+    if (size > 12 || !std::all_of(digits, digits + size, IsHex)) return false;
+    value = Ravik2::ParseHex64(digits, size, nullptr);
+    return Ravik2::IsBadgeId(value);  // not the store's "no id", nor one a master cannot tell from it
+}
+
 }  // namespace
 
 bool NeuronOfField(const std::string& field, std::string& neuron) {
-    const size_t first = field.find_first_not_of(" \t");
-    if (first == std::string::npos) return false;
-    const std::string digits = field.substr(first, field.find_last_not_of(" \t") - first + 1);
-    if (digits.size() > 12 || !std::all_of(digits.begin(), digits.end(), IsHex)) return false;
-    const uint64_t value = Ravik2::HexToUInt64(digits);
-    if (!Ravik2::IsBadgeId(value)) return false;  // the store's "no id", or one a master cannot tell from it
+    uint64_t value = 0;
+    if (!BadgeIdOfField(field, value)) return false;
     neuron = Ravik2::UInt64ToHex12(value);
     return true;
 }
@@ -105,15 +112,23 @@ bool CCsvImport::Refuse(int textId, const std::string& reason) {
     m_textId = textId;
     m_reason = reason;
     m_lines = 0;
-    m_badges.clear();
+    ClearBadges();
     return false;
+}
+
+void CCsvImport::ClearBadges() {
+    m_badges.keys = {Ravik2::Key::Name, Ravik2::Key::Neuron, Ravik2::Key::Expiry};
+    m_badges.text.clear();
+    m_badges.ends.clear();
+    m_badgeLines.clear();
+    m_badgeIds.clear();
 }
 
 bool CCsvImport::Open(const std::string& path, ImportProgress* progress) {
     m_cancelled = false;
     m_path = path;
     m_utf8 = false;
-    m_badges.clear();
+    ClearBadges();
     m_skipped = 0;
     CCsvLines file;
     if (!file.Open(path))
@@ -145,7 +160,7 @@ bool CCsvImport::Open(const std::string& path, ImportProgress* progress) {
 
 bool CCsvImport::Parse(ImportProgress* progress) {
     m_cancelled = false;
-    m_badges.clear();
+    ClearBadges();
     m_skipped = 0;
     m_reasons.clear();
     CCsvLines file;
@@ -157,7 +172,7 @@ bool CCsvImport::Parse(ImportProgress* progress) {
     for (int number = 1; number <= m_lines && file.Next(line, tooLong); ++number) {
         if (progress != nullptr && progress->stop) return Cancel();
         if (number == 1 && line.compare(0, 3, kBom) == 0) line.erase(0, 3);
-        const size_t before = m_badges.size();
+        const size_t before = m_badgeLines.size();
         if (tooLong) {
             Skip("line %d is longer than %d bytes", number, static_cast<int>(CCsvLines::kMaxLine));
             inQuotes = false;
@@ -170,7 +185,7 @@ bool CCsvImport::Parse(ImportProgress* progress) {
         } else {
             ParseLine(number, line);
         }
-        if (m_badges.size() == before) ++m_skipped;
+        if (m_badgeLines.size() == before) ++m_skipped;
         if (progress != nullptr) progress->lines = number;
         read = number;
     }
@@ -190,22 +205,30 @@ void CCsvImport::ParseLine(int number, const std::string& line) {
     }
     std::vector<std::string>& fields = m_fields;  // kept: its strings keep their room line to line
     Sheet::SplitRow(line, kSeparator, fields, 2);
-    std::string name = fields[0], neuron;
-    if (!NeuronOfField(fields[1], neuron)) {
+    uint64_t badgeId = 0;
+    if (!BadgeIdOfField(fields[1], badgeId)) {
         Skip("line %d: \"%s\" is no badge RFID (1 to 12 hexadecimal digits, the last 8 not all 0)", number,
              fields[1].c_str());
         return;
     }
-    if (m_utf8 && !Ravik2::Utf8ToCp1252(fields[0], name)) {
-        Skip("line %d: the name \"%s\" holds a character Windows-1252 cannot hold", number,
-             fields[0].c_str());
-        return;
+    const std::string* name = &fields[0];
+    if (m_utf8) {
+        if (!Ravik2::Utf8ToCp1252(fields[0], m_name)) {
+            Skip("line %d: the name \"%s\" holds a character Windows-1252 cannot hold", number,
+                 fields[0].c_str());
+            return;
+        }
+        name = &m_name;
     }
-    if (!IsBadgeName(name)) {
+    if (!IsBadgeName(*name)) {
         Skip("line %d: the name is empty or holds a control character", number);
         return;
     }
-    m_badges.push_back({number, std::move(name), std::move(neuron)});
+    m_badges.Add(*name);
+    m_badges.Add(Ravik2::UInt64ToHex12(badgeId));
+    m_badges.Add("255");
+    m_badgeLines.push_back(number);
+    m_badgeIds.push_back(badgeId);
 }
 
 bool CCsvImport::Store(CCache& cache, ImportCounts& counts, ImportProgress* progress) {
@@ -215,61 +238,53 @@ bool CCsvImport::Store(CCache& cache, ImportCounts& counts, ImportProgress* prog
     const bool hadLastId = cache.HasField(Ravik2::kSystemRecordId, Ravik2::Key::LastID);
     cache.GetStdString(Ravik2::kSystemRecordId, Ravik2::Key::LastID, lastId);
     std::vector<uint32_t> made;
-    made.reserve(m_badges.size());
-    // The badges are made under the store's lock, a run of them at a time: a snapshot (the
-    // session's save) sees each badge whole or not at all, and waits at most one run.
-    CLPSingleLock lock;
-    size_t inRun = 0;
-    for (const Badge& badge : m_badges) {
-        if (inRun == 0 && !Ravik2::LockStore(lock, "CCsvImport::Store")) {
-            Skip("line %d: the badge could not be stored", badge.line);
-            ++counts.skipped;
-            continue;
-        }
-        if (progress != nullptr && progress->stop) {
-            // Stopped: the badges made so far go again, and the next id is what it was.
-            for (const uint32_t id : made) cache.RemoveRecordById(id);
-            if (hadLastId)
-                cache.SetString(Ravik2::kSystemRecordId, Ravik2::Key::LastID, lastId);
-            else
-                cache.DeleteField(Ravik2::kSystemRecordId, Ravik2::Key::LastID);
-            counts = {};
-            return Cancel();
-        }
-        if (const uint32_t id = StoreBadge(cache, badge)) {
+    made.reserve(m_badgeLines.size());
+    // The store makes the badges a run at a time under its lock: a snapshot (the session's
+    // save) sees each badge whole or not at all, and waits at most one run. Each is made whole
+    // in one step: a save never holds a badge without its RFID or its expiry.
+    CCache::BatchHooks hooks;
+    hooks.stop = [progress] { return progress != nullptr && progress->stop; };
+    hooks.admit = [&](size_t i) {
+        if (!IdTaken(cache, i)) return true;
+        ++counts.skipped;
+        return false;
+    };
+    hooks.made = [&](size_t i, uint32_t id) {
+        if (id != 0) {
             made.push_back(id);
             ++counts.imported;
         } else {
+            Skip("line %d: the badge could not be stored", m_badgeLines[i]);
             ++counts.skipped;
         }
         if (progress != nullptr) progress->badges = counts.imported;
-        if (++inRun == kRun) {
-            lock.Unlock();
-            inRun = 0;
-        }
+    };
+    if (!cache.CreateRecords(Ravik2::RecordType::Badge, m_badges, hooks)) {
+        // Stopped: the badges made so far go again, and the next id is what it was.
+        CLPSingleLock lock;
+        Ravik2::LockStore(lock, "CCsvImport::Store");
+        for (const uint32_t id : made) cache.RemoveRecordById(id);
+        if (hadLastId)
+            cache.SetString(Ravik2::kSystemRecordId, Ravik2::Key::LastID, lastId);
+        else
+            cache.DeleteField(Ravik2::kSystemRecordId, Ravik2::Key::LastID);
+        counts = {};
+        return Cancel();
     }
-    m_badges.clear();
+    ClearBadges();
     m_skipped = 0;
     return true;
 }
 
-uint32_t CCsvImport::StoreBadge(CCache& cache, const Badge& badge) {
-    const uint64_t badgeId = Ravik2::HexToUInt64(badge.neuron);
-    if (const Ravik2::IdHolder holder = Ravik2::BadgeIdHolder(cache, badgeId)) {
-        if (holder.kind == Ravik2::IdHolder::Badge && !holder.lowBitsOnly)
-            Skip("Duplicate id, badge %s already uses this neuron.",
-                 Ravik2::Name(cache, holder.record).c_str());
-        else
-            Skip("line %d: %s", badge.line, Ravik2::HolderText(cache, holder, badgeId).c_str());
-        return 0;
-    }
-    // Made whole in one step: a save of the session never holds a badge without its RFID or
-    // its expiry.
-    const uint32_t id = cache.CreateRecord(
-        Ravik2::RecordType::Badge,
-        {{Ravik2::Key::Name, badge.name}, {Ravik2::Key::Neuron, badge.neuron}, {Ravik2::Key::Expiry, "255"}});
-    if (id == 0) Skip("line %d: the badge could not be stored", badge.line);
-    return id;
+bool CCsvImport::IdTaken(CCache& cache, size_t i) {
+    const uint64_t badgeId = m_badgeIds[i];
+    const Ravik2::IdHolder holder = Ravik2::BadgeIdHolder(cache, badgeId);
+    if (!holder) return false;
+    if (holder.kind == Ravik2::IdHolder::Badge && !holder.lowBitsOnly)
+        Skip("Duplicate id, badge %s already uses this neuron.", Ravik2::Name(cache, holder.record).c_str());
+    else
+        Skip("line %d: %s", m_badgeLines[i], Ravik2::HolderText(cache, holder, badgeId).c_str());
+    return true;
 }
 
 ImportCounts CCsvImport::Run(CCache& cache) {

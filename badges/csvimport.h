@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-class CCache;
+#include "core/cache.h"
 
 namespace Badges {
 
@@ -62,19 +62,15 @@ public:
     const std::vector<std::string>& SkipReasons() const { return m_reasons; }
 
 private:
-    struct Badge {
-        int line;
-        std::string name;
-        std::string neuron;
-    };
     bool Refuse(int textId, const std::string& reason);
     // Ends a read or run that was stopped: false, as a refusal with no text.
     bool Cancel();
     // Traces why a line was skipped and keeps the first reasons.
     void Skip(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void ParseLine(int number, const std::string& line);
-    // The new badge's record id; 0 when its RFID is taken or it could not be stored.
-    uint32_t StoreBadge(CCache& cache, const Badge& badge);
+    // Whether the RFID of the badge kept i is taken (traced as the line's skip).
+    bool IdTaken(CCache& cache, size_t i);
+    void ClearBadges();
 
     std::string m_path;
     int32_t m_lines = 0;
@@ -82,8 +78,13 @@ private:
     int m_textId = 0;
     bool m_cancelled = false;
     std::string m_reason;
-    std::vector<Badge> m_badges;
+    // The badges Parse kept: their fields (name, RFID as 12 digits, expiry), their lines and
+    // their RFIDs.
+    CCache::RecordBatch m_badges;
+    std::vector<int> m_badgeLines;
+    std::vector<uint64_t> m_badgeIds;
     std::vector<std::string> m_fields;  // the fields of the line being read
+    std::string m_name;                 // the name of the line being read, converted
     int m_skipped = 0;
     std::vector<std::string> m_reasons;
 };

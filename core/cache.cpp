@@ -60,22 +60,7 @@ namespace {
 
 // The id a new record gets (see CreateRecord); 0 when none is left.
 uint32_t NextRecordId(CCache::Impl& s, CCacheRecord* system) {
-    uint32_t next = system ? ULongOf(s.Get(*system, Key::LastID)) : 0;
-    if (next == 0) next = kFirstRecordId;
-    // Never land on an id in use: start above the largest id a record has had.
-    uint64_t id = std::max<uint64_t>(next, uint64_t{s.highestId} + 1);
-    if (id > UINT32_MAX) {
-        // A record has the largest id (a hand-edited file): take the lowest free id from LastID
-        // up; LastID then moves past it, so ids are still not handed out twice.
-        id = s.FreeId(std::max(next, kFirstRecordId));
-        if (id == 0) {
-            Trace("CCache::CreateRecord -- no free record id left\n");
-            return 0;
-        }
-        Trace("CCache::CreateRecord -- the largest record id is taken; using the free id %lu\n",
-              static_cast<unsigned long>(id));
-    }
-    return static_cast<uint32_t>(id);
+    return s.NextId(system ? ULongOf(s.Get(*system, Key::LastID)) : 0);
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 // it with an empty value.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -142,6 +144,39 @@ public:
     // all. A field refused leaves no record: 0, as on lock failure.
     using FieldValues = std::vector<std::pair<std::string, std::string>>;
     uint32_t CreateRecord(const std::string& type, const FieldValues& fields);
+    // New records of one type that all get the same fields: their values one after the other
+    // in one text, so that filling a batch allocates nothing per value.
+    struct RecordBatch {
+        std::vector<std::string> keys;  // each record's fields, set in this order
+        std::string text;               // the values of every record, one after the other
+        std::vector<size_t> ends;       // where each value ends in text: keys.size() a record
+        void Add(std::string_view value) {
+            text.append(value);
+            ends.push_back(text.size());
+        }
+        size_t Count() const { return keys.empty() ? 0 : ends.size() / keys.size(); }
+        std::string_view Value(size_t record, size_t key) const {
+            const size_t i = record * keys.size() + key;
+            const size_t start = i == 0 ? 0 : ends[i - 1];
+            return std::string_view(text).substr(start, ends[i] - start);
+        }
+    };
+    // What CreateRecords asks and tells its caller, record by record, under the lock. Neither
+    // may make records of its own.
+    struct BatchHooks {
+        std::function<bool(size_t)> admit;           // before record i: false leaves it out
+        std::function<void(size_t, uint32_t)> made;  // after record i: its id, 0 when not made
+        std::function<bool()> stop;                  // before each record: true ends the batch
+    };
+    // The records of a batch made whole one after the other, each as CreateRecord(type, fields)
+    // makes it: the same ids, names, index entries, change counts and saved store. The room
+    // for them (records, indices, name lists) is reserved once and each record's fields and
+    // values take one allocation. The lock is held for runs of up to kBatchRun records, LastID
+    // set at the end of each: a snapshot waits at most one run and sees each record whole or
+    // not at all. A lock not had leaves the rest of the batch unmade (made tells each with 0).
+    // False when stop ended the batch; the records made before stay.
+    static constexpr size_t kBatchRun = 256;
+    bool CreateRecords(const std::string& type, const RecordBatch& batch, const BatchHooks& hooks);
     bool Exists(uint32_t id);
     bool HasRecord(const std::string& idText);
     bool IsEnabled(uint32_t id);

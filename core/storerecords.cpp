@@ -75,6 +75,24 @@ uint32_t StoreState::FreeId(uint32_t from) const {
     return 0;
 }
 
+uint32_t StoreState::NextId(uint32_t next) const {
+    if (next == 0) next = kFirstRecordId;
+    // Never land on an id in use: start above the largest id a record has had.
+    uint64_t id = std::max<uint64_t>(next, uint64_t{highestId} + 1);
+    if (id > UINT32_MAX) {
+        // A record has the largest id (a hand-edited file): take the lowest free id from LastID
+        // up; LastID then moves past it, so ids are still not handed out twice.
+        id = FreeId(std::max(next, kFirstRecordId));
+        if (id == 0) {
+            Trace("CCache::CreateRecord -- no free record id left\n");
+            return 0;
+        }
+        Trace("CCache::CreateRecord -- the largest record id is taken; using the free id %lu\n",
+              static_cast<unsigned long>(id));
+    }
+    return static_cast<uint32_t>(id);
+}
+
 CCacheRecord* StoreState::Create(std::string_view idText) {
     bool isNew;
     return FindOrCreate(idText, isNew);

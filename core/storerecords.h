@@ -197,6 +197,11 @@ struct NoCaseIndex {
         return entry ? entry->id : 0;
     }
     void Set(std::string_view key, uint32_t id) { Set(key, Hash(key), id); }
+    // Room for count more entries.
+    void Reserve(size_t count) {
+        Settle();
+        m_table.Reserve(count);
+    }
     void Set(std::string_view key, uint32_t hash, uint32_t id) {
         Settle();
         Enter(key, hash, id, false);
@@ -271,7 +276,8 @@ struct Field {
 
 // A record's fields, in one block: from the heap, or lent by the store (a load hands each
 // record a part of a large block, so a large load allocates per block rather than per
-// record). A lent block is never freed by the list; a list that outgrows it moves to the heap.
+// record), or adopted with the texts of its values (a record of a batch: one allocation).
+// A lent block is never freed by the list; a list that outgrows it moves to the heap.
 class FieldList {
 public:
     FieldList() = default;
@@ -305,6 +311,13 @@ public:
         Release();
         data_ = block;
         capacity_ = static_cast<uint32_t>(capacity);
+    }
+    // Takes a block from ::operator new whose start is room for capacity fields and whose rest
+    // may hold the texts the fields' values refer to: the list frees it when it goes, also
+    // after it has outgrown it (the values may still refer to its texts).
+    void Adopt(void* block, size_t capacity) {
+        Lend(static_cast<Field*>(block), capacity);
+        kept_ = block;
     }
     void reserve(size_t capacity) {
         if (capacity > capacity_) MoveTo(capacity);
@@ -351,6 +364,8 @@ private:
     void Release() {
         for (size_t i = 0; i < size_; ++i) data_[i].~Field();
         if (owned_) ::operator delete(data_);
+        ::operator delete(kept_);
+        kept_ = nullptr;
         data_ = nullptr;
         size_ = 0;
         capacity_ = 0;
@@ -358,6 +373,7 @@ private:
     }
     void Take(FieldList& other) {
         data_ = std::exchange(other.data_, nullptr);
+        kept_ = std::exchange(other.kept_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = other.capacity_;
         owned_ = other.owned_;
@@ -365,9 +381,10 @@ private:
         other.owned_ = 0;
     }
     Field* data_ = nullptr;
+    void* kept_ = nullptr;  // an adopted block, freed with the list
     uint32_t size_ = 0;
     uint32_t capacity_ : 31 = 0;
-    uint32_t owned_ : 1 = 0;  // data_ is the list's own (else lent, or none)
+    uint32_t owned_ : 1 = 0;  // data_ is the list's own (else lent, adopted, or none)
 };
 
 // The ids of the records of one type that bear one name, in the order they took it: nearly

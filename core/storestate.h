@@ -154,6 +154,9 @@ struct StoreState {
     // The lowest id from "from" up, else from the first record id up, that no record has; 0
     // when there is none. Every taken id probed is a record, so the search is bounded.
     uint32_t FreeId(uint32_t from) const;
+    // The id a new record gets when "LastID" reads next (see CCache::CreateRecord); 0 when
+    // none is left.
+    uint32_t NextId(uint32_t next) const;
 
     // A new record of the id text (the caller knows none has it).
     CCacheRecord* Create(std::string_view idText);

@@ -11,9 +11,12 @@
 
 #include "badges/badgestext.h"
 #include "badges/csvimport.h"
+#include "badges/sheetrow.h"
+#include "core/badgeids.h"
 #include "core/cache.h"
 #include "core/debugout.h"
 #include "core/tracefold.h"
+#include "core/utils.h"
 #include "sheet_fixture.h"
 #include "support/store_reader.h"
 
@@ -291,6 +294,56 @@ TEST_F(CsvImport, SnapshotsDuringAnImportHoldWholeBadges) {
     EXPECT_EQ(counts.imported, 20000);
     EXPECT_GE(snapshots, 1);
     EXPECT_EQ(partial, 0);
+}
+
+// The import makes its badges in one batch: the saved store is the one that making each badge
+// on its own gives, as a plain reading of each line and the store's CreateRecord make them.
+TEST_F(CsvImport, SameStoreAsBadgesAddedOneByOne) {
+    const auto oneByOne = [](CCache& store, const std::vector<std::string>& lines) {
+        Badges::ImportCounts counts;
+        std::vector<std::string> fields;
+        for (const std::string& line : lines) {
+            Badges::Sheet::SplitRow(line, ",", fields);
+            std::string neuron;
+            uint32_t id = 0;
+            if (fields.size() >= 2 && Badges::NeuronOfField(fields[1], neuron) &&
+                Badges::IsBadgeName(fields[0]) && !Ravik2::BadgeIdHolder(store, Ravik2::HexToUInt64(neuron)))
+                id = store.CreateRecord("RavikBadge",
+                                        {{"Name", fields[0]}, {"Neuron", neuron}, {"Expiry", "255"}});
+            ++(id != 0 ? counts.imported : counts.skipped);
+        }
+        return counts;
+    };
+    const std::string longName(1000, 'N');
+    const std::vector<std::string> lists[] = {
+        // names the store makes unique, in any case, and names it would make
+        {"Guest,10", "guest,11", "Guest_1,12", "GUEST,13", "Stored,14", "Stored_1,15", "Guest_2,16",
+         "Guest_2,17"},
+        // RFIDs taken (by the stored badge, by its low 32 bits, earlier in the list); lines
+        // that are no badge
+        {"A,AA", "B,1000000000AA", "C,20", "D,020", "E", "F,xyz", ",21", "G,0", "H\x01I,22", "J,23,extra",
+         "K,1234567890ABC", "L,100000000000"},
+        // names and RFIDs at their limits
+        {longName + ",FFFFFFFFFFFF", longName + ",FFFFFFFFFFFE", "x,1", "\"Smith, John\",30", "\" \",31",
+         "\"Say \"\"hi\"\"\",32", "\xE9t\xE9,33"},
+    };
+    for (const auto& lines : lists) {
+        SCOPED_TRACE(lines.front());
+        SetUp();
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        WriteAll(m_dir / "list.csv", text);
+        CCache single;
+        ASSERT_TRUE(single.Load(m_dir / "LPDB.txt"));
+        const Badges::ImportCounts expected = oneByOne(single, lines);
+        const Badges::ImportCounts counts = Import(m_dir / "list.csv");
+        EXPECT_EQ(counts.imported, expected.imported);
+        EXPECT_EQ(counts.skipped, expected.skipped);
+        std::string saved;
+        ASSERT_TRUE(single.Serialize(saved));
+        EXPECT_EQ(ReadAll(m_dir / "LPDB.txt"), saved);
+        EXPECT_EQ(m_store->GetChangeCount(), single.GetChangeCount());
+    }
 }
 
 TEST(CsvImportRfid, FieldsAndTheirNeurons) {
