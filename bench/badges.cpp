@@ -241,10 +241,23 @@ double ThreadSeconds() {
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
-// The whole import (open, read, store) of the 50,000 lines into a store of 5,000 badges against
-// python's csv reading the same file, in processor time. Each iteration times both, one after
-// the other, so that both meet the same load on a shared machine: ratio_to_python is the
-// median of the iterations' ratios, import_ms and python_ms the medians of their times.
+// The whole import (open, read, store) of the list into the store; the number of badges made.
+// Apart so that its instructions can be counted alone, which a shared machine does not stretch:
+//   valgrind --tool=callgrind --toggle-collect='*ImportList*' bench_badges
+//       --benchmark_filter=BM_ImportCsvVsPython   (the count over 7 iterations)
+//   valgrind --tool=callgrind python3 -c 'import csv,sys
+//   rows=list(csv.reader(open(sys.argv[1],newline="")))' import.csv
+// less the same without the read line (python's start).
+__attribute__((noinline)) int ImportList(CCache& store, const std::string& path) {
+    Badges::CCsvImport import;
+    import.Open(path);
+    return import.Run(store).imported;
+}
+
+// The whole import of the 50,000 lines into a store of 5,000 badges against python's csv
+// reading the same file, in processor time. Each iteration times both, one after the other, so
+// that both meet the same load on a shared machine: ratio_to_python is the median of the
+// iterations' ratios, import_ms and python_ms the medians of their times.
 void BM_ImportCsvVsPython(benchmark::State& state) {
     std::vector<double> imports, pythons, ratios;
     for (auto _ : state) {
@@ -253,9 +266,7 @@ void BM_ImportCsvVsPython(benchmark::State& state) {
         FillStore(*store);
         state.ResumeTiming();
         const double t0 = ThreadSeconds();
-        Badges::CCsvImport import;
-        import.Open(ImportFile());
-        if (import.Run(*store).imported != kLines) state.SkipWithError("not every line was imported");
+        if (ImportList(*store, ImportFile()) != kLines) state.SkipWithError("not every line was imported");
         const double spent = ThreadSeconds() - t0;
         state.PauseTiming();
         store.reset();

@@ -459,7 +459,8 @@ uint32_t StoreState::FindByName(const std::string& name, const std::string& type
 namespace {
 
 uint32_t LowBitsOf(std::string_view neuron) {
-    return static_cast<uint32_t>(HexToUInt64(std::string(neuron)) & 0xFFFFFFFFu);
+    return static_cast<uint32_t>((neuron.empty() ? 0 : ParseHex64(neuron.data(), neuron.size(), nullptr)) &
+                                 0xFFFFFFFFu);
 }
 
 }  // namespace
