@@ -143,10 +143,10 @@ public:
     // ---- synchronisation
     // How often a step the device failed is sent before the synchronisation gives up.
     static constexpr int kSyncTries = 3;
-    // Sends the step's requests (4 address, 5 parameters, 6 read back). A step whose builder
-    // refuses a stored value (CNGDevice::TakeRefusal) sends nothing of the step and ends the
-    // device's synchronisation at once with the reason: no try is left ("SyncAttempt" is set to
-    // kSyncTries) and the result notice says it ended.
+    // Sends the step's requests (kStepAddress, kStepParametersSent, kStepParametersRead). A step whose
+    // builder refuses a stored value (CNGDevice::TakeRefusal) sends nothing of the step and ends the device's
+    // synchronisation at once with the reason: no try is left ("SyncAttempt" is set to kSyncTries) and the
+    // result notice says it ended.
     void SyncDevice(uint32_t id, int step);
     void ReportOperationResult(uint32_t id, uint32_t step, uint32_t result, const std::string& text);
 

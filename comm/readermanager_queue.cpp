@@ -250,17 +250,17 @@ void CReaderManager::ExpirePendingRequests() {
             if (FindDevice(request.device)) {
                 const std::string type = request.type;
                 if (type == "SetParams")
-                    reports.push_back({request.device, 5, IDS_NO_RESPONSE_SET_PARAMS});
+                    reports.push_back({request.device, kStepParametersSent, IDS_NO_RESPONSE_SET_PARAMS});
                 else if (type == "GetParams")
-                    reports.push_back({request.device, 6, IDS_NO_RESPONSE_GET_PARAMS});
+                    reports.push_back({request.device, kStepParametersRead, IDS_NO_RESPONSE_GET_PARAMS});
                 else if (type == "IPChangeRequest")
-                    reports.push_back({request.device, 4, IDS_NO_RESPONSE_ADDRESS});
+                    reports.push_back({request.device, kStepAddress, IDS_NO_RESPONSE_ADDRESS});
                 else if (type == "LocalProc" && m_expiredErases.size() < kKeptExpiredErases)
                     m_expiredErases[it->first] = request.device;
                 else if (type == "FieldUpdate") {
                     SetFirmwareFile(request.device, "");
                     if (!IsMaster(request.device))
-                        reports.push_back({request.device, 3, IDS_FIRMWARE_TIMEOUT});
+                        reports.push_back({request.device, kStepFirmware, IDS_FIRMWARE_TIMEOUT});
                 }
             }
             it = m_pending.erase(it);
@@ -268,7 +268,7 @@ void CReaderManager::ExpirePendingRequests() {
     }
     for (const Report& report : reports) {
         std::string text = ManagerText(report.text);
-        if (report.step == 3) {
+        if (report.step == kStepFirmware) {
             // The firmware update's request went unanswered: said on a line of its own and logged.
             text += '\n';
             text += ManagerText(IDS_NO_ANSWER);

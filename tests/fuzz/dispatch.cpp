@@ -281,7 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 2:
-                manager->SyncDevice(device, n > 1 ? 4 + record[1] % 3 : 4);
+                manager->SyncDevice(device, RavikNG::kStepAddress + (n > 1 ? record[1] % 3 : 0));
                 break;
             default: {
                 uint32_t step = 0;
