@@ -44,7 +44,7 @@ constexpr uint32_t kLPImageSize = 130536;
 // A request that awaits its device's reply, kept under its "RequestId".
 struct PendingRequest {
     uint32_t device = 0;   // record id of the device the request was sent for
-    char type[64] = {};    // the request's "Type"
+    std::string type;      // the request's "Type"
     uint32_t start = 0;    // tick (ms) when the request was queued
     uint32_t timeout = 0;  // ms after start at which the request expires
 };
@@ -53,7 +53,7 @@ struct PendingRequest {
 enum : uint32_t { kTransferFirmware = 0, kTransferImageWrite = 1, kTransferImageRead = 2 };
 struct DownloadRequest {
     uint32_t device = 0;
-    char path[256] = {};
+    std::string path;
     uint32_t kind = 0;
     std::shared_ptr<const std::string> bytes;  // an image's bytes as built (none: the file's)
 };
@@ -205,7 +205,7 @@ public:
 
     // ---- transfers
     // Queues a transfer for the transfer thread; a job that cannot be queued (the lock not had,
-    // a path too long) ends at once with the kind's failure result.
+    // no device object) ends at once with the kind's failure result.
     void QueueTransfer(uint32_t device, const std::string& path, uint32_t kind);
     size_t QueuedTransferCount();
     // The transfer that ending the program now would cut: the job the transfer thread runs, else

@@ -347,7 +347,8 @@ void CReaderManager::HandlePowerUp(uint32_t device, const CKeyValueMessage& mess
 
 bool CReaderManager::HandleReply(const PendingRequest& pending, const CKeyValueMessage& reply,
                                  const std::string& requestId, const std::string& received) {
-    Ravik2::Trace("Device replay to request id [%s] , request type [%s]", requestId.c_str(), pending.type);
+    Ravik2::Trace("Device replay to request id [%s] , request type [%s]", requestId.c_str(),
+                  pending.type.c_str());
     NotifyDeviceReply(received);
 
     const std::string type = pending.type;

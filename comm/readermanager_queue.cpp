@@ -99,7 +99,7 @@ void CReaderManager::SendRequest(uint32_t device, CKeyValueMessage message, bool
     if (device != 0 && !requestId.empty()) {
         auto pending = std::make_unique<PendingRequest>();
         pending->device = device;
-        std::strncpy(pending->type, type.c_str(), sizeof pending->type - 1);
+        pending->type = type;
         pending->start = Now();
         pending->timeout = RequestTimeout(type);
         CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
@@ -334,10 +334,8 @@ void CReaderManager::QueueTransfer(uint32_t device, const std::string& path, uin
             refused = "the process lock was not had";
         } else if (!FindDevice(device)) {
             refused = "the device has no device object";
-        } else if (path.size() >= sizeof request.path) {
-            refused = "path too long: " + path;
         } else {
-            std::memcpy(request.path, path.c_str(), path.size() + 1);
+            request.path = path;
             if (kind == kTransferImageWrite) request.bytes = FindDevice(device)->GetLPImageBytes();
             m_downloads.push_back(request);
             return;

@@ -227,7 +227,7 @@ bool CReaderManager::RunningTransfer(uint32_t& device, uint32_t& kind) {
         return true;
     }
     for (const auto& [id, pending] : m_pending)
-        if (std::strcmp(pending->type, "LocalProc") == 0) {
+        if (pending->type == "LocalProc") {
             device = pending->device;
             kind = kTransferImageWrite;
             return true;
@@ -251,7 +251,7 @@ bool CReaderManager::DeviceTransfer(uint32_t device, uint32_t& kind, bool* erasi
             return true;
         }
     for (const auto& [id, pending] : m_pending)
-        if (pending->device == device && std::strcmp(pending->type, "LocalProc") == 0) {
+        if (pending->device == device && pending->type == "LocalProc") {
             kind = kTransferImageWrite;
             if (erasing) *erasing = true;
             return true;

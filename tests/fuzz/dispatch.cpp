@@ -273,7 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 1: {
                 auto pending = std::make_unique<RavikNG::PendingRequest>();
                 pending->device = device;
-                std::strcpy(pending->type, kRequestTypes[n > 1 ? record[1] % 8 : 0]);
+                pending->type = kRequestTypes[n > 1 ? record[1] % 8 : 0];
                 pending->start = now;
                 pending->timeout = 5000;
                 manager->AddPendingRequest(std::string(record + (n > 2 ? 2 : n), record + n),
