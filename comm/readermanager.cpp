@@ -240,7 +240,7 @@ void CReaderManager::SynchronizeDevices() {
             if (m_startCancel.IsSet()) return;
             int useDhcp = 0;
             m_store.GetInt(id, Key::UseDhcp, useDhcp);
-            SyncDevice(id, useDhcp == 0 ? 5 : 4);
+            SyncDevice(id, useDhcp == 0 ? kStepParametersSent : kStepAddress);
         }
         if (Pause(m_timing.masterPauseMs)) return;
     }
@@ -248,7 +248,7 @@ void CReaderManager::SynchronizeDevices() {
     m_store.GetIdsOfType(NGSlaveDevice, slaves);
     for (uint32_t id : slaves) {
         if (!IsStartSlave(id)) continue;
-        SyncDevice(id, 5);
+        SyncDevice(id, kStepParametersSent);
         if (Pause(m_timing.slavePauseMs)) return;
     }
     Ravik2::Trace("Device synchronisation started for every device");

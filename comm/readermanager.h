@@ -44,7 +44,7 @@ constexpr uint32_t kLPImageSize = 130536;
 // A request that awaits its device's reply, kept under its "RequestId".
 struct PendingRequest {
     uint32_t device = 0;   // record id of the device the request was sent for
-    char type[64] = {};    // the request's "Type"
+    std::string type;      // the request's "Type"
     uint32_t start = 0;    // tick (ms) when the request was queued
     uint32_t timeout = 0;  // ms after start at which the request expires
 };
@@ -53,7 +53,7 @@ struct PendingRequest {
 enum : uint32_t { kTransferFirmware = 0, kTransferImageWrite = 1, kTransferImageRead = 2 };
 struct DownloadRequest {
     uint32_t device = 0;
-    char path[256] = {};
+    std::string path;
     uint32_t kind = 0;
     std::shared_ptr<const std::string> bytes;  // an image's bytes as built (none: the file's)
 };
@@ -143,10 +143,10 @@ public:
     // ---- synchronisation
     // How often a step the device failed is sent before the synchronisation gives up.
     static constexpr int kSyncTries = 3;
-    // Sends the step's requests (4 address, 5 parameters, 6 read back). A step whose builder
-    // refuses a stored value (CNGDevice::TakeRefusal) sends nothing of the step and ends the
-    // device's synchronisation at once with the reason: no try is left ("SyncAttempt" is set to
-    // kSyncTries) and the result notice says it ended.
+    // Sends the step's requests (kStepAddress, kStepParametersSent, kStepParametersRead). A step whose
+    // builder refuses a stored value (CNGDevice::TakeRefusal) sends nothing of the step and ends the device's
+    // synchronisation at once with the reason: no try is left ("SyncAttempt" is set to kSyncTries) and the
+    // result notice says it ended.
     void SyncDevice(uint32_t id, int step);
     void ReportOperationResult(uint32_t id, uint32_t step, uint32_t result, const std::string& text);
 
@@ -205,7 +205,7 @@ public:
 
     // ---- transfers
     // Queues a transfer for the transfer thread; a job that cannot be queued (the lock not had,
-    // a path too long) ends at once with the kind's failure result.
+    // no device object) ends at once with the kind's failure result.
     void QueueTransfer(uint32_t device, const std::string& path, uint32_t kind);
     size_t QueuedTransferCount();
     // The transfer that ending the program now would cut: the job the transfer thread runs, else

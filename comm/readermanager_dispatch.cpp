@@ -108,15 +108,15 @@ void CReaderManager::SyncDevice(uint32_t id, int step) {
     bool built = false, withDisplay = false;
     std::string error;
     switch (step) {
-        case 4:
+        case kStepAddress:
             built = BuildAddressChange(*device, error, message, 0, 1);
             break;
-        case 5:
+        case kStepParametersSent:
             built = device->SetParametersRequest(message);
             if (auto* rdu = dynamic_cast<CSlaveRDU*>(device); built && rdu)
                 built = withDisplay = rdu->DisplayRequest(display);
             break;
-        case 6:
+        case kStepParametersRead:
             built = device->GetParametersRequest(message);
             break;
         default:
@@ -131,20 +131,21 @@ void CReaderManager::SyncDevice(uint32_t id, int step) {
         return;
     }
     if (!built) {
-        if (step == 4) Ravik2::Trace("CReaderManager::SyncDevice::Set address step failed:%s", error.c_str());
+        if (step == kStepAddress)
+            Ravik2::Trace("CReaderManager::SyncDevice::Set address step failed:%s", error.c_str());
         return;
     }
-    SendRequest(id, message, step == 4);
+    SendRequest(id, message, step == kStepAddress);
     if (withDisplay) SendRequest(id, display, false);
 }
 
 void CReaderManager::ReportOperationResult(uint32_t id, uint32_t step, uint32_t result,
                                            const std::string& text) {
     bool ended = false;
-    if (step >= 4 && step <= 6) {
+    if (step >= kStepAddress && step <= kStepParametersRead) {
         if (result) {
             m_store.SetInt(id, Ravik2::Key::SyncAttempt, 0);
-            ended = step == 6;
+            ended = step == kStepParametersRead;
         } else {
             int attempts = 0;
             m_store.GetInt(id, Ravik2::Key::SyncAttempt, attempts);
@@ -340,13 +341,14 @@ void CReaderManager::HandlePowerUp(uint32_t device, const CKeyValueMessage& mess
     m_store.GetULong(device, Ravik2::Key::ChangeFirmware, changeFirmware);
     if (changeFirmware != 0 && version.find("IAP") == std::string::npos) {
         m_store.SetInt(device, Ravik2::Key::ChangeFirmware, 0);
-        SyncDevice(device, IsMaster(device) ? 4 : 6);
+        SyncDevice(device, IsMaster(device) ? kStepAddress : kStepParametersRead);
     }
 }
 
 bool CReaderManager::HandleReply(const PendingRequest& pending, const CKeyValueMessage& reply,
                                  const std::string& requestId, const std::string& received) {
-    Ravik2::Trace("Device replay to request id [%s] , request type [%s]", requestId.c_str(), pending.type);
+    Ravik2::Trace("Device replay to request id [%s] , request type [%s]", requestId.c_str(),
+                  pending.type.c_str());
     NotifyDeviceReply(received);
 
     const std::string type = pending.type;
@@ -356,23 +358,23 @@ bool CReaderManager::HandleReply(const PendingRequest& pending, const CKeyValueM
     if (!handled || !DeviceExists(device)) return true;
 
     if (type == "SetParams") {
-        ReportOperationResult(device, 5, 1, "");
-        SyncDevice(device, 6);
+        ReportOperationResult(device, kStepParametersSent, 1, "");
+        SyncDevice(device, kStepParametersRead);
     } else if (type == "GetParams") {
         std::string error;
         if (HandleParametersReply(device, reply, error))
-            ReportOperationResult(device, 6, 1, "");
+            ReportOperationResult(device, kStepParametersRead, 1, "");
         else
-            ReportOperationResult(device, 6, 0, error);
+            ReportOperationResult(device, kStepParametersRead, 0, error);
     } else if (type == "IPChangeRequest") {
         const std::string version = reply.GetString("SoftwareVersion");
         if (!version.empty()) m_store.SetString(device, Ravik2::Key::SoftwareVersion, version);
         std::string error;
         if (HandleAddressReply(device, reply, error)) {
-            ReportOperationResult(device, 4, 1, error);
-            SyncDevice(device, 5);
+            ReportOperationResult(device, kStepAddress, 1, error);
+            SyncDevice(device, kStepParametersSent);
         } else {
-            ReportOperationResult(device, 4, 0, error);
+            ReportOperationResult(device, kStepAddress, 0, error);
         }
     } else if (type == "LocalProc") {
         if (reply.GetString("LocalProcEnabled") == "0") {
@@ -381,7 +383,7 @@ bool CReaderManager::HandleReply(const PendingRequest& pending, const CKeyValueM
             if (name.empty()) name = reply.GetString("DeviceId");
             const std::string text = FormatText(ManagerText(IDS_LOCALPROC_DISABLED), name.c_str());
             Ravik2::Trace("%s", text.c_str());
-            ReportOperationResult(device, 2, 0, text);
+            ReportOperationResult(device, kStepImageWrite, 0, text);
             return false;
         }
         QueueTransfer(device, GetLPImageFile(device), kTransferImageWrite);
@@ -393,14 +395,14 @@ bool CReaderManager::HandleReply(const PendingRequest& pending, const CKeyValueM
             SetFirmwareFile(device, "");
             if (strcasecmp(result.c_str(), "Success") == 0) {
                 LogTransfer(device, kTransferFirmware, "done: the device reports " + result);
-                ReportOperationResult(device, 3, 1, result);
+                ReportOperationResult(device, kStepFirmware, 1, result);
             } else {
                 const std::string reason = FormatResourceString(IDS_DEVICE_REFUSED, {result});
                 LogTransfer(device, kTransferFirmware, "failed: " + reason);
                 std::string text = ManagerText(IDS_FIRMWARE_UPDATE_FAILED);
                 text += '\n';
                 text += reason;
-                ReportOperationResult(device, 3, 0, text);
+                ReportOperationResult(device, kStepFirmware, 0, text);
             }
         }
     }

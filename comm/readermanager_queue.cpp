@@ -99,7 +99,7 @@ void CReaderManager::SendRequest(uint32_t device, CKeyValueMessage message, bool
     if (device != 0 && !requestId.empty()) {
         auto pending = std::make_unique<PendingRequest>();
         pending->device = device;
-        std::strncpy(pending->type, type.c_str(), sizeof pending->type - 1);
+        pending->type = type;
         pending->start = Now();
         pending->timeout = RequestTimeout(type);
         CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
@@ -250,17 +250,17 @@ void CReaderManager::ExpirePendingRequests() {
             if (FindDevice(request.device)) {
                 const std::string type = request.type;
                 if (type == "SetParams")
-                    reports.push_back({request.device, 5, IDS_NO_RESPONSE_SET_PARAMS});
+                    reports.push_back({request.device, kStepParametersSent, IDS_NO_RESPONSE_SET_PARAMS});
                 else if (type == "GetParams")
-                    reports.push_back({request.device, 6, IDS_NO_RESPONSE_GET_PARAMS});
+                    reports.push_back({request.device, kStepParametersRead, IDS_NO_RESPONSE_GET_PARAMS});
                 else if (type == "IPChangeRequest")
-                    reports.push_back({request.device, 4, IDS_NO_RESPONSE_ADDRESS});
+                    reports.push_back({request.device, kStepAddress, IDS_NO_RESPONSE_ADDRESS});
                 else if (type == "LocalProc" && m_expiredErases.size() < kKeptExpiredErases)
                     m_expiredErases[it->first] = request.device;
                 else if (type == "FieldUpdate") {
                     SetFirmwareFile(request.device, "");
                     if (!IsMaster(request.device))
-                        reports.push_back({request.device, 3, IDS_FIRMWARE_TIMEOUT});
+                        reports.push_back({request.device, kStepFirmware, IDS_FIRMWARE_TIMEOUT});
                 }
             }
             it = m_pending.erase(it);
@@ -268,7 +268,7 @@ void CReaderManager::ExpirePendingRequests() {
     }
     for (const Report& report : reports) {
         std::string text = ManagerText(report.text);
-        if (report.step == 3) {
+        if (report.step == kStepFirmware) {
             // The firmware update's request went unanswered: said on a line of its own and logged.
             text += '\n';
             text += ManagerText(IDS_NO_ANSWER);
@@ -334,10 +334,8 @@ void CReaderManager::QueueTransfer(uint32_t device, const std::string& path, uin
             refused = "the process lock was not had";
         } else if (!FindDevice(device)) {
             refused = "the device has no device object";
-        } else if (path.size() >= sizeof request.path) {
-            refused = "path too long: " + path;
         } else {
-            std::memcpy(request.path, path.c_str(), path.size() + 1);
+            request.path = path;
             if (kind == kTransferImageWrite) request.bytes = FindDevice(device)->GetLPImageBytes();
             m_downloads.push_back(request);
             return;

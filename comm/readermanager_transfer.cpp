@@ -35,7 +35,7 @@ constexpr int kPasses = 2;
 
 // Texts of the failed transfers, by kind.
 constexpr int kFailureText[3] = {IDS_FIRMWARE_TRANSFER_FAILED, IDS_IMAGE_WRITE_FAILED, IDS_IMAGE_READ_FAILED};
-constexpr uint32_t kStepOfKind[3] = {3, 2, 1};
+constexpr uint32_t kStepOfKind[3] = {kStepFirmware, kStepImageWrite, kStepImageRead};
 constexpr const char* kKindName[3] = {"firmware update", "image download", "image upload"};
 
 // The datagram that resets a device's TFTP service between passes: the default administrator
@@ -227,7 +227,7 @@ bool CReaderManager::RunningTransfer(uint32_t& device, uint32_t& kind) {
         return true;
     }
     for (const auto& [id, pending] : m_pending)
-        if (std::strcmp(pending->type, "LocalProc") == 0) {
+        if (pending->type == "LocalProc") {
             device = pending->device;
             kind = kTransferImageWrite;
             return true;
@@ -251,7 +251,7 @@ bool CReaderManager::DeviceTransfer(uint32_t device, uint32_t& kind, bool* erasi
             return true;
         }
     for (const auto& [id, pending] : m_pending)
-        if (pending->device == device && std::strcmp(pending->type, "LocalProc") == 0) {
+        if (pending->device == device && pending->type == "LocalProc") {
             kind = kTransferImageWrite;
             if (erasing) *erasing = true;
             return true;
@@ -488,16 +488,16 @@ bool CReaderManager::ReportTransferDone(TransferRun& run) {
     if (run.kind == kTransferFirmware) {
         if (IsMaster(device)) {
             Ravik2::TraceObject(m_store, device, "Download firmware completed successfully");
-            ReportOperationResult(device, 3, 1, ManagerText(IDS_FIRMWARE_DONE));
+            ReportOperationResult(device, kStepFirmware, 1, ManagerText(IDS_FIRMWARE_DONE));
         } else {
             Ravik2::TraceObject(m_store, device, "TFTP process completed successfully");
         }
     } else if (run.kind == kTransferImageWrite) {
         Ravik2::TraceObject(m_store, device, "Download Local Processing completed successfully");
-        ReportOperationResult(device, 2, 1, ManagerText(IDS_IMAGE_WRITTEN));
+        ReportOperationResult(device, kStepImageWrite, 1, ManagerText(IDS_IMAGE_WRITTEN));
     } else if (StoreLPImage(device, run.client->GetBuffer(), run.client->GetBytesTransferred())) {
         Ravik2::TraceObject(m_store, device, "Upload Local Processing completed successfully");
-        ReportOperationResult(device, 1, 1, ManagerText(IDS_IMAGE_READ));
+        ReportOperationResult(device, kStepImageRead, 1, ManagerText(IDS_IMAGE_READ));
     } else {
         run.status = Ravik2::TFTP_STEP_ERROR;
         run.client->Reset();

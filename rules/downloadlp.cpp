@@ -120,7 +120,7 @@ void CDownloadLP::Start(uint32_t master) {
 void CDownloadLP::OnDownloadResult(uint32_t deviceId, const RavikNG::StepResult& result) {
     // The result of the master that was downloading, whichever master is chosen now; one that
     // comes after the guard fired still counts: the download did end that way.
-    if (m_master == 0 || deviceId != m_master || result.step != 2) return;
+    if (m_master == 0 || deviceId != m_master || result.step != RavikNG::kStepImageWrite) return;
     EndWith(result.result != 0, std::string(result.text, strnlen(result.text, sizeof result.text)));
 }
 

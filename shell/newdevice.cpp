@@ -52,7 +52,7 @@ uint32_t CreateMaster(CCache& store, RavikNG::CReaderManager& manager, const cha
     manager.ReloadDevice(id);
     lock.Unlock();
     added(id, std::string(type) == RecordType::RfReader);
-    manager.SyncDevice(id, 4);
+    manager.SyncDevice(id, RavikNG::kStepAddress);
     return id;
 }
 
@@ -121,6 +121,6 @@ uint32_t AddNewDevice(CCache& store, RavikNG::CReaderManager& manager, const New
     lock.Unlock();
     added(id, true);
     const bool addressFirst = type == RecordType::IoUnitEth || type == RecordType::RduEth;
-    manager.SyncDevice(id, addressFirst ? 4 : 5);
+    manager.SyncDevice(id, addressFirst ? RavikNG::kStepAddress : RavikNG::kStepParametersSent);
     return id;
 }

@@ -180,7 +180,7 @@ TEST_F(DispatchTest, ScanAnswers) {
 // An answer that echoes a request's id but comes from another device is not the addressed
 // device's answer: no result, the request stays pending until its own device answers.
 TEST_F(DispatchTest, AnotherDevicesAnswerIsNotTheAddressedOnes) {
-    const std::string id = Pending(master, 6, "GetParams");
+    const std::string id = Pending(master, RavikNG::kStepParametersRead, "GetParams");
     ASSERT_FALSE(id.empty());
     Deliver(*manager, Message({{"Type", "GetParams"}, {"RequestId", id}, {"DeviceId", kEspaMac}}));
     EXPECT_TRUE(sink.Lines("result").empty());
@@ -197,14 +197,14 @@ TEST_F(DispatchTest, NoRequestGoesToABroadcastOrNetworkAddress) {
         SCOPED_TRACE(address);
         Set(master, "IpAdress", address);
         manager->ReloadDevice(master);
-        manager->SyncDevice(master, 6);
-        manager->SyncDevice(ir, 6);
+        manager->SyncDevice(master, RavikNG::kStepParametersRead);
+        manager->SyncDevice(ir, RavikNG::kStepParametersRead);
         manager->PulseDeviceOutput(master);
         EXPECT_EQ(SentTypes(), "");
     }
     Set(master, "IpAdress", "192.0.2.50");
     manager->ReloadDevice(master);
-    manager->SyncDevice(ir, 6);
+    manager->SyncDevice(ir, RavikNG::kStepParametersRead);
     EXPECT_EQ(SentTypes(), "GetParams");
 }
 
@@ -261,7 +261,7 @@ TEST_F(DispatchTest, PowerUp) {
 
 // The reply chain: parameters sent -> read back -> compared; address change -> parameters.
 TEST_F(DispatchTest, RepliesAdvanceTheChain) {
-    const std::string set = Pending(ir, 5, "SetParams");
+    const std::string set = Pending(ir, RavikNG::kStepParametersSent, "SetParams");
     ASSERT_FALSE(set.empty());
     const std::string reply =
         Message({{"Type", "SetParams"}, {"DeviceId", kIrMac}, {"RequestId", set}, {"HostMAC", kMasterMac}});
@@ -302,7 +302,7 @@ TEST_F(DispatchTest, RepliesAdvanceTheChain) {
     EXPECT_EQ(sink.Lines()[0].rfind("reply ", 0), 0u) << "the reply is told before its result";
 
     // An address change of the master, answered: step 4 passes and the parameters follow.
-    const std::string change = Pending(master, 4, "IPChangeRequest");
+    const std::string change = Pending(master, RavikNG::kStepAddress, "IPChangeRequest");
     ASSERT_FALSE(change.empty());
     Deliver(*manager, Message({{"Type", "IPChangeRequest"},
                                {"Subtype", "IPChange"},
@@ -349,7 +349,7 @@ TEST_F(DispatchTest, ReadBackVoltageOutOfRangeIsNotStored) {
 
 // Replies that match no pending request (late, doubled, never asked) reach nobody.
 TEST_F(DispatchTest, LateAndDuplicateRepliesAreDropped) {
-    const std::string get = Pending(io, 6, "GetParams");
+    const std::string get = Pending(io, RavikNG::kStepParametersRead, "GetParams");
     const std::string reply = Message({{"Type", "GetParams"},
                                        {"DeviceId", "00:0A:0B:00:00:06"},
                                        {"RequestId", get},
@@ -360,7 +360,7 @@ TEST_F(DispatchTest, LateAndDuplicateRepliesAreDropped) {
     EXPECT_EQ(sink.Lines("result").size(), 1u);
 
     sink.Clear();
-    const std::string late = Pending(io, 6, "GetParams");
+    const std::string late = Pending(io, RavikNG::kStepParametersRead, "GetParams");
     now += 10001;
     manager->ExpirePendingRequests();
     Sent();

@@ -145,7 +145,7 @@ TEST(ManagerNet, SynchronisationOfMasterAndSlave) {
         // The slave's configuration changes behind its back: reading back fails with the text.
         g_Cache.SetInt(site.slave, "RSSIThreshold", 8);
         sink.Clear();
-        manager.SyncDevice(site.slave, 6);
+        manager.SyncDevice(site.slave, RavikNG::kStepParametersRead);
         ASSERT_TRUE(sink.WaitFor("result", 1));
         EXPECT_EQ(sink.Lines("result")[0], "result " + s + " step=6 result=0 text=Fail to synchronize Rssi");
         manager.StopThreads();
@@ -230,14 +230,14 @@ TEST(ManagerNet, DoubledAndLateRepliesAndPowerUps) {
         // Answered twice: one reply, one result.
         ASSERT_NE(mode(kSlaveId, "twice"), "");
         sink.Clear();
-        manager.SyncDevice(site.slave, 6);
+        manager.SyncDevice(site.slave, RavikNG::kStepParametersRead);
         ASSERT_TRUE(sink.WaitFor(s + " step=6", 1));
         EXPECT_EQ(told(), (std::vector<std::string>{"reply", s + " step=6 result=1 text=Successful"}));
 
         // Answered after the request timed out: the late answer is dropped, the retry's counts.
         ASSERT_NE(mode(kSlaveId, "late"), "");
         sink.Clear();
-        manager.SyncDevice(site.slave, 6);
+        manager.SyncDevice(site.slave, RavikNG::kStepParametersRead);
         now += 10001;
         ASSERT_TRUE(sink.WaitFor(s + " step=6 result=1", 1));
         EXPECT_EQ(told(),

@@ -64,7 +64,7 @@ TEST(ManagerStore, DevicesBadgesAndTracesUseTheStoreGiven) {
                                                          " id=2147483649 buttons=0 kind=2"});
         EXPECT_NE(Ravik2::Int(store, badge, "LastSeen"), 0);
 
-        manager.SyncDevice(ir, 5);
+        manager.SyncDevice(ir, RavikNG::kStepParametersSent);
         manager.RemoveDevice(ir);
         EXPECT_FALSE(store.Exists(ir));
         manager.SetNotifyWindow(nullptr);

@@ -20,24 +20,24 @@ TEST_F(SyncTest, StepsSendTheirRequests) {
         std::string types;
     };
     const std::vector<Case> cases = {
-        {"address of an RF master", master, 4, "IPChangeRequest"},
-        {"address of an ESPA interface", espa, 4, "IPChangeRequest"},
-        {"address of a slave", ir, 4, ""},
-        {"parameters of a reader", ir, 5, "SetParams"},
-        {"parameters and display of an RDU", rdu, 5, "SetParams Command"},
-        {"read back", io, 6, "GetParams"},
-        {"no such step", master, 7, ""},
+        {"address of an RF master", master, RavikNG::kStepAddress, "IPChangeRequest"},
+        {"address of an ESPA interface", espa, RavikNG::kStepAddress, "IPChangeRequest"},
+        {"address of a slave", ir, RavikNG::kStepAddress, ""},
+        {"parameters of a reader", ir, RavikNG::kStepParametersSent, "SetParams"},
+        {"parameters and display of an RDU", rdu, RavikNG::kStepParametersSent, "SetParams Command"},
+        {"read back", io, RavikNG::kStepParametersRead, "GetParams"},
+        {"no such step", master, RavikNG::kStepParametersRead + 1, ""},
     };
     for (const Case& c : cases) {
         manager->SyncDevice(c.device, c.step);
         EXPECT_EQ(SentTypes(), c.types) << c.what;
     }
-    manager->SyncDevice(424242, 5);
+    manager->SyncDevice(424242, RavikNG::kStepParametersSent);
     EXPECT_EQ(SentTypes(), "");
     // Address changes go out by broadcast, the rest to the master's address.
     destinations.clear();
-    manager->SyncDevice(master, 4);
-    manager->SyncDevice(ir, 6);
+    manager->SyncDevice(master, RavikNG::kStepAddress);
+    manager->SyncDevice(ir, RavikNG::kStepParametersRead);
     Sent();
     ASSERT_EQ(destinations.size(), 2u);
     EXPECT_EQ(destinations[0].sin_addr.s_addr, htonl(INADDR_BROADCAST));
@@ -51,7 +51,7 @@ TEST_F(SyncTest, RefusedAddressStepReportsNothing) {
     Set(master, "IpAdress", "");
     Set(master, "UseDhcp", "0");
     manager->ReloadDevice(master);
-    manager->SyncDevice(master, 4);
+    manager->SyncDevice(master, RavikNG::kStepAddress);
     EXPECT_EQ(SentTypes(), "");
     EXPECT_TRUE(sink.Lines().empty());
 }
@@ -77,37 +77,37 @@ TEST_F(SyncTest, StoredValuesPastTheirLimitsAreNeverSent) {
     const std::vector<Case> cases = {
         {"event server port above 16 bits",
          master,
-         5,
+         RavikNG::kStepParametersSent,
          with({{"EventServerIP", "192.0.2.99"}, {"EventServerPort", "70000"}}),
          {{"EventServerPort", "7012"}},
          "Master: Event Server Port \"70000\" is not a whole number from 1 to 65535."},
         {"event server port 0",
          master,
-         5,
+         RavikNG::kStepParametersSent,
          {{"EventServer", "1"}, {"EventServerPort", "0"}},
          {{"EventServer", "0"}},
          "Master: Event Server Port \"0\" is not a whole number from 1 to 65535."},
         {"ESPA's port",
          espa,
-         5,
+         RavikNG::kStepParametersSent,
          {{"EventServerPort", "70000"}},
          {{"EventServerPort", "4464"}},
          "Pager interface: Event Server Port \"70000\" is not a whole number from 1 to 65535."},
         {"event server address of three parts",
          master,
-         5,
+         RavikNG::kStepParametersSent,
          with({{"EventServerIP", "10.1.0"}}),
          {{"EventServerIP", "192.0.2.99"}},
          "Master: Event Server IP \"10.1.0\" is no address of four parts from 0 to 255."},
         {"event server at the subnet's broadcast",
          master,
-         5,
+         RavikNG::kStepParametersSent,
          with({{"EventServerIP", "192.0.2.255"}}),
          {{"EventServerIP", "192.0.2.99"}},
          "Master: Event Server IP \"192.0.2.255\" is a broadcast address: no device can be reached at it."},
         {"event server at the broadcast of the PC's subnet",
          master,
-         5,
+         RavikNG::kStepParametersSent,
          {{"EventServer", "1"},
           {"EventServerPort", "7012"},
           {"EventServerIP", "192.0.2.255"},
@@ -116,83 +116,83 @@ TEST_F(SyncTest, StoredValuesPastTheirLimitsAreNeverSent) {
          "Master: Event Server IP \"192.0.2.255\" is a broadcast address: no device can be reached at it."},
         {"event server for all",
          master,
-         5,
+         RavikNG::kStepParametersSent,
          with({{"EventServerIP", "255.255.255.255"}}),
          {{"EventServerIP", "192.0.2.99"}},
          "Master: Event Server IP \"255.255.255.255\" is a broadcast address: no device can be reached at "
          "it."},
         {"event server none",
          master,
-         5,
+         RavikNG::kStepParametersSent,
          with({{"EventServerIP", "0.0.0.0"}}),
          {{"EventServerIP", "192.0.2.99"}},
          "Master: Event Server IP \"0.0.0.0\" is no address: 0.0.0.0 reaches no device."},
         {"gateway at a broadcast",
          master,
-         4,
+         RavikNG::kStepAddress,
          {{"Subnet", "255.255.0.0"}, {"ManualGateway", "1"}, {"Gateway", "192.0.255.255"}},
          {{"Gateway", "192.0.2.1"}},
          "Master: Gateway \"192.0.255.255\" is a broadcast address: no device can be reached at it."},
         {"RSSI filter",
          ir,
-         5,
+         RavikNG::kStepParametersSent,
          {{"RSSIThreshold", "256"}},
          {{"RSSIThreshold", "255"}},
          "00:0A:0B:00:00:02: RSSI Filter \"256\" is not a whole number from 0 to 255."},
         {"noise filter",
          ir,
-         5,
+         RavikNG::kStepParametersSent,
          {{"MaxNoise", "300"}},
          {{"MaxNoise", "255"}},
          "00:0A:0B:00:00:02: MaxNoise \"300\" is not a whole number from 0 to 255."},
         {"LF facility code",
          lfPrimary,
-         5,
+         RavikNG::kStepParametersSent,
          {{"FacilityCode", "zz"}},
          {{"FacilityCode", "1A"}},
          "00:00:0B:00:00:08: FacilityCode \"zz\" is not hexadecimal digits from 0 to FF."},
         {"broadcast address",
          master,
-         4,
+         RavikNG::kStepAddress,
          {{"IpAdress", "192.0.2.255"}, {"Subnet", "255.255.255.0"}},
          {{"IpAdress", "192.0.2.50"}},
          "Master: IP Address \"192.0.2.255\" is a broadcast address: no device can be reached at it."},
         {"address for all",
          master,
-         4,
+         RavikNG::kStepAddress,
          {{"IpAdress", "255.255.255.255"}},
          {{"IpAdress", "192.0.2.50"}},
          "Master: IP Address \"255.255.255.255\" is a broadcast address: no device can be reached at it."},
         {"network address",
          master,
-         4,
+         RavikNG::kStepAddress,
          {{"IpAdress", "192.0.2.0"}, {"Subnet", "255.255.255.0"}},
          {{"IpAdress", "192.0.2.50"}},
          "Master: IP Address \"192.0.2.0\" is the network address of its subnet: no device can be reached at "
          "it."},
         {"mask with a gap",
          master,
-         4,
+         RavikNG::kStepAddress,
          {{"Subnet", "255.0.255.0"}},
          {{"Subnet", "255.255.255.0"}},
          "Master: Subnet Mask \"255.0.255.0\" is no subnet mask: its ones must all come first, as in "
          "255.255.255.0."},
         {"display line with markup",
          rdu,
-         5,
+         RavikNG::kStepParametersSent,
          {{"StartupText", "Hello\nTom & Jerry</RduLine2>"}},
          {{"StartupText", "Hello\nTom and Jerry"}},
          "00:0A:0B:00:00:07: StartupText \"Hello\\x0ATom & Jerry</RduLine2>\" holds a character the device "
          "cannot take: &."},
         {"slave id with colons",
          io,
-         5,
+         RavikNG::kStepParametersSent,
          {{"Name", "Door unit"}, {"Neuron", "00:00:00:D4:E5:F6"}},
          {{"Neuron", "000000D4E5F6"}},
          "Door unit: Neuron \"00:00:00:D4:E5:F6\" is not hexadecimal digits from 1 to FFFFFFFFFFFF."},
         {"slave id of 13 digits",
          io,
-         6,
+         RavikNG::kStepParametersRead,
          {{"Name", "Door unit"}, {"Neuron", "0000000D4E5F6"}},
          {{"Neuron", "000000D4E5F6"}},
          "Door unit: Neuron \"0000000D4E5F6\" is not hexadecimal digits from 1 to FFFFFFFFFFFF."},
@@ -210,8 +210,8 @@ TEST_F(SyncTest, StoredValuesPastTheirLimitsAreNeverSent) {
                                       " result=0 text=" + c.reason);
         EXPECT_EQ(Get(c.device, "SyncAttempt"), "3") << "no try is left";
         // The wrappers send nothing either (the display's lines are no parameter).
-        if (c.step == 5 && c.device != rdu) manager->SetParameters(c.device);
-        if (c.step == 4) {
+        if (c.step == RavikNG::kStepParametersSent && c.device != rdu) manager->SetParameters(c.device);
+        if (c.step == RavikNG::kStepAddress) {
             EXPECT_FALSE(manager->SetDeviceAddress(c.device, 1, 0));
         }
         EXPECT_EQ(SentTypes(), "");
@@ -239,10 +239,10 @@ TEST_F(SyncTest, AValueWithMarkupIsNeverSent) {
 // A failing step is sent again three times; the fourth failure is reported and nothing more is
 // sent. A success resets the count and always reads "Successful".
 TEST_F(SyncTest, FailedStepRetriesThreeTimes) {
-    manager->SyncDevice(ir, 6);
+    manager->SyncDevice(ir, RavikNG::kStepParametersRead);
     EXPECT_EQ(SentTypes(), "GetParams");
     for (int attempt = 1; attempt <= 4; ++attempt) {
-        manager->ReportOperationResult(ir, 6, 0, "Fail to synchronize Rssi");
+        manager->ReportOperationResult(ir, RavikNG::kStepParametersRead, 0, "Fail to synchronize Rssi");
         EXPECT_EQ(SentTypes(), attempt <= 3 ? "GetParams" : "") << "failure " << attempt;
     }
     EXPECT_EQ(Get(ir, "SyncAttempt"), "3");
@@ -250,7 +250,7 @@ TEST_F(SyncTest, FailedStepRetriesThreeTimes) {
     EXPECT_EQ(sink.Lines().back(),
               "result " + std::to_string(ir) + " step=6 result=0 text=Fail to synchronize Rssi");
 
-    manager->ReportOperationResult(ir, 6, 1, "ignored text");
+    manager->ReportOperationResult(ir, RavikNG::kStepParametersRead, 1, "ignored text");
     EXPECT_EQ(Get(ir, "SyncAttempt"), "0");
     EXPECT_EQ(sink.Lines().back(), "result " + std::to_string(ir) + " step=6 result=1 text=Successful");
     EXPECT_EQ(SentTypes(), "");
@@ -258,7 +258,8 @@ TEST_F(SyncTest, FailedStepRetriesThreeTimes) {
 
 // Transfer results (steps 1 to 3) neither count attempts nor repeat anything.
 TEST_F(SyncTest, TransferResultsDoNotRetry) {
-    for (uint32_t step : {1u, 2u, 3u}) manager->ReportOperationResult(master, step, 0, "failed");
+    for (uint32_t step : {RavikNG::kStepImageRead, RavikNG::kStepImageWrite, RavikNG::kStepFirmware})
+        manager->ReportOperationResult(master, step, 0, "failed");
     EXPECT_EQ(Get(master, "SyncAttempt"), "0");
     EXPECT_EQ(SentTypes(), "");
     EXPECT_EQ(sink.Lines("result").size(), 3u);
@@ -266,7 +267,7 @@ TEST_F(SyncTest, TransferResultsDoNotRetry) {
 
 // A result text longer than the record holds is cut, never written past.
 TEST_F(SyncTest, LongResultTextIsCut) {
-    manager->ReportOperationResult(master, 2, 0, std::string(400, 'x'));
+    manager->ReportOperationResult(master, RavikNG::kStepImageWrite, 0, std::string(400, 'x'));
     ASSERT_EQ(sink.Lines().size(), 1u);
     EXPECT_EQ(sink.Lines()[0],
               "result " + std::to_string(master) + " step=2 result=0 text=" + std::string(255, 'x'));
@@ -337,7 +338,7 @@ TEST_F(WrapperTest, NoticesAfterTheWindowIsGoneAreDropped) {
     manager->SetNotifyWindow(nullptr);
     Deliver(*manager,
             Message({{"Type", "BadgeMessage"}, {"DeviceId", "00:0A:0B:00:00:02"}, {"Id", "80000001"}}));
-    manager->ReportOperationResult(master, 2, 1, "");
+    manager->ReportOperationResult(master, RavikNG::kStepImageWrite, 1, "");
     manager->RemoveDevice(io);
     EXPECT_TRUE(sink.Lines().empty());
 }

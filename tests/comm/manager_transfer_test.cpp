@@ -125,9 +125,9 @@ TEST_F(TransferJobTest, JobsThatCannotRunAreReported) {
     EXPECT_TRUE(logged);
 }
 
-// A job that cannot even be queued (its path does not fit the job record, or another thread holds
-// the process lock past its time-out) ends at once with its kind's failure result, which reaches
-// the page while that thread still holds the lock.
+// A job that cannot even be queued (another thread holds the process lock past its time-out) ends
+// at once with its kind's failure result, which reaches the page while that thread still holds
+// the lock.
 TEST_F(TransferJobTest, JobsThatCannotBeQueuedAreReported) {
     struct Case {
         const char* what;
@@ -137,12 +137,11 @@ TEST_F(TransferJobTest, JobsThatCannotBeQueuedAreReported) {
     };
     const std::string image = File("image.bin", 130536);
     const std::vector<Case> cases = {
-        {"a path too long", false,
-         [&] { manager->QueueTransfer(master, "/" + std::string(300, 'p'), RavikNG::kTransferImageRead); },
-         1},
         {"an image write while the lock is held", true,
-         [&] { manager->QueueTransfer(master, image, RavikNG::kTransferImageWrite); }, 2},
-        {"an image read while the lock is held", true, [&] { manager->RequestLPImageUpload(master); }, 1},
+         [&] { manager->QueueTransfer(master, image, RavikNG::kTransferImageWrite); },
+         RavikNG::kStepImageWrite},
+        {"an image read while the lock is held", true, [&] { manager->RequestLPImageUpload(master); },
+         RavikNG::kStepImageRead},
     };
     for (const Case& c : cases) {
         sink.Clear();
@@ -422,7 +421,7 @@ TEST(ManagerTransfer, DownloadLocalProcessingImage) {
         const size_t before = site.sim.Received().size();
 
         site.manager.BeginLPImageDownload(site.master, RavikNG::NewRequestId(), file.string());
-        EXPECT_EQ(site.Result(2), "result=1 text=Successful");
+        EXPECT_EQ(site.Result(RavikNG::kStepImageWrite), "result=1 text=Successful");
         const auto written = site.tftp.WaitFor("\"written\"");
         ASSERT_TRUE(written);
         EXPECT_NE(written->find("\"length\": 130536"), std::string::npos) << *written;
@@ -448,7 +447,7 @@ TEST(ManagerTransfer, DownloadSendsTheBytesBuiltForIt) {
         tftptest::WriteFile(file, tftptest::RandomBytes(RavikNG::kLPImageSize, 12));
         site.manager.BeginLPImageDownload(site.master, RavikNG::NewRequestId(), file.string(),
                                           std::make_shared<const std::string>(built));
-        EXPECT_EQ(site.Result(2), "result=1 text=Successful");
+        EXPECT_EQ(site.Result(RavikNG::kStepImageWrite), "result=1 text=Successful");
         const auto written = site.tftp.WaitFor("\"written\"");
         ASSERT_TRUE(written);
         const size_t at = written->find("\"name\": \"") + 9;
@@ -467,7 +466,7 @@ TEST(ManagerTransfer, ReadImageBack) {
         const std::string image = tftptest::RandomBytes(RavikNG::kLPImageSize, 9);
         tftptest::WriteFile(site.link.Root() / "AA52", image);
         site.manager.RequestLPImageUpload(site.master);
-        EXPECT_EQ(site.Result(1), "result=1 text=Successful");
+        EXPECT_EQ(site.Result(RavikNG::kStepImageRead), "result=1 text=Successful");
         const uint8_t* kept = site.manager.GetRFReaderImage(site.master);
         ASSERT_NE(kept, nullptr);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept), image.size()), image);
@@ -475,7 +474,7 @@ TEST(ManagerTransfer, ReadImageBack) {
         site.sink.Clear();
         tftptest::WriteFile(site.link.Root() / "AA52", image.substr(0, 1000));
         site.manager.RequestLPImageUpload(site.master);
-        EXPECT_EQ(site.Result(1), "result=0 text=Fail to download firmaware");
+        EXPECT_EQ(site.Result(RavikNG::kStepImageRead), "result=0 text=Fail to download firmaware");
         kept = site.manager.GetRFReaderImage(site.master);
         ASSERT_NE(kept, nullptr);
         EXPECT_EQ(kept[999], static_cast<uint8_t>(image[999]));
@@ -495,7 +494,7 @@ TEST(ManagerTransfer, FirmwareUpdateOfAMaster) {
         tftptest::WriteFile(file, tftptest::FirmwareFile("Ravik RF RDR", body));
         const size_t before = site.sim.Received().size();
         ASSERT_TRUE(site.manager.UpdateFirmware(site.master, RavikNG::NewRequestId(), file.string()));
-        EXPECT_EQ(site.Result(3), "result=1 text=Successful");
+        EXPECT_EQ(site.Result(RavikNG::kStepFirmware), "result=1 text=Successful");
         const auto written = site.tftp.WaitFor("\"written\"");
         ASSERT_TRUE(written);
         EXPECT_NE(written->find("\"length\": 2000"), std::string::npos) << *written;
@@ -503,6 +502,25 @@ TEST(ManagerTransfer, FirmwareUpdateOfAMaster) {
         // A master ends its update with the date and time.
         EXPECT_EQ(site.Received(before).rfind("SetParams FieldUpdate SetParams", 0), 0u)
             << site.Received(before);
+        site.manager.StopThreads();
+    });
+}
+
+// A file at a path of more than 255 characters is queued and sent like any other.
+TEST(ManagerTransfer, FileAtALongPathIsSent) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        Site site(net);
+        ASSERT_TRUE(site.Start());
+        const fs::path folder = site.link.Work() / std::string(200, 'd');
+        fs::create_directories(folder);
+        const fs::path file = folder / (std::string(100, 'f') + ".fw");
+        ASSERT_GT(file.string().size(), 300u);
+        tftptest::WriteFile(file, tftptest::FirmwareFile("Ravik RF RDR", tftptest::RandomBytes(1500, 4)));
+        ASSERT_TRUE(site.manager.UpdateFirmware(site.master, RavikNG::NewRequestId(), file.string()));
+        EXPECT_EQ(site.Result(RavikNG::kStepFirmware), "result=1 text=Successful");
+        const auto written = site.tftp.WaitFor("\"written\"");
+        ASSERT_TRUE(written);
+        EXPECT_NE(written->find("\"length\": 1500"), std::string::npos) << *written;
         site.manager.StopThreads();
     });
 }
@@ -532,7 +550,7 @@ TEST(ManagerTransfer, SecondPassAfterReset) {
         const fs::path file = site.link.Work() / "LocalProc.bin";
         tftptest::WriteFile(file, tftptest::RandomBytes(RavikNG::kLPImageSize, 11));
         site.manager.BeginLPImageDownload(site.master, RavikNG::NewRequestId(), file.string());
-        EXPECT_EQ(site.Result(2), "result=1 text=Successful");
+        EXPECT_EQ(site.Result(RavikNG::kStepImageWrite), "result=1 text=Successful");
         EXPECT_TRUE(site.tftp.WaitFor("\"reset\""));
         site.manager.StopThreads();
         EXPECT_EQ(site.sink.Lines("result " + std::to_string(site.master) + " step=2").size(), 1u);
@@ -606,7 +624,7 @@ TEST(ManagerTransfer, DeletingTheDeviceCutsItsTransfer) {
         site.manager.QueueTransfer(site.master, file.string(), RavikNG::kTransferImageWrite);
 
         EXPECT_EQ(
-            site.Result(2),
+            site.Result(RavikNG::kStepImageWrite),
             "result=0 text=Master was deleted during its transfer: the transfer was cut before its end, so "
             "the device holds a partial copy.");
         EXPECT_TRUE(site.tftp.WaitFor("\"error\""));
@@ -642,7 +660,7 @@ TEST(ManagerTransfer, StopDuringATransferIsBounded) {
         const auto start = std::chrono::steady_clock::now();
         site.manager.StopThreads();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-        EXPECT_EQ(site.Result(2), "result=0 text=Fail to download firmaware");
+        EXPECT_EQ(site.Result(RavikNG::kStepImageWrite), "result=0 text=Fail to download firmaware");
         EXPECT_EQ(site.sink.Lines("result " + std::to_string(site.master) + " step=2").size(), 1u);
         const std::string log = capture.Stop();
         EXPECT_NE(log.find("Fail to download firmaware cause : cancelled"), std::string::npos) << log;

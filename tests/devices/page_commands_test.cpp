@@ -41,7 +41,7 @@ TEST_F(PageCommands, AnEndedSynchronisationFailsAtOnce) {
     Select({slave});
     Child<CIconButton>(page.get(), "synchronize")->click();
     RavikNG::StepResult result;
-    result.step = 5;
+    result.step = RavikNG::kStepParametersSent;
     page->OnOperationResult(slave, result);  // tries left
     page->OnOperationResult(slave + 1000, [] {
         RavikNG::StepResult other;

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "comm/notices.h"
 #include "devices/devicelistform.h"
 #include "devices/devicestext.h"
 #include "devices_fixture.h"
@@ -81,8 +82,8 @@ TEST_F(PageForm, SynchronizeRefusals) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckSynchronize(store, c.busy, c.selected, c.synchronizing).textId, c.textId) << c.name;
-    EXPECT_EQ(FirstSyncStep(Type::RduEth), 4);
-    EXPECT_EQ(FirstSyncStep(Type::RfSlave), 5);
+    EXPECT_EQ(FirstSyncStep(Type::RduEth), RavikNG::kStepAddress);
+    EXPECT_EQ(FirstSyncStep(Type::RfSlave), RavikNG::kStepParametersSent);
     EXPECT_EQ(CheckDeviceInfo({slave, lf}).textId, IDS_INFO_MULTIPLE);
 }
 

@@ -179,8 +179,8 @@ TEST_F(NetValues, StoredValuesPastTheirLimitsNeverReachTheDevices) {
             std::to_string(rdu) +
                 " step 5: Display: StartupText \"Tom & Jerry\\x0A<b>\" holds a character the "
                 "device cannot take: &."};
-        manager.SyncDevice(master, 4);
-        manager.SyncDevice(rdu, 5);
+        manager.SyncDevice(master, RavikNG::kStepAddress);
+        manager.SyncDevice(rdu, RavikNG::kStepParametersSent);
         for (const std::string& failure : failures)
             ASSERT_TRUE(WaitUntil([&] {
                 return std::find(sink.failedSteps.begin(), sink.failedSteps.end(), failure) !=
@@ -189,8 +189,8 @@ TEST_F(NetValues, StoredValuesPastTheirLimitsNeverReachTheDevices) {
         g_Cache.SetString(master, "EventServerPort", "7013");
         g_Cache.SetStdString(rdu, "StartupText", "Tom and Jerry\n");
         manager.ReloadDevice(master);
-        manager.SyncDevice(master, 4);
-        manager.SyncDevice(rdu, 5);
+        manager.SyncDevice(master, RavikNG::kStepAddress);
+        manager.SyncDevice(rdu, RavikNG::kStepParametersSent);
         ASSERT_TRUE(WaitUntil([&] { return !ReceivedWith({R"(["EventServerPort", "7013"])"}).empty(); }));
         ASSERT_TRUE(WaitUntil([&] { return !ReceivedWith({R"(["RduLine1", "Tom and Jerry"])"}).empty(); }));
         NoneHolds({"70000", R"(["EventServerPort", "4464"])", "Tom &", "<b>"});

@@ -82,14 +82,14 @@ TEST_F(DevicePage, OperationResults) {
         r.result = ok;
         return r;
     };
-    page->OnOperationResult(reader, result(6, 0));
+    page->OnOperationResult(reader, result(RavikNG::kStepParametersRead, 0));
     EXPECT_FALSE(g_Cache.HasField(reader, "LastSync"));
-    page->OnOperationResult(reader, result(6, 1));
+    page->OnOperationResult(reader, result(RavikNG::kStepParametersRead, 1));
     EXPECT_FALSE(Field(reader, "LastSync").empty());
     g_Cache.SetString(reader, "IpAdress", "10.0.0.6");
-    page->OnOperationResult(reader, result(4, 0));
+    page->OnOperationResult(reader, result(RavikNG::kStepAddress, 0));
     EXPECT_EQ(page->Model()->index(0, 3).data().toString(), "10.0.0.5");
-    page->OnOperationResult(reader, result(4, 1));
+    page->OnOperationResult(reader, result(RavikNG::kStepAddress, 1));
     EXPECT_EQ(page->Model()->index(0, 3).data().toString(), "10.0.0.6");
 }
 

@@ -115,7 +115,7 @@ TEST_F(TransferPage, UpgradeLabelGuardAndLateResult) {
     EXPECT_FALSE(page->Busy());
     EXPECT_EQ(prompter.TakeTexts(),
               std::vector<std::string>{"Download firmware failed\nThe device did not answer."});
-    page->OnOperationResult(master, Result(3, false));
+    page->OnOperationResult(master, Result(RavikNG::kStepFirmware, false));
     EXPECT_EQ(BoxesAfterEvents(), std::vector<std::string>{"Download firmware failed"});
 
     // A second Upgrade is allowed; its result ends it before the guard.
@@ -123,7 +123,7 @@ TEST_F(TransferPage, UpgradeLabelGuardAndLateResult) {
     page->OnUpgrade();
     EXPECT_EQ(Label("upgrade"), "Downloading... ");
     prompter.Clear();
-    page->OnOperationResult(master, Result(3, true));
+    page->OnOperationResult(master, Result(RavikNG::kStepFirmware, true));
     EXPECT_EQ(Label("upgrade"), "Upgrade");
     EXPECT_TRUE(prompter.Calls().empty());  // the box waits for the notice to return
     EXPECT_EQ(BoxesAfterEvents(), std::vector<std::string>{"Successful"});
@@ -142,7 +142,7 @@ TEST_F(TransferPage, UploadLabelResultsAndWizard) {
     EXPECT_EQ(Label("uploadLP"), "Uploading...");
     EXPECT_EQ(AccessibleName(Child<CIconButton>(page.get(), "uploadLP")), "Uploading...");
     Screenshot(page.get(), "devices_page_uploading");
-    page->OnOperationResult(master, Result(1, false));
+    page->OnOperationResult(master, Result(RavikNG::kStepImageRead, false));
     EXPECT_EQ(Label("uploadLP"), "Upload LP");
     EXPECT_EQ(BoxesAfterEvents(), std::vector<std::string>{"Upload LP failed"});
     EXPECT_EQ(page->Upload().UploadDevice(), 0u);
@@ -162,7 +162,7 @@ TEST_F(TransferPage, UploadLabelResultsAndWizard) {
         wizard.ImportButton()->click();
         wizard.CloseButton()->click();
     });
-    page->OnOperationResult(master, Result(1, true));
+    page->OnOperationResult(master, Result(RavikNG::kStepImageRead, true));
     EXPECT_EQ(Label("uploadLP"), "Upload LP");
     ASSERT_TRUE(WaitUntil([&] { return opened; }, 30000));
     const uint32_t door = g_Cache.FindByNeuron(0xA1B2C3ULL);
@@ -207,15 +207,16 @@ TEST_F(TransferPage, UploadResultsBelongToTheirMaster) {
         if (wizard->isVisible()) wizard->reject();
     });
     closer.start(10);
-    page->OnOperationResult(espa, Result(1, true));
-    page->OnOperationResult(espa, Result(1, false));
+    page->OnOperationResult(espa, Result(RavikNG::kStepImageRead, true));
+    page->OnOperationResult(espa, Result(RavikNG::kStepImageRead, false));
     EXPECT_EQ(Label("uploadLP"), "Uploading...");
     EXPECT_EQ(BoxesAfterEvents(), std::vector<std::string>{});
     EXPECT_FALSE(page->Upload().WizardPending());
     const std::string image = RfSiteImage(3);
     ASSERT_TRUE(manager.StoreLPImage(master, reinterpret_cast<const uint8_t*>(image.data()), image.size()));
-    page->OnOperationResult(master, Result(1, true));
-    page->OnOperationResult(master, Result(1, true));  // a repeated result opens no second wizard
+    page->OnOperationResult(master, Result(RavikNG::kStepImageRead, true));
+    page->OnOperationResult(
+        master, Result(RavikNG::kStepImageRead, true));  // a repeated result opens no second wizard
     EXPECT_EQ(Label("uploadLP"), "Upload LP");
     ASSERT_TRUE(page->Upload().WizardPending());
     // While the wizard waits to open, another read is refused as well: it would take the
@@ -236,7 +237,7 @@ TEST_F(TransferPage, UploadResultsBelongToTheirMaster) {
     EXPECT_EQ(wizards, std::vector<uint32_t>{master});
     closer.stop();
 
-    RavikNG::StepResult failed = Result(1, false);
+    RavikNG::StepResult failed = Result(RavikNG::kStepImageRead, false);
     std::snprintf(failed.text, sizeof failed.text, "Fail to download firmaware\nThe device did not answer.");
     Select({master});
     page->OnUploadLP();

@@ -273,7 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 1: {
                 auto pending = std::make_unique<RavikNG::PendingRequest>();
                 pending->device = device;
-                std::strcpy(pending->type, kRequestTypes[n > 1 ? record[1] % 8 : 0]);
+                pending->type = kRequestTypes[n > 1 ? record[1] % 8 : 0];
                 pending->start = now;
                 pending->timeout = 5000;
                 manager->AddPendingRequest(std::string(record + (n > 2 ? 2 : n), record + n),
@@ -281,7 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 2:
-                manager->SyncDevice(device, n > 1 ? 4 + record[1] % 3 : 4);
+                manager->SyncDevice(device, RavikNG::kStepAddress + (n > 1 ? record[1] % 3 : 0));
                 break;
             default: {
                 uint32_t step = 0;

@@ -28,12 +28,12 @@ TEST_F(DownloadLP, PressResultAndReset) {
 
     // A second press while downloading, another master's result and another step change nothing.
     page->OnDownloadLP();
-    Result(s.b, 2, 1);
-    Result(s.a, 4, 1);
+    Result(s.b, RavikNG::kStepImageWrite, 1);
+    Result(s.a, RavikNG::kStepAddress, 1);
     EXPECT_EQ(looks.size(), 2u);
     EXPECT_TRUE(page->Download().IsRunning());
 
-    Result(s.a, 2, 1, "Successful");
+    Result(s.a, RavikNG::kStepImageWrite, 1, "Successful");
     EXPECT_EQ(Caption(), "Successful");
     EXPECT_EQ(page->DownloadButton()->accessibleName().toStdString(), "Successful");
     EXPECT_TRUE(Logged("Download LP finished Successfully"));
@@ -43,7 +43,7 @@ TEST_F(DownloadLP, PressResultAndReset) {
     // Pressed again before the reset: the button is wide already and is not widened twice.
     page->OnDownloadLP();
     EXPECT_EQ(page->DownloadButton()->width(), plainWidth + 100);
-    Result(s.a, 2, 1);
+    Result(s.a, RavikNG::kStepImageWrite, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->Download().GetState() == Look::Plain; }, 10000));
     EXPECT_EQ(Caption(), "");
     EXPECT_EQ(page->DownloadButton()->width(), plainWidth);
@@ -56,7 +56,7 @@ TEST_F(DownloadLP, FailureResultShowsItsTextAfterTheHandler) {
     ReadyRule(s.a);
     OpenForDownload(s.a);
     page->OnDownloadLP();
-    Result(s.a, 2, 0, "Fail to download firmaware");
+    Result(s.a, RavikNG::kStepImageWrite, 0, "Fail to download firmaware");
     EXPECT_EQ(Caption(), "Failed");
     EXPECT_TRUE(Logged("Download LP Failed"));
     EXPECT_EQ(Boxes(), std::vector<std::string>{});  // not inside the notice's handler
@@ -75,7 +75,7 @@ TEST_F(DownloadLP, TheGuardEndsASilentDownload) {
     EXPECT_EQ(Caption(), "Failed");
     EXPECT_TRUE(Logged("Download LP Failed - Timeout"));
     EXPECT_TRUE(Masters().isEnabled());
-    Result(s.a, 2, 1);
+    Result(s.a, RavikNG::kStepImageWrite, 1);
     EXPECT_EQ(Caption(), "Successful");
 }
 

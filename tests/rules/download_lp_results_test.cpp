@@ -15,7 +15,7 @@ TEST_F(DownloadLP, AResultAfterTheResetShowsItsCaptionWide) {
     ASSERT_TRUE(WaitFor(Look::Plain));
     EXPECT_EQ(page->DownloadButton()->width(), plainWidth);
     page->Download().SetTimes(3600000, 3600000);
-    Result(s.a, 2, 1);
+    Result(s.a, RavikNG::kStepImageWrite, 1);
     EXPECT_EQ(Caption(), "Successful");
     EXPECT_EQ(page->DownloadButton()->width(), plainWidth + CTriggerPage::kDownloadWidening);
 }
@@ -30,9 +30,9 @@ TEST_F(DownloadLP, TheDownloadingMastersResultCountsWhateverMasterIsChosenNow) {
     Choose(s.b);
     ASSERT_EQ(SelectedMaster(), s.b);
     EXPECT_EQ(looks, (std::vector<Look>{Look::Building, Look::Downloading}));
-    Result(s.b, 2, 1);  // another master's result is no answer to this download
+    Result(s.b, RavikNG::kStepImageWrite, 1);  // another master's result is no answer to this download
     EXPECT_EQ(page->Download().GetState(), Look::Downloading);
-    Result(s.a, 2, 1);
+    Result(s.a, RavikNG::kStepImageWrite, 1);
     EXPECT_EQ(Caption(), "Successful");
     EXPECT_EQ(Count("Download LP finished Successfully"), 1);
     EXPECT_EQ(Count("Download LP Failed"), 0);
@@ -45,7 +45,7 @@ TEST_F(DownloadLP, ASecondPressAnsweredNoLetsTheLastResultGo) {
     prompter.QueueAnswer(Controls::IDYES);
     prompter.QueueAnswer(Controls::IDYES);
     page->OnDownloadLP();
-    Result(s.a, 2, 1);
+    Result(s.a, RavikNG::kStepImageWrite, 1);
     ASSERT_EQ(Caption(), "Successful");
     prompter.QueueAnswer(Controls::IDNO);
     page->OnDownloadLP();

@@ -105,7 +105,7 @@ TEST_F(Routing, DeviceNotices) {
     EXPECT_EQ(Lines(journal, "devices scan " + std::string(kSlaveMac)).size(), 1u);
 
     journal.clear();
-    manager.SyncDevice(slave, 6);
+    manager.SyncDevice(slave, RavikNG::kStepParametersRead);
     const std::string result = " " + std::to_string(slave) + " 6";
     ASSERT_TRUE(WaitUntil([&] { return !Lines(journal, "rules download" + result).empty(); }));
     EXPECT_EQ(Notices(), (std::vector<std::string>{"devices reply GetParams", "devices result" + result,
