@@ -156,7 +156,7 @@ TEST(BadgesInSheet, LogoutClosesTheEnrolmentDialog) {
         ASSERT_TRUE(dialog.isNull() || !dialog->isVisible());
         if (dialog) {
             dialog->OnAddAll();  // a click that was already on its way
-            dialog->OnAddOne(0, 3);
+            dialog->OnAddOne(0);
         }
         ASSERT_TRUE(WaitUntil([&] { return dialog.isNull(); }));
         EXPECT_EQ(g_Cache.FindByNeuron(0xC1), 0u);
