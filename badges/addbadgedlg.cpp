@@ -106,7 +106,9 @@ void CAddBadgeDlg::BuildControls() {
     connect(m_addManual, &QPushButton::clicked, this, &CAddBadgeDlg::OnAddManual);
     connect(m_import, &QPushButton::clicked, this, &CAddBadgeDlg::OnImport);
     connect(m_byReader, &QRadioButton::toggled, this, &CAddBadgeDlg::OnSelectBy);
-    connect(m_table, &CListCtrlEx::cellButtonClicked, this, &CAddBadgeDlg::OnAddOne);
+    connect(m_table, &CListCtrlEx::cellButtonClicked, this, [this](int row, int column) {
+        if (column == CListCtrlAddBadges::kAdd) OnAddOne(row);
+    });
     m_table->horizontalHeader()->setSectionsClickable(true);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &CAddBadgeDlg::OnHeaderClicked);
 }
@@ -190,7 +192,7 @@ void CAddBadgeDlg::ShowCount(int rows, bool afterInsert) {
     m_count->setText(ToQ(Badges::Enrolment::RowCountText(rows, afterInsert)));
 }
 
-void CAddBadgeDlg::OnAddOne(int row, int k) {
+void CAddBadgeDlg::OnAddOne(int row) {
     if (m_closing || row < 0 || row >= m_table->GetItemCount()) return;
     uint32_t created = 0;
     const Forms::Refusal refusal =
@@ -198,7 +200,7 @@ void CAddBadgeDlg::OnAddOne(int row, int k) {
     Controls::ShowRefusal(m_context.prompter, refusal);
     // A row the store could not take stays for another try.
     if (refusal.kind == Forms::Kind::StoreBusy) return;
-    if (refusal || k > 0) DeleteRow(row);
+    DeleteRow(row);
 }
 
 void CAddBadgeDlg::OnAddAll() {

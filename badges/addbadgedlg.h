@@ -41,8 +41,9 @@ public:
     void OnAddAll();
     void OnAddManual();
     void OnImport();
-    // Adds the row's candidate; k = 3 (its Add button) removes the row afterwards.
-    void OnAddOne(int row, int k);
+    // The Add button of the row: adds the row's candidate; the row then leaves the table,
+    // unless the store was busy (it stays for another try).
+    void OnAddOne(int row);
     // Ends the dialog: the owner is told, a running import is cancelled, an open manual entry
     // is ended, the window goes and is deleted later. Nothing is written after it.
     void OnClose();

@@ -6,12 +6,11 @@
 #include <optional>
 
 #include "core/cache.h"
-#include "core/lock.h"
-#include "core/log.h"
 #include "core/records.h"
 #include "core/storeread.h"
 #include "core/texts.h"
 #include "core/trace.h"
+#include "image/buildframe.h"
 #include "image/events.h"
 #include "image/imagetext.h"
 #include "image/imagevalues.h"
@@ -53,72 +52,29 @@ int CEspaLocalProcDB::ReadHolidays() {
     return m_import->ReadHolidays();
 }
 
-// What the table writers of one build share: the refusal text, and what the tables written
-// first decided that the later ones look up.
-struct CEspaLocalProcDB::BuildContext {
-    explicit BuildContext(std::string& error) : errorText(error) {}
+// What the tables of an ESPA image add to the shared ones.
+struct CEspaLocalProcDB::BuildContext : ImageBuild::BuildContext {
+    explicit BuildContext(std::string& error) : ImageBuild::BuildContext(error, "ESPA LP") {}
 
-    std::string& errorText;
-    CDWordArray groups;                 // the master's device groups: group n gets bit n
-    std::map<uint32_t, int> groupBits;  // group record id -> its bit
-    std::map<uint32_t, int> zoneSlots;  // time frame record id -> its slot, -1 for none; 0 the built-in zone
-    std::optional<CDeviceNames> names;  // made once the devices and time frames are written
-    std::optional<CReferences> refs;    // what the rules may name
     std::map<uint32_t, uint32_t> pagerRules;      // pager record id -> mask of its rules' slots
     std::map<uint32_t, uint32_t> pagerFirstRule;  // pager record id -> the first rule that pages it
-    CBadgeCollector badges;
-    uint32_t badEntry = 0;  // the first device whose entry's values the image cannot hold
-    InputTriggers inputRules;
 };
-
-bool CEspaLocalProcDB::Fail(std::string& errorText, const std::string& text) {
-    errorText = text;
-    Trace("Build of ESPA LP image failed: %s", text.c_str());
-    return false;
-}
 
 std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) {
     m_masterId = masterId;
-    // The build reads the store under one lock, so it sees one state of it and no read of a
-    // list can fail half-way and leave a table short.
-    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-    if (!lock.IsLocked()) {
-        Fail(errorText, GetResourceString(IDS_BUILD_STORE_BUSY));
-        return {};
-    }
-    if (!m_cache.Exists(masterId)) {
-        Fail(errorText, GetResourceString(IDS_INVALID_MASTER));
-        return {};
-    }
-    TraceObject(m_cache, masterId, "Starting to Build LP image");
-    m_image->header.magic = kImageMagic;
-    if (std::string refusal = WriteHolidays(); !refusal.empty()) {
-        Fail(errorText, refusal);
-        return {};
-    }
-
     BuildContext build(errorText);
-    if (!AssignGroupBits(build) || !WriteDevices(build)) return {};
-    WriteTimeFrames(build);
-    build.names.emplace(m_cache, &DeviceKey);
-    build.refs.emplace(m_cache, masterId, true);
-    if (!WriteRules(build) || !WriteBadges(build) || !WriteInputs(build) || !WritePagers(build)) return {};
-    // A device entry's values that no rule's refusal named (one names the rule as well).
-    if (build.badEntry != 0) {
-        Fail(errorText, DeviceEntryRefusal(m_cache, build.badEntry));
-        return {};
-    }
-
-    std::string failure;
-    std::string path = SaveBuiltImage(m_cache, masterId, m_folder,
-                                      {kImageFile, m_image.get(), sizeof(EspaLPImage), "ESPALP"}, failure);
-    if (path.empty()) Fail(errorText, failure);
-    return path;
-}
-
-bool CEspaLocalProcDB::AssignGroupBits(BuildContext& build) {
-    std::string refusal = ImageBuild::AssignGroupBits(m_cache, m_masterId, build.groups, build.groupBits);
-    return refusal.empty() || Fail(build.errorText, refusal);
+    const auto tables = [&] {
+        if (!WriteDevices(build)) return false;
+        WriteTimeFrames(build);
+        build.names.emplace(m_cache, &DeviceKey);
+        build.refs.emplace(m_cache, masterId, true);
+        return WriteRules(build) && WriteBadges(build) && WriteInputs(build) && WritePagers(build);
+    };
+    return RunBuild(m_cache, masterId, m_folder, build,
+                    {m_image->header,
+                     [this] { return WriteHolidays(); },
+                     tables,
+                     {kImageFile, m_image.get(), sizeof(EspaLPImage), "ESPALP"}});
 }
 
 // Every RF reader master with its slaves.
@@ -143,9 +99,9 @@ bool CEspaLocalProcDB::WriteDevices(BuildContext& build) {
             for (size_t n = 0; n < build.groups.size(); ++n)
                 if (cache.IsInGroup(build.groups[n], device)) mask |= 1u << n;
             if (!AddGroupMember(device, mask, false))
-                return Fail(build.errorText, FullText(IDS_GROUP_MEMBERS_EXCEEDED, kEspaGroupMemberSlots));
+                return build.Fail(FullText(IDS_GROUP_MEMBERS_EXCEEDED, kEspaGroupMemberSlots));
             if (!AddDevice(device, false))
-                return Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kEspaDeviceSlots));
+                return build.Fail(FullText(IDS_DEVICES_EXCEEDED, kEspaDeviceSlots));
         }
     }
     return true;
@@ -184,7 +140,7 @@ bool CEspaLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
     if (!cache.Exists(rule)) return true;
     RuleValues values;
     if (std::string refusal = ReadRuleValues(cache, rule, values); !refusal.empty())
-        return Fail(build.errorText, refusal);
+        return build.Fail(refusal);
     if (values.event == 0) return true;
     auto event = static_cast<uint8_t>(values.event);
     const int holdTime = values.holdTime, eventDataValue = values.eventData;
@@ -192,27 +148,26 @@ bool CEspaLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
     cache.GetStdString(rule, Key::DisplayMsg, message);
 
     if (std::string refusal = RuleReferenceRefusal(*build.refs, rule, event, nullptr); !refusal.empty())
-        return Fail(build.errorText, refusal);
+        return build.Fail(refusal);
 
     RuleSource from;
     from.eventData = static_cast<uint8_t>(eventDataValue);
     from.source = event == EVENT_LF ? static_cast<uint32_t>(eventDataValue) : 0;
     // An LF device that the device table has no room for refuses the build.
     const auto addLfDevice = [&](uint32_t lf) {
-        return AddDevice(lf, false) ||
-               Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kEspaDeviceSlots));
+        return AddDevice(lf, false) || build.Fail(FullText(IDS_DEVICES_EXCEEDED, kEspaDeviceSlots));
     };
     const BuildStep step = event == EVENT_LF ? LfRuleSource(m_cache, m_masterId, rule, addLfDevice, from)
                                              : DeviceRuleSource(build, rule, from);
     if (step != BuildStep::Written) return step == BuildStep::LeftOut;
     if (event == EVENT_LF)
         if (std::string refusal = LfRuleRefusal(cache, rule, from.lfDevice); !refusal.empty())
-            return Fail(build.errorText, refusal);
+            return build.Fail(refusal);
     uint16_t zoneMask = 0;
     if (!ZoneMaskOf(build, rule, zoneMask)) return false;
     int slot = AddTrigger(event, from.isGroup, from.eventData, from.source, 0, zoneMask, message,
                           static_cast<uint16_t>(holdTime));
-    if (slot < 0) return Fail(build.errorText, FullText(IDS_RULES_EXCEEDED, kTriggerSlots));
+    if (slot < 0) return build.Fail(FullText(IDS_RULES_EXCEEDED, kTriggerSlots));
     const uint32_t bit = SlotBit(slot);
 
     CDWordArray pagerIds, pagers;
@@ -223,8 +178,8 @@ bool CEspaLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
         build.pagerFirstRule.try_emplace(pager, rule);
     }
     std::string refusal = AddRuleBadgesAndInputs(cache, m_masterId, rule, event, eventDataValue, bit,
-                                                 build.badges, build.inputRules, *build.names);
-    return refusal.empty() || Fail(build.errorText, refusal);
+                                                 build.badges, build.inputs, *build.names);
+    return refusal.empty() || build.Fail(refusal);
 }
 
 // Any device, the interface itself (no device, or the interface), a device's
@@ -239,13 +194,12 @@ BuildStep CEspaLocalProcDB::DeviceRuleSource(BuildContext& build, uint32_t rule,
     } else if (std::string refusal = build.refs->Device(rule, first, *build.names); !refusal.empty()) {
         // A deleted device or group would read as 0, the interface itself; a device of no RF
         // reader master is not in the image.
-        Fail(build.errorText, refusal);
+        build.Fail(refusal);
         return BuildStep::Refused;
     } else if (cache.IsProgramId(first, RecordType::Group)) {
         auto it = build.groupBits.find(first);
         if (it == build.groupBits.end()) {
-            Fail(build.errorText,
-                 FormatResourceString(IDS_FOREIGN_RULE_GROUP, {Name(cache, first), Name(cache, rule)}));
+            build.Fail(FormatResourceString(IDS_FOREIGN_RULE_GROUP, {Name(cache, first), Name(cache, rule)}));
             return BuildStep::Refused;
         }
         from.source = 1u << it->second;
@@ -260,8 +214,7 @@ BuildStep CEspaLocalProcDB::DeviceRuleSource(BuildContext& build, uint32_t rule,
 // Otherwise a frame without a slot refuses the build: the rule would run at times the frame
 // does not allow.
 bool CEspaLocalProcDB::ZoneMaskOf(BuildContext& build, uint32_t rule, uint16_t& mask) {
-    if (std::string refusal = build.refs->TimeFrames(rule); !refusal.empty())
-        return Fail(build.errorText, refusal);
+    if (std::string refusal = build.refs->TimeFrames(rule); !refusal.empty()) return build.Fail(refusal);
     CDWordArray ruleZones;
     m_cache.GetIdList(rule, Key::TimeZone, ruleZones);
     uint32_t zoneMask = 0;
@@ -281,8 +234,8 @@ bool CEspaLocalProcDB::ZoneMaskOf(BuildContext& build, uint32_t rule, uint16_t& 
         }
     }
     if (unslotted != 0)
-        return Fail(build.errorText, UnslottedFrameText(m_cache, rule, unslotted, build.zoneSlots[unslotted],
-                                                        kEspaTimeZoneUser));
+        return build.Fail(
+            UnslottedFrameText(m_cache, rule, unslotted, build.zoneSlots[unslotted], kEspaTimeZoneUser));
     mask = static_cast<uint16_t>(zoneMask);
     return true;
 }
@@ -292,14 +245,14 @@ bool CEspaLocalProcDB::WriteBadges(BuildContext& build) {
                             uint32_t /*expirySlot*/) { AddBadge(badgeId, mask, name); };
     std::string refusal =
         ImageBuild::WriteBadges(m_cache, m_masterId, build.badges, m_expiries, m_image->expiries, add);
-    return refusal.empty() || Fail(build.errorText, refusal);
+    return refusal.empty() || build.Fail(refusal);
 }
 
 // Inputs, by device record id, then input number.
 bool CEspaLocalProcDB::WriteInputs(BuildContext& build) {
     CCache& cache = m_cache;
     for (InputRecord& input : m_image->inputs) input.inputNumber = kInputUnused;
-    for (const auto& [key, mask] : build.inputRules) {
+    for (const auto& [key, mask] : build.inputs) {
         auto device = static_cast<uint32_t>(key >> 32);
         auto number = static_cast<uint32_t>(key);
         std::string inputName, type;
@@ -307,10 +260,10 @@ bool CEspaLocalProcDB::WriteInputs(BuildContext& build) {
         cache.GetProgramId(type, device);
         uint32_t deviceKey = GetDeviceKey(device);
         if (!AddInput(deviceKey, mask, static_cast<uint8_t>(number)))
-            return Fail(build.errorText, FullText(IDS_INPUTS_EXCEEDED, kInputsUsable));
+            return build.Fail(FullText(IDS_INPUTS_EXCEEDED, kInputsUsable));
         uint32_t id = device == m_masterId ? 0 : deviceKey;
         if (!AddInputEntry(id, inputName, static_cast<uint8_t>(number), type, device))
-            return Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kEspaDeviceSlots));
+            return build.Fail(FullText(IDS_DEVICES_EXCEEDED, kEspaDeviceSlots));
     }
     return true;
 }
@@ -328,17 +281,15 @@ bool CEspaLocalProcDB::WritePagers(BuildContext& build) {
         cache.GetNeuron(neuron, pager);
         uint32_t number = 0;
         if (!neuron.empty() && !PagerNumber(neuron, number))
-            return Fail(build.errorText,
-                        FormatResourceString(
-                            PagerNumberTooLarge(neuron) ? IDS_PAGER_NUMBER_TOO_LARGE : IDS_BAD_PAGER_NUMBER,
-                            {neuron, Name(cache, pager)}));
+            return build.Fail(FormatResourceString(
+                PagerNumberTooLarge(neuron) ? IDS_PAGER_NUMBER_TOO_LARGE : IDS_BAD_PAGER_NUMBER,
+                {neuron, Name(cache, pager)}));
         // None stored, or 0 ("no number"): the interface would page number 0.
         if (number == 0)
-            return Fail(build.errorText,
-                        FormatResourceString(IDS_PAGER_WITHOUT_NUMBER,
-                                             {Name(cache, pager), Name(cache, build.pagerFirstRule[pager])}));
+            return build.Fail(FormatResourceString(
+                IDS_PAGER_WITHOUT_NUMBER, {Name(cache, pager), Name(cache, build.pagerFirstRule[pager])}));
         if (AddPager(number, it->second, static_cast<uint16_t>(SlotBit(build.zoneSlots[0]))) < 0)
-            return Fail(build.errorText, FullText(IDS_PAGERS_EXCEEDED, kPagerSlots));
+            return build.Fail(FullText(IDS_PAGERS_EXCEEDED, kPagerSlots));
     }
     return true;
 }

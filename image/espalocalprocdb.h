@@ -84,13 +84,8 @@ public:
 private:
     struct BuildContext;
 
-    // Sets errorText to text and traces it; false.
-    bool Fail(std::string& errorText, const std::string& text);
-
-    // The writers of BuildImage, one per table, in the order they run; each is false when it
-    // refuses the build (with build.errorText set).
-    // Gives group n of the master's device groups bit n.
-    bool AssignGroupBits(BuildContext& build);
+    // The writers of BuildImage, one per table, in the order they run after the group bits
+    // (ImageBuild::RunBuild); each is false when it refuses the build (with build.errorText set).
     // The device and group member tables.
     bool WriteDevices(BuildContext& build);
     // The time zone table.

@@ -9,12 +9,11 @@
 
 #include "core/cache.h"
 #include "core/duration.h"
-#include "core/lock.h"
-#include "core/log.h"
 #include "core/records.h"
 #include "core/storeread.h"
 #include "core/texts.h"
 #include "core/trace.h"
+#include "image/buildframe.h"
 #include "image/events.h"
 #include "image/imagetext.h"
 #include "image/imagevalues.h"
@@ -89,76 +88,33 @@ void CLocalProcDB::ImportRuleActionTargets(uint32_t masterId, const std::map<int
     m_import->ImportRuleActionTargets(masterId, ruleMap);
 }
 
-bool CLocalProcDB::Fail(std::string& errorText, const std::string& text) {
-    errorText = text;
-    Trace("Build of LP image failed: %s", text.c_str());
-    return false;
-}
+// What the tables of an RF reader image add to the shared ones.
+struct CLocalProcDB::BuildContext : ImageBuild::BuildContext {
+    explicit BuildContext(std::string& error) : ImageBuild::BuildContext(error, "LP") {}
 
-// What the table writers of one build share: the refusal text, and what the tables written
-// first decided that the later ones look up.
-struct CLocalProcDB::BuildContext {
-    explicit BuildContext(std::string& error) : errorText(error) {}
-
-    std::string& errorText;
-    CDWordArray groups;                    // the master's device groups: group n gets bit n
-    std::map<uint32_t, int> groupBits;     // group record id -> its bit
     uint32_t groupsMissingMembers = 0;     // the bits of the groups a member of which has no slot
-    std::map<uint32_t, int> zoneSlots;     // time frame record id -> its slot, -1 for none
     uint32_t defaultZone = 0;              // the time frame named "Default", 0 when none
-    std::optional<CDeviceNames> names;     // made once the devices and time frames are written
-    std::optional<CReferences> refs;       // what the rules and actions may name
     std::map<uint32_t, int> actionSlots;   // action record id -> its slot
     std::map<uint32_t, int> triggerSlots;  // rule record id -> its slot
-    CBadgeCollector badges;
-    uint32_t badEntry = 0;  // the first device whose entry's values the image cannot hold
-    InputTriggers inputTriggers;
 };
 
 std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) {
     m_masterId = masterId;
-    // The build reads the store under one lock, so it sees one state of it and no read of a
-    // list can fail half-way and leave a table short.
-    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-    if (!lock.IsLocked()) {
-        Fail(errorText, GetResourceString(IDS_BUILD_STORE_BUSY));
-        return {};
-    }
-    if (!m_cache.Exists(masterId)) {
-        Fail(errorText, GetResourceString(IDS_INVALID_MASTER));
-        return {};
-    }
-    TraceObject(m_cache, masterId, "Starting to Build LP image");
-    m_image->header.magic = kImageMagic;
-    if (std::string refusal = WriteHolidays(); !refusal.empty()) {
-        Fail(errorText, refusal);
-        return {};
-    }
-
     BuildContext build(errorText);
-    if (!AssignGroupBits(build) || !WriteDevices(build)) return {};
-    WriteTimeFrames(build);
-    build.names.emplace(m_cache, &DeviceId);
-    build.refs.emplace(m_cache, masterId, false);
-    if (!WriteActions(build) || !WriteRules(build)) return {};
-    ResolveRuleActionTargets(build.triggerSlots);
-    if (!WriteBadges(build) || !WriteInputs(build)) return {};
-    // A device entry's values that no rule's refusal named (one names the rule as well).
-    if (build.badEntry != 0) {
-        Fail(errorText, DeviceEntryRefusal(m_cache, build.badEntry));
-        return {};
-    }
-
-    std::string failure;
-    std::string path = SaveBuiltImage(m_cache, masterId, m_folder,
-                                      {kImageFile, m_image.get(), sizeof(LPImage), "LP"}, failure);
-    if (path.empty()) Fail(errorText, failure);
-    return path;
-}
-
-bool CLocalProcDB::AssignGroupBits(BuildContext& build) {
-    std::string refusal = ImageBuild::AssignGroupBits(m_cache, m_masterId, build.groups, build.groupBits);
-    return refusal.empty() || Fail(build.errorText, refusal);
+    const auto tables = [&] {
+        if (!WriteDevices(build)) return false;
+        WriteTimeFrames(build);
+        build.names.emplace(m_cache, &DeviceId);
+        build.refs.emplace(m_cache, masterId, false);
+        if (!WriteActions(build) || !WriteRules(build)) return false;
+        ResolveRuleActionTargets(build.triggerSlots);
+        return WriteBadges(build) && WriteInputs(build);
+    };
+    return RunBuild(m_cache, masterId, m_folder, build,
+                    {m_image->header,
+                     [this] { return WriteHolidays(); },
+                     tables,
+                     {kImageFile, m_image.get(), sizeof(LPImage), "LP"}});
 }
 
 // The slaves, then the master itself. A device the group member table has no room for refuses
@@ -189,8 +145,7 @@ bool CLocalProcDB::WriteDevices(BuildContext& build) {
                         Name(cache, device).c_str());
             build.groupsMissingMembers |= mask;
         }
-        if (!AddDevice(device, isMaster))
-            return Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
+        if (!AddDevice(device, isMaster)) return build.Fail(FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
     }
     return true;
 }
@@ -216,14 +171,13 @@ void CLocalProcDB::WriteTimeFrames(BuildContext& build) {
 }
 
 bool CLocalProcDB::ZoneMaskOf(BuildContext& build, uint32_t id, uint16_t& mask) {
-    if (std::string refusal = build.refs->TimeFrames(id); !refusal.empty())
-        return Fail(build.errorText, refusal);
+    if (std::string refusal = build.refs->TimeFrames(id); !refusal.empty()) return build.Fail(refusal);
     uint32_t unslotted = 0;
     std::optional<uint16_t> zoneMask =
         TimeZoneMask(m_cache, id, build.zoneSlots, build.defaultZone, unslotted);
     if (!zoneMask)
-        return Fail(build.errorText, UnslottedFrameText(m_cache, id, unslotted, build.zoneSlots.at(unslotted),
-                                                        kTimeZoneSlots));
+        return build.Fail(
+            UnslottedFrameText(m_cache, id, unslotted, build.zoneSlots.at(unslotted), kTimeZoneSlots));
     mask = *zoneMask;
     return true;
 }
@@ -234,7 +188,7 @@ BuildStep CLocalProcDB::DeviceTarget(BuildContext& build, uint32_t user, bool is
     // A deleted device or group would read as 0, the master itself; another master's device is
     // one this master cannot address.
     if (std::string refusal = build.refs->Device(user, device, *build.names); !refusal.empty()) {
-        Fail(build.errorText, refusal);
+        build.Fail(refusal);
         return BuildStep::Refused;
     }
     if (!cache.IsProgramId(device, RecordType::Group)) {
@@ -243,13 +197,12 @@ BuildStep CLocalProcDB::DeviceTarget(BuildContext& build, uint32_t user, bool is
     }
     int bit = GroupBit(build.groupBits, device);
     if (bit < 0) {
-        Fail(build.errorText,
-             FormatResourceString(isAction ? IDS_FOREIGN_ACTION_GROUP : IDS_FOREIGN_RULE_GROUP,
-                                  {Name(cache, device), Name(cache, user)}));
+        build.Fail(FormatResourceString(isAction ? IDS_FOREIGN_ACTION_GROUP : IDS_FOREIGN_RULE_GROUP,
+                                        {Name(cache, device), Name(cache, user)}));
         return BuildStep::Refused;
     }
     if (build.groupsMissingMembers & 1u << bit) {
-        Fail(build.errorText, FullText(IDS_GROUP_MEMBERS_EXCEEDED, kRfGroupMemberSlots));
+        build.Fail(FullText(IDS_GROUP_MEMBERS_EXCEEDED, kRfGroupMemberSlots));
         return BuildStep::Refused;
     }
     target = 1u << bit;
@@ -274,22 +227,20 @@ bool CLocalProcDB::WriteAction(BuildContext& build, uint32_t action) {
     for (size_t n = 0; n < std::size(kActionImageFields); ++n)
         if (std::string refusal = ReadImageField(cache, action, kActionImageFields[n], values[n]);
             !refusal.empty())
-            return Fail(build.errorText, refusal);
+            return build.Fail(refusal);
     const uint32_t port = values[0], activate = values[1];
     std::string durationText;
     cache.GetStdString(action, Key::Duration, durationText);
     uint32_t durationMs = 0;
     if (!SecondsTextToMilliseconds(durationText, durationMs))
-        return Fail(build.errorText,
-                    FormatResourceString(IDS_BAD_DURATION, {durationText, Name(cache, action)}));
+        return build.Fail(FormatResourceString(IDS_BAD_DURATION, {durationText, Name(cache, action)}));
     CDWordArray targets;
     cache.GetIdList(action, Key::Devices, targets);
     uint32_t first = targets.empty() ? m_masterId : targets.front();
     uint32_t target = 0;  // 0: the master's own output
     bool isGroup = false, byLocation = false;
     if (static_cast<uint8_t>(port) == kPortRule) {
-        if (std::string refusal = build.refs->Rules(action); !refusal.empty())
-            return Fail(build.errorText, refusal);
+        if (std::string refusal = build.refs->Rules(action); !refusal.empty()) return build.Fail(refusal);
         target = action;  // replaced by a trigger mask once the rules have slots
     } else if (!targets.empty() && targets.front() == 255) {
         byLocation = true;
@@ -302,7 +253,7 @@ bool CLocalProcDB::WriteAction(BuildContext& build, uint32_t action) {
     if (!ZoneMaskOf(build, action, zoneMask)) return false;
     int slot = AddAction(target, isGroup, byLocation, static_cast<uint8_t>(port),
                          static_cast<uint8_t>(activate), durationMs, zoneMask);
-    if (slot < 0) return Fail(build.errorText, FullText(IDS_ACTIONS_EXCEEDED, kActionSlots));
+    if (slot < 0) return build.Fail(FullText(IDS_ACTIONS_EXCEEDED, kActionSlots));
     build.actionSlots.emplace(action, slot);
     return true;
 }
@@ -321,7 +272,7 @@ bool CLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
     if (!cache.Exists(rule)) return true;
     RuleValues values;
     if (std::string refusal = ReadRuleValues(cache, rule, values); !refusal.empty())
-        return Fail(build.errorText, refusal);
+        return build.Fail(refusal);
     if (values.event == 0) return true;
     auto event = static_cast<uint8_t>(values.event);
     const int holdTime = values.holdTime, eventDataValue = values.eventData;
@@ -330,21 +281,21 @@ bool CLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
 
     if (std::string refusal = RuleReferenceRefusal(*build.refs, rule, event, &build.actionSlots);
         !refusal.empty())
-        return Fail(build.errorText, refusal);
+        return build.Fail(refusal);
 
     RuleSource from;
     from.eventData = static_cast<uint8_t>(eventDataValue);
     from.source = event == EVENT_LF ? static_cast<uint32_t>(eventDataValue) : 0;
     // An LF device that the device table has no room for refuses the build.
     const auto addLfDevice = [&](uint32_t lf) {
-        return AddDevice(lf, false) || Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
+        return AddDevice(lf, false) || build.Fail(FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
     };
     const BuildStep step = event == EVENT_LF ? LfRuleSource(m_cache, m_masterId, rule, addLfDevice, from)
                                              : DeviceRuleSource(build, rule, from);
     if (step != BuildStep::Written) return step == BuildStep::LeftOut;
     if (event == EVENT_LF)
         if (std::string refusal = LfRuleRefusal(cache, rule, from.lfDevice); !refusal.empty())
-            return Fail(build.errorText, refusal);
+            return build.Fail(refusal);
     uint16_t zoneMask = 0;
     if (!ZoneMaskOf(build, rule, zoneMask)) return false;
     uint32_t actionsMask = 0;
@@ -360,12 +311,11 @@ bool CLocalProcDB::WriteRule(BuildContext& build, uint32_t rule) {
     }
     int slot = AddTrigger(event, from.isGroup, from.eventData, from.source, actionsMask, zoneMask, message,
                           static_cast<uint16_t>(holdTime));
-    if (slot < 0) return Fail(build.errorText, FullText(IDS_RULES_EXCEEDED, kTriggerSlots));
+    if (slot < 0) return build.Fail(FullText(IDS_RULES_EXCEEDED, kTriggerSlots));
     build.triggerSlots.emplace(rule, slot);
-    std::string refusal =
-        AddRuleBadgesAndInputs(cache, m_masterId, rule, event, eventDataValue, SlotBit(slot), build.badges,
-                               build.inputTriggers, *build.names);
-    return refusal.empty() || Fail(build.errorText, refusal);
+    std::string refusal = AddRuleBadgesAndInputs(cache, m_masterId, rule, event, eventDataValue,
+                                                 SlotBit(slot), build.badges, build.inputs, *build.names);
+    return refusal.empty() || build.Fail(refusal);
 }
 
 // Any device, the master itself (no device, or the master), a device's id or
@@ -386,14 +336,14 @@ bool CLocalProcDB::WriteBadges(BuildContext& build) {
     };
     std::string refusal =
         ImageBuild::WriteBadges(m_cache, m_masterId, build.badges, m_expiries, m_image->expiries, add);
-    return refusal.empty() || Fail(build.errorText, refusal);
+    return refusal.empty() || build.Fail(refusal);
 }
 
 // Inputs, by device record id, then input number.
 bool CLocalProcDB::WriteInputs(BuildContext& build) {
     CCache& cache = m_cache;
     for (InputRecord& input : m_image->inputs) input.inputNumber = kInputUnused;
-    for (const auto& [key, mask] : build.inputTriggers) {
+    for (const auto& [key, mask] : build.inputs) {
         auto device = static_cast<uint32_t>(key >> 32);
         auto number = static_cast<uint32_t>(key);
         uint32_t id = device == m_masterId ? 0 : DeviceId(cache, device);
@@ -401,9 +351,9 @@ bool CLocalProcDB::WriteInputs(BuildContext& build) {
         cache.GetStdString(device, Ravik2::Key::InputName(static_cast<uint64_t>(number) + 1), inputName);
         cache.GetProgramId(type, device);
         if (!AddInput(id, mask, static_cast<uint8_t>(number)))
-            return Fail(build.errorText, FullText(IDS_INPUTS_EXCEEDED, kInputsUsable));
+            return build.Fail(FullText(IDS_INPUTS_EXCEEDED, kInputsUsable));
         if (!AddInputEntry(id, inputName, static_cast<uint8_t>(number), type, device))
-            return Fail(build.errorText, FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
+            return build.Fail(FullText(IDS_DEVICES_EXCEEDED, kRfDeviceSlots));
     }
     return true;
 }

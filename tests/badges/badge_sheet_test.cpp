@@ -30,6 +30,7 @@ namespace {
 
 using shelltest::kMasterMac;
 using shelltest::kSlaveMac;
+using testsupport::WaitUntil;
 
 void Report(nettest::CSimulator& sim, const char* badge) {
     const std::string answer = sim.Command(std::string(R"({"cmd": "badge", "device": ")") + kSlaveMac +
@@ -46,7 +47,7 @@ struct SlottedSheet {
     }
     // Runs the sheet's initialisation and waits for the device manager.
     bool Start() {
-        return sheet.OnInitDialog() && QTest::qWaitFor([&] { return sheet.IsDeviceManagerStarted(); }, 30000);
+        return sheet.OnInitDialog() && WaitUntil([&] { return sheet.IsDeviceManagerStarted(); });
     }
     // The store emptied and filled before the sheet is made.
     struct Installation {
@@ -86,9 +87,9 @@ TEST(BadgesInSheet, ReportedBadgesAreEnrolledAndSeen) {
         page->LastSeenTimer().stop();
 
         Report(sim, "80001234");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return g_Cache.FindByNeuron(0x80001234) != 0; }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return g_Cache.FindByNeuron(0x80001234) != 0; }));
         const uint32_t badge = g_Cache.FindByNeuron(0x80001234);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->Form().Entries().Find(badge) >= 0; }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return page->Form().Entries().Find(badge) >= 0; }));
         std::string neuron, name;
         g_Cache.GetString(badge, "Neuron", neuron);
         g_Cache.GetString(badge, "Name", name);
@@ -97,12 +98,10 @@ TEST(BadgesInSheet, ReportedBadgesAreEnrolledAndSeen) {
 
         // The next report is the device layer's: "LastSeen" is stored and the tick redraws the row.
         Report(sim, "80001234");
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                int seen = 0;
-                return g_Cache.GetInt(badge, "LastSeen", seen) && seen != 0;
-            },
-            30000));
+        ASSERT_TRUE(WaitUntil([&] {
+            int seen = 0;
+            return g_Cache.GetInt(badge, "LastSeen", seen) && seen != 0;
+        }));
         EXPECT_EQ(page->OnTick(), 1);
         EXPECT_FALSE(page->RecordList()
                          ->model()
@@ -120,7 +119,7 @@ TEST(BadgesInSheet, ReportedBadgesAreEnrolledAndSeen) {
         dialog->OnListen();
         ASSERT_TRUE(dialog->IsListening());
         Report(sim, "00C0FFEE");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->Table()->model()->rowCount() == 1; }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return dialog->Table()->model()->rowCount() == 1; }));
         EXPECT_EQ(g_Cache.FindByNeuron(0xC0FFEE), 0u);
         dialog->OnClose();
         sheet.OnDestroy();
@@ -157,9 +156,9 @@ TEST(BadgesInSheet, LogoutClosesTheEnrolmentDialog) {
         ASSERT_TRUE(dialog.isNull() || !dialog->isVisible());
         if (dialog) {
             dialog->OnAddAll();  // a click that was already on its way
-            dialog->OnAddOne(0, 3);
+            dialog->OnAddOne(0);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return dialog.isNull(); }));
         EXPECT_EQ(g_Cache.FindByNeuron(0xC1), 0u);
         sheet.OnDestroy();
     });

@@ -344,7 +344,7 @@ void RunImport(CAddBadgeDlg& dialog, testsupport::CScriptedPrompter& prompter, c
     if (answer) prompter.QueueAnswer(answer);
     dialog.OnImport();
     ASSERT_NE(dialog.Importer(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Importer()->IsRunning(); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.Importer()->IsRunning(); }));
 }
 
 TEST_F(EnrolmentDialog, ImportAsksAndSaysWhatItSkipped) {
@@ -436,7 +436,7 @@ TEST_F(EnrolmentDialog, ImportCancelledOrClosedLeavesTheStore) {
                              shot = true;
                              QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
                          });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dialog->Importer()->IsRunning() && shot; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return !m_dialog->Importer()->IsRunning() && shot; }));
     EXPECT_EQ(m_dialog->Importer()->GetState(), Badges::CBadgeImport::State::Cancelled);
     std::string after;
     ASSERT_TRUE(store.Serialize(after));
@@ -453,7 +453,7 @@ TEST_F(EnrolmentDialog, ImportCancelledOrClosedLeavesTheStore) {
     prompter.QueueFile(list);
     prompter.QueueAnswer(Controls::IDYES);
     m_dialog->OnImport();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dialog.isNull(); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return m_dialog.isNull(); }));
     after.clear();
     ASSERT_TRUE(store.Serialize(after));
     EXPECT_EQ(after, before);

@@ -13,6 +13,8 @@
 namespace badgetest {
 namespace {
 
+using testsupport::WaitUntil;
+
 TEST(PickerInSheet, AHeardBadgeCanBePicked) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
         sheettest::SheetSite site(net);
@@ -40,7 +42,7 @@ TEST(PickerInSheet, AHeardBadgeCanBePicked) {
             RavikNG::BadgeEvent event;
             event.badgeId = 0x1A2B;
             sheet->BadgeHeard(event);  // as the receive thread reports it
-            ASSERT_TRUE(QTest::qWaitFor([&] { return g_Cache.FindByNeuron(0x1A2B) != 0; }, 30000));
+            ASSERT_TRUE(WaitUntil([&] { return g_Cache.FindByNeuron(0x1A2B) != 0; }));
             enrolled = g_Cache.FindByNeuron(0x1A2B);
             const int row = page->Form().Entries().Find(enrolled);
             ASSERT_GE(row, 0);

@@ -17,6 +17,7 @@
 #include "controls/pagecontext.h"
 #include "support/modal_run.h"
 #include "support/scripted_prompter.h"
+#include "support/wait_until.h"
 #include "support/widgets.h"
 
 namespace badgetest {
@@ -25,6 +26,7 @@ using testsupport::AccessibleName;
 using testsupport::RunModal;
 using testsupport::Screenshot;
 using testsupport::Settle;
+using testsupport::WaitUntil;
 
 // The services a page or dialog gets, over a store of the test's own.
 struct PageServices {

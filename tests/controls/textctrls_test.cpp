@@ -12,8 +12,11 @@
 #include "controls/hyperlink.h"
 #include "controls/transparentctrls.h"
 #include "controls_fixture.h"
+#include "support/wait_until.h"
 
 namespace {
+
+using testsupport::WaitUntil;
 
 // A plain parent window in one colour.
 std::unique_ptr<QWidget> Backdrop(QSize size, QColor color) {
@@ -94,12 +97,10 @@ TEST_F(GroupBoxTest, DisabledCaptionIsEmbossedNotAmber) {
 // previous content (updates are flushed by the platform's update timer).
 QImage OnScreenAfterChange(QWidget* window, const QImage& previous) {
     QImage now;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            now = window->screen()->grabWindow(window->winId()).toImage();
-            return now != previous;
-        },
-        5000));
+    EXPECT_TRUE(WaitUntil([&] {
+        now = window->screen()->grabWindow(window->winId()).toImage();
+        return now != previous;
+    }));
     return now;
 }
 

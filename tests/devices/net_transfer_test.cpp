@@ -71,7 +71,7 @@ protected:
         page->OnUpgrade();
         EXPECT_EQ(Label("upgrade"), "Downloading... ");
         prompter.Clear();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Label("upgrade") == "Upgrade"; }, 60000));
+        EXPECT_TRUE(WaitUntil([&] { return Label("upgrade") == "Upgrade"; }));
         QCoreApplication::processEvents();
         return prompter.TakeTexts();
     }
@@ -200,17 +200,15 @@ TEST_F(TransferNet, ClosingDuringATransferAsksFirst) {
                   "partial copy.\nYou are about to delete one device. Are you sure?");
         EXPECT_TRUE(g_Cache.Exists(master));
         // The update ends (the device stays silent); then Upload LP reads the image slowly.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Label("upgrade") == "Upgrade"; }, 120000));
+        EXPECT_TRUE(WaitUntil([&] { return Label("upgrade") == "Upgrade"; }, 120000));
         QCoreApplication::processEvents();
         prompter.Clear();
         Select({master});
         page->OnUploadLP();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                uint32_t device = 0, kind = 0;
-                return manager.RunningTransfer(device, kind) && kind == RavikNG::kTransferImageRead;
-            },
-            30000));
+        ASSERT_TRUE(WaitUntil([&] {
+            uint32_t device = 0, kind = 0;
+            return manager.RunningTransfer(device, kind) && kind == RavikNG::kTransferImageRead;
+        }));
         prompter.QueueAnswer(Controls::IDNO);
         EXPECT_FALSE(ConfirmCloseDuringTransfer(g_Cache, manager, prompter));
         EXPECT_EQ(prompter.TakeTexts(),

@@ -49,7 +49,7 @@ TEST_F(DevicesInSheet, WholePageThroughTheMainSheet) {
         page->SetTiming(timing);
         sheet.SetPage(kDevicesPageIndex, page);
         ASSERT_TRUE(sheet.OnInitDialog());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.IsDeviceManagerStarted(); }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return sheet.IsDeviceManagerStarted(); }));
         g_Cache.SetString(1, "CurrentUser", "Admin");
         sheet.show();
         ASSERT_TRUE(sheet.SetActivePage(kDevicesPageIndex));
@@ -68,7 +68,7 @@ TEST_F(DevicesInSheet, WholePageThroughTheMainSheet) {
         EXPECT_EQ(page->Model()->FindDeviceRow(slave), 1);
         EXPECT_EQ(page->Model()->Row(1).name, Field(slave, "Name"));
         // Both are synchronised.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !Field(slave, "LastSync").empty(); }, 60000));
+        ASSERT_TRUE(WaitUntil([&] { return !Field(slave, "LastSync").empty(); }));
 
         const auto received = [&](const char* part) {
             size_t n = 0;
@@ -77,7 +77,7 @@ TEST_F(DevicesInSheet, WholePageThroughTheMainSheet) {
         };
         page->List()->selectRow(1);
         page->OnBeep();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return received(R"(["Port", "250"])") > 0; }, 30000));
+        EXPECT_TRUE(WaitUntil([&] { return received(R"(["Port", "250"])") > 0; }));
 
         const auto label = [&](const char* name) {
             return Child<CIconButton>(page, name)->text().toStdString();
@@ -89,7 +89,7 @@ TEST_F(DevicesInSheet, WholePageThroughTheMainSheet) {
         page->List()->selectRow(0);
         page->OnUpgrade();
         EXPECT_EQ(label("upgrade"), "Downloading... ");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return label("upgrade") == "Upgrade"; }, 60000));
+        EXPECT_TRUE(WaitUntil([&] { return label("upgrade") == "Upgrade"; }));
         const auto written = tftp.WaitFor("\"written\"");
         ASSERT_TRUE(written);
         EXPECT_NE(written->find("\"checksum_ok\": true"), std::string::npos) << *written;
@@ -104,7 +104,7 @@ TEST_F(DevicesInSheet, WholePageThroughTheMainSheet) {
             imported = true;
         });
         page->OnUploadLP();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return imported; }, 60000));
+        EXPECT_TRUE(WaitUntil([&] { return imported; }));
         EXPECT_NE(g_Cache.FindByNeuron(0xB000), 0u);
         EXPECT_EQ(Ravik2::Triggers(g_Cache, master).size(), 1u);
         sheet.OnDestroy();

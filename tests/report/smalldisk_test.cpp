@@ -1,7 +1,5 @@
 // Both reports on a disk that is full or read-only: a report is opened only when it and its
 // stylesheet are whole, the earlier report stays, and the message says which file and why.
-#include "smalldisk.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,11 +11,13 @@
 #include "images.h"
 #include "report/historyreport.h"
 #include "report/imagereport.h"
+#include "support/small_disk.h"
 #include "tempdir.h"
 
 namespace {
 
-using smalldisk::Names;
+using testsupport::CSmallDisk;
+using testsupport::RunOnSmallDisk;
 using Strings = std::vector<std::string>;
 
 // A report writer as the viewer runs it, writing into a folder.
@@ -55,12 +55,13 @@ TEST(ReportOnSmallDisk, StylesheetThatCannotBeWrittenFailsTheReport) {
         FakeShell plainShell;
         ASSERT_TRUE(writer.write(plainShell, plain.path));
         const size_t pages =
-            (std::filesystem::file_size(plain.File(xml)) + smalldisk::kPage - 1) / smalldisk::kPage;
+            (std::filesystem::file_size(plain.File(xml)) + CSmallDisk::kPage - 1) / CSmallDisk::kPage;
 
-        smalldisk::RunOnSmallDisk([&](const std::string& folder) {
+        RunOnSmallDisk([&](CSmallDisk& disk) {
+            const std::string& folder = disk.Folder();
             WriteAll(folder + "/" + xml, "earlier");
             // Room for the report, none left for its stylesheet.
-            ASSERT_TRUE(smalldisk::FillDisk(folder, pages));
+            ASSERT_TRUE(disk.Fill(pages));
             FakeShell shell;
             EXPECT_FALSE(writer.write(shell, folder));
             EXPECT_EQ(
@@ -69,7 +70,7 @@ TEST(ReportOnSmallDisk, StylesheetThatCannotBeWrittenFailsTheReport) {
                         "\nThe report was not made: it cannot be shown without its stylesheet."});
             EXPECT_TRUE(shell.opened.empty());
             EXPECT_EQ(ReadAll(folder + "/" + xml), "earlier");
-            EXPECT_EQ(Names(folder), Strings{xml});
+            EXPECT_EQ(disk.Names(), Strings{xml});
         });
     }
 }
@@ -86,15 +87,16 @@ TEST(ReportOnSmallDisk, UnwritableReportSaysWhichFileAndWhy) {
         for (const Disk& disk : disks) {
             SCOPED_TRACE(std::string(writer.name) + " on a " + disk.what + " disk");
             const std::string xml = std::string(writer.name) + ".xml";
-            smalldisk::RunOnSmallDisk([&](const std::string& folder) {
+            RunOnSmallDisk([&](CSmallDisk& small) {
+                const std::string& folder = small.Folder();
                 WriteAll(folder + "/" + xml, "earlier");
-                ASSERT_TRUE(disk.readOnly ? smalldisk::MakeReadOnly(folder) : smalldisk::FillDisk(folder, 0));
+                ASSERT_TRUE(disk.readOnly ? small.MakeReadOnly() : small.Fill());
                 FakeShell shell;
                 EXPECT_FALSE(writer.write(shell, folder));
                 EXPECT_EQ(shell.messages, Strings{CreateFileMessage(folder + "/" + xml, disk.reason)});
                 EXPECT_TRUE(shell.opened.empty());
                 EXPECT_EQ(ReadAll(folder + "/" + xml), "earlier");
-                EXPECT_EQ(Names(folder), Strings{xml});
+                EXPECT_EQ(small.Names(), Strings{xml});
             });
         }
     }

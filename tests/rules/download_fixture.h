@@ -5,11 +5,13 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "support/wait_until.h"
 #include "trigger_page_fixture.h"
 
 namespace pagetest {
 
 using Look = CDownloadLP::State;
+using testsupport::WaitUntil;
 
 class DownloadLP : public RulesPage {
 protected:
@@ -59,7 +61,7 @@ protected:
         }));
     }
     bool WaitFor(Look look) {
-        return QTest::qWaitFor([&] { return page->Download().GetState() == look; }, 30000);
+        return WaitUntil([&] { return page->Download().GetState() == look; });
     }
     bool Logged(const std::string& text) {
         for (const std::string& line : log)

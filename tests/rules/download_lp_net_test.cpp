@@ -195,7 +195,7 @@ TEST(DownloadLPNet, TheDeviceRefuses) {
             ASSERT_TRUE(site.WaitForLook(Look::Failed)) << c.what << ": " << site.Caption();
             EXPECT_EQ(site.Caption(), "Failed") << c.what;
             EXPECT_TRUE(site.Logged("Download LP Failed")) << c.what;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !site.prompter.Calls().empty(); }, 5000)) << c.what;
+            ASSERT_TRUE(WaitUntil([&] { return !site.prompter.Calls().empty(); })) << c.what;
             EXPECT_EQ(site.Boxes(), std::vector<std::string>{c.box}) << c.what;
         });
     }

@@ -44,7 +44,7 @@ TEST_F(DownloadLP, PressResultAndReset) {
     page->OnDownloadLP();
     EXPECT_EQ(page->DownloadButton()->width(), plainWidth + 100);
     Result(s.a, RavikNG::kStepImageWrite, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->Download().GetState() == Look::Plain; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return page->Download().GetState() == Look::Plain; }));
     EXPECT_EQ(Caption(), "");
     EXPECT_EQ(page->DownloadButton()->width(), plainWidth);
     EXPECT_EQ(page->DownloadButton()->accessibleName().toStdString(), "Download LP");
@@ -71,7 +71,7 @@ TEST_F(DownloadLP, TheGuardEndsASilentDownload) {
     OpenForDownload(s.a, 60000, 50);
     EXPECT_TRUE(page->DownloadButton()->isEnabled());  // every login may download
     page->OnDownloadLP();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->Download().GetState() == Look::TimedOut; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return page->Download().GetState() == Look::TimedOut; }));
     EXPECT_EQ(Caption(), "Failed");
     EXPECT_TRUE(Logged("Download LP Failed - Timeout"));
     EXPECT_TRUE(Masters().isEnabled());

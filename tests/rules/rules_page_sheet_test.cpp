@@ -54,7 +54,7 @@ TEST(RulesPageSheet, AHeardBadgeReachesTheOpenBadgeChooser) {
             RavikNG::BadgeEvent event;
             event.badgeId = 0x1A2B;
             site.sheet->BadgeHeard(event);  // as the receive thread reports it
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !choosers.badges.heard.empty(); }, 5000));
+            EXPECT_TRUE(WaitUntil([&] { return !choosers.badges.heard.empty(); }));
             chooser->reject();
         });
         rules.OnCellButton(0, Rules::kBadgesColumn);

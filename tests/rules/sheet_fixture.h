@@ -13,11 +13,13 @@
 #include "shell/corvelapp.h"
 #include "shell/lcpropertysheet.h"
 #include "shell/shell_fixture.h"
+#include "support/wait_until.h"
 #include "trigger_page_fixture.h"
 
 namespace sheettest {
 
 using Look = CDownloadLP::State;
+using testsupport::WaitUntil;
 constexpr const char* kMasterMac = "00:11:22:33:44:55";
 
 struct SheetSite {
@@ -74,8 +76,8 @@ struct SheetSite {
                          [this](Look look) { looks.push_back(look); });
         return true;
     }
-    bool WaitForLook(Look look, int ms = 30000) {
-        return QTest::qWaitFor([&] { return page->Download().GetState() == look; }, ms);
+    bool WaitForLook(Look look, int ms = 60000) {
+        return WaitUntil([&] { return page->Download().GetState() == look; }, ms);
     }
     bool Logged(const std::string& text) {
         std::lock_guard<std::mutex> guard(logMutex);

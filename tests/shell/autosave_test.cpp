@@ -170,11 +170,11 @@ TEST_F(Autosave, BadgeStormGivesFewWrites) {
 TEST_F(Autosave, FullDiskToldOnceThenWritten) {
     ASSERT_TRUE(g_ownMounts) << "needs root: a tmpfs in a mount namespace of the test's own";
     const std::string data = scratch / "data";
-    const CSmallTmpfs tmpfs(data);
+    const CSmallDisk tmpfs(data, 64);
     ASSERT_EQ(tmpfs.Error(), "");
     WriteBytes(data + "/LPDB.txt", kStore);
     CStoreSaver& saver = Load(data + "/LPDB.txt");
-    tmpfs.Fill();
+    ASSERT_TRUE(tmpfs.Fill());
     const std::string told = "Fail to save the configuration store " + data + "/LPDB.txt: cannot write " +
                              data + "/LPDB.txt: No space left on device";
     for (const char* name : {"Full", "Still full"}) {
@@ -221,7 +221,7 @@ public:
 TEST_F(Autosave, RetriesWhileTheFailureIsShown) {
     ASSERT_TRUE(g_ownMounts) << "needs root: a tmpfs in a mount namespace of the test's own";
     const std::string data = scratch / "data";
-    const CSmallTmpfs tmpfs(data);
+    const CSmallDisk tmpfs(data, 64);
     ASSERT_EQ(tmpfs.Error(), "");
     WriteBytes(data + "/LPDB.txt", kStore);
     CBoxLeftOpen boxes;
@@ -230,7 +230,7 @@ TEST_F(Autosave, RetriesWhileTheFailureIsShown) {
     ASSERT_TRUE(app->LoadDatabase());
     CStoreSaver& saver = *app->GetSaver();
     QObject::connect(&saver, &CStoreSaver::Written, [this] { ++written; });
-    tmpfs.Fill();
+    ASSERT_TRUE(tmpfs.Fill());
     bool onDiskWhileOpen = false;
     boxes.whileOpen = [&] {
         tmpfs.MakeRoom();

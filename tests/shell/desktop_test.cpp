@@ -271,12 +271,12 @@ TEST_F(Desktop, SignalWithAStoreThatCannotBeWritten) {
     for (const int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         const std::string data = scratch / ("data" + std::to_string(signal));
-        const CSmallTmpfs tmpfs(data);
+        const CSmallDisk tmpfs(data, 64);
         ASSERT_EQ(tmpfs.Error(), "");
         WriteBytes(data + "/LPDB.txt", "[1]\r\nProgramId=System\r\nRXPort=7777\r\nRXBPort=7012\r\n\r\n");
         // Full before the program starts: the groups it makes at the start can never be saved, so
         // the store is still to be written when the signal comes, however fast the start was.
-        tmpfs.Fill();
+        ASSERT_TRUE(tmpfs.Fill());
         StartCorvel({data + "/LPDB.txt"});
         ASSERT_TRUE(WaitForLog(kLoginOpen));
         EXPECT_EQ(EndWith(signal), 1) << ReadBytes(scratch / "LPLogs/LP.log");

@@ -3,7 +3,6 @@
 // file, log, instance lock), the empty global store, a scripted prompter, a device manager with
 // short waits, the main sheet over them, and test pages for the slots that record every call.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -34,6 +33,7 @@
 #include "shell/startpage.h"
 #include "support/global_store.h"
 #include "support/scripted_prompter.h"
+#include "support/small_disk.h"
 #include "support/store_builder.h"
 #include "support/wait_until.h"
 #include "support/widgets.h"
@@ -78,35 +78,7 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// A small tmpfs (64 KiB) on a new folder for the object's life, in the test program's own mount
-// namespace (root only): a file system that a test fills up.
-class CSmallTmpfs {
-public:
-    explicit CSmallTmpfs(std::string folder) : m_folder(std::move(folder)) {
-        std::filesystem::create_directory(m_folder);
-        if (::mount("tmpfs", m_folder.c_str(), "tmpfs", 0, "size=64k") != 0) m_error = std::strerror(errno);
-    }
-    ~CSmallTmpfs() {
-        if (m_error.empty()) ::umount2(m_folder.c_str(), MNT_DETACH);
-    }
-    CSmallTmpfs(const CSmallTmpfs&) = delete;
-    CSmallTmpfs& operator=(const CSmallTmpfs&) = delete;
-    // "" once mounted, else why not.
-    const std::string& Error() const { return m_error; }
-    // Fills it with the file "filler" until no byte more fits; removing that file makes room.
-    void Fill() const {
-        std::ofstream filler(m_folder + "/filler", std::ios::binary);
-        const std::string block(1024, 'x');
-        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
-        }
-    }
-    void MakeRoom() const { std::filesystem::remove(m_folder + "/filler"); }
-
-private:
-    std::string m_folder;
-    std::string m_error;
-};
-
+using testsupport::CSmallDisk;
 using testsupport::Screenshot;
 
 // A scratch folder that is the current directory and the instance lock's folder for its life.
