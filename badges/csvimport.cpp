@@ -21,8 +21,6 @@ namespace {
 
 constexpr const char* kBom = "\xEF\xBB\xBF";
 constexpr const char* kSeparator = ",";
-// The badges made under one hold of the store's lock.
-constexpr size_t kRun = 256;
 
 bool IsHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
