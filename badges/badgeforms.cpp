@@ -6,11 +6,11 @@
 #include "badges/badgestext.h"
 #include "core/badgeids.h"
 #include "core/cache.h"
+#include "core/hextext.h"
 #include "core/numbers.h"
 #include "core/records.h"
 #include "core/storeread.h"
 #include "core/texts.h"
-#include "core/utils.h"
 #include "image/layout.h"
 
 namespace Badges {

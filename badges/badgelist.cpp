@@ -4,12 +4,14 @@
 #include "badges/enrolment.h"
 #include "core/badgeids.h"
 #include "core/cache.h"
+#include "core/hextext.h"
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/storenames.h"
 #include "core/storeread.h"
 #include "core/texts.h"
-#include "core/utils.h"
+#include "core/ticks.h"
 
 namespace Badges::BadgeList {
 

@@ -9,11 +9,12 @@
 #include "core/badgeids.h"
 #include "core/cache.h"
 #include "core/cp1252.h"
+#include "core/hextext.h"
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/storenames.h"
 #include "core/storeread.h"
-#include "core/utils.h"
 
 namespace Badges {
 

@@ -6,12 +6,13 @@
 #include "badges/badgestext.h"
 #include "core/badgeids.h"
 #include "core/cache.h"
+#include "core/hextext.h"
 #include "core/lock.h"
 #include "core/numbers.h"
 #include "core/records.h"
+#include "core/storenames.h"
 #include "core/storeread.h"
 #include "core/texts.h"
-#include "core/utils.h"
 
 namespace Badges::Enrolment {
 

@@ -8,9 +8,9 @@
 #include "core/cp1252case.h"
 #include "core/lock.h"
 #include "core/records.h"
+#include "core/storenames.h"
 #include "core/storeread.h"
 #include "core/storeusers.h"
-#include "core/utils.h"
 
 namespace Badges::Lists {
 

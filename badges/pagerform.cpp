@@ -2,12 +2,13 @@
 
 #include "badges/badgestext.h"
 #include "core/cache.h"
+#include "core/hextext.h"
 #include "core/lock.h"
 #include "core/numbers.h"
 #include "core/records.h"
+#include "core/storenames.h"
 #include "core/storeread.h"
 #include "core/texts.h"
-#include "core/utils.h"
 
 namespace Badges {
 

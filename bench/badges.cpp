@@ -46,9 +46,9 @@
 #include "bench/support/tempfolder.h"
 #include "comm/readermanager.h"
 #include "core/cache.h"
+#include "core/hextext.h"
 #include "core/records.h"
 #include "core/storeusers.h"
-#include "core/utils.h"
 #include "tests/support/scripted_prompter.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include "core/cache.h"
 #include "core/crypto.h"
+#include "core/hextext.h"
 #include "core/netutil.h"
 #include "core/records.h"
 #include "core/storeread.h"
 #include "core/texts.h"
-#include "core/utils.h"
 
 namespace RavikNG {
 

@@ -12,7 +12,7 @@
 #include "comm/udpsocket.h"
 #include "core/log.h"
 #include "core/numbers.h"
-#include "core/utils.h"
+#include "core/textlist.h"
 
 namespace RavikNG {
 namespace {

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "comm/tftpsocket.h"
+#include "core/hextext.h"
 #include "core/log.h"
 #include "core/netutil.h"
-#include "core/utils.h"
 
 namespace Ravik2 {
 

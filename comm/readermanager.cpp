@@ -19,7 +19,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
-#include "core/utils.h"
+#include "core/storenames.h"
 
 namespace RavikNG {
 

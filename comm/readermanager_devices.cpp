@@ -13,7 +13,7 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
-#include "core/utils.h"
+#include "core/textlist.h"
 
 namespace RavikNG {
 

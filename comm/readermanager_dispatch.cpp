@@ -16,13 +16,13 @@
 #include "comm/rfmaster.h"
 #include "core/cache.h"
 #include "core/fielddecl.h"
+#include "core/hextext.h"
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/numbers.h"
 #include "core/records.h"
 #include "core/texts.h"
 #include "core/trace.h"
-#include "core/utils.h"
 
 namespace RavikNG {
 

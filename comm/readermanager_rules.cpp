@@ -8,8 +8,8 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/storenames.h"
 #include "core/storeread.h"
-#include "core/utils.h"
 
 namespace RavikNG {
 

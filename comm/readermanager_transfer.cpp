@@ -16,12 +16,12 @@
 #include "comm/rfmaster.h"
 #include "comm/tftp.h"
 #include "core/cache.h"
+#include "core/files.h"
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
 #include "core/trace.h"
-#include "core/utils.h"
 
 namespace RavikNG {
 

@@ -9,7 +9,6 @@
 #include "core/cache.h"
 #include "core/numbers.h"
 #include "core/records.h"
-#include "core/utils.h"
 
 namespace RavikNG {
 namespace {

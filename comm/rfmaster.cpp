@@ -17,7 +17,6 @@
 #include "core/storeread.h"
 #include "core/texts.h"
 #include "core/trace.h"
-#include "core/utils.h"
 
 namespace RavikNG {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <strings.h>
 
+#include "core/files.h"
 #include "core/records.h"
-#include "core/utils.h"
 
 namespace RavikNG {
 namespace {

@@ -7,9 +7,10 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/storenames.h"
+#include "core/textlist.h"
 #include "core/texts.h"
 #include "core/trace.h"
-#include "core/utils.h"
 
 using namespace Ravik2;
 

@@ -7,7 +7,6 @@
 #include "core/records.h"
 #include "core/storeread.h"
 #include "core/texts.h"
-#include "core/utils.h"
 
 namespace Ravik2 {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/hextext.h"
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/storestate.h"
-#include "core/utils.h"
 
 CCache g_Cache;
 

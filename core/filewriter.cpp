@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/utils.h"
+#include "core/files.h"
 
 namespace Ravik2 {
 namespace {

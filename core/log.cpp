@@ -15,8 +15,8 @@
 
 #include "core/debugout.h"
 #include "core/lpstring.h"
+#include "core/ticks.h"
 #include "core/tracefold.h"
-#include "core/utils.h"
 
 namespace {
 

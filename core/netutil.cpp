@@ -18,11 +18,12 @@
 #include <map>
 
 #include "core/cache.h"
+#include "core/hextext.h"
 #include "core/lock.h"
 #include "core/log.h"
+#include "core/storenames.h"
 #include "core/storeread.h"
 #include "core/trace.h"
-#include "core/utils.h"
 
 namespace Ravik2 {
 namespace {

@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/files.h"
 #include "core/filewriter.h"
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/storestate.h"
-#include "core/utils.h"
 
 namespace Ravik2::store {
 

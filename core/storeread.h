@@ -8,7 +8,7 @@
 // lock logs the time-out. A missing record or field gives the empty value too, and reading a
 // field that a record lacks adds it with an empty value, as every getter does (so the store is
 // taken by a non-const reference). Callers that must tell a failure from an empty value, or
-// that read several values as one state, hold the lock themselves (LockStore, core/utils.h)
+// that read several values as one state, hold the lock themselves (LockStore, core/storenames.h)
 // or call the getters of CCache.
 #include <cstdint>
 #include <string>

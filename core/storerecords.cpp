@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/hextext.h"
 #include "core/log.h"
 #include "core/storestate.h"
-#include "core/utils.h"
 
 namespace Ravik2::store {
 

@@ -6,9 +6,9 @@
 #include "core/cache.h"
 #include "core/lock.h"
 #include "core/records.h"
+#include "core/storenames.h"
 #include "core/storeread.h"
 #include "core/texts.h"
-#include "core/utils.h"
 
 namespace Ravik2 {
 

@@ -7,11 +7,12 @@
 #include "comm/message.h"
 #include "comm/notices.h"
 #include "core/cache.h"
+#include "core/hextext.h"
 #include "core/nocase.h"
 #include "core/numbers.h"
 #include "core/records.h"
+#include "core/storenames.h"
 #include "core/texts.h"
-#include "core/utils.h"
 #include "devices/devicestext.h"
 #include "image/imagevalues.h"
 

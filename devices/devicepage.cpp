@@ -18,7 +18,6 @@
 #include "controls/qtext.h"
 #include "core/cache.h"
 #include "core/records.h"
-#include "core/utils.h"
 #include "devices/devicelistform.h"
 #include "devices/devicelistmodel.h"
 #include "devices/devicestext.h"

@@ -1,8 +1,8 @@
 #include "devices/lfparamsform.h"
 
 #include "core/cache.h"
+#include "core/hextext.h"
 #include "core/records.h"
-#include "core/utils.h"
 #include "devices/devicestext.h"
 
 namespace Devices {

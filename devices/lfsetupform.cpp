@@ -1,11 +1,12 @@
 #include "devices/lfsetupform.h"
 
 #include "core/cache.h"
+#include "core/hextext.h"
 #include "core/lock.h"
 #include "core/numbers.h"
 #include "core/records.h"
+#include "core/storenames.h"
 #include "core/texts.h"
-#include "core/utils.h"
 #include "devices/devicelistform.h"
 #include "devices/devicestext.h"
 #include "image/import.h"

@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "core/cache.h"
+#include "core/hextext.h"
 #include "core/nocase.h"
 #include "core/records.h"
+#include "core/storenames.h"
 #include "core/texts.h"
-#include "core/utils.h"
 #include "devices/devicelistform.h"
 #include "devices/devicestext.h"
 

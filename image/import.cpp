@@ -13,10 +13,10 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/storenames.h"
 #include "core/storeread.h"
 #include "core/texts.h"
 #include "core/trace.h"
-#include "core/utils.h"
 #include "image/events.h"
 
 namespace Ravik2 {

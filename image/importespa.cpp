@@ -3,12 +3,13 @@
 #include <set>
 
 #include "core/cache.h"
+#include "core/hextext.h"
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/storenames.h"
 #include "core/texts.h"
 #include "core/trace.h"
-#include "core/utils.h"
 #include "image/events.h"
 #include "image/import.h"
 #include "image/importrefs.h"

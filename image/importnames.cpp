@@ -8,8 +8,8 @@
 
 #include "core/cache.h"
 #include "core/records.h"
+#include "core/storenames.h"
 #include "core/storeread.h"
-#include "core/utils.h"
 #include "image/events.h"
 #include "image/import.h"
 

@@ -6,7 +6,7 @@
 #include "core/cache.h"
 #include "core/lock.h"
 #include "core/records.h"
-#include "core/utils.h"
+#include "core/storenames.h"
 
 namespace Rules {
 

@@ -8,8 +8,8 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/storenames.h"
 #include "core/texts.h"
-#include "core/utils.h"
 
 using namespace Ravik2;
 

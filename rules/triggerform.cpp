@@ -9,7 +9,7 @@
 #include "core/cache.h"
 #include "core/lock.h"
 #include "core/records.h"
-#include "core/utils.h"
+#include "core/storenames.h"
 #include "rules/outputform.h"
 
 using namespace Ravik2;

@@ -6,8 +6,8 @@
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
+#include "core/storenames.h"
 #include "core/texts.h"
-#include "core/utils.h"
 #include "shell/shelltext.h"
 
 namespace Key = Ravik2::Key;

@@ -4,8 +4,8 @@
 #include "controls/pageinterfaces.h"
 #include "core/cache.h"
 #include "core/log.h"
+#include "core/profile.h"
 #include "core/records.h"
-#include "core/utils.h"
 #include "shell/startform.h"
 
 namespace {

@@ -9,10 +9,11 @@
 #include "comm/readermanager.h"
 #include "controls/pageinterfaces.h"
 #include "core/cache.h"
+#include "core/hextext.h"
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
-#include "core/utils.h"
+#include "core/storenames.h"
 
 namespace RecordType = Ravik2::RecordType;
 namespace Key = Ravik2::Key;

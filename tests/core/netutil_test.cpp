@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "core/cache.h"
-#include "core/utils.h"
+#include "core/hextext.h"
 #include "net/netns.h"
 #include "store_util.h"
 #include "utils_tempdir.h"

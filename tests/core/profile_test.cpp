@@ -1,12 +1,14 @@
 // The ini file of the last page shown: WriteProfileInt changes only its key's line and keeps
 // every other byte (line ends, other sections, an unended last line); GetProfileInt reads it back.
+#include "core/profile.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <iterator>
 
-#include "core/utils.h"
+#include "core/files.h"
 #include "utils_tempdir.h"
 
 using services_test::ReadFile;

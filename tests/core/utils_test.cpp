@@ -1,5 +1,3 @@
-#include "core/utils.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,13 @@
 #include <stdexcept>
 
 #include "core/cache.h"
+#include "core/files.h"
+#include "core/hextext.h"
+#include "core/profile.h"
+#include "core/storenames.h"
+#include "core/system.h"
+#include "core/textlist.h"
+#include "core/ticks.h"
 #include "store_util.h"
 #include "utils_tempdir.h"
 

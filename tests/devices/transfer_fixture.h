@@ -10,8 +10,8 @@
 
 #include "comm/tftp_test_util.h"
 #include "controls/iconbutton.h"
+#include "core/hextext.h"
 #include "core/storeread.h"
-#include "core/utils.h"
 #include "image/espalocalprocdb.h"
 #include "image/events.h"
 #include "image/localprocdb.h"

@@ -12,7 +12,7 @@
 
 #include "comm/firmwarefile.h"
 #include "comm/tftp.h"
-#include "core/utils.h"
+#include "core/files.h"
 #include "memory_file.h"
 
 namespace {

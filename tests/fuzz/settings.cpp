@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/utils.h"
+#include "core/profile.h"
 #include "fuzz_folder.h"
 #include "report/zorede/profile.h"
 

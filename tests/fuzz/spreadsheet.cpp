@@ -14,8 +14,8 @@
 #include "badges/csvimport.h"
 #include "badges/spreadsheetfile.h"
 #include "core/cache.h"
+#include "core/hextext.h"
 #include "core/storeread.h"
-#include "core/utils.h"
 #include "fuzz_store.h"
 #include "memory_file.h"
 

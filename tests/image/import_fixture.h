@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/cache.h"
+#include "core/hextext.h"
 #include "core/records.h"
 #include "core/storeread.h"
-#include "core/utils.h"
 #include "image/espalayout.h"
 #include "image/import.h"
 #include "image/importui.h"

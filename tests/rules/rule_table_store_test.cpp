@@ -3,7 +3,7 @@
 // or hold a ",", and rows that were never painted.
 #include <gtest/gtest.h>
 
-#include "core/utils.h"
+#include "core/textlist.h"
 #include "rule_fixture.h"
 #include "rules/rulechoices.h"
 #include "store_reader.h"

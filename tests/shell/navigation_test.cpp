@@ -3,7 +3,7 @@
 // and the close button.
 #include <QProcess>
 
-#include "core/utils.h"
+#include "core/profile.h"
 #include "shell_fixture.h"
 
 namespace shelltest {

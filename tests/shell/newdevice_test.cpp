@@ -1,7 +1,7 @@
 // New devices chosen on the devices page become records, device objects and a first
 // synchronisation step, which the simulator sees on the wire; the devices and rules pages hear
 // of each record before the request returns.
-#include "core/utils.h"
+#include "core/storenames.h"
 #include "device_network.h"
 #include "shell_fixture.h"
 
