@@ -193,7 +193,7 @@ void FramesWrite(benchmark::State& state, bool frames) {
     if (!SetLoss(0)) return state.SkipWithError("cannot clear the packet loss");
     std::unique_ptr<Ravik2::CTFTPClient> client;
     if (frames) {
-        client = Ravik2::CreateTftpClient(0, kDeviceMac, kSimIp);
+        client = Ravik2::CreateTftpClient(Ravik2::Libpcap(), 0, kDeviceMac, kSimIp);
         if (!dynamic_cast<Ravik2::CWinPcapTFTPClient*>(client.get()))
             return state.SkipWithError("no raw frames");
     } else {

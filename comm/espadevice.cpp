@@ -6,8 +6,8 @@ const CNetworkMaster::Kind kEspaKind{"Ravik ESPA", "Invalid ESPA Device", "Inval
                                      true};
 }  // namespace
 
-CEspaDevice::CEspaDevice(CCache& store, uint32_t recordId)
-    : CNGDevice(store, recordId), CNetworkMaster(kEspaKind) {}
+CEspaDevice::CEspaDevice(CCache& store, uint32_t recordId, const PlatformServices& services)
+    : CNGDevice(store, recordId, services), CNetworkMaster(kEspaKind) {}
 
 void CEspaDevice::LoadFromDatabase() {
     CNGDevice::LoadFromDatabase();

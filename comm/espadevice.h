@@ -8,7 +8,7 @@ namespace RavikNG {
 
 class CEspaDevice : public virtual CNGDevice, public CNetworkMaster {
 public:
-    explicit CEspaDevice(CCache& store, uint32_t recordId);
+    explicit CEspaDevice(CCache& store, uint32_t recordId, const PlatformServices& services);
 
     // An ESPA interface is its own master: its requests carry no "SlaveId".
     uint32_t GetMasterId() const override { return GetRecordId(); }

@@ -8,8 +8,9 @@ namespace RavikNG {
 class CSlaveIOUnit : public CNGSlaveDevice {
 public:
     // The device base is built here whatever the flag says (it is virtual).
-    explicit CSlaveIOUnit(CCache& store, uint32_t recordId, bool /*mostDerived*/ = true)
-        : CNGDevice(store, recordId), CNGSlaveDevice(store, recordId) {}
+    explicit CSlaveIOUnit(CCache& store, uint32_t recordId, const PlatformServices& services,
+                          bool /*mostDerived*/ = true)
+        : CNGDevice(store, recordId, services), CNGSlaveDevice(store, recordId, services) {}
     std::unique_ptr<CNGDevice> Clone() const override {
         return std::unique_ptr<CNGDevice>(new CSlaveIOUnit(*this));
     }
@@ -28,8 +29,9 @@ public:
     static constexpr size_t kLineWidth = 20;
 
     // The device base is built here whatever the flag says (it is virtual).
-    explicit CSlaveRDU(CCache& store, uint32_t recordId, bool /*mostDerived*/ = true)
-        : CNGDevice(store, recordId), CNGSlaveDevice(store, recordId) {}
+    explicit CSlaveRDU(CCache& store, uint32_t recordId, const PlatformServices& services,
+                       bool /*mostDerived*/ = true)
+        : CNGDevice(store, recordId, services), CNGSlaveDevice(store, recordId, services) {}
     std::unique_ptr<CNGDevice> Clone() const override {
         return std::unique_ptr<CNGDevice>(new CSlaveRDU(*this));
     }

@@ -13,8 +13,9 @@ bool IsReservedLFId(long long id);
 class CRavikLFPrimary : public CNGSlaveDevice {
 public:
     // The device base is built here whatever the flag says (it is virtual).
-    explicit CRavikLFPrimary(CCache& store, uint32_t recordId, bool /*mostDerived*/ = true)
-        : CNGDevice(store, recordId), CNGSlaveDevice(store, recordId) {}
+    explicit CRavikLFPrimary(CCache& store, uint32_t recordId, const PlatformServices& services,
+                             bool /*mostDerived*/ = true)
+        : CNGDevice(store, recordId, services), CNGSlaveDevice(store, recordId, services) {}
     std::unique_ptr<CNGDevice> Clone() const override {
         return std::unique_ptr<CNGDevice>(new CRavikLFPrimary(*this));
     }
@@ -41,8 +42,9 @@ private:
 class CRavikLFSecondary : public CNGSlaveDevice {
 public:
     // The device base is built here whatever the flag says (it is virtual).
-    explicit CRavikLFSecondary(CCache& store, uint32_t recordId, bool /*mostDerived*/ = true)
-        : CNGDevice(store, recordId), CNGSlaveDevice(store, recordId) {}
+    explicit CRavikLFSecondary(CCache& store, uint32_t recordId, const PlatformServices& services,
+                               bool /*mostDerived*/ = true)
+        : CNGDevice(store, recordId, services), CNGSlaveDevice(store, recordId, services) {}
     std::unique_ptr<CNGDevice> Clone() const override {
         return std::unique_ptr<CNGDevice>(new CRavikLFSecondary(*this));
     }

@@ -2,12 +2,12 @@
 
 #include <strings.h>
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 #include "comm/commtext.h"
+#include "comm/platform.h"
 #include "core/cache.h"
 #include "core/fielddecl.h"
 #include "core/hextext.h"
@@ -19,21 +19,6 @@
 #include "core/trace.h"
 
 namespace RavikNG {
-namespace {
-
-std::atomic<DeviceClock> g_clock{nullptr};
-
-}  // namespace
-
-void SetDeviceClock(DeviceClock clock) {
-    g_clock = clock;
-}
-
-std::time_t DeviceNow() {
-    DeviceClock clock = g_clock;
-    return clock ? clock() : std::time(nullptr);
-}
-
 namespace {
 
 std::string FormatLocal(std::time_t when, const char* format) {
@@ -67,7 +52,12 @@ bool ReportedEquals(const CKeyValueMessage& reply, const char* key, int configur
 
 // ---- CNGDevice
 
-CNGDevice::CNGDevice(CCache& store, uint32_t recordId) : m_store(store), m_recordId(recordId) {}
+CNGDevice::CNGDevice(CCache& store, uint32_t recordId, const PlatformServices& services)
+    : m_store(store), m_services(&services), m_recordId(recordId) {}
+
+std::time_t CNGDevice::Now() const {
+    return m_services->clock();
+}
 
 CNGDevice::~CNGDevice() = default;
 
@@ -211,7 +201,7 @@ bool CNGDevice::SetParametersRequest(CKeyValueMessage& message) {
 
 bool CNGDevice::SetDateTimeRequest(CKeyValueMessage& message) {
     if (GetDeviceId().empty()) return false;
-    std::time_t now = DeviceNow();
+    std::time_t now = Now();
     OpenMessage(message, "SetParams");
     message.SetString("Date", FormatRequestDate(now));
     message.SetString("Time", FormatRequestTime(now));
@@ -294,7 +284,7 @@ void CNGDevice::HandleEvent(const CKeyValueMessage& message) {
     std::string type = message.GetString("Type");
     std::string subtype = message.GetString("Subtype");
     if (strcasecmp(type.c_str(), "SystemEvent") == 0 && strcasecmp(subtype.c_str(), "Supervision") == 0) {
-        SetFieldInt(Ravik2::Key::LastSeen, static_cast<int32_t>(DeviceNow()));
+        SetFieldInt(Ravik2::Key::LastSeen, static_cast<int32_t>(Now()));
     } else if (type == "Command" && subtype == "Test") {
         double voltage = message.GetFloat("Voltage");
         if (!(voltage >= 0.0 && voltage <= 1000.0)) {

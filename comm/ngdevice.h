@@ -23,18 +23,24 @@ class CCache;
 
 namespace RavikNG {
 
+struct PlatformServices;
+
 // The root name of every device message.
 inline constexpr char kMessageRoot[] = "Ravik";
 
 class CNGDevice {
 public:
-    explicit CNGDevice(CCache& store, uint32_t recordId);
+    // The services (the clock, this computer's network) outlive the object and its copies.
+    CNGDevice(CCache& store, uint32_t recordId, const PlatformServices& services);
     virtual ~CNGDevice();
     CNGDevice& operator=(const CNGDevice&) = delete;
 
     uint32_t GetRecordId() const { return m_recordId; }
     // The store that holds the device's record (the manager's).
     CCache& Store() const { return m_store; }
+    // The machine as the device's owner sees it, and the time its clock gives now.
+    const PlatformServices& Services() const { return *m_services; }
+    std::time_t Now() const;
     // True when the device is reached through a master (its master is not itself).
     bool IsSlave() const { return GetMasterId() != m_recordId; }
 
@@ -149,6 +155,7 @@ protected:
 
 private:
     CCache& m_store;
+    const PlatformServices* m_services;
     uint32_t m_recordId;
     std::string m_deviceId;
     std::string m_imageFile;
@@ -159,10 +166,6 @@ private:
 
 // ---- helpers shared by the device kinds
 
-// The clock the device objects read (seconds since 1970-01-01 UTC); tests replace it.
-using DeviceClock = std::time_t (*)();
-void SetDeviceClock(DeviceClock clock);  // nullptr restores the system clock
-std::time_t DeviceNow();
 // "Date" ("%m/%d/%Y %w") and "Time" ("%H:%M:%S") of a moment in the local time zone, read from
 // the environment (TZ) at each call.
 std::string FormatRequestDate(std::time_t when);

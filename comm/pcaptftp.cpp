@@ -31,16 +31,8 @@ constexpr size_t kMaxPayload = 65535 - 28;  // what the IPv4 total length can ca
 constexpr int kSnapshotLength = 0x10000;
 constexpr int kReadTimeoutMs = 1000;
 
-const PcapFunctions kLibpcap{&pcap_findalldevs, &pcap_freealldevs, &pcap_open_live, &pcap_sendpacket,
-                             &pcap_close,       &pcap_geterr,      &pcap_datalink};
-std::atomic<const PcapFunctions*> g_pcap{&kLibpcap};
-
 // The identification of the next frame's IPv4 header, for the whole process.
 std::atomic<uint16_t> g_identification{4919};
-
-const PcapFunctions& Pcap() {
-    return *g_pcap.load();
-}
 
 // One line of the kernel's IPv4 routing table (/proc/net/route); addresses in network order.
 struct RouteLine {
@@ -134,11 +126,7 @@ void PutWord(uint8_t* at, uint16_t value) {
 
 }  // namespace
 
-const PcapFunctions* SetPcapFunctions(const PcapFunctions* functions) {
-    return g_pcap.exchange(functions ? functions : &kLibpcap);
-}
-
-CWinPcapTFTPClient::CWinPcapTFTPClient() = default;
+CWinPcapTFTPClient::CWinPcapTFTPClient(const PcapFunctions& pcap) : m_functions(pcap) {}
 
 CWinPcapTFTPClient::~CWinPcapTFTPClient() {
     Close();
@@ -269,7 +257,7 @@ int CWinPcapTFTPClient::OpenPcapSocket() {
     try {
         char error[PCAP_ERRBUF_SIZE] = {};
         pcap_if_t* devices = nullptr;
-        if (Pcap().findalldevs(&devices, error) != 0) {
+        if (m_functions.findalldevs(&devices, error) != 0) {
             Log("CWinPcapTFTPClient::OpenPcapSocket - Fail to find adapters 2\n");
             return PCAP_LIST_FAILED;
         }
@@ -298,23 +286,23 @@ int CWinPcapTFTPClient::OpenPcapSocket() {
                 Log("CWinPcapTFTPClient::OpenPcapSocket - Fail to find adapters 4\n");
                 result = PCAP_NO_ADAPTER;
             } else {
-                m_pcap = Pcap().open_live(match->name, kSnapshotLength, 1, kReadTimeoutMs, error);
+                m_pcap = m_functions.open_live(match->name, kSnapshotLength, 1, kReadTimeoutMs, error);
                 if (m_pcap == nullptr) {
                     Log("CWinPcapTFTPClient::OpenPcapSocket - Fail to open Live Adapter\n");
                     Log("CWinPcapTFTPClient::OpenPcapSocket - %s\n", error);
                     result = PCAP_OPEN_FAILED;
-                } else if (const int type = Pcap().datalink(m_pcap); type != DLT_EN10MB) {
+                } else if (const int type = m_functions.datalink(m_pcap); type != DLT_EN10MB) {
                     // A tunnel or PPP link carries IP without an Ethernet header: a frame built
                     // here would arrive as garbage.
                     Log("CWinPcapTFTPClient::OpenPcapSocket - %s is no Ethernet link (link type %d)\n",
                         m_adapterName.c_str(), type);
-                    Pcap().close(m_pcap);
+                    m_functions.close(m_pcap);
                     m_pcap = nullptr;
                     result = PCAP_NOT_ETHERNET;
                 }
             }
         }
-        Pcap().freealldevs(devices);
+        m_functions.freealldevs(devices);
         return result;
     } catch (const std::exception&) {
         Log("CWinPcapTFTPClient::OpenPcapSocket - Exception\n");
@@ -323,7 +311,7 @@ int CWinPcapTFTPClient::OpenPcapSocket() {
 }
 
 int CWinPcapTFTPClient::ClosePcapSocket() {
-    if (m_pcap != nullptr) Pcap().close(m_pcap);
+    if (m_pcap != nullptr) m_functions.close(m_pcap);
     m_pcap = nullptr;
     return 1;
 }
@@ -378,9 +366,9 @@ int CWinPcapTFTPClient::SendData(const uint8_t* bytes, size_t n) {
         if (n > 0) std::memcpy(f + kFrameHeader, bytes, n);
         PutWord(f + 40, UdpChecksum(f, f + kFrameHeader, n));
         PutWord(f + 24, IpHeaderChecksum(f));
-        if (Pcap().sendpacket(m_pcap, f, static_cast<int>(frame.size())) != 0) {
+        if (m_functions.sendpacket(m_pcap, f, static_cast<int>(frame.size())) != 0) {
             Log("CWinPcapTFTPClient::SendData - Fail to send packet\n");
-            Log("CWinPcapTFTPClient::SendData - %s\n", Pcap().geterr(m_pcap));
+            Log("CWinPcapTFTPClient::SendData - %s\n", m_functions.geterr(m_pcap));
             SetError("Fail to send packet.");
             return -5;
         }
@@ -391,10 +379,10 @@ int CWinPcapTFTPClient::SendData(const uint8_t* bytes, size_t n) {
     }
 }
 
-std::unique_ptr<CTFTPClient> CreateTftpClient(uint32_t device, const std::string& mac, const std::string& ip,
-                                              uint16_t port, const TftpCancelCheck& cancel,
-                                              CCache* traceStore) {
-    auto frames = std::make_unique<CWinPcapTFTPClient>();
+std::unique_ptr<CTFTPClient> CreateTftpClient(const PcapFunctions& pcap, uint32_t device,
+                                              const std::string& mac, const std::string& ip, uint16_t port,
+                                              const TftpCancelCheck& cancel, CCache* traceStore) {
+    auto frames = std::make_unique<CWinPcapTFTPClient>(pcap);
     frames->SetCancelCheck(cancel);
     frames->SetTraceStore(traceStore);
     std::string why;

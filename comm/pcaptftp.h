@@ -11,22 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "comm/platform.h"
 #include "comm/tftp.h"
 
 namespace Ravik2 {
-
-// The libpcap functions the frame transport uses; tests replace them to make libpcap fail.
-struct PcapFunctions {
-    int (*findalldevs)(pcap_if_t** devices, char* error);
-    void (*freealldevs)(pcap_if_t* devices);
-    pcap_t* (*open_live)(const char* device, int snapshot, int promiscuous, int timeoutMs, char* error);
-    int (*sendpacket)(pcap_t* handle, const u_char* frame, int length);
-    void (*close)(pcap_t* handle);
-    char* (*geterr)(pcap_t* handle);
-    int (*datalink)(pcap_t* handle);
-};
-// Installs other functions (nullptr: the library's own) and returns the ones in use before.
-const PcapFunctions* SetPcapFunctions(const PcapFunctions* functions);
 
 class CWinPcapTFTPClient : public CTFTPClient {
 public:
@@ -46,7 +34,8 @@ public:
     // used. The socket transport can still reach it; GetFramesRefusal says why frames cannot.
     enum : int { DEVICE_MAC_UNUSABLE = 3, CAPTURE_UNUSABLE = 4 };
 
-    CWinPcapTFTPClient();
+    // The libpcap functions outlive the client.
+    explicit CWinPcapTFTPClient(const PcapFunctions& pcap);
     ~CWinPcapTFTPClient() override;
 
     // Opens the capture device facing the device (CAPTURE_UNUSABLE when it cannot be used: no
@@ -84,6 +73,7 @@ public:
 private:
     int ChooseDestinationMac(const char* mac);
 
+    const PcapFunctions& m_functions;
     uint16_t m_serverPort = 0;
     uint16_t m_localPort = 0;
     pcap_t* m_pcap = nullptr;
@@ -101,8 +91,9 @@ private:
 // gateway's), else the socket transport, and the log says why. nullptr when the device cannot be
 // served at all (its address is invalid, or no socket) or the cancel check ended the wait for a
 // gateway's MAC; the log says why. The cancel check and the trace store, if any, are the client's
-// from the start.
-std::unique_ptr<CTFTPClient> CreateTftpClient(uint32_t device, const std::string& mac, const std::string& ip,
+// from the start. Frames go through the libpcap functions given.
+std::unique_ptr<CTFTPClient> CreateTftpClient(const PcapFunctions& pcap, uint32_t device,
+                                              const std::string& mac, const std::string& ip,
                                               uint16_t port = 69, const TftpCancelCheck& cancel = {},
                                               CCache* traceStore = nullptr);
 

@@ -38,17 +38,17 @@ constexpr char kDefaultUserPassword[] = "wren";
 constexpr char kDefaultAdminPassword[] = "]`";
 
 // The device object of a record type; nullptr for a type without one.
-CNGDevice* MakeDevice(CCache& store, const std::string& type, uint32_t id) {
-    if (type == RfReader) return new CRFReader(store, id);
-    if (type == IrReader) return new CIRReader(store, id, true);
-    if (type == RfSlave) return new CSlaveRFReader(store, id, true);
-    if (type == IoUnit) return new CSlaveIOUnit(store, id);
-    if (type == Rdu) return new CSlaveRDU(store, id);
-    if (type == LfMaster) return new CRavikLFPrimary(store, id);
-    if (type == LfSlave) return new CRavikLFSecondary(store, id);
-    if (type == Proximity) return new CProxReader(store, id, 0, true);
-    if (type == Espa) return new CEspaDevice(store, id);
-    if (type == WiegandIf) return new CWIReader(store, id, true);
+CNGDevice* MakeDevice(CCache& store, const PlatformServices& services, const std::string& type, uint32_t id) {
+    if (type == RfReader) return new CRFReader(store, id, services);
+    if (type == IrReader) return new CIRReader(store, id, services, true);
+    if (type == RfSlave) return new CSlaveRFReader(store, id, services, true);
+    if (type == IoUnit) return new CSlaveIOUnit(store, id, services);
+    if (type == Rdu) return new CSlaveRDU(store, id, services);
+    if (type == LfMaster) return new CRavikLFPrimary(store, id, services);
+    if (type == LfSlave) return new CRavikLFSecondary(store, id, services);
+    if (type == Proximity) return new CProxReader(store, id, services, 0, true);
+    if (type == Espa) return new CEspaDevice(store, id, services);
+    if (type == WiegandIf) return new CWIReader(store, id, services, true);
     return nullptr;
 }
 
@@ -100,7 +100,8 @@ bool CReaderManager::CStopFlag::WaitFor(uint32_t ms) {
 
 // ---- construction
 
-CReaderManager::CReaderManager(CCache& store) : m_store(store), m_ticks(SteadyTicks) {
+CReaderManager::CReaderManager(CCache& store, PlatformServices services)
+    : m_store(store), m_services(std::move(services)), m_ticks(SteadyTicks) {
     ResetRequestCounter();
 }
 
@@ -354,7 +355,7 @@ void CReaderManager::CreateDevice(uint32_t id, int loadAll) {
     m_store.SetInt(id, Key::SyncAttempt, 0);
     std::string type;
     m_store.GetProgramId(type, id);
-    std::unique_ptr<CNGDevice, DeviceDeleter> device(MakeDevice(m_store, type, id));
+    std::unique_ptr<CNGDevice, DeviceDeleter> device(MakeDevice(m_store, m_services, type, id));
     if (!device) return;
     if (loadAll) {
         device->LoadParameters();

@@ -25,6 +25,7 @@
 
 #include "comm/managerutil.h"
 #include "comm/notices.h"
+#include "comm/platform.h"
 
 class CCache;
 
@@ -88,8 +89,9 @@ using TftpClientFactory = std::function<std::unique_ptr<Ravik2::CTFTPClient>(uin
 class CReaderManager {
 public:
     // The manager reads and writes the device, badge and system records of the store given; the
-    // store outlives the manager.
-    explicit CReaderManager(CCache& store);
+    // store outlives the manager. Its device objects and transfers read the machine through the
+    // services given (the machine's own by default).
+    explicit CReaderManager(CCache& store, PlatformServices services = {});
     ~CReaderManager();
     CReaderManager(const CReaderManager&) = delete;
     CReaderManager& operator=(const CReaderManager&) = delete;
@@ -98,6 +100,7 @@ public:
     void SetClock(TickSource ticks);
     void SetTiming(const ManagerTiming& timing);
     uint32_t Now() const;
+    const PlatformServices& Services() const { return m_services; }
 
     // ---- start, stop and device objects
     // Reads or creates the "System" record and the all-groups, starts the threads, creates and
@@ -349,6 +352,7 @@ private:
         void operator()(CNGDevice* device) const;
     };
     CCache& m_store;
+    const PlatformServices m_services;
     std::map<uint32_t, std::unique_ptr<CNGDevice, DeviceDeleter>> m_devices;
     std::map<std::string, std::unique_ptr<PendingRequest>> m_pending;
     // Erase requests (an image download's first step) whose wait ended, by request id, and the

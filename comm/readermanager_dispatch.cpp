@@ -264,8 +264,8 @@ bool CReaderManager::FollowMaster(uint32_t slave, const std::string& hostMac) {
 namespace {
 
 // Why no device can be what a scan answer reports; empty when one can.
-std::string ScanAnswerRefusal(const std::string& type, const std::string& deviceId,
-                              const std::string& address) {
+std::string ScanAnswerRefusal(const MasterNetwork& network, const std::string& type,
+                              const std::string& deviceId, const std::string& address) {
     // What the answer says is checked as the store would hold it: the id's digits as a
     // "Neuron", a master's address as its "IpAdress" on the subnet of the adapter that holds it.
     const std::string record = type + " " + Ravik2::ShownValue(deviceId);
@@ -285,7 +285,8 @@ std::string ScanAnswerRefusal(const std::string& type, const std::string& device
     Ravik2::FieldDecl own = *ip;
     own.zeroIsNone = false;  // a master that answers has an address: 0.0.0.0 is none
     own.empty = Ravik2::WhenEmpty::Refused;
-    const Ravik2::FieldVerdict ipVerdict = Ravik2::CheckField(own, record, address, LocalMaskAround(value));
+    const Ravik2::FieldVerdict ipVerdict =
+        Ravik2::CheckField(own, record, address, LocalMaskAround(network, value));
     return ipVerdict ? std::string() : ipVerdict.reason;
 }
 
@@ -312,7 +313,7 @@ bool CReaderManager::HandleScanReply(const CKeyValueMessage& message, const sock
     }
     CopyField(result.DeviceType, deviceType);
     CopyField(result.SoftwareVersion, message.GetString("SoftwareVersion"));
-    CopyField(result.Refusal, ScanAnswerRefusal(deviceType, deviceId, result.DeviceIP));
+    CopyField(result.Refusal, ScanAnswerRefusal(m_services.network, deviceType, deviceId, result.DeviceIP));
     if (deviceType == RfReader || deviceType == Espa) {
         result.LocalProc = static_cast<uint32_t>(message.GetInt("LocalProc"));
         const std::string serverIp = message.GetString("ServerIP");

@@ -82,8 +82,8 @@ void CReaderManager::SendRequest(uint32_t device, CKeyValueMessage message, bool
         addressKnown = GetDeviceIpAddress(device, address) && address.s_addr != 0;
         // Never to a broadcast, network or zero address: one device's request would reach them all.
         const uint32_t host = ntohl(address.s_addr);
-        if (addressKnown &&
-            Ravik2::CheckHostAddress(host, LocalMaskAround(host)) != Ravik2::HostAddressError::None) {
+        if (addressKnown && Ravik2::CheckHostAddress(host, LocalMaskAround(m_services.network, host)) !=
+                                Ravik2::HostAddressError::None) {
             Ravik2::Trace("CReaderManager::SendRequest -- %s is no address of one device, request not sent\n",
                           Ravik2::FormatIPv4Value(host).c_str());
             addressKnown = false;

@@ -94,8 +94,9 @@ std::unique_ptr<Ravik2::CTFTPClient> CReaderManager::CreateTftpClient(uint32_t d
                                                                       const std::string& ip) {
     const Ravik2::TftpCancelCheck cancel = [this] { return m_transferThread.stop.IsSet() || m_runningCut; };
     std::unique_ptr<Ravik2::CTFTPClient> client =
-        m_tftpFactory ? m_tftpFactory(device, mac, ip, kTftpPort)
-                      : Ravik2::CreateTftpClient(device, mac, ip, kTftpPort, cancel, &m_store);
+        m_tftpFactory
+            ? m_tftpFactory(device, mac, ip, kTftpPort)
+            : Ravik2::CreateTftpClient(m_services.pcap, device, mac, ip, kTftpPort, cancel, &m_store);
     if (client) {
         client->SetCancelCheck(cancel);
         client->SetTraceStore(&m_store);

@@ -36,10 +36,11 @@ uint32_t FindNeuron32(CCache& store, uint32_t id) {
 
 // ---- CNGReader
 
-CNGReader::CNGReader(CCache& store, uint32_t recordId) : CNGDevice(store, recordId) {}
+CNGReader::CNGReader(CCache& store, uint32_t recordId, const PlatformServices& services)
+    : CNGDevice(store, recordId, services) {}
 
 bool CNGReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) {
-    uint32_t now = static_cast<uint32_t>(DeviceNow());
+    uint32_t now = static_cast<uint32_t>(Now());
     event.time = now;
     event.tick = TickMs();
 
@@ -215,8 +216,9 @@ bool CWIReader::SendRawData(const CKeyValueMessage& message, BadgeEvent& event) 
 
 // ---- CProxReader
 
-CProxReader::CProxReader(CCache& store, uint32_t recordId, uint32_t wiegand, bool)
-    : CNGDevice(store, recordId), CBusReader(store, recordId), m_wiegand(wiegand) {
+CProxReader::CProxReader(CCache& store, uint32_t recordId, const PlatformServices& services, uint32_t wiegand,
+                         bool)
+    : CNGDevice(store, recordId, services), CBusReader(store, recordId, services), m_wiegand(wiegand) {
     ReadValues();
 }
 

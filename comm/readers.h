@@ -13,7 +13,7 @@ enum : uint32_t { kReaderKindRF = 1, kReaderKindIR = 2, kReaderKindLF = 3 };
 
 class CNGReader : public virtual CNGDevice {
 public:
-    explicit CNGReader(CCache& store, uint32_t recordId);
+    explicit CNGReader(CCache& store, uint32_t recordId, const PlatformServices& services);
 
     // Fills the event from a badge report; false when the report is refused. Reported numbers
     // are read saturating at the int limits, so a huge value is out of range rather than wrapped.
@@ -42,8 +42,10 @@ private:
 // The parameters request of the reader kinds on a bus: base, "SlaveId", reader keys.
 class CBusReader : public CNGReader, public CNGSlaveDevice {
 public:
-    explicit CBusReader(CCache& store, uint32_t recordId)
-        : CNGDevice(store, recordId), CNGReader(store, recordId), CNGSlaveDevice(store, recordId) {}
+    explicit CBusReader(CCache& store, uint32_t recordId, const PlatformServices& services)
+        : CNGDevice(store, recordId, services),
+          CNGReader(store, recordId, services),
+          CNGSlaveDevice(store, recordId, services) {}
 
     uint32_t GetMasterId() const override { return CNGSlaveDevice::GetMasterId(); }
     bool GetParametersRequest(CKeyValueMessage& message) override {
@@ -75,8 +77,9 @@ protected:
 class CIRReader : public CBusReader {
 public:
     // The device base is built here whatever the flag says (it is virtual).
-    explicit CIRReader(CCache& store, uint32_t recordId, bool /*mostDerived*/ = true)
-        : CNGDevice(store, recordId), CBusReader(store, recordId) {}
+    explicit CIRReader(CCache& store, uint32_t recordId, const PlatformServices& services,
+                       bool /*mostDerived*/ = true)
+        : CNGDevice(store, recordId, services), CBusReader(store, recordId, services) {}
     std::unique_ptr<CNGDevice> Clone() const override {
         return std::unique_ptr<CNGDevice>(new CIRReader(*this));
     }
@@ -91,8 +94,9 @@ protected:
 class CSlaveRFReader : public CBusReader {
 public:
     // The device base is built here whatever the flag says (it is virtual).
-    explicit CSlaveRFReader(CCache& store, uint32_t recordId, bool /*mostDerived*/ = true)
-        : CNGDevice(store, recordId), CBusReader(store, recordId) {}
+    explicit CSlaveRFReader(CCache& store, uint32_t recordId, const PlatformServices& services,
+                            bool /*mostDerived*/ = true)
+        : CNGDevice(store, recordId, services), CBusReader(store, recordId, services) {}
     std::unique_ptr<CNGDevice> Clone() const override {
         return std::unique_ptr<CNGDevice>(new CSlaveRFReader(*this));
     }
@@ -108,8 +112,9 @@ protected:
 class CWIReader : public CBusReader {
 public:
     // The device base is built here whatever the flag says (it is virtual).
-    explicit CWIReader(CCache& store, uint32_t recordId, bool /*mostDerived*/ = true)
-        : CNGDevice(store, recordId), CBusReader(store, recordId) {}
+    explicit CWIReader(CCache& store, uint32_t recordId, const PlatformServices& services,
+                       bool /*mostDerived*/ = true)
+        : CNGDevice(store, recordId, services), CBusReader(store, recordId, services) {}
     std::unique_ptr<CNGDevice> Clone() const override {
         return std::unique_ptr<CNGDevice>(new CWIReader(*this));
     }
@@ -124,7 +129,8 @@ protected:
 // read from the record, and a Wiegand flag given at construction.
 class CProxReader : public CBusReader {
 public:
-    CProxReader(CCache& store, uint32_t recordId, uint32_t wiegand, bool mostDerived = true);
+    CProxReader(CCache& store, uint32_t recordId, const PlatformServices& services, uint32_t wiegand,
+                bool mostDerived = true);
     std::unique_ptr<CNGDevice> Clone() const override {
         return std::unique_ptr<CNGDevice>(new CProxReader(*this));
     }

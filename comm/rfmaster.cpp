@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "comm/commtext.h"
@@ -27,58 +26,10 @@ uint32_t ParseIPv4(const std::string& text) {
     return inet_pton(AF_INET, text.c_str(), &address) == 1 ? address.s_addr : 0;
 }
 
-std::string FormatIPv4(uint32_t address) {
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr in{};
-    in.s_addr = address;
-    inet_ntop(AF_INET, &in, text, sizeof text);
-    return text;
-}
-
 // A mask a device can sit behind: first octet 255, last octet at most 252 (no /31 or /32).
 bool UsableMask(uint32_t mask) {
     const auto* octets = reinterpret_cast<const uint8_t*>(&mask);
     return octets[0] == 255 && octets[3] <= 252;
-}
-
-// ---- the machine's own network view
-
-std::vector<MasterNetwork::Adapter> MachineAdapters() {
-    std::vector<MasterNetwork::Adapter> result;
-    std::vector<Ravik2::CNetAdapter> adapters;
-    Ravik2::GetAdapters(adapters);
-    for (const Ravik2::CNetAdapter& adapter : adapters) result.push_back({adapter.ip, adapter.mask});
-    return result;
-}
-
-std::string MachinePreferredSource(uint32_t address) {
-    return Ravik2::GetLocalIpForAddress(FormatIPv4(address));
-}
-
-bool MachineArpEntry(const std::string& ip, const std::string& mac, uint32_t address) {
-    // A broadcast, network or zero address never gets a neighbour entry: it would outlive the
-    // program and turn every other program's broadcasts into unicasts to one device.
-    const uint32_t host = ntohl(address);
-    if (Ravik2::CheckHostAddress(host, LocalMaskAround(host)) != Ravik2::HostAddressError::None) {
-        Ravik2::Trace("No neighbour entry for %s: no device can have that address\n", ip.c_str());
-        return false;
-    }
-    return Ravik2::AddArpEntry(ip, mac, address);
-}
-
-bool MachineHostName(std::string& name) {
-    char buffer[256] = {};
-    if (gethostname(buffer, sizeof buffer - 1) != 0) return false;
-    name = buffer;
-    return true;
-}
-
-const MasterNetwork kMachineNetwork{MachineAdapters, MachinePreferredSource, MachineArpEntry,
-                                    MachineHostName};
-std::atomic<const MasterNetwork*> g_network{&kMachineNetwork};
-
-const MasterNetwork& Network() {
-    return *g_network.load();
 }
 
 // "RXPort" of the "System" record: where the tool listens (read through its declaration).
@@ -89,21 +40,11 @@ void AddServerPort(CCache& store, CKeyValueMessage& message, const char* key) {
 
 }  // namespace
 
-void SetMasterNetwork(const MasterNetwork* network) {
-    g_network = network ? network : &kMachineNetwork;
-}
-
-uint32_t LocalMaskAround(uint32_t address) {
-    for (const MasterNetwork::Adapter& adapter : Network().adapters()) {
-        const uint32_t ip = ntohl(ParseIPv4(adapter.address));
-        const uint32_t mask = ntohl(ParseIPv4(adapter.mask));
-        if (ip != 0 && mask != 0 && Ravik2::IsContiguousMask(mask) && (ip & mask) == (address & mask))
-            return mask;
-    }
-    return 0;
-}
-
 // ---- CNetworkMaster
+
+const MasterNetwork& CNetworkMaster::Network() const {
+    return Device().Services().network;
+}
 
 void CNetworkMaster::LoadAddress() {
     const CNGDevice& device = Device();
@@ -332,7 +273,7 @@ bool CNetworkMaster::AddMasterParameters(CKeyValueMessage& message) const {
     if (GetServerAddress(server, mask)) message.SetString("ServerIP", server);
     AddServerPort(device.Store(), message, "ServerPort");
 
-    std::time_t now = DeviceNow();
+    std::time_t now = device.Now();
     message.SetString("Date", FormatRequestDate(now));
     message.SetString("Time", FormatRequestTime(now));
     message.SetString("RequestId", NewRequestId());
@@ -349,7 +290,7 @@ uint32_t CNetworkMaster::MaskAround(uint32_t address) const {
         (Ravik2::ParseIPv4Value(ip, own) != Ravik2::ParseError::None || own == 0 ||
          (own & mask) == (address & mask)))
         return mask;
-    return LocalMaskAround(address);
+    return LocalMaskAround(Network(), address);
 }
 
 bool CNetworkMaster::ReadAddress(uint64_t& address) const {
@@ -378,8 +319,10 @@ const CNetworkMaster::Kind kRFReaderKind{"Ravik RF RDR", "Invalid Reader", "Inva
                                          false};
 }  // namespace
 
-CRFReader::CRFReader(CCache& store, uint32_t recordId)
-    : CNGDevice(store, recordId), CNGReader(store, recordId), CNetworkMaster(kRFReaderKind) {}
+CRFReader::CRFReader(CCache& store, uint32_t recordId, const PlatformServices& services)
+    : CNGDevice(store, recordId, services),
+      CNGReader(store, recordId, services),
+      CNetworkMaster(kRFReaderKind) {}
 
 void CRFReader::LoadFromDatabase() {
     CNGDevice::LoadFromDatabase();

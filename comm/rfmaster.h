@@ -3,37 +3,13 @@
 // the same operations, the ESPA paging interface (espadevice.h). A master is readdressed by
 // broadcast, told the tool's own address and port, has its local-processing image erased and
 // downloaded, and keeps a copy of an image read back from it.
-#include <functional>
 #include <vector>
 
+#include "comm/platform.h"
 #include "comm/readers.h"
 #include "image/layout.h"
 
 namespace RavikNG {
-
-// What a master needs to know of this computer's network. The default reads the machine's
-// adapters, routes and host name and adds ARP entries through the core's network helpers; tests
-// put a fixed view in its place.
-struct MasterNetwork {
-    struct Adapter {
-        std::string address;  // dotted IPv4
-        std::string mask;     // dotted IPv4
-    };
-    // The IPv4 adapters that are up, in the machine's order.
-    std::function<std::vector<Adapter>()> adapters;
-    // The local address the routing table would use toward an address (network order); "" when
-    // there is no route.
-    std::function<std::string(uint32_t)> preferredSource;
-    // Adds an ARP entry for a device (dotted address, MAC text, network-order address).
-    std::function<bool(const std::string&, const std::string&, uint32_t)> addArpEntry;
-    // This computer's host name; false when it cannot be read.
-    std::function<bool(std::string&)> hostName;
-};
-// Replaces the network view (nullptr: the machine's own). The view must outlive its use.
-void SetMasterNetwork(const MasterNetwork* network);
-// The mask (host order) of the local adapter whose subnet holds the address (host order); 0 when
-// none does.
-uint32_t LocalMaskAround(uint32_t address);
 
 // The address and image side shared by the two kinds of master.
 class CNetworkMaster {
@@ -106,6 +82,9 @@ protected:
     void EndUpdate() { m_updatingFirmware = false; }
 
 private:
+    // This computer's network as the device's services show it.
+    const MasterNetwork& Network() const;
+
     const Kind* m_kind;
     uint32_t m_address = 0;
     uint32_t m_useDhcp = 0;
@@ -116,7 +95,7 @@ private:
 // The Ethernet RF reader: the master of an RF installation.
 class CRFReader : public CNGReader, public CNetworkMaster {
 public:
-    explicit CRFReader(CCache& store, uint32_t recordId);
+    explicit CRFReader(CCache& store, uint32_t recordId, const PlatformServices& services);
 
     uint32_t GetMasterId() const override { return GetRecordId(); }
     std::unique_ptr<CNGDevice> Clone() const override {

@@ -13,7 +13,8 @@ constexpr int kFirmwareHeaderSize = 37;
 
 }  // namespace
 
-CNGSlaveDevice::CNGSlaveDevice(CCache& store, uint32_t recordId) : CNGDevice(store, recordId) {
+CNGSlaveDevice::CNGSlaveDevice(CCache& store, uint32_t recordId, const PlatformServices& services)
+    : CNGDevice(store, recordId, services) {
     SetFieldInt(Ravik2::Key::TotalMsg, 0);
     SetFieldInt(Ravik2::Key::CRCErrors, 0);
     SetFieldInt(Ravik2::Key::NoAnswer, 0);

@@ -10,7 +10,7 @@ namespace RavikNG {
 class CNGSlaveDevice : public virtual CNGDevice {
 public:
     // Restarts the record's bus statistics ("TotalMsg", "CRCErrors", "NoAnswer" := 0).
-    explicit CNGSlaveDevice(CCache& store, uint32_t recordId);
+    explicit CNGSlaveDevice(CCache& store, uint32_t recordId, const PlatformServices& services);
 
     uint32_t GetMasterId() const override;
     bool GetParametersRequest(CKeyValueMessage& message) override;

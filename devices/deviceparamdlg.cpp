@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include "comm/readermanager.h"
 #include "controls/maskedit.h"
 #include "controls/pagecontext.h"
 #include "controls/qtext.h"
@@ -38,7 +39,10 @@ void ShowAll(const std::vector<QWidget*>& widgets, bool shown) {
 }  // namespace
 
 CDeviceParamDlg::CDeviceParamDlg(const PageContext& context, uint32_t recordId, QWidget* parent)
-    : CDialogBase(parent), m_context(context), m_id(recordId), m_form(context.store) {
+    : CDialogBase(parent),
+      m_context(context),
+      m_id(recordId),
+      m_form(context.store, context.manager.Services().network) {
     setObjectName(QStringLiteral("deviceParamDlg"));
     CreateControls();
     connect(m_dhcp, &QCheckBox::clicked, this, &CDeviceParamDlg::OnDhcpClicked);

@@ -312,8 +312,8 @@ Forms::Refusal CDeviceParamForm::CheckServerAndGateway(const DeviceParamRow& row
         uint32_t value = 0;
         Ravik2::ParseIPv4Value(typed, value);
         const bool onOwn = mask != 0 && own != 0 && (value & mask) == (own & mask);
-        const Ravik2::FieldVerdict verdict =
-            Ravik2::CheckField(*decl, row.name, typed, onOwn ? mask : RavikNG::LocalMaskAround(value));
+        const Ravik2::FieldVerdict verdict = Ravik2::CheckField(
+            *decl, row.name, typed, onOwn ? mask : RavikNG::LocalMaskAround(m_network, value));
         if (!verdict) return {verdict.textId, verdict.reason, field};
     }
     return {};

@@ -12,6 +12,10 @@
 
 class CCache;
 
+namespace RavikNG {
+struct MasterNetwork;
+}
+
 namespace Devices {
 
 // Which controls a device type shows or enables.
@@ -115,7 +119,9 @@ void DeviceIdField(const std::string& neuron, bool master, std::string& mask, st
 
 class CDeviceParamForm {
 public:
-    explicit CDeviceParamForm(CCache& store) : m_store(store) {}
+    // Addresses are checked against the subnets of the network's adapters.
+    CDeviceParamForm(CCache& store, const RavikNG::MasterNetwork& network)
+        : m_store(store), m_network(network) {}
 
     DeviceParamRow Load(uint32_t id) const;
     // Steps that refuse OK, in order: the number fields read as a negative number or as 0
@@ -158,6 +164,7 @@ private:
     Forms::Refusal CheckServerAndGateway(const DeviceParamRow& row, uint32_t mask, uint32_t own) const;
 
     CCache& m_store;
+    const RavikNG::MasterNetwork& m_network;
 };
 
 }  // namespace Devices

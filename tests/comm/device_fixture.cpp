@@ -22,15 +22,9 @@ std::string Joined(const RavikNG::CKeyValueMessage& message) {
     return text;
 }
 
-namespace {
-std::time_t FixedClock() {
-    return kFixedNow;
-}
-}  // namespace
-
 void DeviceStoreTest::SetUp() {
     setenv("TZ", "Europe/Berlin", 1);
-    RavikNG::SetDeviceClock(&FixedClock);
+    services.clock = [this] { return deviceTime.load(); };
     RavikNG::ResetRequestCounter();
 
     network.adapters = [this] { return adapters; };
@@ -43,7 +37,6 @@ void DeviceStoreTest::SetUp() {
         name = "corvel-test";
         return true;
     };
-    RavikNG::SetMasterNetwork(&network);
 
     if (!g_Cache.Exists(1)) g_Cache.CreateRecord("System");
     g_Cache.SetInt(1, "RXPort", 7777);
@@ -106,8 +99,6 @@ void DeviceStoreTest::SetUp() {
 void DeviceStoreTest::TearDown() {
     for (uint32_t id : m_records) g_Cache.DeleteObject(id);
     m_records.clear();
-    RavikNG::SetMasterNetwork(nullptr);
-    RavikNG::SetDeviceClock(nullptr);
 }
 
 uint32_t DeviceStoreTest::Add(const std::string& type,

@@ -1,10 +1,12 @@
 #pragma once
 // A fixture installation in the process's store for the device object tests: an RF reader
 // master with a slave of every kind behind it, an LF primary and secondary, and an ESPA
-// interface. The clock, the request counter and this computer's network are fixed, so every
-// request a device object builds is known in advance.
+// interface. The clock, the request counter and this computer's network are fixed (the services
+// the test's device objects and manager are given), so every request a device object builds is
+// known in advance.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -37,8 +39,12 @@ protected:
     uint32_t master = 0, ir = 0, rfSlave = 0, prox = 0, wiegand = 0, io = 0, rdu = 0, lfPrimary = 0,
              lfSecondary = 0, espa = 0, badge = 0;
 
+    // What the device objects read of the machine: the clock at deviceTime and the network
+    // below.
+    RavikNG::PlatformServices services;
+    std::atomic<std::time_t> deviceTime{kFixedNow};
     // The network this computer shows the masters: one adapter 192.0.2.10/24.
-    RavikNG::MasterNetwork network;
+    RavikNG::MasterNetwork& network = services.network;
     std::vector<RavikNG::MasterNetwork::Adapter> adapters{{"192.0.2.10", "255.255.255.0"}};
     std::vector<std::string> arpEntries;  // "ip mac" of every ARP entry added
 

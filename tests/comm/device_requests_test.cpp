@@ -52,18 +52,20 @@ protected:
     // The object of a fixture record, loaded from the store as the manager does.
     std::unique_ptr<CNGDevice> Make(const std::string& kind) {
         std::unique_ptr<CNGDevice> device;
-        if (kind == "master") device = std::make_unique<RavikNG::CRFReader>(g_Cache, master);
-        if (kind == "ir") device = std::make_unique<RavikNG::CIRReader>(g_Cache, ir);
-        if (kind == "rfslave") device = std::make_unique<RavikNG::CSlaveRFReader>(g_Cache, rfSlave);
-        if (kind == "prox") device = std::make_unique<RavikNG::CProxReader>(g_Cache, prox, 0);
-        if (kind == "proxwiegand") device = std::make_unique<RavikNG::CProxReader>(g_Cache, prox, 1);
-        if (kind == "wiegand") device = std::make_unique<RavikNG::CWIReader>(g_Cache, wiegand);
-        if (kind == "io") device = std::make_unique<RavikNG::CSlaveIOUnit>(g_Cache, io);
-        if (kind == "rdu") device = std::make_unique<RavikNG::CSlaveRDU>(g_Cache, rdu);
-        if (kind == "lfprimary") device = std::make_unique<RavikNG::CRavikLFPrimary>(g_Cache, lfPrimary);
+        if (kind == "master") device = std::make_unique<RavikNG::CRFReader>(g_Cache, master, services);
+        if (kind == "ir") device = std::make_unique<RavikNG::CIRReader>(g_Cache, ir, services);
+        if (kind == "rfslave") device = std::make_unique<RavikNG::CSlaveRFReader>(g_Cache, rfSlave, services);
+        if (kind == "prox") device = std::make_unique<RavikNG::CProxReader>(g_Cache, prox, services, 0);
+        if (kind == "proxwiegand")
+            device = std::make_unique<RavikNG::CProxReader>(g_Cache, prox, services, 1);
+        if (kind == "wiegand") device = std::make_unique<RavikNG::CWIReader>(g_Cache, wiegand, services);
+        if (kind == "io") device = std::make_unique<RavikNG::CSlaveIOUnit>(g_Cache, io, services);
+        if (kind == "rdu") device = std::make_unique<RavikNG::CSlaveRDU>(g_Cache, rdu, services);
+        if (kind == "lfprimary")
+            device = std::make_unique<RavikNG::CRavikLFPrimary>(g_Cache, lfPrimary, services);
         if (kind == "lfsecondary")
-            device = std::make_unique<RavikNG::CRavikLFSecondary>(g_Cache, lfSecondary);
-        if (kind == "espa") device = std::make_unique<RavikNG::CEspaDevice>(g_Cache, espa);
+            device = std::make_unique<RavikNG::CRavikLFSecondary>(g_Cache, lfSecondary, services);
+        if (kind == "espa") device = std::make_unique<RavikNG::CEspaDevice>(g_Cache, espa, services);
         EXPECT_TRUE(device) << kind;
         if (device) device->LoadFromDatabase();
         return device;
@@ -324,7 +326,7 @@ TEST_F(DeviceRequestTest, TheSimulatorReadsEveryRequestBackUnchanged) {
 }
 
 TEST_F(DeviceRequestTest, MastersUseThisComputersOwnNetwork) {
-    RavikNG::SetMasterNetwork(nullptr);
+    network = RavikNG::MachineNetwork();
     nettest::RunInNetns([&](nettest::CNetBench& net) {
         nettest::CNetns& devices = net.AddNamespace();
         nettest::CNetns& other = net.AddNamespace();
@@ -465,13 +467,13 @@ TEST_F(DeviceRequestTest, AddressRequestRefusals) {
         SetUp();
     }
     // A record that is gone.
-    RavikNG::CRFReader orphan(g_Cache, 999999);
+    RavikNG::CRFReader orphan(g_Cache, 999999, services);
     orphan.SetDeviceId("00:0A:0B:00:00:01");
     CKeyValueMessage message;
     std::string error;
     EXPECT_FALSE(orphan.SetReaderAddress(error, message, 0, 0));
     EXPECT_EQ(error, "Invalid Reader");
-    RavikNG::CEspaDevice lost(g_Cache, 999999);
+    RavikNG::CEspaDevice lost(g_Cache, 999999, services);
     EXPECT_FALSE(lost.SetReaderAddress(error, message, 0, 0));
     EXPECT_EQ(error, "Invalid ESPA Device");
 }
@@ -634,7 +636,6 @@ TEST_F(DeviceRequestTest, DisplayLinesGoOutWholeOrNotAtAll) {
 
 // The date and time requests read the device clock in the local zone at each build: across the
 // spring and autumn changes of Europe/Berlin, the plain request and a master's parameters.
-std::time_t g_requestClock = 0;
 
 TEST_F(DeviceRequestTest, DateAndTimeFollowTheLocalClockAcrossDaylightSaving) {
     struct Case {
@@ -648,11 +649,10 @@ TEST_F(DeviceRequestTest, DateAndTimeFollowTheLocalClockAcrossDaylightSaving) {
         {1729990799, "10/27/2024 0", "02:59:59"},  // the last second of summer time
         {1729990800, "10/27/2024 0", "02:00:00"},  // winter time again: that hour once more
     };
-    RavikNG::SetDeviceClock([] { return g_requestClock; });
     std::unique_ptr<CNGDevice> device = Make("master");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utc);
-        g_requestClock = c.utc;
+        deviceTime = c.utc;
         CKeyValueMessage dateTime, parameters;
         ASSERT_TRUE(device->SetDateTimeRequest(dateTime));
         ASSERT_TRUE(device->SetParametersRequest(parameters));

@@ -92,7 +92,7 @@ protected:
             std::lock_guard<std::mutex> guard(debugMutex);
             debug.push_back(line);
         });
-        manager = std::make_unique<RavikNG::CReaderManager>(g_Cache);
+        manager = std::make_unique<RavikNG::CReaderManager>(g_Cache, services);
         manager->SetClock([this] { return now.load(); });
         manager->SetNotifyWindow(&sink);
         for (uint32_t id : {master, ir, rfSlave, prox, wiegand, io, rdu, lfPrimary, lfSecondary, espa})

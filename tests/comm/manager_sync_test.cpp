@@ -46,6 +46,21 @@ TEST_F(SyncTest, StepsSendTheirRequests) {
     EXPECT_TRUE(sink.Lines().empty()) << "sending reports nothing";
 }
 
+// The device objects the manager makes read the machine through the services it was given: the
+// clock dates their requests, the network gives the tool's address and host name.
+TEST_F(SyncTest, DevicesReadTheMachineTheManagerWasGiven) {
+    deviceTime = devicetest::kFixedNow + 60;
+    manager->SyncDevice(master, 4);
+    manager->SyncDevice(master, 5);
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].GetString("Source"), "corvel-test");
+    EXPECT_EQ(sent[0].GetString("ReplyIP"), "192.0.2.10");
+    EXPECT_EQ(sent[1].GetString("ServerIP"), "192.0.2.10");
+    EXPECT_EQ(sent[1].GetString("Date"), "03/05/2024 2");
+    EXPECT_EQ(sent[1].GetString("Time"), "14:08:09");
+}
+
 // An address change the master refuses to build (no address, no DHCP) stops the chain silently.
 TEST_F(SyncTest, RefusedAddressStepReportsNothing) {
     Set(master, "IpAdress", "");

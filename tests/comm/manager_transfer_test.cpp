@@ -362,7 +362,8 @@ const char kMasterMac[] = "00:11:22:33:44:55";
 // A master at the device address of the TFTP test link, played by the simulator, with the
 // device's TFTP service beside it.
 struct Site {
-    explicit Site(nettest::CNetBench& net) : link(net) {}
+    explicit Site(nettest::CNetBench& net, RavikNG::PlatformServices services = {})
+        : link(net), manager(g_Cache, std::move(services)) {}
     bool Start(const std::vector<std::string>& tftpMode = {}) {
         if (!link.Link(kMasterMac)) return false;
         if (!sim.Start(link.Device(), std::string(R"({"devices": [{"id": ")") + kMasterMac +
@@ -394,6 +395,13 @@ struct Site {
         }
         return types;
     }
+    // The bytes of the file the device's TFTP service wrote; "none" when it wrote none.
+    std::string Written() {
+        const auto written = tftp.WaitFor("\"written\"");
+        if (!written) return "none";
+        const size_t at = written->find("\"name\": \"") + 9;
+        return tftptest::ReadFile(link.Root() / written->substr(at, written->find('"', at) - at));
+    }
     std::string Result(uint32_t step) {
         sink.WaitFor("result " + std::to_string(master) + " step=" + std::to_string(step), 1, 30000);
         const auto lines = sink.Lines("result " + std::to_string(master) + " step=" + std::to_string(step));
@@ -405,7 +413,7 @@ struct Site {
     nettest::CSimulator sim;
     tftptest::TftpResponder tftp;
     testsupport::CNoticeRecorder sink;
-    CReaderManager manager{g_Cache};
+    CReaderManager manager;
     uint32_t master = 0;
 };
 
@@ -448,11 +456,7 @@ TEST(ManagerTransfer, DownloadSendsTheBytesBuiltForIt) {
         site.manager.BeginLPImageDownload(site.master, RavikNG::NewRequestId(), file.string(),
                                           std::make_shared<const std::string>(built));
         EXPECT_EQ(site.Result(RavikNG::kStepImageWrite), "result=1 text=Successful");
-        const auto written = site.tftp.WaitFor("\"written\"");
-        ASSERT_TRUE(written);
-        const size_t at = written->find("\"name\": \"") + 9;
-        EXPECT_EQ(tftptest::ReadFile(site.link.Root() / written->substr(at, written->find('"', at) - at)),
-                  built);
+        EXPECT_EQ(site.Written(), built);
         site.manager.StopThreads();
     });
 }
@@ -665,6 +669,31 @@ TEST(ManagerTransfer, StopDuringATransferIsBounded) {
         const std::string log = capture.Stop();
         EXPECT_NE(log.find("Fail to download firmaware cause : cancelled"), std::string::npos) << log;
         EXPECT_EQ(log.find("thread did not end"), std::string::npos);
+    });
+}
+
+// The transfers go through the capture functions the manager was given: where those cannot open
+// any capture device, the image still arrives, by the socket transport, and the log says why.
+TEST(ManagerTransfer, TransfersUseTheCaptureFunctionsGiven) {
+    nettest::RunInNetns([](nettest::CNetBench& net) {
+        TransferLog capture;
+        RavikNG::PlatformServices services;
+        services.pcap.open_live = [](const char*, int, int, int, char* error) -> pcap_t* {
+            std::snprintf(error, PCAP_ERRBUF_SIZE, "Operation not permitted");
+            return nullptr;
+        };
+        Site site(net, services);
+        ASSERT_TRUE(site.Start());
+        const std::string image = tftptest::RandomBytes(RavikNG::kLPImageSize, 13);
+        const fs::path file = site.link.Work() / "LocalProc.bin";
+        tftptest::WriteFile(file, image);
+        site.manager.BeginLPImageDownload(site.master, RavikNG::NewRequestId(), file.string());
+        EXPECT_EQ(site.Result(2), "result=1 text=Successful");
+        EXPECT_EQ(site.Written(), image);
+        site.manager.StopThreads();
+        const std::string log = capture.Stop();
+        EXPECT_NE(log.find("raw frames unavailable (the capture device cannot be opened)"), std::string::npos)
+            << log;
     });
 }
 

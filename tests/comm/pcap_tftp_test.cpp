@@ -57,7 +57,7 @@ std::string Field(const std::string& line, const std::string& key) {
 // libpcap as it is, but refusing to open any capture device.
 const Ravik2::PcapFunctions* RefusingPcap() {
     static Ravik2::PcapFunctions refusing{};
-    refusing = *Ravik2::SetPcapFunctions(nullptr);
+    refusing = Ravik2::Libpcap();
     refusing.open_live = [](const char*, int, int, int, char* error) -> pcap_t* {
         std::snprintf(error, PCAP_ERRBUF_SIZE, "Operation not permitted");
         return nullptr;
@@ -76,17 +76,15 @@ std::vector<std::string> Frames(tftptest::TftpResponder& responder, const std::s
     return frames;
 }
 
-// Sets up a client for the device as the transfer thread does (with libpcap's functions replaced
-// by pcap when given): the socket transport serves it, the log holds the lines, and an image
+// Sets up a client for the device as the transfer thread does (with libpcap's functions, or pcap
+// when given): the socket transport serves it, the log holds the lines, and an image
 // written through it arrives whole.
 void ExpectSocketsServe(const char* what, const Ravik2::PcapFunctions* pcap, const char* mac, const char* ip,
                         const std::vector<std::string>& logged, tftptest::DeviceLink& device,
                         tftptest::TftpResponder& responder, unsigned seed) {
     SCOPED_TRACE(what);
-    Ravik2::SetPcapFunctions(pcap);
     LogCapture log;
-    auto tftp = Ravik2::CreateTftpClient(0, mac, ip);
-    Ravik2::SetPcapFunctions(nullptr);
+    auto tftp = Ravik2::CreateTftpClient(pcap ? *pcap : Ravik2::Libpcap(), 0, mac, ip);
     ASSERT_NE(dynamic_cast<Ravik2::CWinSocketTFTPClient*>(tftp.get()), nullptr);
     for (const std::string& line : logged) EXPECT_TRUE(log.Contains(line)) << line;
 
@@ -106,7 +104,7 @@ TEST(PcapTftp, FramesOnTheLocalLink) {
         ASSERT_TRUE(device.Link(kNeuron));
         tftptest::TftpResponder responder;
         ASSERT_TRUE(responder.Start(device.Device(), device.Root().string(), {"--capture", "eth0"}));
-        auto tftp = Ravik2::CreateTftpClient(0, kNeuron, kDeviceIp);
+        auto tftp = Ravik2::CreateTftpClient(Ravik2::Libpcap(), 0, kNeuron, kDeviceIp);
         ASSERT_TRUE(tftp);
         ASSERT_NE(dynamic_cast<Ravik2::CWinPcapTFTPClient*>(tftp.get()), nullptr);
         Client client(device.Work(), std::move(tftp));
@@ -162,7 +160,7 @@ TEST(PcapTftp, BeyondTheLinkThroughTheGateway) {
         ASSERT_TRUE(
             routerCapture.Start(router, device.Root().string(), {"--capture", "r0", "--capture-only"}));
 
-        auto tftp = Ravik2::CreateTftpClient(0, kNeuron, "10.9.0.2");
+        auto tftp = Ravik2::CreateTftpClient(Ravik2::Libpcap(), 0, kNeuron, "10.9.0.2");
         ASSERT_TRUE(tftp);
         auto* frames = dynamic_cast<Ravik2::CWinPcapTFTPClient*>(tftp.get());
         ASSERT_NE(frames, nullptr);
@@ -183,7 +181,7 @@ TEST(PcapTftp, BeyondTheLinkThroughTheGateway) {
         // transfer goes over sockets.
         ASSERT_TRUE(net.Home().Ip("route add default via 10.8.0.253 metric 200"));
         LogCapture log;
-        auto sockets = Ravik2::CreateTftpClient(0, kNeuron, "10.9.0.2");
+        auto sockets = Ravik2::CreateTftpClient(Ravik2::Libpcap(), 0, kNeuron, "10.9.0.2");
         EXPECT_NE(dynamic_cast<Ravik2::CWinSocketTFTPClient*>(sockets.get()), nullptr);
         EXPECT_TRUE(
             log.Contains("CWinPcapTFTPClient::SetClient - Error more then one Default Gateway detected"));
@@ -196,7 +194,9 @@ TEST(PcapTftp, BeyondTheLinkThroughTheGateway) {
         ASSERT_TRUE(net.Home().Ip("route del default via 10.8.0.254"));
         ASSERT_TRUE(net.Home().Ip("route add default via 10.8.0.77"));
         LogCapture stopped;
-        EXPECT_EQ(Ravik2::CreateTftpClient(0, kNeuron, "10.9.0.2", 69, [] { return true; }), nullptr);
+        EXPECT_EQ(
+            Ravik2::CreateTftpClient(Ravik2::Libpcap(), 0, kNeuron, "10.9.0.2", 69, [] { return true; }),
+            nullptr);
         EXPECT_TRUE(stopped.Contains("CWinPcapTFTPClient::SetClient - cancelled"));
         EXPECT_FALSE(stopped.Contains("Error Default Gateway not detected"));
     });
@@ -293,7 +293,7 @@ TEST(PcapTftp, NoFramesOntoLinksThatAreNotEthernet) {
         ASSERT_TRUE(net.Home().Ip("addr add 10.5.0.1/24 dev tun0"));
         ASSERT_TRUE(net.Home().Ip("link set tun0 up"));
         LogCapture log;
-        auto tftp = Ravik2::CreateTftpClient(0, kNeuron, "10.5.0.2");
+        auto tftp = Ravik2::CreateTftpClient(Ravik2::Libpcap(), 0, kNeuron, "10.5.0.2");
         EXPECT_NE(dynamic_cast<Ravik2::CWinSocketTFTPClient*>(tftp.get()), nullptr);
         EXPECT_TRUE(log.Contains("CWinPcapTFTPClient::OpenPcapSocket - tun0 is no Ethernet link"));
         EXPECT_TRUE(

@@ -81,6 +81,13 @@ protected:
 
     CCache store;
     const testsupport::CStoreBuilder make{store};
+    // A computer without adapters: what a form checks of an address rests on what was typed,
+    // whatever network the test runs in.
+    const RavikNG::MasterNetwork offline = [] {
+        RavikNG::MasterNetwork network;
+        network.adapters = [] { return std::vector<RavikNG::MasterNetwork::Adapter>{}; };
+        return network;
+    }();
 };
 
 using testsupport::RunModal;

@@ -19,7 +19,7 @@ TEST_F(ParamForm, EachTypeShowsItsControls) {
     for (const ViewCase& c : ViewCases()) {
         SCOPED_TRACE(c.name);
         const uint32_t id = Make(c.type, {{"Name", "D"}, {"IsReader", c.isReader}});
-        const DeviceView v = CDeviceParamForm(store).Load(id).view;
+        const DeviceView v = CDeviceParamForm(store, offline).Load(id).view;
         EXPECT_EQ(v.rssi, c.rssi);
         EXPECT_EQ(v.buzzer, c.buzzer);
         EXPECT_EQ(v.sensitivity, c.sensitivity);
@@ -38,7 +38,7 @@ TEST_F(ParamForm, EachTypeShowsItsControls) {
 }
 
 TEST_F(ParamForm, OpeningAndResults) {
-    CDeviceParamForm form(store);
+    CDeviceParamForm form(store, offline);
     for (const OpenCase& c : OpenCases()) {
         SCOPED_TRACE(c.name);
         const uint32_t id = MakeCase(make, c);
@@ -90,7 +90,7 @@ TEST_F(ParamForm, OkChecksInOrder) {
         {"a port above 16 bits", "Door", "0", "65536", IDS_PORT_INVALID, kFieldPort},
         {"trailing letters", "Door", "5x", "0", IDS_NUMBER_UNREADABLE, kFieldRssi},
     };
-    CDeviceParamForm form(store);
+    CDeviceParamForm form(store, offline);
     const uint32_t id =
         Make(Type::RfReader, {{"Name", "Gate"}, {"Neuron", "0012AB34CD56"}, {"UseDhcp", "1"}});
     for (const Case& c : cases) {
@@ -215,7 +215,7 @@ TEST_F(ParamForm, IdsAndAddressesNoDeviceCanHave) {
          "Event Server Port: please enter a number from 1 to 65535 while Set Event Server is on."},
         {"port 0 with the event server off", true, {{&R::port, "0"}}, false, false, 0, -1},
     };
-    CDeviceParamForm form(store);
+    CDeviceParamForm form(store, offline);
     const uint32_t master = Make(Type::RfReader, {{"Name", "Gate"},
                                                   {"Neuron", "0012AB34CD56"},
                                                   {"IpAdress", "10.77.68.5"},
@@ -273,7 +273,7 @@ TEST_F(ParamForm, AnEventServerNeverSetNeedsNoPortToRename) {
         {"reader ticked without a port", false, "0", nullptr, false, true, IDS_EVENT_PORT_NONE},
         {"reader renamed", false, "0", nullptr, false, false, 0, "0", "0"},
     };
-    CDeviceParamForm form(store);
+    CDeviceParamForm form(store, offline);
     int neuron = 0x10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,7 +309,7 @@ TEST_F(ParamForm, AnEventServerNeverSetNeedsNoPortToRename) {
 // Two bus devices whose ids differ only above their last 24 bits would be one device in the
 // master's image: the second is refused, naming the first, whichever master each is on.
 TEST_F(ParamForm, AnIdWhoseLast24BitsAnotherBusDeviceHasIsRefused) {
-    CDeviceParamForm form(store);
+    CDeviceParamForm form(store, offline);
     const uint32_t north = Make(Type::RfReader, {{"Name", "North"}, {"Neuron", "0012AB34CD56"}});
     const uint32_t south = Make(Type::RfReader, {{"Name", "South"}, {"Neuron", "0012AB34CD57"}});
     Make(Type::RfSlave, {{"Name", "Door"}, {"Neuron", "000000ABCDEF"}, {"MasterId", std::to_string(north)}});
@@ -336,7 +336,7 @@ TEST_F(ParamForm, AnIdWhoseLast24BitsAnotherBusDeviceHasIsRefused) {
 }
 
 TEST_F(ParamForm, DuplicateIdIsNamedAndOkGoesOn) {
-    CDeviceParamForm form(store);
+    CDeviceParamForm form(store, offline);
     Make(Type::RfSlave, {{"Name", "Other"}, {"Neuron", "000000A1B2C3"}});
     const uint32_t id = Make(Type::RfSlave, {{"Name", "Mine"}, {"Neuron", "000000000001"}});
     DeviceParamRow row = form.Load(id);
@@ -350,7 +350,7 @@ TEST_F(ParamForm, DuplicateIdIsNamedAndOkGoesOn) {
 
 // "MasterId" is written only by an OK that passes every check, and only from an enabled list.
 TEST_F(ParamForm, MasterIdWrittenOnlyByAPassingOk) {
-    CDeviceParamForm form(store);
+    CDeviceParamForm form(store, offline);
     const uint32_t first = Make(Type::RfReader, {{"Name", "First"}});
     Make(Type::RfReader);  // no name: not listed
     const uint32_t second = Make(Type::RfReader, {{"Name", "Second"}});
@@ -394,7 +394,7 @@ TEST_F(ParamForm, MasterIdWrittenOnlyByAPassingOk) {
 TEST_F(ParamForm, ABusyStoreRefusesAndWritesNothing) {
     const uint32_t master =
         Make(Type::RfReader, {{"Name", "M"}, {"Neuron", "0012AB34CD56"}, {"IpAdress", "10.1.0.2"}});
-    CDeviceParamForm form(store);
+    CDeviceParamForm form(store, offline);
     DeviceParamRow row = form.Load(master);
     row.name = "Renamed";
     std::string before;
@@ -418,7 +418,7 @@ TEST_F(ParamForm, ABusyStoreRefusesAndWritesNothing) {
 // A slave moved to another master: OK names the old master's rules and actions that use it and
 // asks; No leaves everything, Yes moves it and takes it out of them (the new master's stay).
 TEST_F(ParamForm, MovingASlaveAsksAndTakesItOutOfTheOldMastersRules) {
-    CDeviceParamForm form(store);
+    CDeviceParamForm form(store, offline);
     const uint32_t first = Make(Type::RfReader, {{"Name", "First"}});
     const uint32_t second = Make(Type::RfReader, {{"Name", "Second"}});
     const uint32_t slave = Make(

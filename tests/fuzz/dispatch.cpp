@@ -174,13 +174,11 @@ struct CReadingSink : RavikNG::INoticeSink {
     void StatusText(const std::string&) override {}
 };
 
-std::time_t FixedClock() {
-    return 1709644029;
-}
-
-// A network of one adapter where adding an ARP entry does nothing.
-const RavikNG::MasterNetwork& Network() {
-    static const RavikNG::MasterNetwork network{
+// A fixed clock and a network of one adapter where adding an ARP entry does nothing.
+RavikNG::PlatformServices FixedMachine() {
+    RavikNG::PlatformServices services;
+    services.clock = [] { return std::time_t{1709644029}; };
+    services.network = {
         [] {
             return std::vector<RavikNG::MasterNetwork::Adapter>{{"192.0.2.1", "255.255.255.0"}};
         },
@@ -190,7 +188,7 @@ const RavikNG::MasterNetwork& Network() {
             name = "corvel-fuzz";
             return true;
         }};
-    return network;
+    return services;
 }
 
 // Fills the empty store with the installation; returns the device ids in the rows' order.
@@ -242,8 +240,6 @@ void Receive(RavikNG::CReaderManager& manager, CReadingSink& sink, const uint8_t
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    RavikNG::SetDeviceClock(&FixedClock);
-    RavikNG::SetMasterNetwork(&Network());
     RavikNG::ResetRequestCounter();
     std::vector<uint32_t> devices;
     CFuzzStore& installation = Installation(devices);
@@ -251,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The device types, as the manager's start registers them (a restore makes the store afresh).
     for (const char* type : Ravik2::kDeviceTypeNames) store.AddTypeName(type);
     uint32_t now = 1000;
-    auto manager = std::make_unique<RavikNG::CReaderManager>(store);
+    auto manager = std::make_unique<RavikNG::CReaderManager>(store, FixedMachine());
     manager->SetClock([&now] { return now; });
     CReadingSink sink(store, devices);
     manager->SetNotifyWindow(&sink);
@@ -298,7 +294,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     manager->SetNotifyWindow(nullptr);
     manager.reset();
-    RavikNG::SetMasterNetwork(nullptr);
     installation.RestoreIfChanged();
     return 0;
 }
