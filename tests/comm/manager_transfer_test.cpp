@@ -688,7 +688,7 @@ TEST(ManagerTransfer, TransfersUseTheCaptureFunctionsGiven) {
         const fs::path file = site.link.Work() / "LocalProc.bin";
         tftptest::WriteFile(file, image);
         site.manager.BeginLPImageDownload(site.master, RavikNG::NewRequestId(), file.string());
-        EXPECT_EQ(site.Result(2), "result=1 text=Successful");
+        EXPECT_EQ(site.Result(RavikNG::kStepImageWrite), "result=1 text=Successful");
         EXPECT_EQ(site.Written(), image);
         site.manager.StopThreads();
         const std::string log = capture.Stop();
