@@ -16,7 +16,7 @@
 #include "core/cache.h"
 #include "core/debugout.h"
 #include "core/tracefold.h"
-#include "core/utils.h"
+#include "core/hextext.h"
 #include "sheet_fixture.h"
 #include "support/store_reader.h"
 

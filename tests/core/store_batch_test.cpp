@@ -9,7 +9,7 @@
 
 #include "core/cache.h"
 #include "core/records.h"
-#include "core/utils.h"
+#include "core/hextext.h"
 #include "store_util.h"
 
 namespace {
