@@ -1,7 +1,7 @@
 // What a rules import keeps of the records it replaces, so that a round trip (build, import
 // into the same store, build) gives the store back as it was where the image means the same:
-// the names of rules and actions, the badge groups rules name, and no message where the rule
-// had none.
+// the names of rules and actions, the badge and device groups rules name, and no message where
+// the rule had none; and the question before it replaces what the image means otherwise.
 #include <cstring>
 #include <set>
 #include <string>
