@@ -78,42 +78,34 @@ bool CEspaLocalProcDB::Fail(std::string& errorText, const std::string& text) {
 }
 
 std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) {
-    m_masterId = masterId;
-    // The build reads the store under one lock, so it sees one state of it and no read of a
-    // list can fail half-way and leave a table short.
-    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-    if (!lock.IsLocked()) {
-        Fail(errorText, GetResourceString(IDS_BUILD_STORE_BUSY));
-        return {};
-    }
-    if (!m_cache.Exists(masterId)) {
-        Fail(errorText, GetResourceString(IDS_INVALID_MASTER));
-        return {};
-    }
-    TraceObject(m_cache, masterId, "Starting to Build LP image");
-    m_image->header.magic = kImageMagic;
-    if (std::string refusal = WriteHolidays(); !refusal.empty()) {
-        Fail(errorText, refusal);
-        return {};
-    }
-
-    BuildContext build(errorText);
-    if (!AssignGroupBits(build) || !WriteDevices(build)) return {};
-    WriteTimeFrames(build);
-    build.names.emplace(m_cache, &DeviceKey);
-    build.refs.emplace(m_cache, masterId, true);
-    if (!WriteRules(build) || !WriteBadges(build) || !WriteInputs(build) || !WritePagers(build)) return {};
-    // A device entry's values that no rule's refusal named (one names the rule as well).
-    if (build.badEntry != 0) {
-        Fail(errorText, DeviceEntryRefusal(m_cache, build.badEntry));
-        return {};
-    }
-
+    if (!Build(masterId, errorText)) return {};
     std::string failure;
     std::string path = SaveBuiltImage(m_cache, masterId, m_folder,
                                       {kImageFile, m_image.get(), sizeof(EspaLPImage), "ESPALP"}, failure);
     if (path.empty()) Fail(errorText, failure);
     return path;
+}
+
+bool CEspaLocalProcDB::Build(uint32_t masterId, std::string& errorText) {
+    m_masterId = masterId;
+    // The build reads the store under one lock, so it sees one state of it and no read of a
+    // list can fail half-way and leave a table short.
+    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+    if (!lock.IsLocked()) return Fail(errorText, GetResourceString(IDS_BUILD_STORE_BUSY));
+    if (!m_cache.Exists(masterId)) return Fail(errorText, GetResourceString(IDS_INVALID_MASTER));
+    TraceObject(m_cache, masterId, "Starting to Build LP image");
+    m_image->header.magic = kImageMagic;
+    if (std::string refusal = WriteHolidays(); !refusal.empty()) return Fail(errorText, refusal);
+
+    BuildContext build(errorText);
+    if (!AssignGroupBits(build) || !WriteDevices(build)) return false;
+    WriteTimeFrames(build);
+    build.names.emplace(m_cache, &DeviceKey);
+    build.refs.emplace(m_cache, masterId, true);
+    if (!WriteRules(build) || !WriteBadges(build) || !WriteInputs(build) || !WritePagers(build)) return false;
+    // A device entry's values that no rule's refusal named (one names the rule as well).
+    if (build.badEntry != 0) return Fail(errorText, DeviceEntryRefusal(m_cache, build.badEntry));
+    return true;
 }
 
 bool CEspaLocalProcDB::AssignGroupBits(BuildContext& build) {

@@ -98,7 +98,6 @@ protected:
     // what the image means), or the changes, one text line per stored record.
     struct RulesPlan {
         bool same = false;
-        bool busy = false;  // the store lock was not had: the import stops, nothing changed
         std::vector<std::string> changes;
     };
 
@@ -114,8 +113,9 @@ protected:
     // Why the store cannot take what the import would bring in (an id of the image that a
     // record of another kind holds), as the text to show; empty when it can. Changes nothing.
     virtual std::string CheckHolders(bool importRules, bool importBadges) = 0;
-    // The plan of a rules import (with the badges or without); changes nothing. By default
-    // the import cannot tell: it replaces the rules without a list.
+    // The plan of a rules import (with the badges or without), made under the store lock;
+    // changes nothing. By default the import cannot tell: it replaces the rules without a
+    // list.
     virtual RulesPlan PlanRules(bool withBadges);
     virtual void ImportBadges(int importBadgeNames) = 0;
     // The image's trigger count, at most the 32 slots.
@@ -359,6 +359,7 @@ private:
     bool Prepare(bool importRules) override;
     std::string CheckImage() const override;
     std::string CheckHolders(bool importRules, bool importBadges) override;
+    RulesPlan PlanRules(bool withBadges) override;
     void ImportBadges(int importBadgeNames) override;
     int RuleCount() const override;
     void ImportRules() override;

@@ -97,10 +97,15 @@ bool CImageImport::PlanAndConfirm(bool withBadges, bool& replaceRules) {
     // when the operator says No.
     std::string before;
     if (withBadges) m_cache.Serialize(before);
-    const RulesPlan plan = PlanRules(withBadges);
-    if (plan.busy) {
-        TraceObject(m_cache, m_master, "Import refused: the store lock was not had\n");
-        return false;
+    RulesPlan plan;
+    {
+        // One state of the store for the whole plan; not held while the operator is asked.
+        CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+        if (!lock.IsLocked()) {
+            TraceObject(m_cache, m_master, "Import refused: the store lock was not had\n");
+            return false;
+        }
+        plan = PlanRules(withBadges);
     }
     replaceRules = !plan.same;
     if (replaceRules && withBadges && !ConfirmChanges(plan.changes)) {

@@ -1,8 +1,9 @@
-// What a rules import of an RF reader master's image would change of the records the store
+// What a rules import of a master's image would change of the records the store
 // holds for the master, found before anything changes. The store's own image of the master
 // (built now, not saved) is what the store means: where the image to import is that image,
-// the import changes nothing; else each stored rule, action and device group whose slot the
-// image fills otherwise is listed with what it becomes, so the operator is asked first.
+// the import changes nothing; else (an RF reader master's image) each stored rule, action and
+// device group whose slot the image fills otherwise is listed with what it becomes, so the
+// operator is asked first.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -12,10 +13,10 @@
 #include <vector>
 
 #include "core/cache.h"
-#include "core/lock.h"
 #include "core/records.h"
 #include "core/storeread.h"
 #include "core/texts.h"
+#include "image/espalocalprocdb.h"
 #include "image/events.h"
 #include "image/import.h"
 #include "image/localprocdb.h"
@@ -24,29 +25,43 @@ namespace Ravik2 {
 
 namespace {
 
+// The time-zone masks of an image's rules and actions (pagers for the ESPA layout).
+std::vector<uint16_t*> ZoneMasks(LPImage& image) {
+    std::vector<uint16_t*> masks;
+    for (TriggerRecord& t : image.triggers) masks.push_back(&t.timeZoneMask);
+    for (ActionRecord& a : image.actions) masks.push_back(&a.timeZoneMask);
+    return masks;
+}
+std::vector<uint16_t*> ZoneMasks(EspaLPImage& image) {
+    std::vector<uint16_t*> masks;
+    for (TriggerRecord& t : image.triggers) masks.push_back(&t.timeZoneMask);
+    for (PagerRecord& p : image.pagers) masks.push_back(&p.timeZoneMask);
+    return masks;
+}
+
 // The image without what the import takes from the store instead: the holiday bitmap (built
 // for a year; the import only adds holidays) and the names of device and input entries (the
-// import renames no stored device); and its time frames in slots by the order of their values
-// (equal frames share one), the masks renumbered, since the slot a frame gets depends on the
-// store's order of time frames, not on what the rules mean.
-void Canonical(LPImage& image) {
+// import renames no stored device); and its time frames from slot `first` on in slots by the
+// order of their values (equal frames share one), the masks renumbered, since the slot a frame
+// gets depends on the store's order of time frames, not on what the rules mean.
+template <class Image>
+void Canonical(Image& image, int first) {
     std::memset(image.header.holidays, 0, sizeof image.header.holidays);
     for (DeviceRecord& d : image.devices) std::memset(d.name, 0, sizeof d.name);
     TimeZoneRecord* zones = image.header.timeZones;
     const auto value = [&](int k) { return uint64_t{zones[k].startAndDays} << 32 | zones[k].endAndHolidays; };
-    std::vector<uint16_t*> masks;
-    for (TriggerRecord& t : image.triggers) masks.push_back(&t.timeZoneMask);
-    for (ActionRecord& a : image.actions) masks.push_back(&a.timeZoneMask);
+    const std::vector<uint16_t*> masks = ZoneMasks(image);
     uint32_t named = 0;
     for (const uint16_t* mask : masks)
         if (*mask != kTimeZoneAlways) named |= *mask;
     std::map<uint64_t, int> slots;  // value -> its new slot
-    for (int k = 0; k < kTimeZoneSlots; ++k)
+    for (int k = first; k < kTimeZoneSlots; ++k)
         if (named >> k & 1u) slots.emplace(value(k), 0);
-    int next = 0;
+    int next = first;
     for (auto& entry : slots) entry.second = next++;
     int remap[kTimeZoneSlots];
-    for (int k = 0; k < kTimeZoneSlots; ++k) remap[k] = (named >> k & 1u) ? slots.at(value(k)) : -1;
+    for (int k = 0; k < kTimeZoneSlots; ++k)
+        remap[k] = k < first ? k : (named >> k & 1u) ? slots.at(value(k)) : -1;
     for (uint16_t* mask : masks) {
         if (*mask == kTimeZoneAlways) continue;
         uint32_t out = 0;
@@ -54,8 +69,23 @@ void Canonical(LPImage& image) {
             if ((*mask >> k & 1u) && remap[k] >= 0) out |= 1u << remap[k];
         *mask = static_cast<uint16_t>(out);
     }
-    for (int k = 0; k < kTimeZoneSlots; ++k) zones[k] = TimeZoneRecord{};
+    for (int k = first; k < kTimeZoneSlots; ++k) zones[k] = TimeZoneRecord{};
     for (const auto& [v, slot] : slots) zones[slot] = TimeZoneRecord{uint32_t(v >> 32), uint32_t(v)};
+}
+
+// Whether the store builds the image the import holds (both made canonical); false when the
+// store refuses the build. stored is the store's image, made canonical.
+template <class Builder, class Image>
+bool StoreBuilds(CCache& cache, uint32_t master, const Image& held, int first, std::unique_ptr<Image>& stored,
+                 std::unique_ptr<Image>& image) {
+    Builder builder(cache);
+    std::string error;
+    if (!builder.Build(master, error)) return false;
+    stored = std::make_unique<Image>(builder.GetImage());
+    image = std::make_unique<Image>(held);
+    Canonical(*stored, first);
+    Canonical(*image, first);
+    return std::memcmp(stored.get(), image.get(), sizeof(Image)) == 0;
 }
 
 // The ids of the badges of a rule slot, in order.
@@ -128,30 +158,26 @@ std::string Quoted(CCache& cache, uint32_t id) {
 
 CImageImport::RulesPlan CLocalProcImport::PlanRules(bool withBadges) {
     RulesPlan plan;
-    // One state of the store for the whole plan.
-    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-    if (!lock.IsLocked()) {
-        plan.busy = true;
-        return plan;
-    }
     // The store's own image of the master; none when the store refuses to build it (then no
     // slot counts as the same).
-    CLocalProcDB builder(m_cache);
-    std::string error;
     std::unique_ptr<LPImage> stored, image;
-    if (builder.Build(m_master, error)) {
-        stored = std::make_unique<LPImage>(builder.GetImage());
-        image = std::make_unique<LPImage>(*m_image);
-        Canonical(*stored);
-        Canonical(*image);
-        plan.same = std::memcmp(stored.get(), image.get(), sizeof(LPImage)) == 0;
-        if (plan.same) return plan;
-    }
+    plan.same = StoreBuilds<CLocalProcDB>(m_cache, m_master, *m_image, 0, stored, image);
+    if (plan.same) return plan;
     const auto sameRule = [&](int k) { return stored && withBadges && SameRule(*stored, *image, k); };
     const auto sameAction = [&](int a) { return stored && SameAction(*stored, *image, a); };
     ListRuleChanges(plan, withBadges, sameRule);
     ListActionChanges(plan, sameAction);
     ListGroupChanges(plan);
+    return plan;
+}
+
+CImageImport::RulesPlan CEspaLocalProcImport::PlanRules(bool) {
+    // An ESPA import has no badges of its own to ask about: it only keeps what the store
+    // already means.
+    RulesPlan plan;
+    std::unique_ptr<EspaLPImage> stored, image;
+    // Slot 0 holds the interface's built-in all-day frame.
+    plan.same = StoreBuilds<CEspaLocalProcDB>(m_cache, m_master, *m_image, 1, stored, image);
     return plan;
 }
 

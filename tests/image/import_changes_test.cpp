@@ -3,6 +3,7 @@
 // import with badges and rules lists the stored records it would change and changes nothing
 // on No.
 #include "core/texts.h"
+#include "image/espalocalprocdb.h"
 #include "image/events.h"
 #include "image/localprocdb.h"
 #include "import_fixture.h"
@@ -140,6 +141,31 @@ TEST_F(ImportChanges, AReplacedRuleNamesTheSameDeviceGroupAgain) {
     EXPECT_EQ(Field(doors, Key::Name), "Doors");
     EXPECT_EQ(Ids(rules[0], Key::Objects), CDWordArray{staff});
     EXPECT_TRUE(BuildBytes<CLocalProcDB>(rfMaster) == image);
+}
+
+// An ESPA interface's own image imported back changes nothing either, its time frames in
+// another order than the store's included.
+TEST_F(ImportTest, AnEspaImageTheStoreStillMeansChangesNothing) {
+    const uint32_t pager = MakeRecord(RecordType::Pager, 0x1234, "Nurse");
+    const auto zone = [](const char* name, const char* start) {
+        const uint32_t id = MakeRecord(RecordType::TimeZone, 0, name);
+        g_Cache.SetString(id, Key::TimeStart, start);
+        g_Cache.SetString(id, Key::TimeEnd, "86000");
+        return id;
+    };
+    const uint32_t late = zone("Late", "7200"), early = zone("Early", "3600");
+    const uint32_t rule = MakeRecord(RecordType::EspaTrigger, 0, "Trouble");
+    g_Cache.SetULong(rule, Key::Master, espaMaster);
+    g_Cache.SetString(rule, Key::Event, std::to_string(EVENT_TROUBLE));
+    g_Cache.SetString(rule, Key::EventData, "254");
+    g_Cache.SetString(rule, Key::Devices, "4294967295");
+    g_Cache.SetIdList(rule, Key::TimeZone, {late, early});
+    g_Cache.SetIdList(rule, Key::EspaPagers, {pager});
+    const std::vector<uint8_t> image = BuildBytes<CEspaLocalProcDB>(espaMaster);
+    const std::string before = StoreText();
+    ASSERT_TRUE(ImportEspa(*reinterpret_cast<const EspaLPImage*>(image.data()), 1, 0, 0));
+    EXPECT_EQ(StoreText(), before);
+    EXPECT_TRUE(prompts.questions.empty());
 }
 
 }  // namespace
