@@ -56,6 +56,10 @@ void IShellPrompter::ShowMessage(const std::string& text, Ravik2::PromptIcon ico
     MessageBox(text, std::string(), BoxButtons::Ok, boxIcon);
 }
 
+bool IShellPrompter::Ask(const std::string& question) {
+    return MessageBox(question, std::string(), BoxButtons::YesNo, BoxIcon::Question) == IDYES;
+}
+
 int IShellPrompter::MessageBoxUtf8(const std::string& text, const std::string& caption, BoxButtons buttons,
                                    BoxIcon icon) {
     std::string narrow;

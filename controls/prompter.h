@@ -39,8 +39,10 @@ public:
     virtual int MessageBoxUtf8(const std::string& text, const std::string& caption, BoxButtons buttons,
                                BoxIcon icon);
 
-    // The import's boxes: OK only, under the program's name.
+    // The import's boxes: OK only, under the program's name; its questions: Yes/No with the
+    // question icon.
     void ShowMessage(const std::string& text, Ravik2::PromptIcon icon) override;
+    bool Ask(const std::string& question) override;
 };
 
 // Message boxes (QMessageBox), file dialogs (QFileDialog) and the browser (QDesktopServices),

@@ -136,10 +136,8 @@ void CImportWizard::DoImport() {
     if (m_importing) return;  // a press while the importer runs starts nothing
     if (const Forms::Refusal refusal = m_form.Check(m_row))
         return Controls::ShowRefusal(m_context.prompter, refusal);
-    const auto ask = [this](const std::string& question) {
-        return m_context.prompter.MessageBox(question, {}, Controls::BoxButtons::YesNo,
-                                             Controls::BoxIcon::Question) == Controls::IDYES;
-    };
+    // The importer asks its own question (what it would change of the store) the same way.
+    const auto ask = [this](const std::string& question) { return m_context.prompter.Ask(question); };
     if (!CImportForm::Confirm(m_row, ask)) return;
     m_log->clear();
     m_logLabel->show();

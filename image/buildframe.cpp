@@ -16,37 +16,30 @@ bool BuildContext::Fail(const std::string& text) {
     return false;
 }
 
-std::string RunBuild(CCache& cache, uint32_t master, const std::string& folder, BuildContext& build,
-                     const BuildSteps& steps) {
+bool BuildTables(CCache& cache, uint32_t master, BuildContext& build, const BuildSteps& steps) {
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
     if (!lock.IsLocked()) {
-        build.Fail(GetResourceString(IDS_BUILD_STORE_BUSY));
-        return {};
+        return build.Fail(GetResourceString(IDS_BUILD_STORE_BUSY));
     }
     if (!cache.Exists(master)) {
-        build.Fail(GetResourceString(IDS_INVALID_MASTER));
-        return {};
+        return build.Fail(GetResourceString(IDS_INVALID_MASTER));
     }
     TraceObject(cache, master, "Starting to Build LP image");
     steps.header.magic = kImageMagic;
-    if (std::string refusal = steps.holidays(); !refusal.empty()) {
-        build.Fail(refusal);
-        return {};
-    }
-    if (std::string refusal = AssignGroupBits(cache, master, build.groups, build.groupBits);
-        !refusal.empty()) {
-        build.Fail(refusal);
-        return {};
-    }
-    if (!steps.tables()) return {};
+    if (std::string refusal = steps.holidays(); !refusal.empty()) return build.Fail(refusal);
+    if (std::string refusal = AssignGroupBits(cache, master, build.groups, build.groupBits); !refusal.empty())
+        return build.Fail(refusal);
+    if (!steps.tables()) return false;
     // A device entry's values that no rule's refusal named (one names the rule as well).
-    if (build.badEntry != 0) {
-        build.Fail(DeviceEntryRefusal(cache, build.badEntry));
-        return {};
-    }
+    if (build.badEntry != 0) return build.Fail(DeviceEntryRefusal(cache, build.badEntry));
+    return true;
+}
+
+std::string SaveImage(CCache& cache, uint32_t master, const std::string& folder, const BuiltImage& image,
+                      const char* kind, std::string& errorText) {
     std::string failure;
-    std::string path = SaveBuiltImage(cache, master, folder, steps.image, failure);
-    if (path.empty()) build.Fail(failure);
+    std::string path = SaveBuiltImage(cache, master, folder, image, failure);
+    if (path.empty()) BuildContext(errorText, kind).Fail(failure);
     return path;
 }
 

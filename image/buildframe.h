@@ -40,15 +40,18 @@ struct BuildSteps {
     ImageHeader& header;                    // its magic is set once the master is known
     std::function<std::string()> holidays;  // writes the holiday bitmap: its refusal, or ""
     std::function<bool()> tables;           // writes the tables after the group bits; false: refused
-    BuiltImage image;                       // what is saved once every table is written
 };
 
-// One build of the master's image: under the store's lock (so the build sees one state of the
-// store and no read of a list can fail half-way and leave a table short), the master checked,
-// the magic and the holidays written, the master's device groups given their bits, the
-// builder's tables written, the device entries checked, and the image saved in the folder. The
-// saved file's path, or "" with build.errorText set (nothing is saved then).
-std::string RunBuild(CCache& cache, uint32_t master, const std::string& folder, BuildContext& build,
-                     const BuildSteps& steps);
+// One build of the master's image into the builder's block: under the store's lock (so the
+// build sees one state of the store and no read of a list can fail half-way and leave a table
+// short), the master checked, the magic and the holidays written, the master's device groups
+// given their bits, the builder's tables written and the device entries checked. False with
+// build.errorText set.
+bool BuildTables(CCache& cache, uint32_t master, BuildContext& build, const BuildSteps& steps);
+
+// Saves a built image in the folder: the saved file's path, or "" with errorText set and traced
+// under kind ("LP", "ESPA LP").
+std::string SaveImage(CCache& cache, uint32_t master, const std::string& folder, const BuiltImage& image,
+                      const char* kind, std::string& errorText);
 
 }  // namespace Ravik2::ImageBuild

@@ -61,6 +61,13 @@ struct CEspaLocalProcDB::BuildContext : ImageBuild::BuildContext {
 };
 
 std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) {
+    if (!Build(masterId, errorText)) return {};
+    return ImageBuild::SaveImage(m_cache, masterId, m_folder,
+                                 {kImageFile, m_image.get(), sizeof(EspaLPImage), "ESPALP"}, "ESPA LP",
+                                 errorText);
+}
+
+bool CEspaLocalProcDB::Build(uint32_t masterId, std::string& errorText) {
     m_masterId = masterId;
     BuildContext build(errorText);
     const auto tables = [&] {
@@ -70,11 +77,8 @@ std::string CEspaLocalProcDB::BuildImage(uint32_t masterId, std::string& errorTe
         build.refs.emplace(m_cache, masterId, true);
         return WriteRules(build) && WriteBadges(build) && WriteInputs(build) && WritePagers(build);
     };
-    return RunBuild(m_cache, masterId, m_folder, build,
-                    {m_image->header,
-                     [this] { return WriteHolidays(); },
-                     tables,
-                     {kImageFile, m_image.get(), sizeof(EspaLPImage), "ESPALP"}});
+    return BuildTables(m_cache, masterId, build,
+                       {m_image->header, [this] { return WriteHolidays(); }, tables});
 }
 
 // Every RF reader master with its slaves.

@@ -80,5 +80,12 @@ constexpr int IDS_IMPORT_UNRESOLVED = 64297;
 // An import refused because the image names another master's device; the "%s" are the id,
 // the device's name and its master's name.
 constexpr int IDS_IMPORT_FOREIGN_DEVICE = 64298;
+// The question before an import changes stored records the image fills otherwise; "%s" is the
+// list, one line per record (IDS_IMPORT_CHANGE, IDS_IMPORT_CHANGE_REMOVED).
+constexpr int IDS_IMPORT_CHANGES = 64307;
+// One record of that list: its kind, its name and what it becomes.
+constexpr int IDS_IMPORT_CHANGE = 64308;
+// One record of that list that the import removes: its kind and its name.
+constexpr int IDS_IMPORT_CHANGE_REMOVED = 64309;
 
 }  // namespace Ravik2

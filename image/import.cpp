@@ -107,19 +107,24 @@ bool CImageImport::Run(uint32_t masterId, int importRules, int importBadges, int
         Refuse(masterId, held);
         return false;
     }
+    bool replaceRules = importRules != 0;
+    if (replaceRules && !PlanAndConfirm(importBadges != 0, replaceRules)) return false;
     m_window = window;
     m_ruleBase = "Rule[" + ShortMasterId() + "]";
     TraceObject(m_cache, m_master,
                 "Starting to import data from image. Import Rules is %d , Import badges is %d , import badge "
                 "names %d\n",
                 importRules, importBadges, importBadgeNames);
-    if (!Prepare(importRules != 0)) return false;
+    if (!Prepare(replaceRules)) return false;
     if (importBadges) ImportBadges(importBadgeNames);
     Report(FormatCounts(GetResourceString(IDS_IMPORT_HOLIDAYS), {ReadHolidays()}));
     // The image has no action count: the text shows the number of rules.
     Report(FormatCounts(GetResourceString(IDS_IMPORT_ACTIONS), {RuleCount()}));
     if (!importRules) return true;
-    ImportRules();
+    if (replaceRules) {
+        ImportRules();
+        DropUnnamedGroups();
+    }
     const std::string done = GetResourceString(IDS_IMAGE_IMPORT_DONE);
     Trace("%s\n", done.c_str());
     Progress(done);
@@ -227,35 +232,19 @@ bool CImageImport::DeleteMasterRecords(bool withActions) {
     }
     CDWordArray actions, rules, groups;
     if ((withActions && !m_cache.GetOutputs(m_master, actions)) || !m_cache.GetTriggers(m_master, rules) ||
-        !m_cache.GetGroupDevices(m_master, groups)) {
+        !OwnDeviceGroups(groups)) {
         TraceObject(m_cache, m_master, "Import refused: the master's rules could not be read\n");
         return false;
     }
-
-    // A group that another master's rule or action names stays: it is that master's too.
-    std::unordered_set<uint32_t> shared;
-    for (const char* type : {RecordType::Trigger, RecordType::EspaTrigger, RecordType::Output}) {
-        CDWordArray ids;
-        if (!m_cache.GetIdsOfType(type, ids)) return false;
-        for (uint32_t id : ids) {
-            if (DWord(m_cache, id, Key::Master) == m_master) continue;
-            CDWordArray devices;
-            if (!m_cache.GetIdList(id, Key::Devices, devices)) return false;
-            shared.insert(devices.begin(), devices.end());
-        }
-    }
-    std::erase_if(groups, [&](uint32_t group) { return shared.count(group) != 0; });
-
     NoteBadgeGroups(rules);
     NoteNames(rules, actions);
+    m_oldGroups = groups;
     if (withActions) {
         TraceObject(m_cache, m_master, "Delete master actions %d\n", static_cast<int>(actions.size()));
         for (uint32_t id : actions) m_cache.DeleteObject(id);
     }
     TraceObject(m_cache, m_master, "Delete master triggers  %d\n", static_cast<int>(rules.size()));
     for (uint32_t id : rules) m_cache.DeleteObject(id);
-    TraceObject(m_cache, m_master, "Delete master groups  %d\n", static_cast<int>(groups.size()));
-    for (uint32_t id : groups) m_cache.DeleteObject(id);
     return true;
 }
 

@@ -52,6 +52,18 @@ bool IsDeviceRecordId(CCache& cache, uint32_t id);
 // (its event and event data, named).
 bool IsBuiltMessage(const char* type, const TriggerRecord& t, const TriggerMessage& message);
 
+// Reads of a stored field that add nothing to the record (a getter adds a missing field,
+// empty), so that working out what an import would change, which may be declined, changes
+// nothing: the field's text, number or id list; empty or 0 when it is missing.
+std::string PeekText(CCache& cache, uint32_t id, const char* key);
+int PeekInt(CCache& cache, uint32_t id, const char* key);
+CDWordArray PeekIds(CCache& cache, uint32_t id, const char* key);
+
+// Removes the empty fields that reads added to the store since `before` (its text then): a
+// read adds a missing field, empty, so an import that was declined after its plan read the
+// store leaves the store text as it was.
+void RemoveAddedEmptyFields(CCache& cache, const std::string& before);
+
 // Why no image the builders make could be this block (a damaged image, or one of the other
 // layout): a short text naming the field and its value; empty when the block fits.
 std::string CheckRFImage(const LPImage& image);
@@ -81,6 +93,14 @@ public:
     uint8_t FilterHolidayTypes(int month, int day, uint8_t types) const;
 
 protected:
+    // What a rules import would do to the rules, actions and device groups the store holds
+    // for the master: nothing (same: the store builds this very image, so it already holds
+    // what the image means), or the changes, one text line per stored record.
+    struct RulesPlan {
+        bool same = false;
+        std::vector<std::string> changes;
+    };
+
     // One import: takes the image into block (an RF reader or ESPA image), then runs the
     // phases below in order. False when there is no image or it is not valid.
     bool Run(uint32_t masterId, int importRules, int importBadges, int importBadgeNames,
@@ -93,6 +113,10 @@ protected:
     // Why the store cannot take what the import would bring in (an id of the image that a
     // record of another kind holds), as the text to show; empty when it can. Changes nothing.
     virtual std::string CheckHolders(bool importRules, bool importBadges) = 0;
+    // The plan of a rules import (with the badges or without), made under the store lock;
+    // changes nothing. By default the import cannot tell: it replaces the rules without a
+    // list.
+    virtual RulesPlan PlanRules(bool withBadges);
     virtual void ImportBadges(int importBadgeNames) = 0;
     // The image's trigger count, at most the 32 slots.
     virtual int RuleCount() const = 0;
@@ -104,6 +128,14 @@ protected:
     bool TakeImage(uint32_t masterId, bool espa, uint8_t* block);
     // Shows why an import was refused and traces it for the master.
     void Refuse(uint32_t masterId, const std::string& text);
+    // Before a rules import: the store already holds what an image means that it builds
+    // itself, so its rules, names and groups stay as they are (replaceRules false). Else an
+    // import with badges lists the stored records it would change and asks first. False when
+    // the import stops there (the store lock not had, or No), nothing changed.
+    bool PlanAndConfirm(bool withBadges, bool& replaceRules);
+    // Asks whether the changes may be made (none: yes). False, traced, when the operator says
+    // No; an import without a prompter goes on.
+    bool ConfirmChanges(const std::vector<std::string>& changes);
     void Progress(const std::string& text);
     // Sends a progress text and traces it for the master.
     void Report(const std::string& text);
@@ -131,10 +163,16 @@ protected:
     // name, event, hold time and (but for LF events) event data.
     uint32_t CreateRule(const char* type, const TriggerRecord& trigger, const TriggerMessage& message,
                         uint16_t holdTime);
-    // Removes the master's actions (when withActions), rules and the device groups only its
-    // own rules and actions name.
+    // Removes the master's actions (when withActions) and rules, and notes the device groups
+    // only its own rules and actions name: the import names them again where the image has a
+    // group of the same members, and DropUnnamedGroups removes the others.
     // False, with nothing deleted, when the store lock is not had or a list cannot be read.
     bool DeleteMasterRecords(bool withActions);
+    // The device groups only the master's own rules and actions name (into groups); false
+    // when a list cannot be read. Expects the store lock held or takes it.
+    bool OwnDeviceGroups(CDWordArray& groups);
+    // Removes the noted device groups that no rule or action names after the import.
+    void DropUnnamedGroups();
     // The master's "Neuron" without ":" and cut to its last 4 characters.
     std::string ShortMasterId() const;
     // Writes "Objects" of a rule from the badges collected for its slot: a badge group that
@@ -151,6 +189,14 @@ protected:
     std::string RuleName(const char* type, const TriggerRecord& t, const TriggerMessage& message,
                          uint16_t holdTime);
     std::string ActionName(int slot, const ActionRecord& r);
+    struct OldName;
+    // What a stored rule or action keeps for its name, and whether the image's rule or action
+    // of its slot keeps that name.
+    OldName NoteRule(uint32_t rule);
+    OldName NoteAction(uint32_t action);
+    static bool KeepsName(const OldName& old, const char* type, const TriggerRecord& t,
+                          const TriggerMessage& message, uint16_t holdTime);
+    static bool KeepsName(const OldName& old, const ActionRecord& r);
     void AddToBadgeLists(uint32_t badge, uint32_t ruleMask);
     // A new "Group" with the given members type (and name when not empty) holding members.
     uint32_t CreateGroup(const char* membersType, const std::string& name, const CDWordArray& members);
@@ -190,6 +236,7 @@ protected:
         std::string text;             // the rule's message, the action's duration
     };
     std::vector<OldName> m_oldRules, m_oldActions;  // in slot order
+    CDWordArray m_oldGroups;                        // the master's device groups before
     int m_rulesNamed = 0;
     std::map<std::string, int> m_nameHints;  // base name -> first number worth trying
     uint8_t m_holidayCover[12][32]{};        // types covered by stored holidays, per day
@@ -236,6 +283,12 @@ private:
     bool Prepare(bool importRules) override;
     std::string CheckImage() const override;
     std::string CheckHolders(bool importRules, bool importBadges) override;
+    RulesPlan PlanRules(bool withBadges) override;
+    // The plan's lines for the stored rules, actions and device groups the image fills
+    // otherwise; same tells whether a slot of the image means what the store builds there.
+    void ListRuleChanges(RulesPlan& plan, bool withBadges, const std::function<bool(int slot)>& same);
+    void ListActionChanges(RulesPlan& plan, const std::function<bool(int slot)>& same);
+    void ListGroupChanges(RulesPlan& plan);
     void ImportBadges(int importBadgeNames) override;
     // One badge record of the image into the store (made whole under the store's lock); false
     // when none is stored.
@@ -306,6 +359,7 @@ private:
     bool Prepare(bool importRules) override;
     std::string CheckImage() const override;
     std::string CheckHolders(bool importRules, bool importBadges) override;
+    RulesPlan PlanRules(bool withBadges) override;
     void ImportBadges(int importBadgeNames) override;
     int RuleCount() const override;
     void ImportRules() override;

@@ -15,6 +15,7 @@
 #include "core/texts.h"
 #include "core/trace.h"
 #include "image/events.h"
+#include "image/imagecommon.h"
 #include "image/import.h"
 #include "image/importrefs.h"
 
@@ -60,6 +61,17 @@ uint32_t ExpiryValue(CCache& cache, uint32_t master, uint32_t packed) {
     const std::time_t t = LocalInstant(f);
     if (t <= 0 || t > static_cast<std::time_t>(UINT32_MAX)) return kNoExpiry;
     return static_cast<uint32_t>(t);
+}
+
+// Whether a stored "Expiry" text means the expiry value an image gives: the same instant, or
+// the same local time (an instant of the hour a daylight-saving change repeats), or no expiry
+// (255, or none stored). A badge keeps what it holds then, byte for byte.
+bool SameExpiry(CCache& cache, uint32_t badge, uint32_t expiry) {
+    const uint32_t value =
+        PeekText(cache, badge, Key::Expiry).empty() ? kNoExpiry : DWord(cache, badge, Key::Expiry);
+    if (value == expiry) return true;
+    return value != kNoExpiry && expiry != kNoExpiry &&
+           ImageBuild::PackLocalTime(value) == ImageBuild::PackLocalTime(expiry);
 }
 
 // Milliseconds as the decimal seconds text of "Duration", exactly ("2.5", "5", "0.004").
@@ -176,6 +188,7 @@ bool CLocalProcImport::ImportBadge(const BadgeRecord& record, const std::string&
     if (!LockStore(lock, "CLocalProcImport::ImportBadges")) return false;
     // A record of another kind holding the id was refused before the import began.
     uint32_t badge = FindImageBadge(record.badgeId);
+    const bool stored = badge != 0;
     if (badge == 0) {
         badge = m_cache.CreateRecord(RecordType::Badge);
         if (badge != 0) {
@@ -191,7 +204,7 @@ bool CLocalProcImport::ImportBadge(const BadgeRecord& record, const std::string&
             record.expirySlot < static_cast<uint32_t>(kExpirySlots)
                 ? ExpiryValue(m_cache, m_master, m_image->expiries[record.expirySlot].expiry)
                 : kNoExpiry;
-        m_cache.SetULong(badge, Key::Expiry, expiry);
+        if (!stored || !SameExpiry(m_cache, badge, expiry)) m_cache.SetULong(badge, Key::Expiry, expiry);
         AddToBadgeLists(badge, record.triggerMask);
     }
     return badge != 0;

@@ -29,6 +29,9 @@ class IPrompter {
 public:
     virtual ~IPrompter() = default;
     virtual void ShowMessage(const std::string& text, PromptIcon icon) = 0;
+    // A yes/no question (the import wizard's questions before it changes the store); true for
+    // Yes.
+    virtual bool Ask(const std::string& question) = 0;
 };
 
 // What an import needs of the device manager.

@@ -99,6 +99,12 @@ struct CLocalProcDB::BuildContext : ImageBuild::BuildContext {
 };
 
 std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) {
+    if (!Build(masterId, errorText)) return {};
+    return ImageBuild::SaveImage(m_cache, masterId, m_folder,
+                                 {kImageFile, m_image.get(), sizeof(LPImage), "LP"}, "LP", errorText);
+}
+
+bool CLocalProcDB::Build(uint32_t masterId, std::string& errorText) {
     m_masterId = masterId;
     BuildContext build(errorText);
     const auto tables = [&] {
@@ -110,11 +116,8 @@ std::string CLocalProcDB::BuildImage(uint32_t masterId, std::string& errorText) 
         ResolveRuleActionTargets(build.triggerSlots);
         return WriteBadges(build) && WriteInputs(build);
     };
-    return RunBuild(m_cache, masterId, m_folder, build,
-                    {m_image->header,
-                     [this] { return WriteHolidays(); },
-                     tables,
-                     {kImageFile, m_image.get(), sizeof(LPImage), "LP"}});
+    return BuildTables(m_cache, masterId, build,
+                       {m_image->header, [this] { return WriteHolidays(); }, tables});
 }
 
 // The slaves, then the master itself. A device the group member table has no room for refuses

@@ -32,6 +32,9 @@ public:
     // text with a non-empty error text on any failure (nothing is saved then). One object
     // serves one build.
     std::string BuildImage(uint32_t masterId, std::string& errorText);
+    // Builds the image of the master into this object's block without saving it; false, with
+    // the error text, on any failure.
+    bool Build(uint32_t masterId, std::string& errorText);
 
     // The folder the image is saved in; empty (the default) means "Image" beside the program.
     void SetImageFolder(const std::string& folder) { m_folder = folder; }
@@ -79,7 +82,7 @@ private:
     struct BuildContext;
 
     // The writers of BuildImage, one per table, in the order they run after the group bits
-    // (ImageBuild::RunBuild); each is false when it refuses the build (with build.errorText set).
+    // (ImageBuild::BuildTables); each is false when it refuses the build (with build.errorText set).
     // The device and group member tables.
     bool WriteDevices(BuildContext& build);
     // The time zone table.

@@ -138,7 +138,10 @@ TEST_F(ImportWizard, ImportsAnRfImageLineByLine) {
         Check(*w, 1, true);
         if (badges == 3) Screenshot(w.get(), "import_wizard_rf_before");
         if (badges == 10) w->resize(520, 400);  // a smaller window leaves the log less room
+        // The rule of the 3 badges imported first gets 10: the importer asks first.
+        if (badges == 10) prompter.QueueAnswer(Controls::IDYES);
         w->ImportButton()->click();
+        EXPECT_EQ(prompter.TakeTexts().size(), badges == 10 ? 1u : 0u);
         const std::string n = std::to_string(badges);
         ASSERT_GE(w->lines.size(), 5u);
         EXPECT_EQ(w->lines.front(), "Importing Badges : Total number of badges " + n);
@@ -212,6 +215,37 @@ TEST_F(ImportWizard, IdHeldByAPagerIsRefusedInABox) {
         "The image was not imported: it holds the badge 0000B001, but the pager Night nurse already has "
         "that id. Give that record another id, then import again. Nothing was changed.");
     EXPECT_EQ(StoreText(), before);
+}
+
+// The store's action moved to another port since the image was read: the importer's question,
+// a Yes/No box listing the action and what it becomes, comes through the wizard's prompter.
+// No changes nothing; Yes takes the image. The same image again asks nothing.
+TEST_F(ImportWizard, ChangesToTheStoreAreAskedAboutFirst) {
+    Keep(master, RfSiteImage(3));
+    auto w = Wizard(master);
+    Check(*w, 0, true);
+    Check(*w, 1, true);
+    w->ImportButton()->click();  // the master had no rules: nothing to ask
+    EXPECT_TRUE(prompter.TakeTexts().empty());
+    const uint32_t action = Ravik2::Outputs(g_Cache, master).at(0);
+    g_Cache.SetString(action, "Port", "251");
+    const std::string before = StoreText();
+    const std::string line = "The action \"" + Field(action, "Name") +
+                             "\" becomes action 1 of the image (port 250, activate), under a new name.";
+    for (const int answer : {Controls::IDNO, Controls::IDYES}) {
+        prompter.QueueAnswer(answer);
+        w->ImportButton()->click();
+        ASSERT_EQ(prompter.Calls().size(), 1u);
+        EXPECT_EQ(prompter.Calls()[0].buttons, Controls::BoxButtons::YesNo);
+        EXPECT_EQ(prompter.Calls()[0].icon, BoxIcon::Question);
+        EXPECT_NE(prompter.TakeTexts()[0].find(line), std::string::npos);
+        if (answer == Controls::IDNO) {
+            EXPECT_EQ(StoreText(), before);
+        }
+    }
+    EXPECT_EQ(Field(Ravik2::Outputs(g_Cache, master).at(0), "Port"), "250");
+    w->ImportButton()->click();
+    EXPECT_TRUE(prompter.TakeTexts().empty());
 }
 
 // Every control is found by its name through the accessibility interface.

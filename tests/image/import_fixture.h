@@ -67,11 +67,17 @@ struct CProgressLog : IImportProgress {
     void ImportProgress(const std::string& text) override { texts.push_back(text); }
 };
 
+// Records the boxes and the questions; a question is answered with `answer`.
 struct CPromptLog : IPrompter {
-    std::vector<std::string> texts;
+    std::vector<std::string> texts, questions;
+    bool answer = true;
     void ShowMessage(const std::string& text, PromptIcon icon) override {
         EXPECT_EQ(icon, PromptIcon::Error);
         texts.push_back(text);
+    }
+    bool Ask(const std::string& question) override {
+        questions.push_back(question);
+        return answer;
     }
 };
 

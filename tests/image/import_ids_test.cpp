@@ -3,6 +3,7 @@
 // before anything changes (it would otherwise be left out of the rules without a word).
 #include <functional>
 
+#include "image/espalocalprocdb.h"
 #include "image/events.h"
 #include "image/localprocdb.h"
 #include "import_fixture.h"
@@ -150,7 +151,7 @@ TEST_F(ImportIdsTest, OwnImageBackMatchesIdsByTheirLowBits) {
     EXPECT_EQ(Field(wide, Key::Neuron), "1234FFFFFFFF");
     const CDWordArray rules = RulesOf(rfMaster);
     ASSERT_EQ(rules.size(), 1u);
-    EXPECT_EQ(Ids(rules[0], Key::Objects), (CDWordArray{narrow, wide}));
+    EXPECT_EQ(Ids(rules[0], Key::Objects), (CDWordArray{wide, narrow}));  // the rule as it was
     EXPECT_EQ(Ids(rules[0], Key::Devices), CDWordArray{slave});
     EXPECT_EQ(BuildBytes<CLocalProcDB>(rfMaster), built);
 

@@ -248,8 +248,9 @@ TEST_F(ImportReferences, AnLfRuleGoesToTheLfMasterWithItsLfId) {
 }
 
 // An expiry in the hour that the change back from summer time repeats: both instants of 02:30
-// pack as 02:30, and the import reads that as one instant (the earlier), which packs back to
-// the same bytes; before, the import could move it by an hour.
+// pack as 02:30. A stored badge keeps the instant it holds (the image means it too); a badge
+// the import creates reads it as one instant (the earlier), which packs back to the same bytes;
+// before, the import could move it by an hour.
 TEST_F(ImportReferences, AnExpiryInTheRepeatedHourIsOneInstant) {
     const char* zone = std::getenv("TZ");
     const std::string saved = zone ? zone : "";
@@ -272,8 +273,15 @@ TEST_F(ImportReferences, AnExpiryInTheRepeatedHourIsOneInstant) {
     g_Cache.SetString(rule, Key::Objects, objects);
     const std::vector<uint8_t> first = BuildBytes<CLocalProcDB>(rfMaster);
     ASSERT_TRUE(ImportRF(*reinterpret_cast<const LPImage*>(first.data()), 1, 1, 1));
+    const CDWordArray badges = OfType(RecordType::Badge);
+    ASSERT_EQ(badges.size(), 2u);
+    EXPECT_EQ(Field(badges[0], Key::Expiry), std::to_string(kSummer));
+    EXPECT_EQ(Field(badges[1], Key::Expiry), std::to_string(kWinter));
+    for (uint32_t badge : badges) g_Cache.DeleteObject(badge);
+    ASSERT_TRUE(ImportRF(*reinterpret_cast<const LPImage*>(first.data()), 0, 1, 1));
     for (uint32_t badge : OfType(RecordType::Badge))
         EXPECT_EQ(Field(badge, Key::Expiry), std::to_string(kSummer));
+    g_Cache.SetIdList(rule, Key::Objects, OfType(RecordType::Badge));
     const std::vector<uint8_t> second = BuildBytes<CLocalProcDB>(rfMaster);
     const auto& a = *reinterpret_cast<const LPImage*>(first.data());
     const auto& b = *reinterpret_cast<const LPImage*>(second.data());
@@ -288,8 +296,8 @@ TEST_F(ImportReferences, AnExpiryInTheRepeatedHourIsOneInstant) {
 
 // Build, import into the same store with both categories, build: the bytes are the same, a rule
 // keeps the badge group it named (not the single badge the group holds), rules and actions keep
-// their names, and a rule without a message gets none (not the text the builder writes in its
-// place).
+// their names, a rule without a message gets none (not the text the builder writes in its
+// place), and the store is as it was.
 TEST_F(ImportReferences, ARoundTripKeepsBadgeGroupsAndAddsNoMessage) {
     const uint32_t badge = MakeRecord(RecordType::Badge, 0xB1, "Anna");
     const uint32_t group = g_Cache.CreateRecord(RecordType::Group);
@@ -300,13 +308,15 @@ TEST_F(ImportReferences, ARoundTripKeepsBadgeGroupsAndAddsNoMessage) {
     g_Cache.SetString(rule, Key::Name, "Button rule");
     g_Cache.SetString(ActionsOf(rfMaster).at(0), Key::Name, "Open door");
     const std::vector<uint8_t> first = BuildBytes<CLocalProcDB>(rfMaster);
+    const std::string built = StoreText();
     ASSERT_TRUE(ImportRF(*reinterpret_cast<const LPImage*>(first.data()), 1, 1, 1));
+    EXPECT_EQ(StoreText(), built);
     const CDWordArray rules = RulesOf(rfMaster);
     ASSERT_EQ(rules.size(), 3u);
     EXPECT_EQ(Ids(rules[0], Key::Objects), CDWordArray{group});
     EXPECT_EQ(Field(rules[0], Key::Name), "Button rule");
     EXPECT_EQ(Field(ActionsOf(rfMaster).at(0), Key::Name), "Open door");
-    for (uint32_t r : rules) EXPECT_FALSE(g_Cache.HasField(r, Key::DisplayMsg)) << r;
+    for (uint32_t r : rules) EXPECT_EQ(Field(r, Key::DisplayMsg), "") << r;
     EXPECT_TRUE(BuildBytes<CLocalProcDB>(rfMaster) == first);
 }
 

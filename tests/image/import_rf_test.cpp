@@ -80,7 +80,7 @@ TEST_F(ImportTest, BadgesCreatedRenamedOnlyOnRequestWithExpiry) {
 
     ASSERT_TRUE(ImportRF(*image, 0, 1, 0));
     EXPECT_EQ(Field(known, Key::Name), "Kept");
-    EXPECT_EQ(Field(known, Key::Expiry), "255");
+    EXPECT_EQ(Field(known, Key::Expiry), "");  // it had none, which is what the image means
     const uint32_t created = g_Cache.FindByNeuron(0x9000000Au);
     ASSERT_NE(created, 0u);
     EXPECT_EQ(Field(created, Key::Neuron), "00009000000A");

@@ -23,9 +23,19 @@ struct CPrintProgress : IImportProgress {
     void ImportProgress(const std::string& text) override { std::cout << text << "\n"; }
 };
 
+// Keeps the last box's text. A question (what the import would change of the store) goes to
+// the standard output and is answered Yes, as the command imports rules without the wizard's
+// question; with CORVEL_IMPORT_ANSWER=no it is answered No.
 struct CPrintPrompter : IPrompter {
     std::string last;
     void ShowMessage(const std::string& text, PromptIcon) override { last = text; }
+    bool Ask(const std::string& question) override {
+        std::cout << question << "\n";
+        const char* answer = std::getenv("CORVEL_IMPORT_ANSWER");
+        if (answer == nullptr || std::string(answer) != "no") return true;
+        last = "import declined: nothing was changed";
+        return false;
+    }
 };
 
 int ImportImageCommand(const testkit::Args& args) {
