@@ -137,8 +137,7 @@ void CImportWizard::DoImport() {
     if (const Forms::Refusal refusal = m_form.Check(m_row))
         return Controls::ShowRefusal(m_context.prompter, refusal);
     const auto ask = [this](const std::string& question) {
-        return m_context.prompter.MessageBox(question, {}, Controls::BoxButtons::YesNo,
-                                             Controls::BoxIcon::Question) == Controls::IDYES;
+        return Controls::Confirm(m_context.prompter, question, {}, Controls::BoxIcon::Question);
     };
     if (!CImportForm::Confirm(m_row, ask)) return;
     m_log->clear();
