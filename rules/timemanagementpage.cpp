@@ -283,9 +283,7 @@ void CTimeManagementPage::OnDeleteHoliday() {
 }
 
 bool CTimeManagementPage::RemoveRow(CListCtrlEx& grid, int row) {
-    // The record goes without its cascade: rules and actions keep the id in their lists.
-    const uint32_t record = grid.GetItemData(row);
-    if (!m_store.RemoveObject(record) && m_store.Exists(record)) {
+    if (!TimeForm::RemoveTimeRecord(m_store, grid.GetItemData(row))) {
         Controls::ShowRefusal(m_prompter, Forms::StoreBusy());
         return false;
     }

@@ -250,6 +250,7 @@ TEST_F(TimePage, WhenTheOpenersListCannotBeReadOkHandsBackNothing) {
 // on OK tell the same busy text with the same icon.
 TEST_F(TimePage, ABusyStoreIsToldAlikeByThePageAndItsGrid) {
     Frame("A");
+    const uint32_t holiday = Make(RecordType::Holiday, {{Key::Name, "Easter"}});
     const struct {
         const char* name;
         std::function<void()> act;
@@ -257,6 +258,11 @@ TEST_F(TimePage, ABusyStoreIsToldAlikeByThePageAndItsGrid) {
         {"add a time frame", [&] { Click("addTimeFrame"); }},
         {"add a holiday", [&] { Click("addHoliday"); }},
         {"OK saves the rows", [&] { PressOk(); }},
+        {"delete a holiday",
+         [&] {
+             SelectRows(Holidays(), {0});
+             Click("deleteHoliday");
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,6 +275,9 @@ TEST_F(TimePage, ABusyStoreIsToldAlikeByThePageAndItsGrid) {
         EXPECT_EQ(prompter.Calls()[0].text, GetResourceString(Forms::IDS_STORE_BUSY_UNCHANGED));
         EXPECT_EQ(prompter.Calls()[0].icon, Controls::BoxIcon::Error);
         prompter.Clear();
+        // Nothing was removed, so the holiday keeps its row.
+        EXPECT_TRUE(g_Cache.Exists(holiday));
+        EXPECT_EQ(Holidays().GetItemCount(), 1);
     }
 }
 
