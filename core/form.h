@@ -64,9 +64,9 @@ inline Refusal RefusalOf(int id, int column = -1, Shown how = Shown::Error, int 
 }
 
 // The refusal of a save that could not have the store: nothing was written, and trying again
-// may succeed.
-inline Refusal StoreBusy(int column = -1, Shown how = Shown::Error) {
-    Refusal refusal = RefusalOf(IDS_STORE_BUSY_UNCHANGED, column, how);
+// may succeed. Every page shows it alike, with the error icon.
+inline Refusal StoreBusy(int column = -1) {
+    Refusal refusal = RefusalOf(IDS_STORE_BUSY_UNCHANGED, column, Shown::Error);
     refusal.kind = Kind::StoreBusy;
     return refusal;
 }
