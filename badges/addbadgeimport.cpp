@@ -103,26 +103,26 @@ void CAddBadgeDlg::OnImportState(CBadgeImport::State now) {
     m_progress->reset();
     if (m_closing) return;
     const std::string path = PathText(m_importer->Path());
-    if (now == State::Failed && m_importer->TextId() != 0) {
-        m_context.prompter.MessageBox(
-            FormatResourceString(m_importer->TextId(), {path, Trimmed(m_importer->Reason())}), "",
-            Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+    if (now == State::Failed) {
+        // A stopped import ends Cancelled, never Failed: a failure always has its reason.
+        const int id = m_importer->TextId();
+        Controls::ShowRefusal(m_context.prompter,
+                              {id, FormatResourceString(id, {path, Trimmed(m_importer->Reason())})});
     } else if (now == State::Counted) {
         // The file's lines, not its badges, are counted before the import.
         const int lines = m_importer->Lines();
         const std::string question = FormatResourceString(
             lines == 1 ? Badges::IDS_IMPORT_LINE_QUESTION : Badges::IDS_IMPORT_LINES_QUESTION,
             {std::to_string(lines), path});
-        const bool yes = m_context.prompter.MessageBox(question, "", Controls::BoxButtons::YesNo,
-                                                       Controls::BoxIcon::Question) == Controls::IDYES;
+        const bool yes = Controls::Confirm(m_context.prompter, question, {}, Controls::BoxIcon::Question);
         if (yes && !m_closing)
             m_importer->Confirm();
         else
             m_importer->Cancel();
     } else if (now == State::Done) {
         const Badges::ImportCounts counts = m_importer->Counts();
-        m_context.prompter.MessageBox(
-            SummaryText(counts, m_importer->SkipReasons()), "", Controls::BoxButtons::Ok,
-            counts.skipped > 0 ? Controls::BoxIcon::Warning : Controls::BoxIcon::Information);
+        Controls::ShowRefusal(m_context.prompter,
+                              {0, SummaryText(counts, m_importer->SkipReasons()), -1,
+                               counts.skipped > 0 ? Forms::Shown::Warning : Forms::Shown::Information});
     }
 }

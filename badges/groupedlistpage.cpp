@@ -308,9 +308,7 @@ void CGroupedListPage::OnRenameGroup(int row) {
 
 bool CGroupedListPage::ConfirmDelete(const std::vector<uint32_t>& records, int caption) {
     const std::string question = m_form.DeleteQuestion(records);
-    return question.empty() ||
-           m_context.prompter.MessageBox(question, GetResourceString(caption), Controls::BoxButtons::YesNo,
-                                         Controls::BoxIcon::Warning) == Controls::IDYES;
+    return question.empty() || Controls::Confirm(m_context.prompter, question, GetResourceString(caption));
 }
 
 void CGroupedListPage::OnDeleteGroup() {

@@ -220,8 +220,10 @@ public:
     // erasing set). False when none.
     bool DeviceTransfer(uint32_t device, uint32_t& kind, bool* erasing = nullptr);
     // Why an image download of the master has brought no result within a wait: its image is
-    // still being written (queued or running), or the master did not answer.
-    std::string DownloadWaitReason(uint32_t master);
+    // still being written (queued or running), the master answered late, or it did not answer;
+    // the text to show, and (when why is given) which of them it is.
+    enum class DownloadWait { Writing, AnsweredLate, NoAnswer };
+    std::string DownloadWaitReason(uint32_t master, DownloadWait* why = nullptr);
     // Starts a firmware update: tells the device (or a slave's master) the tool's address and
     // sends the update request; the device's answer queues the transfer. False when the device
     // has no object, is of the wrong class, or the file is no firmware of its type (then error,

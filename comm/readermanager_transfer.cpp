@@ -260,14 +260,20 @@ bool CReaderManager::DeviceTransfer(uint32_t device, uint32_t& kind, bool* erasi
     return false;
 }
 
-std::string CReaderManager::DownloadWaitReason(uint32_t master) {
+std::string CReaderManager::DownloadWaitReason(uint32_t master, DownloadWait* why) {
     uint32_t kind = 0;
     bool erasing = false;
-    const bool writing = DeviceTransfer(master, kind, &erasing) && kind == kTransferImageWrite && !erasing;
-    if (writing) return ManagerText(IDS_LP_STILL_RUNNING);
-    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-    const bool late = lock.IsLocked() && m_lateErase.count(master) != 0;
-    return ManagerText(late ? IDS_ANSWERED_LATE : IDS_NO_ANSWER);
+    DownloadWait wait = DownloadWait::NoAnswer;
+    if (DeviceTransfer(master, kind, &erasing) && kind == kTransferImageWrite && !erasing) {
+        wait = DownloadWait::Writing;
+    } else {
+        CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
+        if (lock.IsLocked() && m_lateErase.count(master) != 0) wait = DownloadWait::AnsweredLate;
+    }
+    if (why) *why = wait;
+    return ManagerText(wait == DownloadWait::Writing        ? IDS_LP_STILL_RUNNING
+                       : wait == DownloadWait::AnsweredLate ? IDS_ANSWERED_LATE
+                                                            : IDS_NO_ANSWER);
 }
 
 // ---- the transfer step

@@ -137,8 +137,7 @@ bool CListCtrlEx::ActivateCurrentCell() {
 }
 
 void CListCtrlEx::ShowRowLimitMessage() {
-    m_prompter.MessageBox(GetResourceString(kRowLimitText), {}, Controls::BoxButtons::Ok,
-                          Controls::BoxIcon::None);
+    Controls::ShowRefusal(m_prompter, Forms::RefusalOf(kRowLimitText, -1, Forms::Shown::Plain));
 }
 
 // ---- In-place editors ----

@@ -23,7 +23,7 @@ bool IsSupportedFormat(const QByteArray& format) {
 }  // namespace
 
 void CPicture::Fail(const std::string& text) const {
-    m_prompter.MessageBox(text, kCaption, Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+    Controls::ShowRefusal(m_prompter, {0, text, -1, Forms::Shown::Error, kCaption});
 }
 
 bool CPicture::LoadFromResource(unsigned id, const char* type) {

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QObject>
 #include <QUrl>
 
 #include "controls/qtext.h"
@@ -47,7 +49,44 @@ bool RunFileDialog(QWidget* window, QFileDialog::AcceptMode mode, const std::str
     return true;
 }
 
+BoxIcon IconOf(Forms::Shown shown) {
+    switch (shown) {
+        case Forms::Shown::Error:
+            return BoxIcon::Error;
+        case Forms::Shown::Warning:
+            return BoxIcon::Warning;
+        case Forms::Shown::Information:
+            return BoxIcon::Information;
+        case Forms::Shown::Plain:
+        case Forms::Shown::Silent:
+            break;
+    }
+    return BoxIcon::None;
+}
+
 }  // namespace
+
+void ShowRefusal(IShellPrompter& prompter, const Forms::Refusal& refusal) {
+    if (!refusal || refusal.shown == Forms::Shown::Silent) return;
+    prompter.MessageBox(refusal.text, refusal.caption, BoxButtons::Ok, IconOf(refusal.shown));
+}
+
+void ShowRefusalLater(IShellPrompter& prompter, QObject* owner, Forms::Refusal refusal) {
+    if (!refusal || refusal.shown == Forms::Shown::Silent) return;
+    // Queued on the owner: the box opens from the event loop once the handler that asked for it
+    // has returned, and the call is dropped with the owner.
+    QMetaObject::invokeMethod(
+        owner, [&prompter, refusal = std::move(refusal)] { ShowRefusal(prompter, refusal); },
+        Qt::QueuedConnection);
+}
+
+void ShowErrorText(IShellPrompter& prompter, const std::string& text) {
+    ShowRefusal(prompter, {0, text});
+}
+
+bool Confirm(IShellPrompter& prompter, const std::string& text, const std::string& caption, BoxIcon icon) {
+    return prompter.MessageBox(text, caption, BoxButtons::YesNo, icon) == IDYES;
+}
 
 void IShellPrompter::ShowMessage(const std::string& text, Ravik2::PromptIcon icon) {
     BoxIcon boxIcon = BoxIcon::Information;
@@ -57,7 +96,7 @@ void IShellPrompter::ShowMessage(const std::string& text, Ravik2::PromptIcon ico
 }
 
 bool IShellPrompter::Ask(const std::string& question) {
-    return MessageBox(question, std::string(), BoxButtons::YesNo, BoxIcon::Question) == IDYES;
+    return Confirm(*this, question, {}, BoxIcon::Question);
 }
 
 int IShellPrompter::MessageBoxUtf8(const std::string& text, const std::string& caption, BoxButtons buttons,

@@ -5,8 +5,10 @@
 // Windows-1252, as the string table and the store give them; paths are the file system's bytes.
 #include <string>
 
+#include "core/form.h"
 #include "image/importui.h"
 
+class QObject;
 class QString;
 class QWidget;
 
@@ -44,6 +46,20 @@ public:
     void ShowMessage(const std::string& text, Ravik2::PromptIcon icon) override;
     bool Ask(const std::string& question) override;
 };
+
+// How every page, dialog, table and command tells the user of a refusal or a failure: an OK box
+// with its text, caption and icon (error, warning, none or information, as the refusal says), or
+// nothing for a silent one or none. The caller puts the focus on the refusal's column itself.
+void ShowRefusal(IShellPrompter& prompter, const Forms::Refusal& refusal);
+// The same box once the current handler has returned (a queued call on the owner's thread), for
+// the handlers of the device manager's notices, which open no modal box before they return; not
+// at all when the owner is gone by then.
+void ShowRefusalLater(IShellPrompter& prompter, QObject* owner, Forms::Refusal refusal);
+// Shows an OK box with the text and the error icon (a refusal made of a text alone).
+void ShowErrorText(IShellPrompter& prompter, const std::string& text);
+// A Yes/No box, by default with the warning icon under the program's name; true for Yes.
+bool Confirm(IShellPrompter& prompter, const std::string& text, const std::string& caption = {},
+             BoxIcon icon = BoxIcon::Warning);
 
 // Message boxes (QMessageBox), file dialogs (QFileDialog) and the browser (QDesktopServices),
 // modal to the given window; without one, to the program's active window (so a box opens on

@@ -13,10 +13,11 @@
 // Load returns std::optional<Row> instead where a record that cannot be read must leave the
 // page's row as it is, and Check takes the record id first where what it checks depends on the
 // record (an id that another record holds). Save checks the row itself, asks its questions through Ask and
-// returns false with the refusal (or with none, when the operator answered No); what else a save takes or
-// hands back (the name as stored, a created record's id, the groups left over) comes after the refusal. A
-// form never opens a box: the page shows the refusal with Controls::ShowRefusal and moves values between the
-// form's row and its controls, nothing else. Qt-free.
+// returns false with the refusal (or with none, or a silent one of kind Cancelled naming the field asked
+// about, when the operator answered No); what else a save takes or hands back (the name as stored, a
+// created record's id, the groups left over) comes after the refusal. A form never opens a box: the page
+// shows the refusal with Controls::ShowRefusal and moves values between the form's row and its controls,
+// nothing else. Qt-free.
 #include <functional>
 #include <string>
 #include <utility>
@@ -63,9 +64,9 @@ inline Refusal RefusalOf(int id, int column = -1, Shown how = Shown::Error, int 
 }
 
 // The refusal of a save that could not have the store: nothing was written, and trying again
-// may succeed.
-inline Refusal StoreBusy(int column = -1, Shown how = Shown::Error) {
-    Refusal refusal = RefusalOf(IDS_STORE_BUSY_UNCHANGED, column, how);
+// may succeed. Every page shows it alike, with the error icon.
+inline Refusal StoreBusy(int column = -1) {
+    Refusal refusal = RefusalOf(IDS_STORE_BUSY_UNCHANGED, column, Shown::Error);
     refusal.kind = Kind::StoreBusy;
     return refusal;
 }

@@ -71,7 +71,11 @@ void CDevicePage::AddScannedDevices(const std::vector<ScanSelection>& selection,
     m_addingScanned = true;
     for (const ScanSelection& entry : selection) {
         if (!entry.type.empty() && !m_context.store.IsDeviceType(entry.type)) {
-            Box(FormatResourceString(tamper ? IDS_UNKNOWN_TYPE_TAMPER : IDS_UNKNOWN_TYPE_SCAN, {entry.type}));
+            Controls::ShowRefusal(
+                m_context.prompter,
+                {0,
+                 FormatResourceString(tamper ? IDS_UNKNOWN_TYPE_TAMPER : IDS_UNKNOWN_TYPE_SCAN, {entry.type}),
+                 -1, Forms::Shown::Plain});
             continue;
         }
         NewDeviceRecord record;
@@ -102,9 +106,8 @@ bool CDevicePage::DeleteRecord(uint32_t id) {
     CDWordArray slaves;
     if (Ravik2::store::EqualNoCase(type, Type::RfReader) && m_context.store.GetSlaves(id, slaves) &&
         !slaves.empty() &&
-        m_context.prompter.MessageBox(GetResourceString(IDS_DELETE_MASTER), GetResourceString(IDS_WARNING),
-                                      Controls::BoxButtons::YesNo,
-                                      Controls::BoxIcon::Warning) != Controls::IDYES)
+        !Controls::Confirm(m_context.prompter, GetResourceString(IDS_DELETE_MASTER),
+                           GetResourceString(IDS_WARNING)))
         return false;
     m_context.manager.RemoveDevice(id);
     return true;
@@ -127,9 +130,8 @@ void CDevicePage::OnDelete() {
         text += FormatResourceString(IDS_DELETE_CUTS_TRANSFER, {name}) + "\n";
     }
     text += users.empty() ? GetResourceString(question) : Ravik2::UsersQuestion(m_context.store, ids, users);
-    if (m_context.prompter.MessageBox(text, GetResourceString(IDS_DELETE_CAPTION),
-                                      Controls::BoxButtons::YesNo,
-                                      Controls::BoxIcon::None) != Controls::IDYES)
+    if (!Controls::Confirm(m_context.prompter, text, GetResourceString(IDS_DELETE_CAPTION),
+                           Controls::BoxIcon::None))
         return;
     // Each selected row once, in list order; a row of id 0 is passed over and stays.
     for (const uint32_t id : selected) {

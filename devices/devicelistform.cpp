@@ -108,18 +108,15 @@ Forms::Refusal CheckSynchronize(CCache& store, bool busy, const std::vector<uint
                                 bool synchronizing) {
     // A running firmware transfer warns and an LF device, which cannot be synchronised, is an
     // error; the rest are plain notices.
-    const auto refuse = [](int id) {
-        const Forms::Shown shown = id == IDS_FIRMWARE_BUSY ? Forms::Shown::Warning
-                                   : id == IDS_LF_NO_SYNC  ? Forms::Shown::Error
-                                                           : Forms::Shown::Plain;
-        return Forms::Refusal{id, GetResourceString(id), -1, shown};
+    const auto refuse = [](int id, Forms::Shown shown = Forms::Shown::Plain) {
+        return Forms::RefusalOf(id, -1, shown);
     };
-    if (busy) return refuse(IDS_FIRMWARE_BUSY);
+    if (busy) return refuse(IDS_FIRMWARE_BUSY, Forms::Shown::Warning);
     if (selected.empty()) return refuse(IDS_SELECT_DEVICE);
     if (selected.size() > 1) return refuse(IDS_SYNC_MULTIPLE);
     if (selected.front() == 0) return refuse(IDS_INVALID_DEVICE);
     if (IsStandaloneLF(StoredText(store, selected.front(), Ravik2::Key::ProgramId)))
-        return refuse(IDS_LF_NO_SYNC);
+        return refuse(IDS_LF_NO_SYNC, Forms::Shown::Error);
     if (synchronizing) return refuse(IDS_STILL_SYNCHRONIZING);
     return {};
 }

@@ -264,7 +264,3 @@ void CDevicePage::OnOperationResult(uint32_t deviceId, const RavikNG::StepResult
         m_context.store.SetString(deviceId, Ravik2::Key::LastSync, text);
     }
 }
-
-void CDevicePage::Box(const std::string& text, Forms::Shown shown) {
-    Controls::ShowRefusal(m_context.prompter, Forms::Refusal(0, text, -1, shown));
-}

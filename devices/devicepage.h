@@ -112,7 +112,6 @@ private:
     bool DeleteRecord(uint32_t id);
     void ResetDevices(const std::vector<uint32_t>& ids);
     void EditStandaloneLF(uint32_t id);
-    void Box(const std::string& text, Forms::Shown shown = Forms::Shown::Plain);
     void ConnectTransfers();
     void RunRulesCopy(bool exporting);
     void PaintButton(CIconButton* button, int textId);

@@ -213,8 +213,9 @@ QWidget* CDeviceParamDlg::FieldOf(int column) const {
 
 void CDeviceParamDlg::Refuse(const Forms::Refusal& refusal) {
     Controls::ShowRefusal(m_context.prompter, refusal);
-    // A number field that only reads wrong ends OK without a word and leaves the focus be.
-    if (refusal.textId == 0) return;
+    // A number field that only reads wrong ends OK without a word and leaves the focus be; a No to
+    // a question puts the focus on the field it asked about.
+    if (refusal.shown == Forms::Shown::Silent && refusal.kind != Forms::Kind::Cancelled) return;
     QWidget* field = FieldOf(refusal.column);
     field->setFocus(Qt::OtherFocusReason);
     // The refused text shown selected, ready to be typed over.
@@ -224,9 +225,8 @@ void CDeviceParamDlg::Refuse(const Forms::Refusal& refusal) {
 void CDeviceParamDlg::accept() {
     const DeviceParamRow row = TakeRow();
     if (const Forms::Refusal refusal = m_form.CheckEntries(row)) return Refuse(refusal);
-    const std::string notice = m_form.DuplicateNotice(m_id, row);
-    if (!notice.empty())
-        m_context.prompter.MessageBox(notice, {}, Controls::BoxButtons::Ok, Controls::BoxIcon::None);
+    Controls::ShowRefusal(m_context.prompter,
+                          {0, m_form.DuplicateNotice(m_id, row), -1, Forms::Shown::Plain});
     if (const Forms::Refusal refusal = m_form.CheckNumbers(row)) return Refuse(refusal);
     Forms::Refusal refusal;
     const Forms::Ask ask = [this](const std::string& question) {

@@ -403,6 +403,7 @@ bool CDeviceParamForm::Save(uint32_t id, const DeviceParamRow& row, const Forms:
     const std::string question = SameAddressQuestion(id, row);
     if (!question.empty() && !(ask && ask(question))) {
         refusal = {IDS_SAME_ADDRESS, {}, kFieldIp, Forms::Shown::Silent};
+        refusal.kind = Forms::Kind::Cancelled;
         return false;
     }
     uint32_t master = 0;

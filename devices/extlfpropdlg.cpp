@@ -71,8 +71,8 @@ void CExtLFPropDlg::OnInitDialog() {
     ShowWiegand(m_row.wiegand);
     // The message of an illegal id comes as the dialog is first shown (before it is painted).
     if (m_row.openingNotice)
-        m_context.prompter.MessageBox(GetResourceString(m_row.openingNotice), {}, Controls::BoxButtons::Ok,
-                                      Controls::BoxIcon::None);
+        Controls::ShowRefusal(m_context.prompter,
+                              Forms::RefusalOf(m_row.openingNotice, -1, Forms::Shown::Plain));
 }
 
 void CExtLFPropDlg::ShowWiegand(bool shown) {

@@ -23,8 +23,7 @@ bool CFirmwareUpgrade::Start(uint32_t id, const std::string& path) {
     m_requestId = RavikNG::NewRequestId();
     std::string error;
     if (!m_context.manager.UpdateFirmware(id, m_requestId, path, &error)) {
-        if (!error.empty())
-            m_context.prompter.MessageBox(error, {}, Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+        Controls::ShowErrorText(m_context.prompter, error);
         return false;
     }
     m_busy = true;
@@ -39,29 +38,23 @@ void CFirmwareUpgrade::OnResult(uint32_t device, const RavikNG::StepResult& resu
     m_busy = false;
     SetState(State::Idle);
     if (result.result == 0)
-        ShowLater(WithReason(GetResourceString(IDS_FIRMWARE_DOWNLOAD_FAILED), result),
-                  Controls::BoxIcon::Error);
+        Controls::ShowRefusalLater(m_context.prompter, this,
+                                   {0, WithReason(GetResourceString(IDS_FIRMWARE_DOWNLOAD_FAILED), result)});
     else
-        ShowLater(std::string(result.text, strnlen(result.text, sizeof result.text)),
-                  Controls::BoxIcon::None);
+        Controls::ShowRefusalLater(
+            m_context.prompter, this,
+            {0, std::string(result.text, strnlen(result.text, sizeof result.text)), -1, Forms::Shown::Plain});
 }
 
 void CFirmwareUpgrade::OnGuard() {
     m_busy = false;
     SetState(State::Idle);
     // No result in the guard time: the device did not answer.
-    m_context.prompter.MessageBox(
-        GetResourceString(IDS_FIRMWARE_DOWNLOAD_FAILED) + "\n" + GetResourceString(RavikNG::IDS_NO_ANSWER),
-        {}, Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
+    Controls::ShowErrorText(m_context.prompter, GetResourceString(IDS_FIRMWARE_DOWNLOAD_FAILED) + "\n" +
+                                                    GetResourceString(RavikNG::IDS_NO_ANSWER));
 }
 
 void CFirmwareUpgrade::SetState(State state) {
     m_state = state;
     emit stateChanged(state);
-}
-
-void CFirmwareUpgrade::ShowLater(const std::string& text, Controls::BoxIcon icon) {
-    QTimer::singleShot(0, this, [this, text, icon] {
-        m_context.prompter.MessageBox(text, {}, Controls::BoxButtons::Ok, icon);
-    });
 }

@@ -48,7 +48,6 @@ signals:
 private:
     void SetState(State state);
     void OnGuard();
-    void ShowLater(const std::string& text, Controls::BoxIcon icon);
 
     PageContext m_context;
     State m_state = State::Idle;

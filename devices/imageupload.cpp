@@ -42,11 +42,8 @@ void CImageUpload::OnResult(uint32_t device, const RavikNG::StepResult& result) 
         return;
     }
     m_device = 0;
-    // Shown once the notice has returned.
-    const std::string text = WithReason(GetResourceString(IDS_UPLOAD_FAILED), result);
-    QTimer::singleShot(0, this, [this, text] {
-        m_context.prompter.MessageBox(text, {}, Controls::BoxButtons::Ok, Controls::BoxIcon::Error);
-    });
+    Controls::ShowRefusalLater(m_context.prompter, this,
+                               {0, WithReason(GetResourceString(IDS_UPLOAD_FAILED), result)});
 }
 
 void CImageUpload::SetState(State state) {

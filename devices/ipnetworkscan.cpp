@@ -272,8 +272,7 @@ bool CIPNetworkScan::CheckRow(int row, bool checked) {
     if (checked && !m_form.Rows()[static_cast<size_t>(row)].checked) {
         Forms::Refusal refusal;
         const Forms::Ask ask = [this](const std::string& question) {
-            return m_context.prompter.MessageBox(question, {}, Controls::BoxButtons::YesNo,
-                                                 Controls::BoxIcon::Warning) == Controls::IDYES;
+            return Controls::Confirm(m_context.prompter, question);
         };
         if (!m_form.MayCheck(m_form.Rows()[static_cast<size_t>(row)], ask, refusal)) {
             Controls::ShowRefusal(m_context.prompter, refusal);

@@ -69,7 +69,8 @@ void CDevicePage::OnUploadLP() {
     if (m_upload->Uploading() || m_upload->WizardPending() || m_wizardOpen) {
         std::string name;
         m_context.store.GetRecordName(name, m_upload->UploadDevice());
-        return Box(FormatResourceString(IDS_UPLOAD_BUSY, {name}), Forms::Shown::Warning);
+        return Controls::ShowRefusal(m_context.prompter, {0, FormatResourceString(IDS_UPLOAD_BUSY, {name}),
+                                                          -1, Forms::Shown::Warning});
     }
     // A refused command leaves the page's operation device to the command that runs.
     if (const Forms::Refusal refusal = CheckMasterCommand(m_context.store, MasterCommand::UploadLP, selected))

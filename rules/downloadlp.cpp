@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "comm/commtext.h"
 #include "comm/message.h"
 #include "comm/readermanager.h"
 #include "controls/pagecontext.h"
@@ -18,9 +17,6 @@
 #include "rules/rulestext.h"
 
 using namespace Rules;
-
-using Controls::BoxButtons;
-using Controls::BoxIcon;
 
 namespace {
 // The image's bytes as built: the transfer sends these, whatever the file holds by then.
@@ -84,8 +80,8 @@ bool CDownloadLP::RefuseWhileWriting(uint32_t master) {
         return false;
     std::string name;
     m_store.GetRecordName(name, master);
-    m_prompter.MessageBox(FormatResourceString(IDS_LP_STILL_WRITING, {name}), {}, BoxButtons::Ok,
-                          BoxIcon::Warning);
+    Controls::ShowRefusal(m_prompter,
+                          {0, FormatResourceString(IDS_LP_STILL_WRITING, {name}), -1, Forms::Shown::Warning});
     return true;
 }
 
@@ -100,7 +96,7 @@ void CDownloadLP::Start(uint32_t master) {
     if (path.empty()) {
         SetState(State::BuildFailed);
         m_reset.start();
-        if (!errorText.empty()) m_prompter.MessageBox(errorText, {}, BoxButtons::Ok, BoxIcon::Error);
+        Controls::ShowErrorText(m_prompter, errorText);
         return;
     }
     // Without an address the request cannot go out: the download ends now, with the reason.
@@ -134,9 +130,7 @@ void CDownloadLP::EndWith(bool success, const std::string& text) {
         SetState(State::Failed);
         Ravik2::Trace("Download LP Failed");
         // The box opens after the notice's handler has returned.
-        if (!text.empty())
-            QTimer::singleShot(
-                0, this, [this, text] { m_prompter.MessageBox(text, {}, BoxButtons::Ok, BoxIcon::Error); });
+        Controls::ShowRefusalLater(m_prompter, this, {0, text});
     }
     m_reset.start();
 }
@@ -152,14 +146,15 @@ void CDownloadLP::OnGuardTimer() {
     m_reset.start();
     // The wait is over, not necessarily the download: a master whose image is still being
     // written is not said to be silent, and the real end still comes to the button and the log.
-    const std::string reason = m_manager.DownloadWaitReason(m_master);
+    RavikNG::CReaderManager::DownloadWait wait{};
+    const std::string reason = m_manager.DownloadWaitReason(m_master, &wait);
     Ravik2::Trace("Download LP Failed - Timeout: %s", reason.c_str());
     // The button shows "Failed" for a few seconds only: the box keeps the reason.
     std::string text = "Download LP Failed - Timeout\n";
     text += reason;
-    if (reason != GetResourceString(RavikNG::IDS_NO_ANSWER)) {
+    if (wait != RavikNG::CReaderManager::DownloadWait::NoAnswer) {
         text += '\n';
         text += GetResourceString(IDS_LP_END_SHOWN);
     }
-    m_prompter.MessageBox(text, {}, BoxButtons::Ok, BoxIcon::Error);
+    Controls::ShowErrorText(m_prompter, text);
 }

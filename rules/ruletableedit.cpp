@@ -137,8 +137,7 @@ void CRuleTableBase::OnNameEdited(int row, const QString& name) {
     std::string text;
     if (!FromQ(name, text)) return;  // the editor refuses such characters as they are typed
     if (IsNameUsed(row, name) &&
-        m_prompter.MessageBox(FormatResourceString(IDS_DUPLICATE_RULE, {text}), {},
-                              Controls::BoxButtons::YesNo, Controls::BoxIcon::Warning) != Controls::IDYES)
+        !Controls::Confirm(m_prompter, FormatResourceString(IDS_DUPLICATE_RULE, {text})))
         return;
     RuleRow values = RowValues(row);
     values.name = text;

@@ -204,4 +204,12 @@ uint32_t CHolidayForm::Create(const std::string& name, const Date& today, std::s
     return id;
 }
 
+bool RemoveTimeRecord(CCache& store, uint32_t id) {
+    // Under one hold of the lock: a record that is still there after a failed removal is told as
+    // such, never taken for one already gone.
+    CLPSingleLock lock;
+    if (!LockStore(lock, "CTimeManagementPage::RemoveRow")) return false;
+    return store.RemoveObject(id) || !store.Exists(id);
+}
+
 }  // namespace TimeForm

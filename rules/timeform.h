@@ -109,4 +109,9 @@ private:
     int m_currentYear;
 };
 
+// Removes a time frame or holiday record without its cascade (rules and actions keep the id in
+// their lists). True when the record is gone, also when it was gone before; false (the store
+// busy, nothing removed) when the store's lock was not had.
+bool RemoveTimeRecord(CCache& store, uint32_t id);
+
 }  // namespace TimeForm

@@ -205,10 +205,6 @@ void CTimeManagementPage::UpdateCounts() {
         count->resize(std::max(kCountWidth, count->sizeHint().width()), count->height());
 }
 
-void CTimeManagementPage::Tell(const std::string& text) {
-    Controls::ShowRefusal(m_prompter, Forms::Refusal(0, text, -1, Forms::Shown::Plain));
-}
-
 void CTimeManagementPage::OnAddTimeFrame() {
     const int row = m_timeFrames->InsertItem(m_timeFrames->GetItemCount(), QString());
     if (row < 0) return;
@@ -217,7 +213,7 @@ void CTimeManagementPage::OnAddTimeFrame() {
     const uint32_t frame = TimeForm::CTimeFrameForm(m_store).Create(name);
     if (frame == 0) {
         m_timeFrames->DeleteItem(row);
-        Tell(GetResourceString(IDS_STORE_BUSY_UNCHANGED));
+        Controls::ShowRefusal(m_prompter, Forms::StoreBusy());
         return;
     }
     m_timeFrames->SetItemData(row, frame);
@@ -232,14 +228,16 @@ void CTimeManagementPage::OnDeleteTimeFrame() {
     int selected = 0;
     for (int row = 0; row < m_timeFrames->GetItemCount(); ++row) selected += m_timeFrames->IsRowSelected(row);
     if (m_timeFrames->GetItemCount() == 1 || selected == m_timeFrames->GetItemCount()) {
-        Tell(GetResourceString(IDS_TZ_MANDATORY));
+        Controls::ShowRefusal(m_prompter, Forms::RefusalOf(IDS_TZ_MANDATORY, -1, Forms::Shown::Plain));
         return;
     }
     for (int row; (row = FirstSelectedRow(*m_timeFrames)) >= 0;) {
         const uint32_t frame = m_timeFrames->GetItemData(row);
         uint32_t master = 0;
         if (!IsTimeFrameRemovable(m_store, frame, master)) {
-            Tell(master != 0 ? InUseText(m_store, master) : GetResourceString(IDS_STORE_BUSY_UNCHANGED));
+            Controls::ShowRefusal(m_prompter, master != 0 ? Forms::Refusal(0, InUseText(m_store, master), -1,
+                                                                           Forms::Shown::Plain)
+                                                          : Forms::StoreBusy());
             break;
         }
         if (!RemoveRow(*m_timeFrames, row)) break;
@@ -264,7 +262,7 @@ void CTimeManagementPage::OnAddHoliday() {
                                  .Create(text, {today.year(), today.month(), today.day()}, stored);
     if (holiday == 0) {
         m_holidays->DeleteItem(row);
-        Tell(GetResourceString(IDS_STORE_BUSY_UNCHANGED));
+        Controls::ShowRefusal(m_prompter, Forms::StoreBusy());
         return;
     }
     m_holidays->CreateRowControls(row);
@@ -285,10 +283,8 @@ void CTimeManagementPage::OnDeleteHoliday() {
 }
 
 bool CTimeManagementPage::RemoveRow(CListCtrlEx& grid, int row) {
-    // The record goes without its cascade: rules and actions keep the id in their lists.
-    const uint32_t record = grid.GetItemData(row);
-    if (!m_store.RemoveObject(record) && m_store.Exists(record)) {
-        Tell(GetResourceString(IDS_STORE_BUSY_UNCHANGED));
+    if (!TimeForm::RemoveTimeRecord(m_store, grid.GetItemData(row))) {
+        Controls::ShowRefusal(m_prompter, Forms::StoreBusy());
         return false;
     }
     grid.DeleteItem(row);

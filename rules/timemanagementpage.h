@@ -68,7 +68,6 @@ private:
     void OnListKeyDown(CListCtrlEx* grid, int key);
     void UpdateCounts();
     void LayOut();
-    void Tell(const std::string& text);
 
     CCache& m_store;
     Controls::IShellPrompter& m_prompter;

@@ -26,8 +26,7 @@ bool ConfirmCloseDuringTransfer(CCache& store, RavikNG::CReaderManager& manager,
     if (kind == RavikNG::kTransferImageWrite) question = Devices::IDS_CLOSE_DURING_DOWNLOAD_LP;
     std::string name;
     store.GetRecordName(name, device);
-    if (prompter.MessageBox(FormatResourceString(question, {name}), {}, Controls::BoxButtons::YesNo,
-                            Controls::BoxIcon::Question) != Controls::IDYES)
+    if (!Controls::Confirm(prompter, FormatResourceString(question, {name}), {}, Controls::BoxIcon::Question))
         return false;
     LogCutTransfer(store, manager);
     return true;

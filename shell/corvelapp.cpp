@@ -254,8 +254,8 @@ void CCorvelApp::ReportOneInstance() {
     m_exitCode = kExitSecondInstance;
     // The running program's log is its own: this one writes none (and rotates none).
     AppLog().Silence();
-    m_prompter.MessageBox(GetResourceString(IDS_ONE_INSTANCE), kInstanceCaption, Controls::BoxButtons::Ok,
-                          Controls::BoxIcon::Error);
+    Controls::ShowRefusal(
+        m_prompter, {0, GetResourceString(IDS_ONE_INSTANCE), -1, Forms::Shown::Error, kInstanceCaption});
 }
 
 bool CCorvelApp::HoldStoreFile() {

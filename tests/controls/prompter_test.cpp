@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 #include "controls/pagecontext.h"
 #include "controls/qtext.h"
@@ -174,6 +175,7 @@ TEST(ShowRefusalTest, EachWayOfShowingIsOneBoxOrNone) {
         {"error", {7, "E", 2}, true, Controls::BoxIcon::Error},
         {"warning", {7, "W", -1, Shown::Warning}, true, Controls::BoxIcon::Warning},
         {"plain with a caption", {7, "P", -1, Shown::Plain, "Cap"}, true, Controls::BoxIcon::None},
+        {"information", {7, "I", -1, Shown::Information}, true, Controls::BoxIcon::Information},
         {"text without an id", {0, "T"}, true, Controls::BoxIcon::Error},
         {"silent", {7, "", 1, Shown::Silent}, false, {}},
         {"silent without an id", {0, "", 1, Shown::Silent}, false, {}},
@@ -191,6 +193,29 @@ TEST(ShowRefusalTest, EachWayOfShowingIsOneBoxOrNone) {
         EXPECT_EQ(call.buttons, Controls::BoxButtons::Ok);
         EXPECT_EQ(call.icon, c.icon);
     }
+}
+
+// The later form, for notice handlers: nothing opens inside the handler, the box opens once from
+// the event loop after it has returned, and a box whose owner is gone by then never opens.
+TEST(ShowRefusalTest, TheLaterFormShowsOnceAfterTheHandlerReturns) {
+    testsupport::CScriptedPrompter prompter;
+    auto owner = std::make_unique<QObject>();
+    const auto handler = [&] {
+        Controls::ShowRefusalLater(prompter, owner.get(), {7, "Download LP failed"});
+        Controls::ShowRefusalLater(prompter, owner.get(), {7, "", 1, Forms::Shown::Silent});
+        EXPECT_TRUE(prompter.Calls().empty()) << "a box opened inside the handler";
+    };
+    handler();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(prompter.Calls().size(), 1u);
+    EXPECT_EQ(prompter.Calls()[0].text, "Download LP failed");
+    EXPECT_EQ(prompter.Calls()[0].icon, Controls::BoxIcon::Error);
+
+    prompter.Clear();
+    Controls::ShowRefusalLater(prompter, owner.get(), {7, "gone with its page"});
+    owner.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(prompter.Calls().empty());
 }
 
 TEST(TextBoundaryTest, Windows1252BothWaysAndRefusal) {

@@ -2,10 +2,12 @@
 // may, which frames the opener's record preselects, and what OK hands back.
 #include <QSignalSpy>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "core/lock.h"
 #include "page_fixture.h"
+#include "shell/store_lock_holder.h"
 
 namespace rulestest {
 namespace {
@@ -242,6 +244,41 @@ TEST_F(TimePage, WhenTheOpenersListCannotBeReadOkHandsBackNothing) {
     EXPECT_TRUE(PressOk());
     EXPECT_FALSE(page->GetSelection());
     EXPECT_EQ(Field(action, Key::TimeZone), "2");
+}
+
+// The store held elsewhere past the lock's wait: the page's buttons and the rows its grid saves
+// on OK tell the same busy text with the same icon.
+TEST_F(TimePage, ABusyStoreIsToldAlikeByThePageAndItsGrid) {
+    Frame("A");
+    const uint32_t holiday = Make(RecordType::Holiday, {{Key::Name, "Easter"}});
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"add a time frame", [&] { Click("addTimeFrame"); }},
+        {"add a holiday", [&] { Click("addHoliday"); }},
+        {"OK saves the rows", [&] { PressOk(); }},
+        {"delete a holiday",
+         [&] {
+             SelectRows(Holidays(), {0});
+             Click("deleteHoliday");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        {
+            testsupport::CStoreLockHolder busy;
+            c.act();
+        }
+        ASSERT_EQ(prompter.Calls().size(), 1u);
+        EXPECT_EQ(prompter.Calls()[0].text, GetResourceString(Forms::IDS_STORE_BUSY_UNCHANGED));
+        EXPECT_EQ(prompter.Calls()[0].icon, Controls::BoxIcon::Error);
+        prompter.Clear();
+        // Nothing was removed, so the holiday keeps its row.
+        EXPECT_TRUE(g_Cache.Exists(holiday));
+        EXPECT_EQ(Holidays().GetItemCount(), 1);
+    }
 }
 
 }  // namespace
