@@ -52,18 +52,17 @@ protected:
     // The object of a fixture record, loaded from the store as the manager does.
     std::unique_ptr<CNGDevice> Make(const std::string& kind) {
         std::unique_ptr<CNGDevice> device;
-        if (kind == "master") device = std::make_unique<RavikNG::CRFReader>(g_Cache, master);
-        if (kind == "ir") device = std::make_unique<RavikNG::CIRReader>(g_Cache, ir);
-        if (kind == "rfslave") device = std::make_unique<RavikNG::CSlaveRFReader>(g_Cache, rfSlave);
-        if (kind == "prox") device = std::make_unique<RavikNG::CProxReader>(g_Cache, prox, 0);
-        if (kind == "proxwiegand") device = std::make_unique<RavikNG::CProxReader>(g_Cache, prox, 1);
-        if (kind == "wiegand") device = std::make_unique<RavikNG::CWIReader>(g_Cache, wiegand);
-        if (kind == "io") device = std::make_unique<RavikNG::CSlaveIOUnit>(g_Cache, io);
-        if (kind == "rdu") device = std::make_unique<RavikNG::CSlaveRDU>(g_Cache, rdu);
-        if (kind == "lfprimary") device = std::make_unique<RavikNG::CRavikLFPrimary>(g_Cache, lfPrimary);
-        if (kind == "lfsecondary")
-            device = std::make_unique<RavikNG::CRavikLFSecondary>(g_Cache, lfSecondary);
-        if (kind == "espa") device = std::make_unique<RavikNG::CEspaDevice>(g_Cache, espa);
+        if (kind == "master") device = std::make_unique<RavikNG::CRFReader>(store, master);
+        if (kind == "ir") device = std::make_unique<RavikNG::CIRReader>(store, ir);
+        if (kind == "rfslave") device = std::make_unique<RavikNG::CSlaveRFReader>(store, rfSlave);
+        if (kind == "prox") device = std::make_unique<RavikNG::CProxReader>(store, prox, 0);
+        if (kind == "proxwiegand") device = std::make_unique<RavikNG::CProxReader>(store, prox, 1);
+        if (kind == "wiegand") device = std::make_unique<RavikNG::CWIReader>(store, wiegand);
+        if (kind == "io") device = std::make_unique<RavikNG::CSlaveIOUnit>(store, io);
+        if (kind == "rdu") device = std::make_unique<RavikNG::CSlaveRDU>(store, rdu);
+        if (kind == "lfprimary") device = std::make_unique<RavikNG::CRavikLFPrimary>(store, lfPrimary);
+        if (kind == "lfsecondary") device = std::make_unique<RavikNG::CRavikLFSecondary>(store, lfSecondary);
+        if (kind == "espa") device = std::make_unique<RavikNG::CEspaDevice>(store, espa);
         EXPECT_TRUE(device) << kind;
         if (device) device->LoadFromDatabase();
         return device;
@@ -465,13 +464,13 @@ TEST_F(DeviceRequestTest, AddressRequestRefusals) {
         SetUp();
     }
     // A record that is gone.
-    RavikNG::CRFReader orphan(g_Cache, 999999);
+    RavikNG::CRFReader orphan(store, 999999);
     orphan.SetDeviceId("00:0A:0B:00:00:01");
     CKeyValueMessage message;
     std::string error;
     EXPECT_FALSE(orphan.SetReaderAddress(error, message, 0, 0));
     EXPECT_EQ(error, "Invalid Reader");
-    RavikNG::CEspaDevice lost(g_Cache, 999999);
+    RavikNG::CEspaDevice lost(store, 999999);
     EXPECT_FALSE(lost.SetReaderAddress(error, message, 0, 0));
     EXPECT_EQ(error, "Invalid ESPA Device");
 }
