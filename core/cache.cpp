@@ -17,8 +17,6 @@
 #include "core/storestate.h"
 #include "core/utils.h"
 
-CCache g_Cache;
-
 using namespace Ravik2;
 using namespace Ravik2::store;
 
