@@ -11,12 +11,6 @@ using namespace Badges;
 
 namespace {
 
-// The sort state every badges page shares.
-Lists::SortState& BadgeSort() {
-    static Lists::SortState sort;
-    return sort;
-}
-
 const Lists::PageTexts kBadgeTexts = {
     .columnCount = 4,
     .recordHeaders = {IDS_NAME_HEADING, IDS_RFID_HEADING, IDS_EXPIRY_HEADING, IDS_LAST_SEEN_HEADING},
@@ -40,7 +34,7 @@ const Lists::PageTexts kBadgeTexts = {
 }  // namespace
 
 CBadgePage::CBadgePage(const PageContext& context, QWidget* parent)
-    : CGroupedListPage(context, BadgeList::Kind(), BadgeSort(), kBadgeTexts, parent),
+    : CGroupedListPage(context, BadgeList::Kind(), kBadgeTexts, parent),
       m_clock([] { return std::time(nullptr); }) {
     setObjectName(QStringLiteral("badgesPage"));
     m_lastSeenTimer.setSingleShot(true);

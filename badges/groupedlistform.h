@@ -48,8 +48,8 @@ private:
 // Sort directions of the record list.
 enum SortDirection : int { kUnsorted = 0, kDescending = 1, kAscending = 2 };
 
-// The sort state that every page of one record type shares: the record list's sort column and
-// direction and the sign of the group order.
+// A page's sort state: the record list's sort column and direction and the sign of the group
+// order.
 struct SortState {
     int column = 0;
     int direction = kUnsorted;

@@ -36,15 +36,13 @@ const QRect kRecordRect(234, 14, 552, 404);
 
 }  // namespace
 
-CGroupedListPage::CGroupedListPage(const PageContext& context, ListKind kind, SortState& sort,
-                                   const PageTexts& texts, QWidget* parent)
+CGroupedListPage::CGroupedListPage(const PageContext& context, ListKind kind, const PageTexts& texts,
+                                   QWidget* parent)
     : CPropertyPage(parent),
       m_context(context),
       m_texts(texts),
-      m_form(context.store, std::move(kind), sort),
-      m_selection(context.store) {
-    sort.groupSign = 1;
-}
+      m_form(context.store, std::move(kind), m_sort),
+      m_selection(context.store) {}
 
 CGroupedListPage::~CGroupedListPage() = default;
 

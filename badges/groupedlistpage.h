@@ -58,7 +58,7 @@ public:
     // The MIME type of dragged records: their ids, 4 bytes each in host order.
     static constexpr char kRecordsMime[] = "application/x-corvel-record-ids";
 
-    CGroupedListPage(const PageContext& context, Badges::Lists::ListKind kind, Badges::Lists::SortState& sort,
+    CGroupedListPage(const PageContext& context, Badges::Lists::ListKind kind,
                      const Badges::Lists::PageTexts& texts, QWidget* parent = nullptr);
     ~CGroupedListPage() override;
 
@@ -162,6 +162,9 @@ private:
     bool FilterRecordViewport(QEvent* event);
     bool FilterGroupViewport(QEvent* event);
 
+    // The record list's sort column and direction and the group order: the page's own, so a
+    // chooser's sorting leaves the sheet's page as it was.
+    Badges::Lists::SortState m_sort;
     Badges::Lists::CGroupedListForm m_form;
     Badges::Lists::CSelection m_selection;
     std::vector<Badges::Lists::GroupRow> m_groups;

@@ -11,12 +11,6 @@ using namespace Badges;
 
 namespace {
 
-// The sort state every pagers page shares.
-Lists::SortState& PagerSort() {
-    static Lists::SortState sort;
-    return sort;
-}
-
 uint32_t AllPagers(CCache& store) {
     return store.GetAllPagersGroup();
 }
@@ -47,7 +41,7 @@ CPagerPage::CPagerPage(const PageContext& context, QWidget* parent)
     : CGroupedListPage(
           context,
           Lists::ListKind{Ravik2::RecordType::Pager, &AllPagers, {Ravik2::Key::Name, Ravik2::Key::Neuron}},
-          PagerSort(), kPagerTexts, parent) {
+          kPagerTexts, parent) {
     setObjectName(QStringLiteral("pagersPage"));
 }
 

@@ -27,7 +27,6 @@
 #include "devices/scanform.h"
 #include "image/localprocdb.h"
 #include "shell/lcpropertysheet.h"
-#include "tests/support/global_store.h"
 #include "tests/support/scripted_prompter.h"
 
 namespace {
@@ -41,25 +40,26 @@ std::string Hex12(uint64_t value) {
 }
 
 // Masters with nine slaves each, of the six slave types in turn; the number of devices.
-int BuildStore(int masters) {
-    testsupport::EmptyGlobalStore();
-    for (const char* type : Ravik2::kDeviceTypeNames) g_Cache.AddTypeName(type);
+int BuildStore(CCache& store, int masters) {
+    for (const char* type : Ravik2::kDeviceTypeNames) store.AddTypeName(type);
     benchsupport::SiteShape shape = benchsupport::DeviceSite(masters * 10);
     shape.mixedSlaves = true;
     shape.network = "10.0";
-    benchsupport::LoadSite(g_Cache, benchsupport::Folder() + "/devices.txt", shape);
+    benchsupport::LoadSite(store, benchsupport::Folder() + "/devices.txt", shape);
     return shape.Devices();
 }
 
+// A store of the benchmark's own, a manager over it and a prompter.
 struct Services {
-    RavikNG::CReaderManager manager{g_Cache};
+    CCache store;
+    RavikNG::CReaderManager manager{store};
     testsupport::CScriptedPrompter prompter;
-    PageContext Context() { return {g_Cache, manager, prompter}; }
+    PageContext Context() { return {store, manager, prompter}; }
 };
 
 void BM_DevicePageFill(benchmark::State& state) {
-    const int devices = BuildStore(static_cast<int>(state.range(0)));
     Services services;
+    const int devices = BuildStore(services.store, static_cast<int>(state.range(0)));
     CDevicePage page(services.Context());
     page.CreatePageWindow();
     for (auto _ : state) page.FillDeviceList();
@@ -70,8 +70,8 @@ void BM_DevicePageFill(benchmark::State& state) {
 BENCHMARK(BM_DevicePageFill)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_DevicePageRefresh(benchmark::State& state) {
-    const int devices = BuildStore(static_cast<int>(state.range(0)));
     Services services;
+    const int devices = BuildStore(services.store, static_cast<int>(state.range(0)));
     CDevicePage page(services.Context());
     page.CreatePageWindow();
     for (auto _ : state) page.RefreshRows();
@@ -94,8 +94,8 @@ RavikNG::DeviceScanResult Reply(int n) {
 }
 
 void BM_ScanReplies(benchmark::State& state) {
-    BuildStore(10);
     Services services;
+    BuildStore(services.store, 10);
     const int replies = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -115,11 +115,15 @@ void BM_ScanReplies(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanReplies)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The store file of the scan-add benchmark: a real save of the global store to a scratch file.
+// The store file of the scan-add benchmark: a real save of the store to a scratch file.
 class CBenchStoreFile : public IStoreFile {
 public:
+    explicit CBenchStoreFile(CCache& store) : m_store(store) {}
     bool LoadDatabase() override { return true; }
-    bool SaveDatabase() override { return g_Cache.Save(); }
+    bool SaveDatabase() override { return m_store.Save(); }
+
+private:
+    CCache& m_store;
 };
 
 // Adding n scanned devices (one master for nine slaves) to a site of 100 masters through the
@@ -146,12 +150,12 @@ void BM_ScanAdd(benchmark::State& state) {
                                  .string();
     for (auto _ : state) {
         state.PauseTiming();
-        BuildStore(100);
-        g_Cache.Load(path);  // sets the path the saves go to (the file does not exist yet)
         Services services;
-        CBenchStoreFile storeFile;
-        auto sheet =
-            std::make_unique<CLCPropertySheet>(g_Cache, services.manager, services.prompter, storeFile);
+        BuildStore(services.store, 100);
+        services.store.Load(path);  // sets the path the saves go to (the file does not exist yet)
+        CBenchStoreFile storeFile(services.store);
+        auto sheet = std::make_unique<CLCPropertySheet>(services.store, services.manager, services.prompter,
+                                                        storeFile);
         auto* page = new CDevicePage(services.Context());
         sheet->SetPage(kDevicesPageIndex, page);
         sheet->SetActivePage(kDevicesPageIndex);
@@ -167,7 +171,6 @@ void BM_ScanAdd(benchmark::State& state) {
     }
     state.counters["device"] = benchmark::Counter(
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    testsupport::EmptyGlobalStore();
 }
 BENCHMARK(BM_ScanAdd)->Arg(25)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -205,16 +208,15 @@ uint32_t BuildImportSite(CCache& store, int badges, int rules) {
     return master;
 }
 
-// The global store holds the site (so every badge of the image exists), and the manager keeps
-// the site's image for its master.
+// The services' store holds the site (so every badge of the image exists), and the manager
+// keeps the site's image for its master.
 struct ImportBench {
     ImportBench() {
-        testsupport::EmptyGlobalStore();
-        master = BuildImportSite(g_Cache, 5000, 32);
+        master = BuildImportSite(services.store, 5000, 32);
         const std::filesystem::path folder =
             std::filesystem::temp_directory_path() / ("corvel-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
-        CLocalProcDB builder(g_Cache);
+        CLocalProcDB builder(services.store);
         builder.SetImageFolder(folder.string());
         std::string error;
         if (builder.BuildImage(master, error).empty()) std::abort();
@@ -246,7 +248,7 @@ void BM_ImporterImport(benchmark::State& state) {
     Ravik2::CManagerImportDevices<RavikNG::CReaderManager> devices(bench.services.manager);
     CNoProgress progress;
     for (auto _ : state) {
-        CLocalProcDB image(g_Cache, devices, &bench.services.prompter, Ravik2::ImportPause());
+        CLocalProcDB image(bench.services.store, devices, &bench.services.prompter, Ravik2::ImportPause());
         image.ImportImage(bench.master, 1, 1, 0, &progress);
     }
 }

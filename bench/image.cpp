@@ -160,19 +160,19 @@ std::unique_ptr<LPImage> FullImage(uint32_t badges) {
     return image;
 }
 
-void ResetStore() {
-    testsupport::EmptyGlobalStore();
-    g_Cache.CreateRecord(RecordType::System);
+void ResetStore(CCache& store) {
+    testsupport::EmptyStore(store);
+    store.CreateRecord(RecordType::System);
 }
 
-uint32_t MakeMaster() {
-    const uint32_t master = g_Cache.CreateRecord(RecordType::RfReader);
-    g_Cache.SetString(master, Key::Neuron, "0000000A0000");
+uint32_t MakeMaster(CCache& store) {
+    const uint32_t master = store.CreateRecord(RecordType::RfReader);
+    store.SetString(master, Key::Neuron, "0000000A0000");
     return master;
 }
 
-void Import(CBenchDevices& devices, uint32_t master, int rules) {
-    CLocalProcImport import(g_Cache, devices, nullptr, ImportPause());
+void Import(CCache& store, CBenchDevices& devices, uint32_t master, int rules) {
+    CLocalProcImport import(store, devices, nullptr, ImportPause());
     if (!import.ImportImage(master, rules, 1, 1, nullptr)) std::abort();
 }
 
@@ -182,13 +182,15 @@ void RunImport(benchmark::State& state, bool holdsBadges) {
     const auto image = FullImage(static_cast<uint32_t>(state.range(0)));
     CBenchDevices devices;
     devices.image = image.get();
+    // One store, emptied while the timing pauses, so no iteration's time holds a store's end.
+    CCache store;
     for (auto _ : state) {
         state.PauseTiming();
-        ResetStore();
-        const uint32_t master = MakeMaster();
-        if (holdsBadges) Import(devices, master, 0);
+        ResetStore(store);
+        const uint32_t master = MakeMaster(store);
+        if (holdsBadges) Import(store, devices, master, 0);
         state.ResumeTiming();
-        Import(devices, master, 1);
+        Import(store, devices, master, 1);
     }
     state.SetComplexityN(state.range(0));
 }

@@ -27,7 +27,6 @@
 #include "core/log.h"
 #include "net/netns.h"
 #include "net/simulator.h"
-#include "tests/support/global_store.h"
 
 namespace {
 
@@ -68,21 +67,22 @@ std::string Text(std::initializer_list<std::pair<const char*, std::string>> pair
     return message.ToText();
 }
 
-// The installation (generated): record 1, an RF reader master at 10.1.0.2 with one slave
-// reader (RFIDs 001122334455 and 001122334456), and the badges 000000100000.. in the store.
-uint32_t g_master = 0;
-void FillStore() {
+// The installation (generated) in the store: record 1, an RF reader master at 10.1.0.2 with one
+// slave reader (RFIDs 001122334455 and 001122334456), and the badges 000000100000..; the
+// master's record id.
+uint32_t FillStore(CCache& store) {
     const benchsupport::SiteShape shape = benchsupport::ReportingSite(kBadges);
-    g_master =
-        benchsupport::LoadSite(g_Cache, benchsupport::Folder() + "/manager.txt", shape).masters.front();
+    return benchsupport::LoadSite(store, benchsupport::Folder() + "/manager.txt", shape).masters.front();
 }
 
 void DispatchBadgeReports(benchmark::State& state) {
-    RavikNG::CReaderManager manager{g_Cache};
+    CCache store;
+    const uint32_t master = FillStore(store);
+    RavikNG::CReaderManager manager{store};
     CCountingSink sink;
     manager.SetNotifyWindow(&sink);
-    manager.CreateDevice(g_master, 0);
-    manager.CreateDevice(g_master + 1, 0);
+    manager.CreateDevice(master, 0);
+    manager.CreateDevice(master + 1, 0);
     std::vector<std::string> reports;
     for (int i = 0; i < 64; ++i) {
         char id[16];
@@ -134,7 +134,9 @@ bool SetUpLink() {
 // receive thread and dispatch.
 void RequestToReply(benchmark::State& state) {
     if (!g_link) return state.SkipWithError("needs root for a network namespace");
-    RavikNG::CReaderManager manager{g_Cache};
+    CCache store;
+    const uint32_t master = FillStore(store);
+    RavikNG::CReaderManager manager{store};
     RavikNG::ManagerTiming timing;
     timing.rxOpenDelayMs = 0;
     timing.masterPauseMs = 0;
@@ -157,7 +159,7 @@ void RequestToReply(benchmark::State& state) {
         std::unique_lock<std::mutex> lock(sink.mutex);
         const uint64_t before = sink.replies;
         lock.unlock();
-        manager.SendRequest(g_master, request, false);
+        manager.SendRequest(master, request, false);
         lock.lock();
         if (!sink.cv.wait_for(lock, std::chrono::seconds(2), [&] { return sink.replies > before; })) {
             state.SkipWithError("no reply");
@@ -178,16 +180,16 @@ void StartLog(benchmark::State& state) {
     if (!g_link) return state.SkipWithError("needs root for a network namespace");
     constexpr double kCapacity = 10 * 100000.0;
     g_link->net.Home().Ip("route replace 10.7.0.0/16 via 10.1.0.2");
-    testsupport::EmptyGlobalStore();
+    CCache store;
     const int devices = static_cast<int>(state.range(0));
-    benchsupport::LoadSite(g_Cache, benchsupport::Folder() + "/startlog.txt",
+    benchsupport::LoadSite(store, benchsupport::Folder() + "/startlog.txt",
                            benchsupport::DeviceSite(devices));
     const std::string log = benchsupport::Folder() + "/LPLogs/LP.log";
     AppLog().Open(log, 10);
     AppLog().SetMaxSize(1 << 30);
     uintmax_t bytes = 0;
     for (auto _ : state) {
-        RavikNG::CReaderManager manager(g_Cache);
+        RavikNG::CReaderManager manager(store);
         CCountingSink sink;
         manager.Start(&sink);
         std::this_thread::sleep_for(std::chrono::seconds(30));
@@ -199,8 +201,6 @@ void StartLog(benchmark::State& state) {
     }
     state.counters["log_bytes"] = static_cast<double>(bytes);
     state.counters["share_of_ten_files"] = static_cast<double>(bytes) / kCapacity;
-    testsupport::EmptyGlobalStore();
-    FillStore();
 }
 BENCHMARK(StartLog)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -210,9 +210,8 @@ BENCHMARK(StartLog)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseReal
 // communication (no devices).
 void StartBadgeStep(benchmark::State& state) {
     if (!g_link) return state.SkipWithError("needs root for a network namespace");
-    testsupport::EmptyGlobalStore();
-    benchsupport::LoadSite(g_Cache, benchsupport::Folder() + "/badgestep.txt",
-                           benchsupport::BadgeSite(50000));
+    CCache store;
+    benchsupport::LoadSite(store, benchsupport::Folder() + "/badgestep.txt", benchsupport::BadgeSite(50000));
     std::atomic<bool> contend{state.range(0) != 0};
     std::thread contender([&contend] {
         while (contend.load()) {
@@ -223,7 +222,7 @@ void StartBadgeStep(benchmark::State& state) {
         }
     });
     for (auto _ : state) {
-        RavikNG::CReaderManager manager(g_Cache);
+        RavikNG::CReaderManager manager(store);
         RavikNG::ManagerTiming timing;
         timing.rxOpenDelayMs = 0;
         manager.SetTiming(timing);
@@ -236,8 +235,6 @@ void StartBadgeStep(benchmark::State& state) {
     }
     contend = false;
     contender.join();
-    testsupport::EmptyGlobalStore();
-    FillStore();
 }
 BENCHMARK(StartBadgeStep)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -249,7 +246,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_manager: no network namespace (not root?): network benchmark skipped\n");
         g_link.reset();
     }
-    FillStore();
     benchmark::RunSpecifiedBenchmarks();
     g_link.reset();
     benchmark::Shutdown();

@@ -42,7 +42,6 @@
 #include "net/netns.h"
 #include "shell/corvelapp.h"
 #include "shell/lcpropertysheet.h"
-#include "tests/support/global_store.h"
 
 namespace {
 
@@ -102,8 +101,9 @@ int RunStartupChild(int argc, char** argv, const std::string& kind, const std::s
     if (chdir(folder.c_str()) != 0) return 1;
     ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     Controls::CDesktopPrompter prompter;
-    RavikNG::CReaderManager manager(g_Cache);
-    CCorvelApp app(g_Cache, manager, prompter, kind == "big" ? "big.txt" : "empty.txt");
+    CCache store;
+    RavikNG::CReaderManager manager(store);
+    CCorvelApp app(store, manager, prompter, kind == "big" ? "big.txt" : "empty.txt");
     app.onSheetCreated = [&](CLCPropertySheet& sheet) { sheet.installEventFilter(&painted); };
     app.Run();
     return 1;
@@ -175,15 +175,15 @@ public:
 };
 
 void BadgeNotices(benchmark::State& state) {
-    testsupport::EmptyGlobalStore();
+    CCache store;
     const uint32_t master =
-        benchsupport::LoadSite(g_Cache, g_folder + "/notices.txt", benchsupport::ReportingSite(kNoticeBadges))
+        benchsupport::LoadSite(store, g_folder + "/notices.txt", benchsupport::ReportingSite(kNoticeBadges))
             .masters.front();
 
-    RavikNG::CReaderManager manager{g_Cache};
+    RavikNG::CReaderManager manager{store};
     Controls::CDesktopPrompter prompter;
     CStoreFile storeFile;
-    CLCPropertySheet sheet(g_Cache, manager, prompter, storeFile);
+    CLCPropertySheet sheet(store, manager, prompter, storeFile);
     auto* page = new CCountingPage;
     sheet.SetPage(kBadgesPageIndex, page);
     page->CreatePageWindow();
@@ -224,7 +224,6 @@ void BadgeNotices(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * batch);
     state.counters["max_queued"] = static_cast<double>(sheet.GetMaxQueuedNotices());
     manager.SetNotifyWindow(nullptr);
-    testsupport::EmptyGlobalStore();
 }
 BENCHMARK(BadgeNotices)->Arg(kNoticeBadges)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -232,16 +231,19 @@ BENCHMARK(BadgeNotices)->Arg(kNoticeBadges)->Unit(benchmark::kMillisecond)->UseR
 
 // A store of masters with nine slaves each (the product's pauses: 1 s after the masters,
 // 50 ms after each slave).
-void BuildSite(int masters) {
-    testsupport::EmptyGlobalStore();
+void BuildSite(CCache& store, int masters) {
     // The site's file is the path of the sheet's saves.
-    benchsupport::LoadSite(g_Cache, g_folder + "/site.txt", benchsupport::DeviceSite(masters * 10));
+    benchsupport::LoadSite(store, g_folder + "/site.txt", benchsupport::DeviceSite(masters * 10));
 }
 
 class CSiteStoreFile : public IStoreFile {
 public:
+    explicit CSiteStoreFile(CCache& store) : m_store(store) {}
     bool LoadDatabase() override { return true; }
-    bool SaveDatabase() override { return g_Cache.Save(); }
+    bool SaveDatabase() override { return m_store.Save(); }
+
+private:
+    CCache& m_store;
 };
 
 double Seconds(std::chrono::steady_clock::duration d) {
@@ -254,11 +256,12 @@ void DeviceStart(benchmark::State& state, bool close) {
     if (!g_ownNetwork) return state.SkipWithError("needs root for a network namespace");
     const int devices = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        BuildSite(devices / 10);
-        RavikNG::CReaderManager manager{g_Cache};
+        CCache store;
+        BuildSite(store, devices / 10);
+        RavikNG::CReaderManager manager{store};
         Controls::CDesktopPrompter prompter;
-        CSiteStoreFile storeFile;
-        auto sheet = std::make_unique<CLCPropertySheet>(g_Cache, manager, prompter, storeFile);
+        CSiteStoreFile storeFile(store);
+        auto sheet = std::make_unique<CLCPropertySheet>(store, manager, prompter, storeFile);
         const auto t0 = std::chrono::steady_clock::now();
         if (!sheet->OnInitDialog()) return state.SkipWithError("no start");
         if (close) {
@@ -274,7 +277,6 @@ void DeviceStart(benchmark::State& state, bool close) {
         }
         sheet.reset();
     }
-    testsupport::EmptyGlobalStore();
 }
 BENCHMARK_CAPTURE(DeviceStart, LoginOpen, false)
     ->Arg(100)

@@ -3,7 +3,7 @@
 // device manager's notices to the pages through the interfaces a page implements; the pages
 // reach the sheet through ISheet. The badges, pagers, devices and rules pages live in folders
 // that do not see each other, so the rule tables open the badge and pager pages as choosers
-// through the registry at the end, which the program fills.
+// through the factory of their PageContext, which the program fills.
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -106,14 +106,3 @@ public:
     virtual void SetChosen(const std::vector<uint32_t>& ids) = 0;
     virtual std::vector<uint32_t> GetChosen() const = 0;
 };
-
-// The chooser registry: the program registers how the badges and pagers pages are made, the
-// rule tables ask for one. A made page is in choosing mode and implements IChooserPage.
-enum class ChooserKind { Badges, Pagers };
-// The factory gets the context of the table that opens the chooser (its store, manager and prompter).
-using ChooserFactory = std::function<std::unique_ptr<CPropertyPage>(const PageContext&)>;
-
-// Replaces the factory of a kind (an empty function removes it).
-void RegisterChooser(ChooserKind kind, ChooserFactory factory);
-// A new chooser page of the kind; nullptr when none is registered.
-std::unique_ptr<CPropertyPage> MakeChooser(ChooserKind kind, const PageContext& context);

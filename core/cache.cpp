@@ -17,8 +17,6 @@
 #include "core/log.h"
 #include "core/storestate.h"
 
-CCache g_Cache;
-
 using namespace Ravik2;
 using namespace Ravik2::store;
 

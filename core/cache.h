@@ -1,8 +1,9 @@
 #pragma once
 // The configuration store: every badge, pager, group, rule, action, time frame, holiday,
 // device and the settings record is one record of string fields under a numeric record id.
-// One global instance (g_Cache) lives for the whole process; callers hold record ids and read
-// and write named fields through it, and receive copies of values and id lists.
+// The program's main owns the one store of the program and hands it to the device manager and
+// the pages; callers hold record ids and read and write named fields through it, and receive
+// copies of values and id lists.
 //
 // Every operation takes the process-wide lock (core/lock.h) with a 1000 ms time-out. When the
 // lock is not had, the operation touches nothing and returns its failure value: false for the
@@ -309,7 +310,3 @@ private:
 
     std::unique_ptr<Impl> m_impl;
 };
-
-// The program's configuration store. Only the program's main reads it, and hands it to the
-// device manager and the pages; tests and benches may use it as a store of their own.
-extern CCache g_Cache;

@@ -22,14 +22,13 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
     Controls::CDesktopPrompter prompter;
-    // The one store and the one device manager of the program; every page is given both.
-    RavikNG::CReaderManager manager(g_Cache);
-    CCorvelApp app(g_Cache, manager, prompter, storePath);
-    app.onSheetCreated = [&prompter, &manager](CLCPropertySheet& sheet) {
-        FillSheetSlots(sheet, PageContext{g_Cache, manager, prompter});
+    // The one store and the one device manager of the program; every page is given both, and
+    // the rule tables make their choosers with the program's factory.
+    CCache store;
+    RavikNG::CReaderManager manager(store);
+    CCorvelApp app(store, manager, prompter, storePath);
+    app.onSheetCreated = [&store, &prompter, &manager](CLCPropertySheet& sheet) {
+        FillSheetSlots(sheet, PageContext{store, manager, prompter, &MakeProgramChooser});
     };
-    const int code = app.Run();
-    RegisterChooser(ChooserKind::Badges, {});
-    RegisterChooser(ChooserKind::Pagers, {});
-    return code;
+    return app.Run();
 }

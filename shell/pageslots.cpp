@@ -21,8 +21,11 @@ std::unique_ptr<CPropertyPage> MakeChoosingPage(const PageContext& context) {
 void FillSheetSlots(CLCPropertySheet& sheet, const PageContext& context) {
     sheet.SetPage(kBadgesPageIndex, new CBadgePage(context));
     sheet.SetPage(kPagersPageIndex, new CPagerPage(context));
-    RegisterChooser(ChooserKind::Badges, &MakeChoosingPage<CBadgePage>);
-    RegisterChooser(ChooserKind::Pagers, &MakeChoosingPage<CPagerPage>);
     sheet.SetPage(kDevicesPageIndex, new CDevicePage(context));
     sheet.SetPage(kRulesPageIndex, new CTriggerPage(context));
+}
+
+std::unique_ptr<CPropertyPage> MakeProgramChooser(ChooserKind kind, const PageContext& context) {
+    if (kind == ChooserKind::Badges) return MakeChoosingPage<CBadgePage>(context);
+    return MakeChoosingPage<CPagerPage>(context);
 }

@@ -205,5 +205,30 @@ TEST_F(BadgePageTest, EveryControlHasAnAccessibleName) {
         EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
 }
 
+// Each page sorts on its own: a second page over the same store (as a rule table's chooser is)
+// neither takes over nor resets the sheet page's record order and group order.
+TEST_F(BadgePageTest, EachPageKeepsItsOwnSortOrder) {
+    Open(6);
+    ClickHeader(page->RecordList(), 0);  // descending by name
+    ClickHeader(page->GroupList(), 0);   // the group order turns for the next click
+    const QStringList names = Column(0);
+    CBadgePage chooser(context);
+    chooser.SetChoosing(true);
+    chooser.resize(CPropertyPage::kPageSize);
+    ASSERT_TRUE(chooser.CreatePageWindow());
+    ASSERT_TRUE(chooser.OnSetActive());
+    chooser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+    ClickHeader(chooser.RecordList(), 1);  // the chooser by RFID
+    const Badges::Lists::SortState& sort = page->Form().Sort();
+    EXPECT_EQ(sort.column, 0);
+    EXPECT_EQ(sort.direction, Badges::Lists::kDescending);
+    EXPECT_EQ(sort.groupSign, -1);
+    EXPECT_EQ(chooser.Form().Sort().column, 1);
+    EXPECT_EQ(chooser.Form().Sort().groupSign, 1);
+    page->OnSetActive();
+    EXPECT_EQ(Column(0), names);
+}
+
 }  // namespace
 }  // namespace badgetest

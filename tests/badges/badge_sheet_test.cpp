@@ -22,7 +22,6 @@
 #include "shell/pageslots.h"
 #include "shell/shell_fixture.h"
 #include "shell/startpage.h"
-#include "support/global_store.h"
 #include "support/scripted_prompter.h"
 
 namespace badgetest {
@@ -38,31 +37,29 @@ void Report(nettest::CSimulator& sim, const char* badge) {
     ASSERT_NE(answer.find("true"), std::string::npos) << answer;
 }
 
-// The main sheet over the global store with the installation of the device network, its slots
+// The main sheet over a store of its own with the installation of the device network, its slots
 // filled as the program fills them.
 struct SlottedSheet {
     SlottedSheet() {
         manager.SetTiming(shelltest::ShortTiming());
-        FillSheetSlots(sheet, PageContext{g_Cache, manager, prompter});
+        FillSheetSlots(sheet, PageContext{store, manager, prompter, &MakeProgramChooser});
     }
     // Runs the sheet's initialisation and waits for the device manager.
     bool Start() {
         return sheet.OnInitDialog() && WaitUntil([&] { return sheet.IsDeviceManagerStarted(); });
     }
-    // The store emptied and filled before the sheet is made.
+    // The store filled before the sheet is made.
     struct Installation {
-        Installation() {
-            testsupport::EmptyGlobalStore();
-            shelltest::CDeviceNetwork::MakeInstallation(master);
-        }
+        explicit Installation(CCache& store) { shelltest::CDeviceNetwork::MakeInstallation(store, master); }
         uint32_t master = 0;
     };
     shelltest::CScratch scratch;
-    Installation installation;
+    CCache store;
+    Installation installation{store};
     testsupport::CScriptedPrompter prompter;
-    RavikNG::CReaderManager manager{g_Cache};
-    CCorvelApp app{g_Cache, manager, prompter, ""};
-    CLCPropertySheet sheet{g_Cache, manager, prompter, app};
+    RavikNG::CReaderManager manager{store};
+    CCorvelApp app{store, manager, prompter, ""};
+    CLCPropertySheet sheet{store, manager, prompter, app};
 };
 
 TEST(BadgesInSheet, ReportedBadgesAreEnrolledAndSeen) {
@@ -75,10 +72,11 @@ TEST(BadgesInSheet, ReportedBadgesAreEnrolledAndSeen) {
                                        R"("slaves": [{"id": ")" + kSlaveMac +
                                        R"(", "type": "Ravik RF Slave"}]}]})"));
         SlottedSheet slotted;
+        CCache& store = slotted.store;
         CLCPropertySheet& sheet = slotted.sheet;
         ASSERT_TRUE(slotted.Start());
-        g_Cache.SetString(1, "CurrentUser", "Admin");
-        g_Cache.SetInt(1, "AutoEnroll", 1);
+        store.SetString(1, "CurrentUser", "Admin");
+        store.SetInt(1, "AutoEnroll", 1);
         sheet.show();
         ASSERT_TRUE(sheet.SetActivePage(kBadgesPageIndex));
         auto* page = sheet.findChild<CBadgePage*>();
@@ -87,12 +85,12 @@ TEST(BadgesInSheet, ReportedBadgesAreEnrolledAndSeen) {
         page->LastSeenTimer().stop();
 
         Report(sim, "80001234");
-        ASSERT_TRUE(WaitUntil([&] { return g_Cache.FindByNeuron(0x80001234) != 0; }));
-        const uint32_t badge = g_Cache.FindByNeuron(0x80001234);
+        ASSERT_TRUE(WaitUntil([&] { return store.FindByNeuron(0x80001234) != 0; }));
+        const uint32_t badge = store.FindByNeuron(0x80001234);
         ASSERT_TRUE(WaitUntil([&] { return page->Form().Entries().Find(badge) >= 0; }));
         std::string neuron, name;
-        g_Cache.GetString(badge, "Neuron", neuron);
-        g_Cache.GetString(badge, "Name", name);
+        store.GetString(badge, "Neuron", neuron);
+        store.GetString(badge, "Name", name);
         EXPECT_EQ(neuron, "000080001234");
         EXPECT_EQ(name, "Badge[80001234]");
 
@@ -100,7 +98,7 @@ TEST(BadgesInSheet, ReportedBadgesAreEnrolledAndSeen) {
         Report(sim, "80001234");
         ASSERT_TRUE(WaitUntil([&] {
             int seen = 0;
-            return g_Cache.GetInt(badge, "LastSeen", seen) && seen != 0;
+            return store.GetInt(badge, "LastSeen", seen) && seen != 0;
         }));
         EXPECT_EQ(page->OnTick(), 1);
         EXPECT_FALSE(page->RecordList()
@@ -112,7 +110,7 @@ TEST(BadgesInSheet, ReportedBadgesAreEnrolledAndSeen) {
         EXPECT_EQ(page->Form().Entries().Size(), 1);
 
         // With enrolment off the listening enrolment dialog gets the report as a candidate.
-        g_Cache.SetInt(1, "AutoEnroll", 0);
+        store.SetInt(1, "AutoEnroll", 0);
         page->OnAddRecords();
         CAddBadgeDlg* dialog = page->EnrolmentDialog();
         ASSERT_NE(dialog, nullptr);
@@ -120,7 +118,7 @@ TEST(BadgesInSheet, ReportedBadgesAreEnrolledAndSeen) {
         ASSERT_TRUE(dialog->IsListening());
         Report(sim, "00C0FFEE");
         ASSERT_TRUE(WaitUntil([&] { return dialog->Table()->model()->rowCount() == 1; }));
-        EXPECT_EQ(g_Cache.FindByNeuron(0xC0FFEE), 0u);
+        EXPECT_EQ(store.FindByNeuron(0xC0FFEE), 0u);
         dialog->OnClose();
         sheet.OnDestroy();
     });
@@ -131,6 +129,7 @@ TEST(BadgesInSheet, ReportedBadgesAreEnrolledAndSeen) {
 TEST(BadgesInSheet, LogoutClosesTheEnrolmentDialog) {
     nettest::RunInNetns([](nettest::CNetBench&) {
         SlottedSheet slotted;
+        CCache& store = slotted.store;
         CLCPropertySheet& sheet = slotted.sheet;
         ASSERT_TRUE(slotted.Start());
         sheet.show();
@@ -159,7 +158,7 @@ TEST(BadgesInSheet, LogoutClosesTheEnrolmentDialog) {
             dialog->OnAddOne(0);
         }
         ASSERT_TRUE(WaitUntil([&] { return dialog.isNull(); }));
-        EXPECT_EQ(g_Cache.FindByNeuron(0xC1), 0u);
+        EXPECT_EQ(store.FindByNeuron(0xC1), 0u);
         sheet.OnDestroy();
     });
 }

@@ -18,12 +18,13 @@ using testsupport::WaitUntil;
 TEST(PickerInSheet, AHeardBadgeCanBePicked) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
         sheettest::SheetSite site(net);
+        CCache& store = site.store;
         ASSERT_TRUE(site.Start("Ravik RF RDR"));
         site.ReadyRules(false);
-        g_Cache.SetInt(1, "AutoEnroll", 1);
-        auto app = std::make_unique<CCorvelApp>(g_Cache, site.manager, site.prompter, "");
-        auto sheet = std::make_unique<CLCPropertySheet>(g_Cache, site.manager, site.prompter, *app);
-        FillSheetSlots(*sheet, PageContext{g_Cache, site.manager, site.prompter});
+        store.SetInt(1, "AutoEnroll", 1);
+        auto app = std::make_unique<CCorvelApp>(store, site.manager, site.prompter, "");
+        auto sheet = std::make_unique<CLCPropertySheet>(store, site.manager, site.prompter, *app);
+        FillSheetSlots(*sheet, PageContext{store, site.manager, site.prompter, &MakeProgramChooser});
         ASSERT_TRUE(sheet->OnInitDialog());
         sheet->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
@@ -42,8 +43,8 @@ TEST(PickerInSheet, AHeardBadgeCanBePicked) {
             RavikNG::BadgeEvent event;
             event.badgeId = 0x1A2B;
             sheet->BadgeHeard(event);  // as the receive thread reports it
-            ASSERT_TRUE(WaitUntil([&] { return g_Cache.FindByNeuron(0x1A2B) != 0; }));
-            enrolled = g_Cache.FindByNeuron(0x1A2B);
+            ASSERT_TRUE(WaitUntil([&] { return store.FindByNeuron(0x1A2B) != 0; }));
+            enrolled = store.FindByNeuron(0x1A2B);
             const int row = page->Form().Entries().Find(enrolled);
             ASSERT_GE(row, 0);
             EXPECT_EQ(page->Form().Entries().GetFlag(row), 0u);
@@ -53,12 +54,10 @@ TEST(PickerInSheet, AHeardBadgeCanBePicked) {
         rules.OnCellButton(0, Rules::kBadgesColumn);
         ASSERT_NE(enrolled, 0u);
         std::string objects;
-        g_Cache.GetString(rule, "Objects", objects);
+        store.GetString(rule, "Objects", objects);
         EXPECT_NE(objects.find(std::to_string(enrolled)), std::string::npos) << objects;
         sheet->OnDestroy();
         sheet.reset();
-        RegisterChooser(ChooserKind::Badges, {});
-        RegisterChooser(ChooserKind::Pagers, {});
     });
 }
 

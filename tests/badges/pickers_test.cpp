@@ -1,5 +1,5 @@
-// The badge and pager pickers behind the rule tables' buttons, with the factories the program's
-// slot filling registers: checked from the stored lists, OK stores the new checks, Enter in the
+// The badge and pager pickers behind the rule tables' buttons, made by the program's chooser
+// factory: checked from the stored lists, OK stores the new checks, Enter in the
 // find box searches and keeps the container open, and a badge heard while the badge picker is
 // open can be picked.
 #include <QComboBox>
@@ -24,22 +24,19 @@ namespace {
 using rulestest::Field;
 using rulestest::Make;
 
-// The program's slot filling over the global store (it registers the choosers); the registry is
-// emptied afterwards, as the program does before it ends.
+// The program's slot filling over the test's store, and rule tables whose choosers are the
+// program's.
 class Pickers : public ::testing::Test {
 protected:
     void SetUp() override {
-        site = rulestest::Site::Make();
-        app = std::make_unique<CCorvelApp>(g_Cache, manager, prompter, "");
-        sheet = std::make_unique<CLCPropertySheet>(g_Cache, manager, prompter, *app);
-        FillSheetSlots(*sheet, PageContext{g_Cache, manager, prompter});
+        site = rulestest::Site::Make(store);
+        app = std::make_unique<CCorvelApp>(store, manager, prompter, "");
+        sheet = std::make_unique<CLCPropertySheet>(store, manager, prompter, *app);
+        FillSheetSlots(*sheet, PageContext{store, manager, prompter, &MakeProgramChooser});
     }
     void TearDown() override {
-        RegisterChooser(ChooserKind::Badges, {});
-        RegisterChooser(ChooserKind::Pagers, {});
         sheet.reset();
         app.reset();
-        testsupport::EmptyGlobalStore();
     }
     // Presses the row's button and acts on the page in its container.
     template <class Page>
@@ -75,21 +72,22 @@ protected:
                             QPoint(rect.left() + 6, rect.center().y()));
     }
 
+    CCache store;
     rulestest::Site site;
     testsupport::CScriptedPrompter prompter;
-    RavikNG::CReaderManager manager{g_Cache};
+    RavikNG::CReaderManager manager{store};
     std::unique_ptr<CCorvelApp> app;
     std::unique_ptr<CLCPropertySheet> sheet;
 };
 
 TEST_F(Pickers, BadgePickerOfARule) {
-    const uint32_t second = Make("RavikBadge", {{"Name", "Badge 2"}, {"Neuron", "000000000102"}});
+    const uint32_t second = Make(store, "RavikBadge", {{"Name", "Badge 2"}, {"Neuron", "000000000102"}});
     const uint32_t rule = rulestest::MakeRule(
-        site.readerA, {{"Name", "Door"}, {"Event", "1"}, {"Objects", std::to_string(site.badge)}});
-    rulestest::RfDialog d(site.readerA);
+        store, site.readerA, {{"Name", "Door"}, {"Event", "1"}, {"Objects", std::to_string(site.badge)}});
+    rulestest::RfDialog d(store, site.readerA, "Admin", rulestest::kTableSize, &MakeProgramChooser);
     d.Show();
     d.Add(rule);
-    g_Cache.SetInt(1, "AutoEnroll", 1);
+    store.SetInt(1, "AutoEnroll", 1);
     Pick<CBadgePage>(
         d.Button(0, Rules::kBadgesColumn), "Select Badges", [&](CBadgePage& page, CContainer& container) {
             EXPECT_EQ(page.GetChosen(), std::vector<uint32_t>{site.badge});
@@ -105,7 +103,7 @@ TEST_F(Pickers, BadgePickerOfARule) {
             RavikNG::BadgeEvent heard;
             heard.badgeId = 0x777;
             d.table->NotifyOpenSelector(heard);
-            const uint32_t enrolled = g_Cache.FindByNeuron(0x777);
+            const uint32_t enrolled = store.FindByNeuron(0x777);
             ASSERT_NE(enrolled, 0u);
             const int row = page.Form().Entries().Find(enrolled);
             ASSERT_EQ(row, 2);
@@ -115,29 +113,29 @@ TEST_F(Pickers, BadgePickerOfARule) {
             Screenshot(&container, "badge_picker");
             container.OkButton()->click();
         });
-    EXPECT_EQ(Field(rule, "Objects"),
-              std::to_string(site.emptyGroup) + " " + std::to_string(g_Cache.FindByNeuron(0x777)));
+    EXPECT_EQ(Field(store, rule, "Objects"),
+              std::to_string(site.emptyGroup) + " " + std::to_string(store.FindByNeuron(0x777)));
     (void)second;
 }
 
 TEST_F(Pickers, PagerPickerOfAnEspaRule) {
     const uint32_t allPagers =
-        Make("Group", {{"Name", "All Pagers"}, {"MembersPID", "Ravik ESPA Pager"}, {"IsAll", "1"}});
-    const uint32_t group = Make("Group", {{"Name", "Ward"}, {"MembersPID", "Ravik ESPA Pager"}});
-    const uint32_t p25 = Make("Ravik ESPA Pager", {{"Name", "P25"}, {"Neuron", "25"}});
-    const uint32_t p26 = Make("Ravik ESPA Pager", {{"Name", "P26"}, {"Neuron", "26"}});
-    const uint32_t p30 = Make("Ravik ESPA Pager", {{"Name", "P30"}, {"Neuron", "30"}});
-    g_Cache.AddToGroup(group, p25);
-    g_Cache.AddToGroup(group, p26);
+        Make(store, "Group", {{"Name", "All Pagers"}, {"MembersPID", "Ravik ESPA Pager"}, {"IsAll", "1"}});
+    const uint32_t group = Make(store, "Group", {{"Name", "Ward"}, {"MembersPID", "Ravik ESPA Pager"}});
+    const uint32_t p25 = Make(store, "Ravik ESPA Pager", {{"Name", "P25"}, {"Neuron", "25"}});
+    const uint32_t p26 = Make(store, "Ravik ESPA Pager", {{"Name", "P26"}, {"Neuron", "26"}});
+    const uint32_t p30 = Make(store, "Ravik ESPA Pager", {{"Name", "P30"}, {"Neuron", "30"}});
+    store.AddToGroup(group, p25);
+    store.AddToGroup(group, p26);
     // Stored with the pager before the group: the picker puts the group in front.
     const uint32_t rule =
-        rulestest::MakeRule(site.espa,
+        rulestest::MakeRule(store, site.espa,
                             {{"Name", "Call"},
                              {"Event", "1"},
                              {"EventData", "1"},
                              {"EspaPagers", std::to_string(p30) + " " + std::to_string(group)}},
                             true);
-    rulestest::EspaDialog d(site.espa);
+    rulestest::EspaDialog d(store, site.espa, "Admin", rulestest::kTableSize, &MakeProgramChooser);
     d.Show();
     d.Add(rule);
     Pick<CPagerPage>(
@@ -156,31 +154,31 @@ TEST_F(Pickers, PagerPickerOfAnEspaRule) {
             Screenshot(&container, "pager_picker");
             container.OkButton()->click();
         });
-    EXPECT_EQ(Field(rule, "EspaPagers"), std::to_string(group));
+    EXPECT_EQ(Field(store, rule, "EspaPagers"), std::to_string(group));
     // Cancel writes nothing.
     Pick<CPagerPage>(d.Button(0, Rules::kPagersColumn), "Select Pagers",
                      [&](CPagerPage& page, CContainer& container) {
                          ClickCheck(page.GroupList(), 1);
                          container.CancelButton()->click();
                      });
-    EXPECT_EQ(Field(rule, "EspaPagers"), std::to_string(group));
+    EXPECT_EQ(Field(store, rule, "EspaPagers"), std::to_string(group));
 }
 
 // An ESPA rule that picks pager 25 and a pager group is built into the ESPA image; the layout
 // reader of the image tests finds their numbers, read as decimal, in the pager table.
 TEST_F(Pickers, PickedPagersReachTheEspaImage) {
-    Make("Group", {{"Name", "All Pagers"}, {"MembersPID", "Ravik ESPA Pager"}, {"IsAll", "1"}});
-    const uint32_t ward = Make("Group", {{"Name", "Ward"}, {"MembersPID", "Ravik ESPA Pager"}});
+    Make(store, "Group", {{"Name", "All Pagers"}, {"MembersPID", "Ravik ESPA Pager"}, {"IsAll", "1"}});
+    const uint32_t ward = Make(store, "Group", {{"Name", "Ward"}, {"MembersPID", "Ravik ESPA Pager"}});
     for (const char* number : {"26", "27"}) {
         const uint32_t pager =
-            Make("Ravik ESPA Pager", {{"Name", std::string("P") + number}, {"Neuron", number}});
-        g_Cache.AddToGroup(ward, pager);
+            Make(store, "Ravik ESPA Pager", {{"Name", std::string("P") + number}, {"Neuron", number}});
+        store.AddToGroup(ward, pager);
     }
-    const uint32_t p25 = Make("Ravik ESPA Pager", {{"Name", "P25"}, {"Neuron", "25"}});
-    Make("Ravik ESPA Pager", {{"Name", "P31"}, {"Neuron", "31"}});
+    const uint32_t p25 = Make(store, "Ravik ESPA Pager", {{"Name", "P25"}, {"Neuron", "25"}});
+    Make(store, "Ravik ESPA Pager", {{"Name", "P31"}, {"Neuron", "31"}});
     const uint32_t rule = rulestest::MakeRule(
-        site.espa, {{"Name", "Call"}, {"Event", "1"}, {"EventData", "1"}, {"EspaPagers", ""}}, true);
-    rulestest::EspaDialog d(site.espa);
+        store, site.espa, {{"Name", "Call"}, {"Event", "1"}, {"EventData", "1"}, {"EspaPagers", ""}}, true);
+    rulestest::EspaDialog d(store, site.espa, "Admin", rulestest::kTableSize, &MakeProgramChooser);
     d.Show();
     d.Add(rule);
     Pick<CPagerPage>(d.Button(0, Rules::kPagersColumn), "Select Pagers",
@@ -189,10 +187,10 @@ TEST_F(Pickers, PickedPagersReachTheEspaImage) {
                          ClickCheck(page.RecordList(), page.Form().Entries().Find(p25));
                          container.OkButton()->click();
                      });
-    ASSERT_EQ(Field(rule, "EspaPagers"), std::to_string(ward) + " " + std::to_string(p25));
+    ASSERT_EQ(Field(store, rule, "EspaPagers"), std::to_string(ward) + " " + std::to_string(p25));
 
     std::string text;
-    ASSERT_TRUE(g_Cache.Serialize(text));
+    ASSERT_TRUE(store.Serialize(text));
     const QString out = testsupport::TestOutputDir();
     QFile file(out + "/picked-pagers-store.txt");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

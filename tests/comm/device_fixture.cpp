@@ -38,8 +38,8 @@ void DeviceStoreTest::SetUp() {
         return true;
     };
 
-    if (!g_Cache.Exists(1)) g_Cache.CreateRecord("System");
-    g_Cache.SetInt(1, "RXPort", 7777);
+    if (!store.Exists(1)) store.CreateRecord("System");
+    store.SetInt(1, "RXPort", 7777);
 
     master = Add("Ravik RF RDR", {{"Name", "Master"},
                                   {"Neuron", "000A0B000001"},
@@ -97,26 +97,26 @@ void DeviceStoreTest::SetUp() {
 }
 
 void DeviceStoreTest::TearDown() {
-    for (uint32_t id : m_records) g_Cache.DeleteObject(id);
+    for (uint32_t id : m_records) store.DeleteObject(id);
     m_records.clear();
 }
 
 uint32_t DeviceStoreTest::Add(const std::string& type,
                               std::vector<std::pair<std::string, std::string>> fields) {
-    uint32_t id = g_Cache.CreateRecord(type);
+    uint32_t id = store.CreateRecord(type);
     EXPECT_NE(id, 0u) << type;
     m_records.push_back(id);
     for (const auto& [key, value] : fields)
-        EXPECT_TRUE(g_Cache.SetStdString(id, key, value)) << type << " " << key;
+        EXPECT_TRUE(store.SetStdString(id, key, value)) << type << " " << key;
     return id;
 }
 
 void DeviceStoreTest::Set(uint32_t id, const std::string& key, const std::string& value) {
-    EXPECT_TRUE(g_Cache.SetStdString(id, key, value));
+    EXPECT_TRUE(store.SetStdString(id, key, value));
 }
 
 std::string DeviceStoreTest::Get(uint32_t id, const std::string& key) {
-    return Ravik2::Text(g_Cache, id, key);
+    return Ravik2::Text(store, id, key);
 }
 
 }  // namespace devicetest

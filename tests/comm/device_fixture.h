@@ -1,5 +1,5 @@
 #pragma once
-// A fixture installation in the process's store for the device object tests: an RF reader
+// A fixture installation in a store of the test's own for the device object tests: an RF reader
 // master with a slave of every kind behind it, an LF primary and secondary, and an ESPA
 // interface. The clock, the request counter and this computer's network are fixed (the services
 // the test's device objects and manager are given), so every request a device object builds is
@@ -14,6 +14,7 @@
 
 #include "comm/message.h"
 #include "comm/rfmaster.h"
+#include "core/cache.h"
 
 namespace devicetest {
 
@@ -35,6 +36,7 @@ protected:
     void Set(uint32_t id, const std::string& key, const std::string& value);
     std::string Get(uint32_t id, const std::string& key);
 
+    CCache store;
     // The installation: ids of its records.
     uint32_t master = 0, ir = 0, rfSlave = 0, prox = 0, wiegand = 0, io = 0, rdu = 0, lfPrimary = 0,
              lfSecondary = 0, espa = 0, badge = 0;

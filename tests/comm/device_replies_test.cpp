@@ -58,7 +58,7 @@ void RunSyncCases(RavikNG::CNGDevice& device, const Fields& goodReply, const std
 using DeviceReplyTest = DeviceStoreTest;
 
 TEST_F(DeviceReplyTest, ReaderSynchronizationNamesTheFirstMismatch) {
-    RavikNG::CIRReader reader(g_Cache, ir, services);
+    RavikNG::CIRReader reader(store, ir, services);
     reader.LoadFromDatabase();
     const Fields good = {{"DeviceId", "00:0A:0B:00:00:02"},
                          {"RSSIThreshold", "10"},
@@ -82,7 +82,7 @@ TEST_F(DeviceReplyTest, ReaderSynchronizationNamesTheFirstMismatch) {
 }
 
 TEST_F(DeviceReplyTest, ProximitySynchronization) {
-    RavikNG::CProxReader reader(g_Cache, prox, services, 1);
+    RavikNG::CProxReader reader(store, prox, services, 1);
     reader.LoadFromDatabase();
     const Fields good = {{"DeviceId", "00:0A:0B:00:00:04"},
                          {"WiegandType", "26"},
@@ -115,7 +115,7 @@ TEST_F(DeviceReplyTest, ProximitySynchronization) {
 
     // Long read disabled: the reader must report 0; the Wiegand values are not compared without the flag.
     Set(prox, "EnableLongRead", "0");
-    RavikNG::CProxReader plain(g_Cache, prox, services, 0);
+    RavikNG::CProxReader plain(store, prox, services, 0);
     plain.LoadFromDatabase();
     RunSyncCases(
         plain, With(good, {{"LongRead", "0"}, {"WiegandType", "8"}}),
@@ -126,7 +126,7 @@ TEST_F(DeviceReplyTest, ProximitySynchronization) {
 }
 
 TEST_F(DeviceReplyTest, DisplayComparesOnlyItsId) {
-    RavikNG::CSlaveRDU display(g_Cache, rdu, services);
+    RavikNG::CSlaveRDU display(store, rdu, services);
     display.LoadFromDatabase();
     RunSyncCases(
         display, {{"DeviceId", "00:0A:0B:00:00:07"}, {"BuzzerType", "9"}},
@@ -134,7 +134,7 @@ TEST_F(DeviceReplyTest, DisplayComparesOnlyItsId) {
 }
 
 TEST_F(DeviceReplyTest, LFPrimaryTakesOverReportedValuesAndRefusesReservedIds) {
-    RavikNG::CRavikLFPrimary unit(g_Cache, lfPrimary, services);
+    RavikNG::CRavikLFPrimary unit(store, lfPrimary, services);
     unit.LoadFromDatabase();
     const Fields good = {{"DeviceId", "00:00:0B:00:00:08"}, {"WiegandType", "26"}, {"FacilityCode", "26"}};
     struct Case {
@@ -232,9 +232,9 @@ TEST_F(DeviceReplyTest, AddressReplyIsCheckedAndTakenOver) {
         Set(id, "Gateway", "");
         std::unique_ptr<RavikNG::CNGDevice> device;
         if (id == master)
-            device = std::make_unique<RavikNG::CRFReader>(g_Cache, id, services);
+            device = std::make_unique<RavikNG::CRFReader>(store, id, services);
         else
-            device = std::make_unique<RavikNG::CEspaDevice>(g_Cache, id, services);
+            device = std::make_unique<RavikNG::CEspaDevice>(store, id, services);
         device->LoadFromDatabase();
         auto& netMaster = dynamic_cast<RavikNG::CNetworkMaster&>(*device);
         Fields reply = With(good, c.changes);
@@ -331,11 +331,11 @@ TEST_F(DeviceReplyTest, BadgeReports) {
                      (c.message.size() > 1 ? " " + c.message[1].first : ""));
         std::string kind = c.reader;
         std::unique_ptr<RavikNG::CNGReader> reader;
-        if (kind == "master") reader = std::make_unique<RavikNG::CRFReader>(g_Cache, master, services);
-        if (kind == "ir") reader = std::make_unique<RavikNG::CIRReader>(g_Cache, ir, services);
-        if (kind == "rfslave") reader = std::make_unique<RavikNG::CSlaveRFReader>(g_Cache, rfSlave, services);
-        if (kind == "prox") reader = std::make_unique<RavikNG::CProxReader>(g_Cache, prox, services, 0);
-        if (kind == "wiegand") reader = std::make_unique<RavikNG::CWIReader>(g_Cache, wiegand, services);
+        if (kind == "master") reader = std::make_unique<RavikNG::CRFReader>(store, master, services);
+        if (kind == "ir") reader = std::make_unique<RavikNG::CIRReader>(store, ir, services);
+        if (kind == "rfslave") reader = std::make_unique<RavikNG::CSlaveRFReader>(store, rfSlave, services);
+        if (kind == "prox") reader = std::make_unique<RavikNG::CProxReader>(store, prox, services, 0);
+        if (kind == "wiegand") reader = std::make_unique<RavikNG::CWIReader>(store, wiegand, services);
         Set(badge, "LastSeen", "0");
         BadgeEvent event;
         EXPECT_EQ(reader->SendRawData(Message(c.message), event), c.ok);
@@ -382,7 +382,7 @@ TEST_F(DeviceReplyTest, OutOfRangeBadgeValuesAreLogged) {
     };
     std::string log;
     Ravik2::DebugSink previous = Ravik2::SetDebugOutputSink([&](const std::string& line) { log += line; });
-    RavikNG::CRFReader reader(g_Cache, master, services);
+    RavikNG::CRFReader reader(store, master, services);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged);
         log.clear();
@@ -394,7 +394,7 @@ TEST_F(DeviceReplyTest, OutOfRangeBadgeValuesAreLogged) {
 }
 
 TEST_F(DeviceReplyTest, EventsUpdateTheRecord) {
-    RavikNG::CRavikLFPrimary unit(g_Cache, lfPrimary, services);
+    RavikNG::CRavikLFPrimary unit(store, lfPrimary, services);
     unit.LoadFromDatabase();
     struct Case {
         Fields message;
@@ -470,7 +470,7 @@ TEST_F(DeviceReplyTest, NewRecordsGetTheDefaultsOfTheirKind) {
     };
     const Case cases[] = {
         {"Ravik RF RDR",
-         [this](uint32_t id) { return std::make_unique<RavikNG::CRFReader>(g_Cache, id, services); },
+         [this](uint32_t id) { return std::make_unique<RavikNG::CRFReader>(store, id, services); },
          {{"Inputs", "7"},
           {"OutputCount", "5"},
           {"ObjectCount", "7"},
@@ -481,7 +481,7 @@ TEST_F(DeviceReplyTest, NewRecordsGetTheDefaultsOfTheirKind) {
           {"InputName_7", "EX_Input #7"}},
          {"InputName_8"}},
         {"Ravik Proximity",
-         [this](uint32_t id) { return std::make_unique<RavikNG::CProxReader>(g_Cache, id, services, 0); },
+         [this](uint32_t id) { return std::make_unique<RavikNG::CProxReader>(store, id, services, 0); },
          {{"Shabbat", "0"},
           {"LongRead", "3"},
           {"EnableLongRead", "0"},
@@ -490,27 +490,27 @@ TEST_F(DeviceReplyTest, NewRecordsGetTheDefaultsOfTheirKind) {
           {"InputName_2", "Input #2"}},
          {"FacilityCode", "WigandBitLength", "InputName_3"}},
         {"Ravik Proximity",
-         [this](uint32_t id) { return std::make_unique<RavikNG::CProxReader>(g_Cache, id, services, 1); },
+         [this](uint32_t id) { return std::make_unique<RavikNG::CProxReader>(store, id, services, 1); },
          {{"FacilityCode", "0"}, {"WigandBitLength", "0"}},
          {}},
         {"Ravik IR RDR",
-         [this](uint32_t id) { return std::make_unique<RavikNG::CIRReader>(g_Cache, id, services); },
+         [this](uint32_t id) { return std::make_unique<RavikNG::CIRReader>(store, id, services); },
          {{"Inputs", "1"}, {"OutputCount", "2"}, {"IsReader", "1"}, {"InputName_1", "Input #1"}},
          {"InputName_2"}},
         {"Ravik Wiegand IF",
-         [this](uint32_t id) { return std::make_unique<RavikNG::CWIReader>(g_Cache, id, services); },
+         [this](uint32_t id) { return std::make_unique<RavikNG::CWIReader>(store, id, services); },
          {{"Inputs", "0"}, {"OutputCount", "2"}},
          {"InputName_1"}},
         {"Ravik I/O Unit",
-         [this](uint32_t id) { return std::make_unique<RavikNG::CSlaveIOUnit>(g_Cache, id, services); },
+         [this](uint32_t id) { return std::make_unique<RavikNG::CSlaveIOUnit>(store, id, services); },
          {{"Inputs", "6"}, {"OutputCount", "6"}, {"IsReader", "0"}, {"InputName_6", "Input #6"}},
          {}},
         {"Ravik RDU",
-         [this](uint32_t id) { return std::make_unique<RavikNG::CSlaveRDU>(g_Cache, id, services); },
+         [this](uint32_t id) { return std::make_unique<RavikNG::CSlaveRDU>(store, id, services); },
          {{"Inputs", "1"}, {"OutputCount", "1"}, {"StartupText", RavikNG::CSlaveRDU::kDefaultStartupText}},
          {}},
         {"Ravik LF Master",
-         [this](uint32_t id) { return std::make_unique<RavikNG::CRavikLFPrimary>(g_Cache, id, services); },
+         [this](uint32_t id) { return std::make_unique<RavikNG::CRavikLFPrimary>(store, id, services); },
          {{"Sensitivity", "2"},
           {"LFId", "0"},
           {"FacilityCode", ""},
@@ -521,11 +521,11 @@ TEST_F(DeviceReplyTest, NewRecordsGetTheDefaultsOfTheirKind) {
           {"IsReader", "0"}},
          {}},
         {"Ravik LF Slave",
-         [this](uint32_t id) { return std::make_unique<RavikNG::CRavikLFSecondary>(g_Cache, id, services); },
+         [this](uint32_t id) { return std::make_unique<RavikNG::CRavikLFSecondary>(store, id, services); },
          {{"Inputs", "2"}, {"OutputCount", "3"}},
          {}},
         {"Ravik ESPA",
-         [this](uint32_t id) { return std::make_unique<RavikNG::CEspaDevice>(g_Cache, id, services); },
+         [this](uint32_t id) { return std::make_unique<RavikNG::CEspaDevice>(store, id, services); },
          {{"Inputs", "0"}, {"OutputCount", "0"}, {"IsReader", "0"}},
          {}},
     };
@@ -544,7 +544,7 @@ TEST_F(DeviceReplyTest, NewRecordsGetTheDefaultsOfTheirKind) {
 }
 
 TEST_F(DeviceReplyTest, ReadersOnTheBusHaveOneDeviceBase) {
-    RavikNG::CIRReader reader(g_Cache, ir, services);
+    RavikNG::CIRReader reader(store, ir, services);
     reader.LoadFromDatabase();
     reader.SetFirmwareFile("fw.bin");
     RavikNG::CNGSlaveDevice& asSlave = reader;
@@ -565,7 +565,7 @@ TEST_F(DeviceReplyTest, ReadersOnTheBusHaveOneDeviceBase) {
 
 TEST_F(DeviceReplyTest, ConstructionRestartsStatisticsButCloningDoesNot) {
     Set(io, "TotalMsg", "42");
-    RavikNG::CSlaveIOUnit unit(g_Cache, io, services);
+    RavikNG::CSlaveIOUnit unit(store, io, services);
     EXPECT_EQ(Get(io, "TotalMsg"), "0");
     unit.LoadFromDatabase();
     Set(io, "TotalMsg", "42");
@@ -580,9 +580,9 @@ TEST_F(DeviceReplyTest, MasterClonesOwnTheirImage) {
         SCOPED_TRACE(isEspa ? "espa" : "rf");
         std::unique_ptr<RavikNG::CNGDevice> device;
         if (isEspa)
-            device = std::make_unique<RavikNG::CEspaDevice>(g_Cache, espa, services);
+            device = std::make_unique<RavikNG::CEspaDevice>(store, espa, services);
         else
-            device = std::make_unique<RavikNG::CRFReader>(g_Cache, master, services);
+            device = std::make_unique<RavikNG::CRFReader>(store, master, services);
         device->LoadFromDatabase();
         device->SetLPImageFile("image.bin");
         auto& netMaster = dynamic_cast<RavikNG::CNetworkMaster&>(*device);
@@ -611,7 +611,7 @@ TEST_F(DeviceReplyTest, MasterClonesOwnTheirImage) {
 }
 
 TEST_F(DeviceReplyTest, FirmwareUpdateFlagFollowsBeginEndAndReload) {
-    RavikNG::CRFReader reader(g_Cache, master, services);
+    RavikNG::CRFReader reader(store, master, services);
     reader.LoadFromDatabase();
     RavikNG::CKeyValueMessage message;
     reader.BeginUpdateFirmware("", "", message);
@@ -631,7 +631,7 @@ TEST_F(DeviceReplyTest, BadgeReportsFindBadgesOnly) {
     const uint32_t pager =
         Add("Ravik ESPA Pager", {{"Name", "Pager 25"}, {"Neuron", "25"}, {"LastSeen", "0"}});
     const uint32_t unit = Add("Ravik I/O Unit", {{"Name", "Unit 26"}, {"Neuron", "26"}, {"LastSeen", "0"}});
-    RavikNG::CRFReader reader(g_Cache, master, services);
+    RavikNG::CRFReader reader(store, master, services);
     for (const auto& [id, holder] : {std::pair{"25", pager}, std::pair{"26", unit}}) {
         BadgeEvent event;
         ASSERT_TRUE(reader.SendRawData(Message({{"Id", id}, {"Buttons", "1"}}), event));

@@ -52,20 +52,20 @@ protected:
     // The object of a fixture record, loaded from the store as the manager does.
     std::unique_ptr<CNGDevice> Make(const std::string& kind) {
         std::unique_ptr<CNGDevice> device;
-        if (kind == "master") device = std::make_unique<RavikNG::CRFReader>(g_Cache, master, services);
-        if (kind == "ir") device = std::make_unique<RavikNG::CIRReader>(g_Cache, ir, services);
-        if (kind == "rfslave") device = std::make_unique<RavikNG::CSlaveRFReader>(g_Cache, rfSlave, services);
-        if (kind == "prox") device = std::make_unique<RavikNG::CProxReader>(g_Cache, prox, services, 0);
+        if (kind == "master") device = std::make_unique<RavikNG::CRFReader>(store, master, services);
+        if (kind == "ir") device = std::make_unique<RavikNG::CIRReader>(store, ir, services);
+        if (kind == "rfslave") device = std::make_unique<RavikNG::CSlaveRFReader>(store, rfSlave, services);
+        if (kind == "prox") device = std::make_unique<RavikNG::CProxReader>(store, prox, services, 0);
         if (kind == "proxwiegand")
-            device = std::make_unique<RavikNG::CProxReader>(g_Cache, prox, services, 1);
-        if (kind == "wiegand") device = std::make_unique<RavikNG::CWIReader>(g_Cache, wiegand, services);
-        if (kind == "io") device = std::make_unique<RavikNG::CSlaveIOUnit>(g_Cache, io, services);
-        if (kind == "rdu") device = std::make_unique<RavikNG::CSlaveRDU>(g_Cache, rdu, services);
+            device = std::make_unique<RavikNG::CProxReader>(store, prox, services, 1);
+        if (kind == "wiegand") device = std::make_unique<RavikNG::CWIReader>(store, wiegand, services);
+        if (kind == "io") device = std::make_unique<RavikNG::CSlaveIOUnit>(store, io, services);
+        if (kind == "rdu") device = std::make_unique<RavikNG::CSlaveRDU>(store, rdu, services);
         if (kind == "lfprimary")
-            device = std::make_unique<RavikNG::CRavikLFPrimary>(g_Cache, lfPrimary, services);
+            device = std::make_unique<RavikNG::CRavikLFPrimary>(store, lfPrimary, services);
         if (kind == "lfsecondary")
-            device = std::make_unique<RavikNG::CRavikLFSecondary>(g_Cache, lfSecondary, services);
-        if (kind == "espa") device = std::make_unique<RavikNG::CEspaDevice>(g_Cache, espa, services);
+            device = std::make_unique<RavikNG::CRavikLFSecondary>(store, lfSecondary, services);
+        if (kind == "espa") device = std::make_unique<RavikNG::CEspaDevice>(store, espa, services);
         EXPECT_TRUE(device) << kind;
         if (device) device->LoadFromDatabase();
         return device;
@@ -467,13 +467,13 @@ TEST_F(DeviceRequestTest, AddressRequestRefusals) {
         SetUp();
     }
     // A record that is gone.
-    RavikNG::CRFReader orphan(g_Cache, 999999, services);
+    RavikNG::CRFReader orphan(store, 999999, services);
     orphan.SetDeviceId("00:0A:0B:00:00:01");
     CKeyValueMessage message;
     std::string error;
     EXPECT_FALSE(orphan.SetReaderAddress(error, message, 0, 0));
     EXPECT_EQ(error, "Invalid Reader");
-    RavikNG::CEspaDevice lost(g_Cache, 999999, services);
+    RavikNG::CEspaDevice lost(store, 999999, services);
     EXPECT_FALSE(lost.SetReaderAddress(error, message, 0, 0));
     EXPECT_EQ(error, "Invalid ESPA Device");
 }

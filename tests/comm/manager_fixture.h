@@ -22,21 +22,21 @@
 
 namespace managertest {
 
-// Empties the process's store.
-inline void ResetStore() {
-    testsupport::EmptyGlobalStore();
+// Empties the store, for a test that starts over.
+inline void ResetStore(CCache& store) {
+    testsupport::EmptyStore(store);
 }
 
 // A record of the type with the given fields.
-inline uint32_t MakeRecord(const std::string& type,
+inline uint32_t MakeRecord(CCache& store, const std::string& type,
                            const std::vector<std::pair<std::string, std::string>>& fields) {
-    const uint32_t id = g_Cache.CreateRecord(type);
-    for (const auto& [key, value] : fields) g_Cache.SetString(id, key, value);
+    const uint32_t id = store.CreateRecord(type);
+    for (const auto& [key, value] : fields) store.SetString(id, key, value);
     return id;
 }
 
-inline std::string Field(uint32_t id, const std::string& key) {
-    return Ravik2::Text(g_Cache, id, key);
+inline std::string Field(CCache& store, uint32_t id, const std::string& key) {
+    return Ravik2::Text(store, id, key);
 }
 
 // Appends a word to a blank-separated list. (Appending piece by piece also keeps GCC 12 from
@@ -92,7 +92,7 @@ protected:
             std::lock_guard<std::mutex> guard(debugMutex);
             debug.push_back(line);
         });
-        manager = std::make_unique<RavikNG::CReaderManager>(g_Cache, services);
+        manager = std::make_unique<RavikNG::CReaderManager>(store, services);
         manager->SetClock([this] { return now.load(); });
         manager->SetNotifyWindow(&sink);
         for (uint32_t id : {master, ir, rfSlave, prox, wiegand, io, rdu, lfPrimary, lfSecondary, espa})

@@ -24,26 +24,27 @@ struct Installation {
     uint32_t master = 0;
     uint32_t slave = 0;
 };
-Installation MakeInstallation() {
-    ResetStore();
-    g_Cache.CreateRecord("System");
-    g_Cache.SetInt(1, "UseDhcp", 1);
-    g_Cache.SetInt(1, "RXPort", 7777);
-    g_Cache.SetInt(1, "RXBPort", 7012);
+Installation MakeInstallation(CCache& store) {
+    store.CreateRecord("System");
+    store.SetInt(1, "UseDhcp", 1);
+    store.SetInt(1, "RXPort", 7777);
+    store.SetInt(1, "RXBPort", 7012);
     Installation site;
-    site.master = MakeRecord("Ravik RF RDR", {{"Name", "Master"},
-                                              {"Neuron", "001122334455"},
-                                              {"IpAdress", "10.1.0.2"},
-                                              {"Subnet", "255.255.255.0"},
-                                              {"UseDhcp", "1"},
-                                              {"RSSIThreshold", "5"},
-                                              {"MaxNoise", "100"}});
-    site.slave = MakeRecord("Ravik RF Slave", {{"Name", "Door"},
-                                               {"Neuron", "001122334466"},
-                                               {"MasterId", std::to_string(site.master)},
-                                               {"RSSIThreshold", "7"},
-                                               {"MaxNoise", "90"},
-                                               {"BuzzerStyle", "1"}});
+    site.master = MakeRecord(store, "Ravik RF RDR",
+                             {{"Name", "Master"},
+                              {"Neuron", "001122334455"},
+                              {"IpAdress", "10.1.0.2"},
+                              {"Subnet", "255.255.255.0"},
+                              {"UseDhcp", "1"},
+                              {"RSSIThreshold", "5"},
+                              {"MaxNoise", "100"}});
+    site.slave = MakeRecord(store, "Ravik RF Slave",
+                            {{"Name", "Door"},
+                             {"Neuron", "001122334466"},
+                             {"MasterId", std::to_string(site.master)},
+                             {"RSSIThreshold", "7"},
+                             {"MaxNoise", "90"},
+                             {"BuzzerStyle", "1"}});
     return site;
 }
 
@@ -118,12 +119,13 @@ size_t CountReceived(const nettest::CSimulator& sim, const char* type, const cha
 // that differs from the configuration gives the reader's mismatch text.
 TEST(ManagerNet, SynchronisationOfMasterAndSlave) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
+        CCache store;
         nettest::CSimulator sim;
         ASSERT_TRUE(StartDevices(net, sim));
-        const Installation site = MakeInstallation();
+        const Installation site = MakeInstallation(store);
 
         testsupport::CNoticeRecorder sink;
-        CReaderManager manager{g_Cache};
+        CReaderManager manager{store};
         manager.SetTiming(FastTiming());
         manager.Start(&sink);
         ASSERT_TRUE(sink.WaitFor("result", 5));
@@ -140,10 +142,10 @@ TEST(ManagerNet, SynchronisationOfMasterAndSlave) {
                                                          "step=6 result=1 text=Successful"}));
         EXPECT_EQ(slaveSteps, (std::vector<std::string>{"step=5 result=1 text=Successful",
                                                         "step=6 result=1 text=Successful"}));
-        EXPECT_EQ(Field(site.slave, "SoftwareVersion"), "1.0.0");
+        EXPECT_EQ(Field(store, site.slave, "SoftwareVersion"), "1.0.0");
 
         // The slave's configuration changes behind its back: reading back fails with the text.
-        g_Cache.SetInt(site.slave, "RSSIThreshold", 8);
+        store.SetInt(site.slave, "RSSIThreshold", 8);
         sink.Clear();
         manager.SyncDevice(site.slave, RavikNG::kStepParametersRead);
         ASSERT_TRUE(sink.WaitFor("result", 1));
@@ -160,16 +162,17 @@ TEST(ManagerNet, SynchronisationOfMasterAndSlave) {
 // much later. The test runs the expiry pass itself after each step of the clock.
 TEST(ManagerNet, SilentDeviceGetsItsTriesAndTimeOuts) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
+        CCache store;
         nettest::CSimulator sim;
         ASSERT_TRUE(StartDevices(net, sim));
         ASSERT_NE(
             sim.Command(std::string(R"({"cmd": "mode", "device": ")") + kSlaveId + R"(", "mode": "silent"})"),
             "");
-        const Installation site = MakeInstallation();
+        const Installation site = MakeInstallation(store);
 
         std::atomic<uint32_t> now{5000};
         testsupport::CNoticeRecorder sink;
-        CReaderManager manager{g_Cache};
+        CReaderManager manager{store};
         StartWithClock(manager, sink, now, SteppedExpiryTiming());
         ASSERT_TRUE(sink.WaitFor("result " + std::to_string(site.master) + " step=6", 1));
 
@@ -186,7 +189,7 @@ TEST(ManagerNet, SilentDeviceGetsItsTriesAndTimeOuts) {
         now += 20000;
         manager.ExpirePendingRequests();
         EXPECT_EQ(sink.Lines(failure).size(), 4u);
-        EXPECT_EQ(Field(site.slave, "SyncAttempt"), "3");
+        EXPECT_EQ(Field(store, site.slave, "SyncAttempt"), "3");
 
         // A retry leaves before its failure is told: a fifth request would have reached the
         // simulator before the mark.
@@ -208,12 +211,13 @@ std::vector<std::string> NoticeKinds(const std::vector<std::string>& lines) {
 // notice reaches the sink once, in order.
 TEST(ManagerNet, DoubledAndLateRepliesAndPowerUps) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
+        CCache store;
         nettest::CSimulator sim;
         ASSERT_TRUE(StartDevices(net, sim));
-        const Installation site = MakeInstallation();
+        const Installation site = MakeInstallation(store);
         std::atomic<uint32_t> now{5000};
         testsupport::CNoticeRecorder sink;
-        CReaderManager manager{g_Cache};
+        CReaderManager manager{store};
         StartWithClock(manager, sink, now);
         ASSERT_TRUE(sink.WaitFor("result", 5));
         const std::string m = "result " + std::to_string(site.master),
@@ -246,8 +250,8 @@ TEST(ManagerNet, DoubledAndLateRepliesAndPowerUps) {
 
         // New firmware runs: the slave reads back, the master starts again from its address.
         ASSERT_NE(mode("*", "normal"), "");
-        g_Cache.SetInt(site.slave, "ChangeFirmware", 1);
-        g_Cache.SetInt(site.master, "ChangeFirmware", 1);
+        store.SetInt(site.slave, "ChangeFirmware", 1);
+        store.SetInt(site.master, "ChangeFirmware", 1);
         sink.Clear();
         ASSERT_NE(sim.Command(std::string(R"({"cmd": "powerup", "device": ")") + kSlaveId +
                               R"(", "software": "2.0", "to": "10.1.0.1:7777"})"),
@@ -261,8 +265,8 @@ TEST(ManagerNet, DoubledAndLateRepliesAndPowerUps) {
                                                     m + " step=4 result=1 text=Successful", "reply",
                                                     m + " step=5 result=1 text=Successful", "reply",
                                                     m + " step=6 result=1 text=Successful"}));
-        EXPECT_EQ(Field(site.slave, "ChangeFirmware"), "0");
-        EXPECT_EQ(Field(site.master, "ChangeFirmware"), "0");
+        EXPECT_EQ(Field(store, site.slave, "ChangeFirmware"), "0");
+        EXPECT_EQ(Field(store, site.master, "ChangeFirmware"), "0");
 
         // The loader runs: the master is told its fixed address, by broadcast and without a
         // request id, so its answer reports nothing.
@@ -290,6 +294,7 @@ TEST(ManagerNet, DoubledAndLateRepliesAndPowerUps) {
 // names its own link's address.
 TEST(ManagerNet, ScanThroughEveryAdapter) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
+        CCache store;
         nettest::CNetns& dev1 = net.AddNamespace();
         nettest::CNetns& dev2 = net.AddNamespace();
         ASSERT_TRUE(net.AddVeth({net.Home(), "eth0", "10.1.0.1/24", ""}, {dev1, "eth0", "10.1.0.2/24", ""}));
@@ -298,14 +303,13 @@ TEST(ManagerNet, ScanThroughEveryAdapter) {
         ASSERT_TRUE(sim1.Start(dev1, SimulatorConfig()));
         ASSERT_TRUE(sim2.Start(
             dev2, R"({"devices": [{"id": "00:11:22:33:44:77", "type": "Ravik ESPA", "ip": "10.2.0.2"}]})"));
-        ResetStore();
-        g_Cache.CreateRecord("System");
+        store.CreateRecord("System");
         // Its address is not known yet: the start asks for it by broadcast (step 4).
-        const uint32_t espa =
-            MakeRecord("Ravik ESPA", {{"Name", "Pagers"}, {"Neuron", "001122334477"}, {"UseDhcp", "1"}});
+        const uint32_t espa = MakeRecord(store, "Ravik ESPA",
+                                         {{"Name", "Pagers"}, {"Neuron", "001122334477"}, {"UseDhcp", "1"}});
 
         testsupport::CNoticeRecorder sink;
-        CReaderManager manager{g_Cache};
+        CReaderManager manager{store};
         manager.SetTiming(FastTiming());
         manager.Start(&sink);
         manager.DeviceScan();
@@ -316,7 +320,7 @@ TEST(ManagerNet, ScanThroughEveryAdapter) {
         ASSERT_TRUE(sink.WaitFor(address, 1));
         manager.StopThreads();
         EXPECT_EQ(sink.Lines(address), std::vector<std::string>{address + " result=1 text=Successful"});
-        EXPECT_EQ(Field(espa, "IpAdress"), "10.2.0.2");
+        EXPECT_EQ(Field(store, espa, "IpAdress"), "10.2.0.2");
 
         const struct {
             nettest::CSimulator& sim;
@@ -355,11 +359,12 @@ TEST(ManagerNet, ScanThroughEveryAdapter) {
 // every thread in time.
 TEST(ManagerNet, BadgeReportsAndStopUnderFlood) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
+        CCache store;
         nettest::CSimulator sim;
         nettest::CNetns* dev = StartDevices(net, sim);
         ASSERT_TRUE(dev);
-        const Installation site = MakeInstallation();
-        const uint32_t badge = MakeRecord("RavikBadge", {{"Neuron", "000000001A2B"}});
+        const Installation site = MakeInstallation(store);
+        const uint32_t badge = MakeRecord(store, "RavikBadge", {{"Neuron", "000000001A2B"}});
 
         std::vector<std::string> debug;
         std::mutex debugMutex;
@@ -368,17 +373,17 @@ TEST(ManagerNet, BadgeReportsAndStopUnderFlood) {
             if (line.find("did not end") != std::string::npos) debug.push_back(line);
         });
         testsupport::CNoticeRecorder sink;
-        CReaderManager manager{g_Cache};
+        CReaderManager manager{store};
         manager.SetTiming(FastTiming());
         manager.Start(&sink);
-        const CStoreChanges started = g_Cache.GetChangeCount();
+        const CStoreChanges started = store.GetChangeCount();
         ASSERT_NE(sim.Command(std::string(R"({"cmd": "badge", "device": ")") + kSlaveId +
                               R"(", "badge": "1A2B", "buttons": 2, "to": "10.1.0.1:7777"})"),
                   "");
         ASSERT_TRUE(sink.WaitFor("badge", 1));
         // The badge's "LastSeen" the receive thread wrote counts as caused by the device.
-        EXPECT_GT(g_Cache.GetChangeCount().device, started.device);
-        EXPECT_EQ(g_Cache.GetChangeCount().committed, started.committed);
+        EXPECT_GT(store.GetChangeCount().device, started.device);
+        EXPECT_EQ(store.GetChangeCount().committed, started.committed);
         ASSERT_NE(sim.Command(std::string(R"({"cmd": "badge", "device": ")") + kMasterId +
                               R"(", "badge": "FFFF", "to": "10.1.0.1:7012"})"),
                   "");

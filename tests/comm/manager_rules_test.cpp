@@ -16,17 +16,21 @@ namespace {
 class RuleCopyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetStore();
         source = MakeRecord("Ravik RF RDR", {{"Neuron", "00000000CD34"}, {"Name", "Source"}});
         target = MakeRecord("Ravik RF RDR", {{"Neuron", "0011223344AB12"}, {"Name", "Target"}});
         slave =
             MakeRecord("Ravik IR RDR", {{"Neuron", "000000000777"}, {"MasterId", std::to_string(source)}});
         group = MakeRecord("Group", {{"Name", "Doors"}, {"MembersPID", "Ravik RF RDR"}});
-        g_Cache.AddToGroup(group, source);
+        store.AddToGroup(group, source);
     }
 
-    CDWordArray Outputs(uint32_t master) { return Ravik2::Outputs(g_Cache, master); }
-    CDWordArray Triggers(uint32_t master) { return Ravik2::Triggers(g_Cache, master); }
+    uint32_t MakeRecord(const std::string& type,
+                        const std::vector<std::pair<std::string, std::string>>& fields) {
+        return managertest::MakeRecord(store, type, fields);
+    }
+    std::string Field(uint32_t id, const std::string& key) { return managertest::Field(store, id, key); }
+    CDWordArray Outputs(uint32_t master) { return Ravik2::Outputs(store, master); }
+    CDWordArray Triggers(uint32_t master) { return Ravik2::Triggers(store, master); }
     uint32_t Action(uint32_t master, const std::string& port, const std::string& devices) {
         return MakeRecord("LPOutput", {{"Master", std::to_string(master)},
                                        {"Port", port},
@@ -37,7 +41,8 @@ protected:
                                        {"Name", "act"}});
     }
 
-    CReaderManager manager{g_Cache};
+    CCache store;
+    CReaderManager manager{store};
     uint32_t source = 0, target = 0, slave = 0, group = 0;
 };
 
@@ -65,12 +70,12 @@ TEST_F(RuleCopyTest, CopiesActionsAndRulesWithTheirReferencesRemapped) {
                                                  {"Event", "1"},
                                                  {"Devices", std::to_string(group)},
                                                  {"Outputs", std::to_string(a2) + " " + std::to_string(a3)}});
-    g_Cache.SetString(a3, "Devices", std::to_string(r1) + " " + std::to_string(r2));
+    store.SetString(a3, "Devices", std::to_string(r1) + " " + std::to_string(r2));
 
     manager.CopyMasterRules(source, target);
 
-    EXPECT_FALSE(g_Cache.Exists(oldAction));
-    EXPECT_FALSE(g_Cache.Exists(oldRule));
+    EXPECT_FALSE(store.Exists(oldAction));
+    EXPECT_FALSE(store.Exists(oldRule));
     const CDWordArray actions = Outputs(target);
     const CDWordArray rules = Triggers(target);
     ASSERT_EQ(actions.size(), 3u);
@@ -98,7 +103,7 @@ TEST_F(RuleCopyTest, CopiesActionsAndRulesWithTheirReferencesRemapped) {
     EXPECT_EQ(Field(cr1, "DisplayMsg"), "Hello");
     EXPECT_EQ(Field(cr1, "TimeRequired"), "9");
     EXPECT_EQ(Field(cr1, "Objects"), "11 12");
-    EXPECT_FALSE(g_Cache.HasField(cr1, "Group"));
+    EXPECT_FALSE(store.HasField(cr1, "Group"));
     EXPECT_EQ(Field(target, "InputEnable"), "1");
     EXPECT_EQ(Field(cr1, "Name").rfind("Rule[AB12]", 0), 0u) << Field(cr1, "Name");
 
@@ -169,8 +174,8 @@ TEST_F(RuleCopyTest, DecimalDurationsSurviveARoundTripIntoTheImage) {
     const uint32_t third = MakeRecord("Ravik RF RDR", {{"Neuron", "0000000099EF"}, {"Name", "Third"}});
     const uint32_t a1 = Action(source, "1", "");
     const uint32_t a2 = Action(source, "2", "");
-    g_Cache.SetString(a1, "Duration", "2.5");
-    g_Cache.SetString(a2, "Duration", "0.5");
+    store.SetString(a1, "Duration", "2.5");
+    store.SetString(a2, "Duration", "0.5");
     MakeRecord("LPTrigger", {{"Master", std::to_string(source)},
                              {"Event", "1"},
                              {"Outputs", std::to_string(a1) + " " + std::to_string(a2)}});
@@ -186,7 +191,7 @@ TEST_F(RuleCopyTest, DecimalDurationsSurviveARoundTripIntoTheImage) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("rulecopy-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    CLocalProcDB db(g_Cache);
+    CLocalProcDB db(store);
     db.SetImageFolder(folder.string());
     db.SetHolidayYear(2025);
     std::string error;

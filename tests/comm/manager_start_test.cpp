@@ -48,45 +48,45 @@ std::string TempStorePath() {
 // and reads the settings.
 TEST(ManagerStart, FirstAndSecondStart) {
     nettest::RunInNetns([](nettest::CNetBench&) {
-        ResetStore();
+        CCache store;
         const std::string path = TempStorePath();
-        ASSERT_TRUE(g_Cache.Load(path));
+        ASSERT_TRUE(store.Load(path));
         testsupport::CNoticeRecorder sink;
         {
-            CReaderManager manager{g_Cache};
+            CReaderManager manager{store};
             manager.SetTiming(FastTiming());
             manager.Start(&sink);
             manager.StopThreads();
         }
-        EXPECT_EQ(Field(1, "ProgramId"), "System");
-        EXPECT_EQ(Field(1, "UseDhcp"), "1");
-        EXPECT_EQ(Field(1, "RXPort"), "7777");
-        EXPECT_EQ(Field(1, "RXBPort"), "7012");
-        EXPECT_EQ(Field(1, "AutoEnroll"), "0");
-        EXPECT_FALSE(Field(1, "AdminPassword").empty());
-        EXPECT_FALSE(Field(1, "UserPassword").empty());
-        EXPECT_NE(Field(1, "AdminPassword"), Field(1, "UserPassword"));
+        EXPECT_EQ(Field(store, 1, "ProgramId"), "System");
+        EXPECT_EQ(Field(store, 1, "UseDhcp"), "1");
+        EXPECT_EQ(Field(store, 1, "RXPort"), "7777");
+        EXPECT_EQ(Field(store, 1, "RXBPort"), "7012");
+        EXPECT_EQ(Field(store, 1, "AutoEnroll"), "0");
+        EXPECT_FALSE(Field(store, 1, "AdminPassword").empty());
+        EXPECT_FALSE(Field(store, 1, "UserPassword").empty());
+        EXPECT_NE(Field(store, 1, "AdminPassword"), Field(store, 1, "UserPassword"));
         const std::string saved = ReadFile(path);
         EXPECT_NE(saved.find("RXBPort=7012"), std::string::npos) << saved;
         EXPECT_EQ(saved.find("Group"), std::string::npos) << "the groups are not saved with the settings";
 
-        const uint32_t badges = g_Cache.GetAllBadgesGroup();
-        const uint32_t pagers = g_Cache.GetAllPagersGroup();
+        const uint32_t badges = store.GetAllBadgesGroup();
+        const uint32_t pagers = store.GetAllPagersGroup();
         ASSERT_NE(badges, 0u);
         ASSERT_NE(pagers, 0u);
-        EXPECT_EQ(Field(badges, "Name"), "All Badges");
-        EXPECT_EQ(Field(badges, "MembersPID"), "RavikBadge");
-        EXPECT_EQ(Field(badges, "IsAll"), "1");
-        EXPECT_EQ(Field(pagers, "Name"), "All Pagers");
-        EXPECT_EQ(Field(pagers, "MembersPID"), "Ravik ESPA Pager");
-        EXPECT_TRUE(g_Cache.IsDeviceType("Ravik Wiegand IF"));
+        EXPECT_EQ(Field(store, badges, "Name"), "All Badges");
+        EXPECT_EQ(Field(store, badges, "MembersPID"), "RavikBadge");
+        EXPECT_EQ(Field(store, badges, "IsAll"), "1");
+        EXPECT_EQ(Field(store, pagers, "Name"), "All Pagers");
+        EXPECT_EQ(Field(store, pagers, "MembersPID"), "Ravik ESPA Pager");
+        EXPECT_TRUE(store.IsDeviceType("Ravik Wiegand IF"));
 
-        g_Cache.SetInt(1, "RXPort", 7800);
-        g_Cache.SetInt(1, "AutoEnroll", 1);
+        store.SetInt(1, "RXPort", 7800);
+        store.SetInt(1, "AutoEnroll", 1);
         CDWordArray groups;
-        g_Cache.GetIdsOfType("Group", groups);
+        store.GetIdsOfType("Group", groups);
         {
-            CReaderManager manager{g_Cache};
+            CReaderManager manager{store};
             manager.SetTiming(FastTiming());
             manager.Start(&sink);
             EXPECT_EQ(manager.GetRxPort(), 7800);
@@ -96,7 +96,7 @@ TEST(ManagerStart, FirstAndSecondStart) {
             manager.StopThreads();
         }
         CDWordArray after;
-        g_Cache.GetIdsOfType("Group", after);
+        store.GetIdsOfType("Group", after);
         EXPECT_EQ(Ids(after), Ids(groups));
         unlink(path.c_str());
         unlink((path + ".tmp").c_str());
@@ -107,9 +107,9 @@ TEST(ManagerStart, FirstAndSecondStart) {
 // and starts each device's synchronisation; StopThreads ends every thread in time.
 TEST(ManagerStart, DeviceObjectsAndFirstSteps) {
     nettest::RunInNetns([](nettest::CNetBench&) {
-        ResetStore();
-        g_Cache.CreateRecord("System");
-        g_Cache.SetInt(1, "UseDhcp", 0);
+        CCache store;
+        store.CreateRecord("System");
+        store.SetInt(1, "UseDhcp", 0);
         struct Case {
             const char* type;
             bool object;
@@ -126,12 +126,15 @@ TEST(ManagerStart, DeviceObjectsAndFirstSteps) {
         for (const Case& c : cases) {
             char neuron[24];
             std::snprintf(neuron, sizeof neuron, "0000000001%02X", ++n);
-            ids.push_back(MakeRecord(c.type, {{"Neuron", neuron}, {"SyncAttempt", "3"}, {"Name", c.type}}));
+            ids.push_back(
+                MakeRecord(store, c.type, {{"Neuron", neuron}, {"SyncAttempt", "3"}, {"Name", c.type}}));
         }
-        g_Cache.SetString(ids[0], "ApbFile", "old.apb");
-        g_Cache.SetInt(ids[0], "ChangeFirmware", 1);
-        const uint32_t badge = MakeRecord("RavikBadge", {{"Neuron", "000000000999"}, {"LastSeen", "12345"}});
-        const uint32_t second = MakeRecord("RavikBadge", {{"Neuron", "000000000998"}, {"LastSeen", "678"}});
+        store.SetString(ids[0], "ApbFile", "old.apb");
+        store.SetInt(ids[0], "ChangeFirmware", 1);
+        const uint32_t badge =
+            MakeRecord(store, "RavikBadge", {{"Neuron", "000000000999"}, {"LastSeen", "12345"}});
+        const uint32_t second =
+            MakeRecord(store, "RavikBadge", {{"Neuron", "000000000998"}, {"LastSeen", "678"}});
 
         // The threads trace while the test reads: the lines are copied under a lock. The badges'
         // step holds the process lock once for all badges, from its line on.
@@ -149,19 +152,19 @@ TEST(ManagerStart, DeviceObjectsAndFirstSteps) {
             return debugLines;
         };
         testsupport::CNoticeRecorder sink;
-        CReaderManager manager{g_Cache};
+        CReaderManager manager{store};
         manager.SetTiming(FastTiming());
         manager.Start(&sink);
         for (size_t i = 0; i < cases.size(); ++i) {
             EXPECT_EQ(manager.DeviceExists(ids[i]), cases[i].object) << cases[i].type;
             if (cases[i].object) {
-                EXPECT_EQ(Field(ids[i], "SyncAttempt"), "0") << cases[i].type;
+                EXPECT_EQ(Field(store, ids[i], "SyncAttempt"), "0") << cases[i].type;
             }
         }
-        EXPECT_EQ(Field(ids[0], "ApbFile"), "");
-        EXPECT_EQ(Field(ids[0], "ChangeFirmware"), "0");
-        EXPECT_EQ(Field(badge, "LastSeen"), "0");
-        EXPECT_EQ(Field(second, "LastSeen"), "0");
+        EXPECT_EQ(Field(store, ids[0], "ApbFile"), "");
+        EXPECT_EQ(Field(store, ids[0], "ChangeFirmware"), "0");
+        EXPECT_EQ(Field(store, badge, "LastSeen"), "0");
+        EXPECT_EQ(Field(store, second, "LastSeen"), "0");
         {
             std::lock_guard<std::mutex> guard(debugMutex);
             EXPECT_TRUE(badgeStepLocked);
@@ -185,12 +188,12 @@ TEST(ManagerStart, DeviceObjectsAndFirstSteps) {
 TEST(ManagerStart, PortConflict) {
     for (uint16_t held : {uint16_t(7012), uint16_t(7777)}) {
         nettest::RunInNetns([held](nettest::CNetBench&) {
-            ResetStore();
-            g_Cache.CreateRecord("System");
+            CCache store;
+            store.CreateRecord("System");
             RavikNG::CUcp holder;
             ASSERT_TRUE(holder.OpenRx(held));
             testsupport::CNoticeRecorder sink;
-            CReaderManager manager{g_Cache};
+            CReaderManager manager{store};
             manager.SetTiming(FastTiming());
             manager.Start(&sink);
             const auto status = sink.Lines("status");
@@ -206,12 +209,12 @@ TEST(ManagerStart, PortConflict) {
 // The receive thread listens on the ports the settings name.
 TEST(ManagerStart, ReceivePortsFromSettings) {
     nettest::RunInNetns([](nettest::CNetBench&) {
-        ResetStore();
-        g_Cache.CreateRecord("System");
-        g_Cache.SetInt(1, "RXPort", 17777);
-        g_Cache.SetInt(1, "RXBPort", 17012);
+        CCache store;
+        store.CreateRecord("System");
+        store.SetInt(1, "RXPort", 17777);
+        store.SetInt(1, "RXBPort", 17012);
         testsupport::CNoticeRecorder sink;
-        CReaderManager manager{g_Cache};
+        CReaderManager manager{store};
         manager.SetTiming(FastTiming());
         manager.Start(&sink);
         EXPECT_TRUE(sink.Lines("status").empty());
@@ -234,14 +237,14 @@ TEST_F(RemoveTest, RemoveDevice) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].GetString("Type"), "Unregister");
     EXPECT_EQ(destinations[0].sin_addr.s_addr, htonl(INADDR_BROADCAST));
-    EXPECT_FALSE(g_Cache.Exists(ir));
+    EXPECT_FALSE(store.Exists(ir));
     EXPECT_FALSE(manager->DeviceExists(ir));
     CDWordArray slaves;
-    g_Cache.GetSlaves(master, slaves);
+    store.GetSlaves(master, slaves);
     EXPECT_EQ(std::find(slaves.begin(), slaves.end(), ir), slaves.end());
 
     manager->RemoveDevice(master);
-    EXPECT_FALSE(g_Cache.Exists(master));
+    EXPECT_FALSE(store.Exists(master));
     EXPECT_EQ(Get(rfSlave, "MasterId"), "0");
     EXPECT_EQ(Get(io, "MasterId"), "0");
 
@@ -250,9 +253,9 @@ TEST_F(RemoveTest, RemoveDevice) {
     manager->CreateDevice(standalone, 0);
     EXPECT_FALSE(manager->DeviceExists(standalone));
     manager->RemoveDevice(standalone);
-    EXPECT_FALSE(g_Cache.Exists(standalone));
+    EXPECT_FALSE(store.Exists(standalone));
     slaves.clear();
-    g_Cache.GetSlaves(espa, slaves);
+    store.GetSlaves(espa, slaves);
     EXPECT_EQ(std::find(slaves.begin(), slaves.end(), standalone), slaves.end());
 
     EXPECT_EQ(sink.Lines(), (std::vector<std::string>{"list " + std::to_string(ir) + " 1",

@@ -27,18 +27,17 @@ TEST(ManagerStore, DevicesBadgesAndTracesUseTheStoreGiven) {
     store.SetULong(ir, "MasterId", master);
     const uint32_t badge = store.CreateRecord("RavikBadge");
     store.SetString(badge, "Neuron", "000080000001");
-    // The same installation in the program's store, its door named apart: a device object that
+    // The same installation in another store, its door named apart: a device object that
     // reached that store would change it, or name its traces from it.
-    const std::string globalPath = g_Cache.GetPath();
-    testsupport::EmptyGlobalStore();
+    CCache other;
     std::string text;
     store.Serialize(text);
     const std::string file = ::testing::TempDir() + "manager-store-global.txt";
     std::ofstream(file, std::ios::binary) << text;
-    ASSERT_TRUE(g_Cache.Load(file));
-    g_Cache.SetString(ir, "Name", "Other door");
+    ASSERT_TRUE(other.Load(file));
+    other.SetString(ir, "Name", "Other door");
     std::string global;
-    g_Cache.Serialize(global);
+    other.Serialize(global);
 
     std::mutex linesMutex;
     std::vector<std::string> traces;
@@ -79,10 +78,8 @@ TEST(ManagerStore, DevicesBadgesAndTracesUseTheStoreGiven) {
     }
     EXPECT_TRUE(named);
     std::string after;
-    g_Cache.Serialize(after);
+    other.Serialize(after);
     EXPECT_EQ(after, global);
-    testsupport::EmptyGlobalStore();
-    g_Cache.SetFileName(globalPath);
 }
 
 }  // namespace

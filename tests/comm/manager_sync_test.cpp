@@ -337,7 +337,7 @@ TEST_F(WrapperTest, PerDeviceRequests) {
 
 // A new device record gets the defaults of its kind; a master takes the DHCP setting.
 TEST_F(WrapperTest, NewDeviceGetsItsDefaults) {
-    g_Cache.SetInt(1, "UseDhcp", 1);
+    store.SetInt(1, "UseDhcp", 1);
     manager->LoadSystemSettings();
     const uint32_t added = Add("Ravik RF RDR", {{"Neuron", "000A0B0000D1"}, {"ChangeFirmware", "1"}});
     manager->CreateDevice(added, 1);
@@ -361,7 +361,7 @@ TEST_F(WrapperTest, NoticesAfterTheWindowIsGoneAreDropped) {
 // The scan request: to every device by broadcast, answers to the scan port of the settings, no
 // pending record.
 TEST_F(WrapperTest, ScanRequest) {
-    g_Cache.SetInt(1, "RXBPort", 7100);
+    store.SetInt(1, "RXBPort", 7100);
     manager->DeviceScan();
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), 1u);

@@ -363,7 +363,7 @@ const char kMasterMac[] = "00:11:22:33:44:55";
 // device's TFTP service beside it.
 struct Site {
     explicit Site(nettest::CNetBench& net, RavikNG::PlatformServices services = {})
-        : link(net), manager(g_Cache, std::move(services)) {}
+        : link(net), manager(store, std::move(services)) {}
     bool Start(const std::vector<std::string>& tftpMode = {}) {
         if (!link.Link(kMasterMac)) return false;
         if (!sim.Start(link.Device(), std::string(R"({"devices": [{"id": ")") + kMasterMac +
@@ -371,14 +371,14 @@ struct Site {
                                           R"("}]})"))
             return false;
         if (!tftp.Start(link.Device(), link.Root().string(), tftpMode)) return false;
-        ResetStore();
-        g_Cache.CreateRecord("System");
-        g_Cache.SetInt(1, "RXPort", 7777);
-        g_Cache.SetInt(1, "RXBPort", 7012);
-        master = MakeRecord("Ravik RF RDR", {{"Name", "Master"},
-                                             {"Neuron", "001122334455"},
-                                             {"IpAdress", tftptest::kDeviceIp},
-                                             {"UseDhcp", "0"}});
+        store.CreateRecord("System");
+        store.SetInt(1, "RXPort", 7777);
+        store.SetInt(1, "RXBPort", 7012);
+        master = MakeRecord(store, "Ravik RF RDR",
+                            {{"Name", "Master"},
+                             {"Neuron", "001122334455"},
+                             {"IpAdress", tftptest::kDeviceIp},
+                             {"UseDhcp", "0"}});
         manager.SetTiming(timing);
         manager.Start(&sink);
         return sink.WaitFor("result " + std::to_string(master) + " step=6", 1);
@@ -413,6 +413,7 @@ struct Site {
     nettest::CSimulator sim;
     tftptest::TftpResponder tftp;
     testsupport::CNoticeRecorder sink;
+    CCache store;
     CReaderManager manager;
     uint32_t master = 0;
 };
@@ -438,7 +439,7 @@ TEST(ManagerTransfer, DownloadLocalProcessingImage) {
         // The date and time is a parameters request: its answer also reads the parameters back.
         EXPECT_EQ(site.Received(before).rfind("SetParams LocalProc SetParams", 0), 0u)
             << site.Received(before);
-        EXPECT_EQ(Field(site.master, "ChangeFirmware"), "1");
+        EXPECT_EQ(Field(site.store, site.master, "ChangeFirmware"), "1");
         site.manager.StopThreads();
         EXPECT_EQ(site.sink.Lines("result " + std::to_string(site.master) + " step=2").size(), 1u);
     });

@@ -50,16 +50,16 @@ protected:
 
     std::vector<std::unique_ptr<CNGDevice>> Devices() {
         std::vector<std::unique_ptr<CNGDevice>> all;
-        all.push_back(std::make_unique<RavikNG::CRFReader>(g_Cache, master, services));
-        all.push_back(std::make_unique<RavikNG::CIRReader>(g_Cache, ir, services));
-        all.push_back(std::make_unique<RavikNG::CSlaveRFReader>(g_Cache, rfSlave, services));
-        all.push_back(std::make_unique<RavikNG::CProxReader>(g_Cache, prox, services, 1));
-        all.push_back(std::make_unique<RavikNG::CWIReader>(g_Cache, wiegand, services));
-        all.push_back(std::make_unique<RavikNG::CSlaveIOUnit>(g_Cache, io, services));
-        all.push_back(std::make_unique<RavikNG::CSlaveRDU>(g_Cache, rdu, services));
-        all.push_back(std::make_unique<RavikNG::CRavikLFPrimary>(g_Cache, lfPrimary, services));
-        all.push_back(std::make_unique<RavikNG::CRavikLFSecondary>(g_Cache, lfSecondary, services));
-        all.push_back(std::make_unique<RavikNG::CEspaDevice>(g_Cache, espa, services));
+        all.push_back(std::make_unique<RavikNG::CRFReader>(store, master, services));
+        all.push_back(std::make_unique<RavikNG::CIRReader>(store, ir, services));
+        all.push_back(std::make_unique<RavikNG::CSlaveRFReader>(store, rfSlave, services));
+        all.push_back(std::make_unique<RavikNG::CProxReader>(store, prox, services, 1));
+        all.push_back(std::make_unique<RavikNG::CWIReader>(store, wiegand, services));
+        all.push_back(std::make_unique<RavikNG::CSlaveIOUnit>(store, io, services));
+        all.push_back(std::make_unique<RavikNG::CSlaveRDU>(store, rdu, services));
+        all.push_back(std::make_unique<RavikNG::CRavikLFPrimary>(store, lfPrimary, services));
+        all.push_back(std::make_unique<RavikNG::CRavikLFSecondary>(store, lfSecondary, services));
+        all.push_back(std::make_unique<RavikNG::CEspaDevice>(store, espa, services));
         for (auto& device : all) device->LoadFromDatabase();
         return all;
     }
@@ -107,7 +107,7 @@ TEST_F(RequestFieldsTest, EveryKeySentIsAProtocolKeyOrADeclaredStoredField) {
     size_t built = 0, stored = 0;
     for (auto& device : Devices()) {
         for (const auto& [name, build] : Builders()) {
-            SCOPED_TRACE(Ravik2::Text(g_Cache, device->GetRecordId(), "ProgramId") + " " + name);
+            SCOPED_TRACE(Ravik2::Text(store, device->GetRecordId(), "ProgramId") + " " + name);
             CKeyValueMessage message;
             if (!build(*device, message)) {
                 EXPECT_EQ(device->TakeRefusal(), "")
@@ -166,7 +166,7 @@ TEST_F(RequestFieldsTest, NoNeighbourEntryForABroadcastNetworkOrZeroAddress) {
             SCOPED_TRACE(std::string(address) + " behind " + subnet);
             Set(master, "Subnet", subnet);
             Set(master, "IpAdress", address);
-            RavikNG::CRFReader reader(g_Cache, master, services);
+            RavikNG::CRFReader reader(store, master, services);
             reader.LoadFromDatabase();
             CKeyValueMessage message;
             EXPECT_FALSE(reader.SetServerAddressRequest(message));
@@ -176,7 +176,7 @@ TEST_F(RequestFieldsTest, NoNeighbourEntryForABroadcastNetworkOrZeroAddress) {
         }
     }
     Set(master, "IpAdress", "192.0.2.50");
-    RavikNG::CRFReader reader(g_Cache, master, services);
+    RavikNG::CRFReader reader(store, master, services);
     reader.LoadFromDatabase();
     CKeyValueMessage message;
     EXPECT_TRUE(reader.SetServerAddressRequest(message));

@@ -17,7 +17,6 @@
 #include "core/cache.h"
 #include "core/records.h"
 #include "core/texts.h"
-#include "support/global_store.h"
 #include "support/modal_run.h"
 #include "support/scripted_prompter.h"
 #include "support/store_builder.h"
@@ -26,9 +25,14 @@ namespace {
 
 using namespace Ravik2;
 
-uint32_t Make(const char* type, const testsupport::Fields& fields) {
-    return testsupport::CStoreBuilder(g_Cache).Record(type, fields);
-}
+// A fixture over a store of its own, with a record maker for it.
+class StoreTest : public testing::Test {
+protected:
+    uint32_t Make(const char* type, const testsupport::Fields& fields) {
+        return testsupport::CStoreBuilder(store).Record(type, fields);
+    }
+    CCache store;
+};
 
 using testsupport::RunModal;
 
@@ -61,11 +65,10 @@ void Check(QTreeWidget& list, int row, bool on) {
 
 // An RF master with two inputs and two slaves: "Door" with three inputs and one with its inputs
 // switched off.
-class Inputs : public testing::Test {
+class Inputs : public StoreTest {
 protected:
     void SetUp() override {
-        testsupport::EmptyGlobalStore();
-        g_Cache.CreateRecord(RecordType::System);
+        store.CreateRecord(RecordType::System);
         master = Make(
             RecordType::RfReader,
             {{Key::Name, "Hall"}, {Key::InputEnable, "1"}, {Key::Inputs, "2"}, {"InputName_2", "Alarm"}});
@@ -116,7 +119,7 @@ TEST_F(Inputs, TheValueChecksItsPairsAndOkGivesTheCheckedInRowOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CSelectInputs dialog(g_Cache, c.value);
+        CSelectInputs dialog(store, c.value);
         dialog.SetMasterId(master);
         const int result = RunModal(dialog, [&](QDialog&) {
             QTreeWidget& list = *dialog.List();
@@ -131,7 +134,7 @@ TEST_F(Inputs, TheValueChecksItsPairsAndOkGivesTheCheckedInRowOrder) {
         EXPECT_EQ(dialog.GetValueText(), c.out);
         EXPECT_EQ(dialog.GetDisplayText(), c.display);
     }
-    CSelectInputs cancelled(g_Cache, "1 0");
+    CSelectInputs cancelled(store, "1 0");
     cancelled.SetMasterId(master);
     RunModal(cancelled, [&](QDialog& modal) {
         Check(*cancelled.List(), 0, true);
@@ -156,14 +159,14 @@ TEST_F(Inputs, AnEspaMasterListsOnlyEnabledReadersAndSlaves) {
                               {Key::InputEnable, "1"},
                               {Key::Inputs, "1"}});
     const uint32_t espa = Make(RecordType::Espa, {{Key::Name, "Pager"}});
-    CSelectInputs dialog(g_Cache, "");
+    CSelectInputs dialog(store, "");
     dialog.SetMasterId(espa);
     dialog.show();
     // Candidates: Hall (its slave Door is disabled), then Gate and Yard; shown in reverse.
     EXPECT_EQ(Rows(*dialog.List(), 0).mid(1), (QStringList{"Yard", "Gate", "Hall", "Hall"}));
     Screenshot(&dialog, "inputs-dialog-espa");
     // Another kind of master has no inputs to offer.
-    CSelectInputs none(g_Cache, "0 32");
+    CSelectInputs none(store, "0 32");
     none.SetMasterId(door);
     none.show();
     EXPECT_EQ(none.List()->topLevelItemCount(), 1);
@@ -172,9 +175,9 @@ TEST_F(Inputs, AnEspaMasterListsOnlyEnabledReadersAndSlaves) {
 TEST_F(Inputs, AHandEditedInputCountIsHeldToThirtyTwo) {
     for (const char* count : {"4000000000", "-5", "33"}) {
         SCOPED_TRACE(count);
-        g_Cache.SetString(door, Key::Inputs, count);
-        g_Cache.SetString(master, Key::Inputs, "0");
-        CSelectInputs dialog(g_Cache, std::to_string(door) + " 31");
+        store.SetString(door, Key::Inputs, count);
+        store.SetString(master, Key::Inputs, "0");
+        CSelectInputs dialog(store, std::to_string(door) + " 31");
         dialog.SetMasterId(master);
         dialog.show();
         const int rows = std::string(count) == "-5" ? 0 : 32;
@@ -186,18 +189,17 @@ TEST_F(Inputs, AHandEditedInputCountIsHeldToThirtyTwo) {
 }
 
 TEST_F(Inputs, Screenshot) {
-    CSelectInputs dialog(g_Cache, "0 32 " + std::to_string(door) + " 2");
+    CSelectInputs dialog(store, "0 32 " + std::to_string(door) + " 2");
     dialog.SetMasterId(master);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     Screenshot(&dialog, "inputs-dialog");
 }
 
-class Devices : public testing::Test {
+class Devices : public StoreTest {
 protected:
     void SetUp() override {
-        testsupport::EmptyGlobalStore();
-        g_Cache.CreateRecord(RecordType::System);
+        store.CreateRecord(RecordType::System);
         first = Make(RecordType::RfReader, {{Key::Name, "North"}, {Key::Neuron, "0000000A0001"}});
         espa = Make(RecordType::Espa, {{Key::Name, "Pager IF"}, {Key::Neuron, "0000000E0001"}});
         excluded = Make(RecordType::RfReader, {{Key::Name, "Self"}, {Key::Neuron, "0000000A0002"}});
@@ -212,7 +214,7 @@ protected:
 };
 
 TEST_F(Devices, RowsComeInReverseReadingOrderWithoutTheExcluded) {
-    CSelectDevicesDlg dialog(g_Cache);
+    CSelectDevicesDlg dialog(store);
     Fill(dialog, true);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -235,7 +237,7 @@ TEST_F(Devices, ADoubleClickChoosesInSelectionModeOnly) {
     cases[1].chosen = {espa, first};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.checkBoxes);
-        CSelectDevicesDlg dialog(g_Cache);
+        CSelectDevicesDlg dialog(store);
         Fill(dialog, c.checkBoxes);
         const int result = RunModal(dialog, [&](QDialog& modal) {
             QTreeWidget& list = *dialog.List();
@@ -255,7 +257,7 @@ TEST_F(Devices, ADoubleClickChoosesInSelectionModeOnly) {
         EXPECT_EQ(result, QDialog::Accepted);
         EXPECT_EQ(dialog.GetChosenIds(), c.chosen);
     }
-    CSelectDevicesDlg cancelled(g_Cache);
+    CSelectDevicesDlg cancelled(store);
     Fill(cancelled, false);
     RunModal(cancelled, [&](QDialog& modal) {
         cancelled.List()->setCurrentItem(cancelled.List()->topLevelItem(0));

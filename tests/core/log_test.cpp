@@ -224,15 +224,17 @@ TEST_F(TraceTest, LongMessageIsCutTo499Characters) {
 }
 
 TEST_F(TraceTest, ObjectTraceOfIdZeroWritesNothing) {
-    Ravik2::TraceObject(g_Cache, 0, "nothing %d", 1);
+    CCache store;
+    Ravik2::TraceObject(store, 0, "nothing %d", 1);
     EXPECT_EQ(m_debug, "");
     EXPECT_FALSE(std::filesystem::exists(m_dir / "LPLogs/LP.log"));
 }
 
 TEST_F(TraceTest, ObjectTraceNamesTheRecordAndSkipsTheFile) {
-    uint32_t id = g_Cache.CreateRecord("Ravik RF RDR");
-    ASSERT_TRUE(g_Cache.SetString(id, "Name", "Door %s"));
-    Ravik2::TraceObject(g_Cache, id, "state %d", 3);
+    CCache store;
+    uint32_t id = store.CreateRecord("Ravik RF RDR");
+    ASSERT_TRUE(store.SetString(id, "Name", "Door %s"));
+    Ravik2::TraceObject(store, id, "state %d", 3);
     EXPECT_TRUE(std::regex_match(m_debug, std::regex("\\[Door %s\\]\\[\\d+:\\d+:\\d+\\.\\d+\\] state 3\n")))
         << m_debug;
     EXPECT_FALSE(std::filesystem::exists(m_dir / "LPLogs/LP.log"));

@@ -36,11 +36,11 @@ void TwoAdapters(nettest::CNetBench& net) {
 }
 
 // A reader record with its address and subnet.
-uint32_t Reader(const std::string& ip, const std::string& subnet) {
-    uint32_t id = g_Cache.CreateRecord("Ravik RF RDR");
-    g_Cache.SetString(id, "Name", "Reader " + ip);
-    g_Cache.SetString(id, "IpAdress", ip);
-    g_Cache.SetString(id, "Subnet", subnet);
+uint32_t Reader(CCache& store, const std::string& ip, const std::string& subnet) {
+    uint32_t id = store.CreateRecord("Ravik RF RDR");
+    store.SetString(id, "Name", "Reader " + ip);
+    store.SetString(id, "IpAdress", ip);
+    store.SetString(id, "Subnet", subnet);
     return id;
 }
 
@@ -112,30 +112,31 @@ TEST(NetworkHelpers, AdapterAndSourceTowardADevice) {
 
 TEST(NetworkHelpers, ReaderSubnetAndAdapterChoice) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
+        CCache store;
         ASSERT_NO_FATAL_FAILURE(TwoAdapters(net));
         services_test::ScopedTestLog log;
-        EXPECT_TRUE(Ravik2::IsReaderOnSameSubnet(g_Cache, Reader("10.1.0.9", "255.255.255.0")));
+        EXPECT_TRUE(Ravik2::IsReaderOnSameSubnet(store, Reader(store, "10.1.0.9", "255.255.255.0")));
         EXPECT_NE(log.Output().find("[Reader 10.1.0.9]["), std::string::npos) << log.Output();
         EXPECT_NE(log.Output().find("Check Server vs Reader - Reader on same Subnet"), std::string::npos);
-        EXPECT_TRUE(Ravik2::IsReaderOnSameSubnet(g_Cache, Reader("0.0.0.0", "")));
-        EXPECT_FALSE(Ravik2::IsReaderOnSameSubnet(g_Cache, Reader("10.3.4.5", "255.255.0.0")));
-        EXPECT_FALSE(Ravik2::IsReaderOnSameSubnet(g_Cache, Reader("10.1.0.9", "255.255.255.255")));
+        EXPECT_TRUE(Ravik2::IsReaderOnSameSubnet(store, Reader(store, "0.0.0.0", "")));
+        EXPECT_FALSE(Ravik2::IsReaderOnSameSubnet(store, Reader(store, "10.3.4.5", "255.255.0.0")));
+        EXPECT_FALSE(Ravik2::IsReaderOnSameSubnet(store, Reader(store, "10.1.0.9", "255.255.255.255")));
         EXPECT_NE(log.Output().find("Subnet not valid - Reader not on same Subnet"), std::string::npos);
 
         std::string ip, mac, name;
         int expected = static_cast<int>(if_nametoindex("b24"));
-        EXPECT_EQ(Ravik2::FindAdapterForReader(g_Cache, Reader("10.1.0.9", "255.255.255.0"), "10.1.0.9", ip,
-                                               mac, name),
+        EXPECT_EQ(Ravik2::FindAdapterForReader(store, Reader(store, "10.1.0.9", "255.255.255.0"), "10.1.0.9",
+                                               ip, mac, name),
                   expected);
         EXPECT_EQ(ip + " " + name, "10.1.0.2 b24");
         EXPECT_TRUE(Ravik2::IsValidMac(mac)) << mac;
         // Behind a router: the adapter of the local address toward the reader.
-        uint32_t routed = Reader("10.3.4.5", "255.255.0.0");
-        EXPECT_EQ(Ravik2::GetLocalIpForReader(g_Cache, routed), "10.1.0.2");
-        EXPECT_EQ(Ravik2::FindAdapterForReader(g_Cache, routed, "10.3.4.5", ip, mac, name), expected);
+        uint32_t routed = Reader(store, "10.3.4.5", "255.255.0.0");
+        EXPECT_EQ(Ravik2::GetLocalIpForReader(store, routed), "10.1.0.2");
+        EXPECT_EQ(Ravik2::FindAdapterForReader(store, routed, "10.3.4.5", ip, mac, name), expected);
         // Reached through the default route only: none.
-        EXPECT_EQ(Ravik2::FindAdapterForReader(g_Cache, Reader("8.8.8.8", "255.255.255.0"), "8.8.8.8", ip,
-                                               mac, name),
+        EXPECT_EQ(Ravik2::FindAdapterForReader(store, Reader(store, "8.8.8.8", "255.255.255.0"), "8.8.8.8",
+                                               ip, mac, name),
                   -1);
     });
 }
@@ -143,8 +144,10 @@ TEST(NetworkHelpers, ReaderSubnetAndAdapterChoice) {
 // With the store's lock held elsewhere the reader's address is unknown: no answer is guessed.
 TEST(NetworkHelpers, ReaderChecksWithTheStoreLockNotHad) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
+        CCache store;
         ASSERT_NO_FATAL_FAILURE(TwoAdapters(net));
-        const uint32_t near = Reader("10.1.0.9", "255.255.255.0"), routed = Reader("10.3.4.5", "255.255.0.0");
+        const uint32_t near = Reader(store, "10.1.0.9", "255.255.255.0"),
+                       routed = Reader(store, "10.3.4.5", "255.255.0.0");
         services_test::ScopedTestLog log;
         bool same = true;
         int adapter = 0;
@@ -152,9 +155,9 @@ TEST(NetworkHelpers, ReaderChecksWithTheStoreLockNotHad) {
         {
             storetest::LockHolder holder;
             storetest::RunTogether({
-                [&] { same = Ravik2::IsReaderOnSameSubnet(g_Cache, near); },
-                [&] { adapter = Ravik2::FindAdapterForReader(g_Cache, near, "10.1.0.9", ip, mac, name); },
-                [&] { localIp = Ravik2::GetLocalIpForReader(g_Cache, routed); },
+                [&] { same = Ravik2::IsReaderOnSameSubnet(store, near); },
+                [&] { adapter = Ravik2::FindAdapterForReader(store, near, "10.1.0.9", ip, mac, name); },
+                [&] { localIp = Ravik2::GetLocalIpForReader(store, routed); },
             });
         }
         EXPECT_FALSE(same);
@@ -164,10 +167,10 @@ TEST(NetworkHelpers, ReaderChecksWithTheStoreLockNotHad) {
             << log.Output();
         EXPECT_NE(log.Output().find("GetLocalIpForReader -- the store lock was not had"), std::string::npos);
         // The lock free again: the answers the store gives.
-        EXPECT_TRUE(Ravik2::IsReaderOnSameSubnet(g_Cache, near));
-        EXPECT_EQ(Ravik2::FindAdapterForReader(g_Cache, near, "10.1.0.9", ip, mac, name),
+        EXPECT_TRUE(Ravik2::IsReaderOnSameSubnet(store, near));
+        EXPECT_EQ(Ravik2::FindAdapterForReader(store, near, "10.1.0.9", ip, mac, name),
                   static_cast<int>(if_nametoindex("b24")));
-        EXPECT_EQ(Ravik2::GetLocalIpForReader(g_Cache, routed), "10.1.0.2");
+        EXPECT_EQ(Ravik2::GetLocalIpForReader(store, routed), "10.1.0.2");
     });
 }
 

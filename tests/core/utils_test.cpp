@@ -245,36 +245,38 @@ TEST(Utils, HostNameAndMessages) {
 namespace {
 
 TEST(UtilsStore, UniqueAndNextObjectNames) {
+    CCache store;
     for (const char* name : {"Badge_0", "Badge_1", "Badge_3"}) {
-        uint32_t id = g_Cache.CreateRecord("Group");
-        ASSERT_TRUE(g_Cache.SetString(id, "Name", name));
+        uint32_t id = store.CreateRecord("Group");
+        ASSERT_TRUE(store.SetString(id, "Name", name));
     }
     std::string name;
-    Ravik2::MakeUniqueName(g_Cache, "Group", "Badge", name);
+    Ravik2::MakeUniqueName(store, "Group", "Badge", name);
     EXPECT_EQ(name, "Badge_2");
-    Ravik2::MakeUniqueName(g_Cache, "LPTimeZone", "TZ", name);
+    Ravik2::MakeUniqueName(store, "LPTimeZone", "TZ", name);
     EXPECT_EQ(name, "TZ_0");
 
-    uint32_t owner = g_Cache.CreateRecord("Ravik RF RDR");
-    ASSERT_TRUE(g_Cache.SetInt(owner, "ObjectCount", 1));
-    name = Ravik2::NextObjectName(g_Cache, "Group", "Badge", owner);
+    uint32_t owner = store.CreateRecord("Ravik RF RDR");
+    ASSERT_TRUE(store.SetInt(owner, "ObjectCount", 1));
+    name = Ravik2::NextObjectName(store, "Group", "Badge", owner);
     EXPECT_EQ(name, "Badge_2");
     int count = 0;
-    g_Cache.GetInt(owner, "ObjectCount", count);
+    store.GetInt(owner, "ObjectCount", count);
     EXPECT_EQ(count, 3);
 
-    uint32_t fresh = g_Cache.CreateRecord("Ravik RF RDR");  // no "ObjectCount": counts from 0
-    name = Ravik2::NextObjectName(g_Cache, "Group", "Other", fresh);
+    uint32_t fresh = store.CreateRecord("Ravik RF RDR");  // no "ObjectCount": counts from 0
+    name = Ravik2::NextObjectName(store, "Group", "Other", fresh);
     EXPECT_EQ(name, "Other_0");
-    g_Cache.GetInt(fresh, "ObjectCount", count);
+    store.GetInt(fresh, "ObjectCount", count);
     EXPECT_EQ(count, 1);
 }
 
 // With the store's lock held elsewhere, no name is handed out (it might be taken), no count is
 // written back and the orphan list reports that it could not be read.
 TEST(UtilsStore, StoreLockNotHadGivesNoNameAndWritesNothing) {
-    const uint32_t owner = g_Cache.CreateRecord("Ravik RF RDR");
-    ASSERT_TRUE(g_Cache.SetInt(owner, "ObjectCount", 4));
+    CCache store;
+    const uint32_t owner = store.CreateRecord("Ravik RF RDR");
+    ASSERT_TRUE(store.SetInt(owner, "ObjectCount", 4));
     services_test::ScopedTestLog log;
     std::string name = "old", from = "old", next = "old";
     int n = 3;
@@ -283,10 +285,10 @@ TEST(UtilsStore, StoreLockNotHadGivesNoNameAndWritesNothing) {
     {
         storetest::LockHolder holder;
         storetest::RunTogether({
-            [&] { Ravik2::MakeUniqueName(g_Cache, "Group", "Badge", name); },
-            [&] { from = Ravik2::MakeUniqueNameFrom(g_Cache, "TZ", "LPTimeZone", n); },
-            [&] { next = Ravik2::NextObjectName(g_Cache, "Group", "Badge", owner); },
-            [&] { orphansRead = Ravik2::GetOrphanSlaves(g_Cache, orphans); },
+            [&] { Ravik2::MakeUniqueName(store, "Group", "Badge", name); },
+            [&] { from = Ravik2::MakeUniqueNameFrom(store, "TZ", "LPTimeZone", n); },
+            [&] { next = Ravik2::NextObjectName(store, "Group", "Badge", owner); },
+            [&] { orphansRead = Ravik2::GetOrphanSlaves(store, orphans); },
         });
     }
     EXPECT_EQ(name + from + next, "");
@@ -294,28 +296,29 @@ TEST(UtilsStore, StoreLockNotHadGivesNoNameAndWritesNothing) {
     EXPECT_FALSE(orphansRead);
     EXPECT_EQ(orphans, std::vector<uint32_t>{7});
     int count = 0;
-    g_Cache.GetInt(owner, "ObjectCount", count);
+    store.GetInt(owner, "ObjectCount", count);
     EXPECT_EQ(count, 4);
     for (const char* caller :
          {"MakeUniqueName --", "MakeUniqueNameFrom --", "NextObjectName --", "GetOrphanSlaves --"})
         EXPECT_NE(log.Output().find(caller), std::string::npos) << caller;
 
     // The lock free again: the same calls work.
-    next = Ravik2::NextObjectName(g_Cache, "Group", "Badge", owner);
+    next = Ravik2::NextObjectName(store, "Group", "Badge", owner);
     EXPECT_EQ(next, "Badge_4");
-    EXPECT_TRUE(Ravik2::GetOrphanSlaves(g_Cache, orphans));
+    EXPECT_TRUE(Ravik2::GetOrphanSlaves(store, orphans));
 }
 
 TEST(UtilsStore, OrphanSlaves) {
-    for (const char* type : {"Ravik RF RDR", "Ravik RF Slave", "Ravik IR RDR"}) g_Cache.AddTypeName(type);
-    uint32_t master = g_Cache.CreateRecord("Ravik RF RDR");
-    uint32_t linked = g_Cache.CreateRecord("Ravik RF Slave");
-    uint32_t orphan = g_Cache.CreateRecord("Ravik IR RDR");
-    uint32_t unlinked = g_Cache.CreateRecord("Ravik RF Slave");
-    ASSERT_TRUE(g_Cache.SetULong(linked, "MasterId", master));
-    ASSERT_TRUE(g_Cache.SetULong(orphan, "MasterId", 99999));
+    CCache store;
+    for (const char* type : {"Ravik RF RDR", "Ravik RF Slave", "Ravik IR RDR"}) store.AddTypeName(type);
+    uint32_t master = store.CreateRecord("Ravik RF RDR");
+    uint32_t linked = store.CreateRecord("Ravik RF Slave");
+    uint32_t orphan = store.CreateRecord("Ravik IR RDR");
+    uint32_t unlinked = store.CreateRecord("Ravik RF Slave");
+    ASSERT_TRUE(store.SetULong(linked, "MasterId", master));
+    ASSERT_TRUE(store.SetULong(orphan, "MasterId", 99999));
     std::vector<uint32_t> ids{7};
-    Ravik2::GetOrphanSlaves(g_Cache, ids);
+    Ravik2::GetOrphanSlaves(store, ids);
     ASSERT_EQ(ids.size(), 3u);
     EXPECT_EQ(ids[0], 7u);  // appended to what the list held
     std::sort(ids.begin() + 1, ids.end());

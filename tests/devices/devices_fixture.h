@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the device dialogs' tests: device records in the emptied global store or a form's
+// Helpers of the device dialogs' tests: device records in the page tests' store or a form's
 // own store, the page context with a scripted prompter, modal runs acted on from single-shot calls,
 // accessible names and screenshots into the build's test-output folder.
 #include <gtest/gtest.h>
@@ -20,7 +20,6 @@
 #include "core/cache.h"
 #include "core/records.h"
 #include "core/texts.h"
-#include "support/global_store.h"
 #include "support/modal_run.h"
 #include "support/scripted_prompter.h"
 #include "support/store_builder.h"
@@ -30,14 +29,6 @@
 namespace devicetest {
 
 namespace Type = Ravik2::RecordType;
-
-// A record of the type with the fields, in the process's store.
-inline uint32_t Make(const std::string& type, const testsupport::Fields& fields = {}) {
-    return testsupport::CStoreBuilder(g_Cache).Record(type, fields);
-}
-inline std::string Field(uint32_t id, const std::string& key) {
-    return testsupport::CStoreBuilder(g_Cache).Field(id, key);
-}
 
 // The scripted prompter with a hook that runs while a file chooser is open.
 class CDevicePrompter : public testsupport::CScriptedPrompter {
@@ -49,20 +40,25 @@ public:
     std::function<void()> whileChoosing;
 };
 
-// The process's store emptied, with its "System" record and the registered device types, a
-// manager that was never started and a prompter that answers from its queue: the pages' tests,
-// whose device manager reads the process's store.
+// A store of the test's own with its "System" record and the registered device types, a
+// manager over it that was never started and a prompter that answers from its queue: the
+// pages' tests.
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::EmptyGlobalStore();
         make.System();
         make.RegisterDeviceTypes();
     }
-    PageContext Context() { return {g_Cache, manager, prompter}; }
+    PageContext Context() { return {store, manager, prompter}; }
+    // A record of the type with the fields, and a field's value.
+    uint32_t Make(const std::string& type, const testsupport::Fields& fields = {}) const {
+        return make.Record(type, fields);
+    }
+    std::string Field(uint32_t id, const std::string& key) const { return make.Field(id, key); }
 
-    const testsupport::CStoreBuilder make{g_Cache};
-    RavikNG::CReaderManager manager{g_Cache};
+    CCache store;
+    const testsupport::CStoreBuilder make{store};
+    RavikNG::CReaderManager manager{store};
     CDevicePrompter prompter;
 };
 

@@ -36,8 +36,8 @@ protected:
         if (!link->Link(kSiteMasterMac) || !sim.Start(link->Device(), config) ||
             !tftp.Start(link->Device(), link->Root().string(), tftpMode))
             return false;
-        g_Cache.SetInt(1, "RXPort", 7777);
-        g_Cache.SetInt(1, "RXBPort", 7012);
+        store.SetInt(1, "RXPort", 7777);
+        store.SetInt(1, "RXBPort", 7012);
         master = Make(Type::RfReader, {{"Name", "Master"},
                                        {"Neuron", Ravik2::UInt64ToHex12(kMasterNeuron)},
                                        {"IpAdress", tftptest::kDeviceIp},
@@ -140,10 +140,10 @@ TEST_F(TransferNet, UploadAndImport) {
         EXPECT_EQ(Label("uploadLP"), "Uploading...");
         ASSERT_TRUE(WaitUntil([&] { return imported; }, 60000));
         EXPECT_EQ(Label("uploadLP"), "Upload LP");
-        EXPECT_NE(g_Cache.FindByNeuron(0xB000), 0u);
-        EXPECT_EQ(Ravik2::Triggers(g_Cache, master).size(), 1u);
+        EXPECT_NE(store.FindByNeuron(0xB000), 0u);
+        EXPECT_EQ(Ravik2::Triggers(store, master).size(), 1u);
         // The slave the image names is listed after the wizard closed.
-        const uint32_t door = g_Cache.FindByNeuron(0xA1B2C3ULL);
+        const uint32_t door = store.FindByNeuron(0xA1B2C3ULL);
         ASSERT_NE(door, 0u);
         EXPECT_GE(page->Model()->FindDeviceRow(door), 0);
     });
@@ -171,7 +171,7 @@ TEST_F(TransferNet, ClosingDuringATransferAsksFirst) {
     nettest::RunInNetns([this](nettest::CNetBench& net) {
         const uint32_t other = Make(Type::RfReader, {{"Name", "Other"}, {"Neuron", "000000000B0B"}});
         ASSERT_TRUE(StartSite(net, {"--mode", "mute"}));
-        EXPECT_TRUE(ConfirmCloseDuringTransfer(g_Cache, manager, prompter));  // nothing runs
+        EXPECT_TRUE(ConfirmCloseDuringTransfer(store, manager, prompter));  // nothing runs
         EXPECT_TRUE(prompter.TakeTexts().empty());
         const fs::path file = link->Work() / "firmware.bin";
         tftptest::WriteFile(file, tftptest::FirmwareFile("Ravik RF RDR", tftptest::RandomBytes(20000, 1)));
@@ -185,10 +185,10 @@ TEST_F(TransferNet, ClosingDuringATransferAsksFirst) {
             "A firmware update of Master is running. Closing now leaves the device with a partial firmware.\n"
             "Close anyway?";
         prompter.QueueAnswer(Controls::IDNO);
-        EXPECT_FALSE(ConfirmCloseDuringTransfer(g_Cache, manager, prompter));
+        EXPECT_FALSE(ConfirmCloseDuringTransfer(store, manager, prompter));
         EXPECT_EQ(prompter.TakeTexts(), std::vector<std::string>{question});
         prompter.QueueAnswer(Controls::IDYES);
-        EXPECT_TRUE(ConfirmCloseDuringTransfer(g_Cache, manager, prompter));
+        EXPECT_TRUE(ConfirmCloseDuringTransfer(store, manager, prompter));
         EXPECT_EQ(prompter.TakeTexts(), std::vector<std::string>{question});
         // Deleting the master now cuts the update: its question says so (No keeps it).
         prompter.QueueAnswer(Controls::IDNO);
@@ -198,7 +198,7 @@ TEST_F(TransferNet, ClosingDuringATransferAsksFirst) {
         EXPECT_EQ(asked[0],
                   "A transfer to Master is running and will be cut: deleting it now leaves the device with a "
                   "partial copy.\nYou are about to delete one device. Are you sure?");
-        EXPECT_TRUE(g_Cache.Exists(master));
+        EXPECT_TRUE(store.Exists(master));
         // The update ends (the device stays silent); then Upload LP reads the image slowly.
         EXPECT_TRUE(WaitUntil([&] { return Label("upgrade") == "Upgrade"; }, 120000));
         QCoreApplication::processEvents();
@@ -210,7 +210,7 @@ TEST_F(TransferNet, ClosingDuringATransferAsksFirst) {
             return manager.RunningTransfer(device, kind) && kind == RavikNG::kTransferImageRead;
         }));
         prompter.QueueAnswer(Controls::IDNO);
-        EXPECT_FALSE(ConfirmCloseDuringTransfer(g_Cache, manager, prompter));
+        EXPECT_FALSE(ConfirmCloseDuringTransfer(store, manager, prompter));
         EXPECT_EQ(prompter.TakeTexts(),
                   std::vector<std::string>{"The image of Master is being read. Closing now stops the read.\n"
                                            "Close anyway?"});

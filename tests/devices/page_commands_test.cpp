@@ -98,7 +98,7 @@ TEST_F(PageCommands, LFSetupRefusesBeforeItCloses) {
         EXPECT_EQ(prompter.TakeTexts(),
                   std::vector<std::string>{"Duplicate id, Device Side door already uses this id."});
         CDWordArray none;
-        g_Cache.GetIdsOfType(Type::Lf, none);
+        store.GetIdsOfType(Type::Lf, none);
         EXPECT_EQ(none.size(), 1u);
         id->selectAll();
         TypeText(id, "08");
@@ -106,7 +106,7 @@ TEST_F(PageCommands, LFSetupRefusesBeforeItCloses) {
     });
     page->OnAddStandaloneLF();
     CDWordArray lfs;
-    g_Cache.GetIdsOfType(Type::Lf, lfs);
+    store.GetIdsOfType(Type::Lf, lfs);
     ASSERT_EQ(lfs.size(), 2u);
     EXPECT_EQ(Field(lfs[1], "Name"), "Back door");
     EXPECT_EQ(Field(lfs[1], "Neuron"), "000000000008");

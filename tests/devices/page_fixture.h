@@ -1,5 +1,5 @@
 #pragma once
-// The devices page offscreen over the global store: a sheet that creates new devices as the
+// The devices page offscreen over the test's store: a sheet that creates new devices as the
 // main sheet does (shell's AddNewDevice) and tells the page, short waits, and helpers to select
 // rows and read the list.
 #include <QTest>
@@ -15,9 +15,9 @@ namespace devicetest {
 
 class CTestSheet : public ISheet {
 public:
-    CTestSheet(RavikNG::CReaderManager& manager) : m_manager(manager) {}
+    CTestSheet(CCache& store, RavikNG::CReaderManager& manager) : m_store(store), m_manager(manager) {}
     void OnAddNewDevice(const NewDeviceRecord& record) override {
-        AddNewDevice(g_Cache, m_manager, record, [this](uint32_t id, bool) {
+        AddNewDevice(m_store, m_manager, record, [this](uint32_t id, bool) {
             if (page) page->OnDeviceListChanged(id, RavikNG::kDeviceAdded);
         });
     }
@@ -29,6 +29,7 @@ public:
     int saves = 0;
 
 private:
+    CCache& m_store;
     RavikNG::CReaderManager& m_manager;
 };
 
@@ -81,7 +82,7 @@ protected:
                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
-    CTestSheet sheet{manager};
+    CTestSheet sheet{store, manager};
     std::unique_ptr<CDevicePage> page;
 };
 

@@ -29,8 +29,8 @@ protected:
         if (!net.AddVeth({net.Home(), "eth0", "10.1.0.1/24", ""}, {dev, "eth0", "10.1.0.2/24", ""}) ||
             !sim.Start(dev, config))
             return false;
-        g_Cache.SetInt(1, "RXPort", 7777);
-        g_Cache.SetInt(1, "RXBPort", 7012);
+        store.SetInt(1, "RXPort", 7777);
+        store.SetInt(1, "RXBPort", 7012);
         if (stored) {
             master = Make(Type::RfReader, {{"Name", "Master"},
                                            {"Neuron", "001122334455"},

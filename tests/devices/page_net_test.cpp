@@ -51,7 +51,7 @@ TEST_F(NetPage, SynchronizeShowsTheDevicesReply) {
         OpenLive(timing);
         // Wait for the start's own synchronisation, so its reply is not taken for ours.
         ASSERT_TRUE(WaitUntil([&] { return !Field(slave, "LastSync").empty(); }, 30000));
-        g_Cache.DeleteField(slave, "LastSync");
+        store.DeleteField(slave, "LastSync");
         const size_t before = ReceivedWith({R"(["Type", "GetParams"])", kSlaveMac}).size();
         Select({slave});
         page->OnSynchronize();
@@ -71,7 +71,7 @@ TEST_F(NetPage, DeviceInfoSendsTheDisplaysLines) {
         const uint32_t rdu =
             Make(Type::Rdu,
                  {{"Name", "Display"}, {"Neuron", "000000A1B2C9"}, {"MasterId", std::to_string(master)}});
-        g_Cache.SetStdString(rdu, "StartupText", "Welcome to the front\n\nLine 3\n");
+        store.SetStdString(rdu, "StartupText", "Welcome to the front\n\nLine 3\n");
         manager.CreateDevice(rdu, 0);  // its object, as the manager's start makes it
         OpenLive();
         Select({rdu});
@@ -123,8 +123,8 @@ TEST_F(NetPage, ScanAddsAndSynchronisesTheDevicesFound) {
         EXPECT_EQ(comments[1], "Unknown Master");
         EXPECT_EQ(comments[2], "");  // an ESPA interface is never LC
         EXPECT_EQ(ReceivedWith({R"(["Type", "DeviceScan"])"}).size(), 2u);
-        const uint32_t newMaster = g_Cache.FindByNeuron(0x001122334455ULL);
-        const uint32_t newSlave = g_Cache.FindByNeuron(0xA1B2C3ULL);
+        const uint32_t newMaster = store.FindByNeuron(0x001122334455ULL);
+        const uint32_t newSlave = store.FindByNeuron(0xA1B2C3ULL);
         ASSERT_NE(newMaster, 0u);
         ASSERT_NE(newSlave, 0u);
         EXPECT_EQ(Field(newSlave, "MasterId"), std::to_string(newMaster));

@@ -45,7 +45,7 @@ TEST_F(NetValues, RefusedValuesNeverReachTheMaster) {
                                          {"EventServerIP", "10.1.0.1"},
                                          {"EventServerPort", "7012"},
                                          {"RSSIThreshold", "40"}})
-            g_Cache.SetString(master, key, value);
+            store.SetString(master, key, value);
         OpenLive();
         Select({master});
         // Each bad value refused in turn; then Cancel.
@@ -104,7 +104,7 @@ TEST_F(NetValues, IdsAndAddressesNoDeviceCanHaveNeverReachIt) {
                                          {"EventServerIP", "10.1.0.1"},
                                          {"EventServerPort", "7012"},
                                          {"Subnet", "255.255.255.0"}})
-            g_Cache.SetString(master, key, value);
+            store.SetString(master, key, value);
         OpenLive();
         Select({master});
         OnNextModal([&](QDialog& d) {
@@ -169,7 +169,7 @@ TEST_F(NetValues, StoredValuesPastTheirLimitsNeverReachTheDevices) {
         manager.CreateDevice(rdu, 0);
         for (const auto& [key, value] :
              {std::pair{"EventServer", "1"}, {"EventServerIP", "10.1.0.1"}, {"EventServerPort", "70000"}})
-            g_Cache.SetString(master, key, value);
+            store.SetString(master, key, value);
         manager.ReloadDevice(master);
         OpenLive();
         const std::string failures[] = {
@@ -186,8 +186,8 @@ TEST_F(NetValues, StoredValuesPastTheirLimitsNeverReachTheDevices) {
                 return std::find(sink.failedSteps.begin(), sink.failedSteps.end(), failure) !=
                        sink.failedSteps.end();
             })) << failure;
-        g_Cache.SetString(master, "EventServerPort", "7013");
-        g_Cache.SetStdString(rdu, "StartupText", "Tom and Jerry\n");
+        store.SetString(master, "EventServerPort", "7013");
+        store.SetStdString(rdu, "StartupText", "Tom and Jerry\n");
         manager.ReloadDevice(master);
         manager.SyncDevice(master, RavikNG::kStepAddress);
         manager.SyncDevice(rdu, RavikNG::kStepParametersSent);
@@ -205,7 +205,7 @@ TEST_F(NetValues, DisplayLinesWithMarkupNeverReachTheDisplay) {
         const uint32_t rdu =
             Make(Type::Rdu,
                  {{"Name", "Display"}, {"Neuron", "000000A1B2C9"}, {"MasterId", std::to_string(master)}});
-        g_Cache.SetStdString(rdu, "StartupText", "Welcome\n\n\n");
+        store.SetStdString(rdu, "StartupText", "Welcome\n\n\n");
         manager.CreateDevice(rdu, 0);
         OpenLive();
         Select({rdu});

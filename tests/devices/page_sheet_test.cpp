@@ -38,10 +38,9 @@ TEST_F(DevicesInSheet, WholePageThroughTheMainSheet) {
                                    R"("ip": "10.1.0.2", "slaves": [{"id": "00:00:00:A1:B2:C3"}]}]})"));
         ASSERT_TRUE(tftp.Start(dev, tftpRoot.path.string()));
         shelltest::CScratch scratch;
-        testsupport::EmptyGlobalStore();
         manager.SetTiming(shelltest::ShortTiming());
-        CCorvelApp app(g_Cache, manager, prompter, "");
-        CLCPropertySheet sheet(g_Cache, manager, prompter, app);
+        CCorvelApp app(store, manager, prompter, "");
+        CLCPropertySheet sheet(store, manager, prompter, app);
         auto* page = new CDevicePage(Context());
         DevicePageTiming timing;
         timing.wizardDelayMs = 0;
@@ -50,7 +49,7 @@ TEST_F(DevicesInSheet, WholePageThroughTheMainSheet) {
         sheet.SetPage(kDevicesPageIndex, page);
         ASSERT_TRUE(sheet.OnInitDialog());
         ASSERT_TRUE(WaitUntil([&] { return sheet.IsDeviceManagerStarted(); }));
-        g_Cache.SetString(1, "CurrentUser", "Admin");
+        store.SetString(1, "CurrentUser", "Admin");
         sheet.show();
         ASSERT_TRUE(sheet.SetActivePage(kDevicesPageIndex));
         OnNextModal([&](QDialog& d) {
@@ -60,8 +59,8 @@ TEST_F(DevicesInSheet, WholePageThroughTheMainSheet) {
             Child<QAbstractButton>(&d, "ok")->click();
         });
         page->OnNetworkScan();
-        const uint32_t master = g_Cache.FindByNeuron(0x001122334455ULL);
-        const uint32_t slave = g_Cache.FindByNeuron(0xA1B2C3ULL);
+        const uint32_t master = store.FindByNeuron(0x001122334455ULL);
+        const uint32_t slave = store.FindByNeuron(0xA1B2C3ULL);
         ASSERT_NE(master, 0u);
         ASSERT_NE(slave, 0u);
         EXPECT_EQ(page->Model()->FindDeviceRow(master), 0);
@@ -105,8 +104,8 @@ TEST_F(DevicesInSheet, WholePageThroughTheMainSheet) {
         });
         page->OnUploadLP();
         EXPECT_TRUE(WaitUntil([&] { return imported; }));
-        EXPECT_NE(g_Cache.FindByNeuron(0xB000), 0u);
-        EXPECT_EQ(Ravik2::Triggers(g_Cache, master).size(), 1u);
+        EXPECT_NE(store.FindByNeuron(0xB000), 0u);
+        EXPECT_EQ(Ravik2::Triggers(store, master).size(), 1u);
         sheet.OnDestroy();
     });
 }

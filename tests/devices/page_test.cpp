@@ -52,9 +52,9 @@ TEST_F(DevicePage, FillColumnsAndRefresh) {
     Screenshot(page.get(), "devices-page");
 
     // The refresh reads names again, and never lists a device made behind its back.
-    g_Cache.SetString(second, "Name", "renamed");
+    store.SetString(second, "Name", "renamed");
     Make(Type::RfSlave, {{"Name", "behind"}, {"MasterId", std::to_string(reader)}});
-    g_Cache.SetString(lost, "MasterId", "0");
+    store.SetString(lost, "MasterId", "0");
     page->RefreshRows();
     EXPECT_EQ(Names(),
               (std::vector<std::string>{"Gate", "third", "renamed", "first", "LF", "lost", "Paging"}));
@@ -67,7 +67,7 @@ TEST_F(DevicePage, RefreshTimer) {
     DevicePageTiming timing = Quick();
     timing.refreshMs = 10;
     Open(timing);
-    g_Cache.SetString(reader, "Name", "Gate 2");
+    store.SetString(reader, "Name", "Gate 2");
     ASSERT_TRUE(WaitUntil([&] { return Names() == std::vector<std::string>{"Gate 2"}; }, 30000));
 }
 
@@ -83,10 +83,10 @@ TEST_F(DevicePage, OperationResults) {
         return r;
     };
     page->OnOperationResult(reader, result(RavikNG::kStepParametersRead, 0));
-    EXPECT_FALSE(g_Cache.HasField(reader, "LastSync"));
+    EXPECT_FALSE(store.HasField(reader, "LastSync"));
     page->OnOperationResult(reader, result(RavikNG::kStepParametersRead, 1));
     EXPECT_FALSE(Field(reader, "LastSync").empty());
-    g_Cache.SetString(reader, "IpAdress", "10.0.0.6");
+    store.SetString(reader, "IpAdress", "10.0.0.6");
     page->OnOperationResult(reader, result(RavikNG::kStepAddress, 0));
     EXPECT_EQ(page->Model()->index(0, 3).data().toString(), "10.0.0.5");
     page->OnOperationResult(reader, result(RavikNG::kStepAddress, 1));
@@ -96,7 +96,7 @@ TEST_F(DevicePage, OperationResults) {
 // Selecting a row remembers it under a key of the page's own; the operator's switch
 // "SelectLastMaster" stays as it was.
 TEST_F(DevicePage, SelectionIsRememberedApartFromSelectLastMaster) {
-    g_Cache.SetString(1, "SelectLastMaster", "0");
+    store.SetString(1, "SelectLastMaster", "0");
     Make(Type::RfReader, {{"Name", "A"}});
     const uint32_t b = Make(Type::RfReader, {{"Name", "B"}});
     Open();
@@ -258,7 +258,7 @@ TEST_F(DevicePage, DeviceInfoWritesTheResults) {
     page->OnDeviceInfo();
     EXPECT_EQ(shownId, "07");
     EXPECT_EQ(Field(lf, "Name"), "LF 2");
-    EXPECT_FALSE(g_Cache.HasField(lf, "SyncAttempt"));
+    EXPECT_FALSE(store.HasField(lf, "SyncAttempt"));
 }
 
 TEST_F(DevicePage, AddStandaloneLFRefusesAnotherRecordsId) {
@@ -276,10 +276,10 @@ TEST_F(DevicePage, AddStandaloneLFRefusesAnotherRecordsId) {
     EXPECT_EQ(prompter.TakeTexts(),
               std::vector<std::string>{"Duplicate id, Device Pager 5 already uses this id."});
     CDWordArray lf;
-    g_Cache.GetIdsOfType(Type::Lf, lf);
+    store.GetIdsOfType(Type::Lf, lf);
     EXPECT_TRUE(lf.empty());
     add("06");
-    g_Cache.GetIdsOfType(Type::Lf, lf);
+    store.GetIdsOfType(Type::Lf, lf);
     ASSERT_EQ(lf.size(), 1u);
     EXPECT_EQ(Field(lf[0], "Neuron"), "000000000006");
     EXPECT_GE(RowOf(lf[0]), 0);
@@ -301,8 +301,8 @@ TEST_F(DevicePage, Delete) {
                   "You are about to delete numerous devices. Are you sure?",
                   "This master is connected to slave devices. If you delete this master those "
                   "slaves will stop working.\nAre you sure you want to continue?"}));
-    EXPECT_TRUE(g_Cache.Exists(master));
-    EXPECT_TRUE(g_Cache.Exists(lf));
+    EXPECT_TRUE(store.Exists(master));
+    EXPECT_TRUE(store.Exists(lf));
     EXPECT_EQ(Field(slave, "MasterId"), std::to_string(master));
     // One row at a time: a bus device leaves its master's list, an LF device and a type without
     // a device object go.
@@ -313,11 +313,11 @@ TEST_F(DevicePage, Delete) {
         QTest::keyClick(page->List(), Qt::Key_Delete);  // the Delete key in the list
         EXPECT_EQ(prompter.TakeTexts(),
                   std::vector<std::string>{"You are about to delete one device. Are you sure?"});
-        EXPECT_FALSE(g_Cache.Exists(id));
+        EXPECT_FALSE(store.Exists(id));
         EXPECT_EQ(RowOf(id), -1);
     }
     CDWordArray slaves;
-    g_Cache.GetSlaves(master, slaves);
+    store.GetSlaves(master, slaves);
     EXPECT_TRUE(slaves.empty());
     page->FillDeviceList();
     EXPECT_EQ(Names(), std::vector<std::string>{"M"});
@@ -349,7 +349,7 @@ TEST_F(DevicePage, DeletingDevicesThatRulesUseNamesTheRules) {
         page->OnDelete();
         EXPECT_EQ(prompter.TakeTexts(), std::vector<std::string>{question});
     }
-    EXPECT_FALSE(g_Cache.Exists(slave));
+    EXPECT_FALSE(store.Exists(slave));
     EXPECT_EQ(Field(rule, "Devices"), "");
     EXPECT_EQ(Field(inputs, "InputDevices"), t + " 2");
     EXPECT_EQ(Field(action, "Devices"), "");
@@ -381,7 +381,7 @@ TEST_F(DevicePage, ContextMenu) {
     // Add New Device: the sheet names it after its type and record id.
     add->actions()[6]->trigger();
     CDWordArray rdus;
-    g_Cache.GetIdsOfType(Type::Rdu, rdus);
+    store.GetIdsOfType(Type::Rdu, rdus);
     ASSERT_EQ(rdus.size(), 1u);
     EXPECT_EQ(Field(rdus[0], "Name"), "Ravik Display Panel Bus [" + std::to_string(rdus[0]) + "]");
     EXPECT_GE(RowOf(rdus[0]), 0);

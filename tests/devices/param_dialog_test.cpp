@@ -24,20 +24,21 @@ namespace {
 
 using namespace Devices;
 
-class ParamDialog : public DeviceTest {};
+class ParamDialog : public DeviceTest {
+protected:
+    // What OK stored under a key of the dialog's record.
+    std::string Stored(uint32_t id, const char* key) {
+        std::string value;
+        store.GetStdString(id, key, value);
+        return value;
+    }
+};
 
 QString Shown(QDialog& dialog, const std::string& name) {
     QWidget* widget = Child<QWidget>(&dialog, name.c_str());
     if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
     return QStringLiteral("(no text)");
-}
-
-// What OK stored under a key of the dialog's record.
-std::string Stored(uint32_t id, const char* key) {
-    std::string value;
-    g_Cache.GetStdString(id, key, value);
-    return value;
 }
 
 bool Visible(QDialog& dialog, const char* name) {
@@ -252,8 +253,8 @@ TEST_F(ParamDialog, MasterListOfASlave) {
     const uint32_t slave = Make(
         Type::RfSlave,
         {{"Name", "S"}, {"IsReader", "1"}, {"Neuron", "000000A1B2C3"}, {"MasterId", std::to_string(first)}});
-    const auto storedMaster = [slave] {
-        return testsupport::ReadSavedStore(g_Cache)[std::to_string(slave)]["MasterId"];
+    const auto storedMaster = [this, slave] {
+        return testsupport::ReadSavedStore(store)[std::to_string(slave)]["MasterId"];
     };
     // Another master chosen, then OK refused: nothing is written, the choice stays open.
     CDeviceParamDlg refused(Context(), slave);

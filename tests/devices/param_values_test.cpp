@@ -168,7 +168,7 @@ TEST_F(ParamValues, AnotherMastersAddressIsAskedFirst) {
         EXPECT_EQ(result == QDialog::Accepted, answer == Controls::IDYES);
         // No keeps the stored address.
         std::string stored;
-        g_Cache.GetStdString(id, "IpAdress", stored);
+        store.GetStdString(id, "IpAdress", stored);
         EXPECT_EQ(stored, answer == Controls::IDYES ? "10.77.68.5" : "10.77.68.6");
     }
 }

@@ -93,9 +93,9 @@ TEST_F(ScanDialog, ScanChecksAndAddsThroughTheSheet) {
                   "to proceed?"}));
     // The reader and the slave were created through the sheet (the slave's unknown master first),
     // listed, and the store saved once.
-    const uint32_t reader = g_Cache.FindByNeuron(0x001122334401ULL);
-    const uint32_t slave = g_Cache.FindByNeuron(0xA1B2C3ULL);
-    const uint32_t master = g_Cache.FindByNeuron(0x001122334409ULL);
+    const uint32_t reader = store.FindByNeuron(0x001122334401ULL);
+    const uint32_t slave = store.FindByNeuron(0xA1B2C3ULL);
+    const uint32_t master = store.FindByNeuron(0x001122334409ULL);
     ASSERT_NE(reader, 0u);
     ASSERT_NE(slave, 0u);
     ASSERT_NE(master, 0u);
@@ -118,9 +118,9 @@ TEST_F(ScanDialog, ListReadAgainAfterAScan) {
         Child<QAbstractButton>(&d, "ok")->click();
     });
     page->OnNetworkScan();
-    const uint32_t reader = g_Cache.FindByNeuron(0x001122334401ULL);
+    const uint32_t reader = store.FindByNeuron(0x001122334401ULL);
     ASSERT_NE(reader, 0u);
-    g_Cache.SetString(reader, "Name", "Front");
+    store.SetString(reader, "Name", "Front");
     ASSERT_TRUE(WaitUntil([&] { return Names() == std::vector<std::string>{"Front"}; }, 30000));
 }
 
@@ -135,13 +135,13 @@ TEST_F(ScanDialog, UnknownTypeInTheSelectionIsReportedOnce) {
                             false);
     EXPECT_EQ(prompter.TakeTexts(),
               std::vector<std::string>{" Fail to add device. Unknown program id (Toaster)"});
-    EXPECT_NE(g_Cache.FindByNeuron(0x001122334401ULL), 0u);
-    EXPECT_NE(g_Cache.FindByNeuron(0x001122334406ULL), 0u);
+    EXPECT_NE(store.FindByNeuron(0x001122334401ULL), 0u);
+    EXPECT_NE(store.FindByNeuron(0x001122334406ULL), 0u);
     EXPECT_EQ(sheet.saves, 1);
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(inserts.count(), 0);
-    EXPECT_GE(page->Model()->FindDeviceRow(g_Cache.FindByNeuron(0x001122334401ULL)), 0);
-    EXPECT_GE(page->Model()->FindDeviceRow(g_Cache.FindByNeuron(0x001122334406ULL)), 0);
+    EXPECT_GE(page->Model()->FindDeviceRow(store.FindByNeuron(0x001122334401ULL)), 0);
+    EXPECT_GE(page->Model()->FindDeviceRow(store.FindByNeuron(0x001122334406ULL)), 0);
 }
 
 TEST_F(ScanDialog, TamperMode) {

@@ -64,7 +64,7 @@ TEST_F(SubDialogs, RduLinesStoredOnOkAndKeptAfterCancel) {
     EXPECT_EQ(prompter.TakeTexts(),
               std::vector<std::string>{"Maximum number of characters in one line can not be more than 20."});
     // Stored at once; the properties dialog's Cancel keeps it.
-    EXPECT_EQ(testsupport::ReadSavedStore(g_Cache)[std::to_string(id)]["StartupText"],
+    EXPECT_EQ(testsupport::ReadSavedStore(store)[std::to_string(id)]["StartupText"],
               "a\n" + twenty + "\nc\nd\ne");
 
     // Four empty lines store three line feeds; a missing text opens empty.
@@ -198,10 +198,10 @@ TEST_F(SubDialogs, InputNames) {
         Click(d, "ok");
     });
     EXPECT_EQ(names, (std::vector<std::string>{"Hall2", "hall*", "door**"}));
-    auto store = testsupport::ReadSavedStore(g_Cache)[std::to_string(id)];
-    EXPECT_EQ(store["InputName_1"], "Hall2");
-    EXPECT_EQ(store["InputName_2"], "hall*");
-    EXPECT_EQ(store["InputName_3"], "door**");
+    auto record = testsupport::ReadSavedStore(store)[std::to_string(id)];
+    EXPECT_EQ(record["InputName_1"], "Hall2");
+    EXPECT_EQ(record["InputName_2"], "hall*");
+    EXPECT_EQ(record["InputName_3"], "door**");
 
     // Cancel writes nothing; renaming back to the own stored name counts it as taken.
     CManageInputs again(Context(), id);

@@ -55,14 +55,14 @@ TEST_F(SubForms, RduLinesOfTwentyCharacters) {
     EXPECT_FALSE(store.HasField(id, "StartupText"));
 }
 
-// The device manager creates its devices from the process's store.
+// The device manager creates its devices from the store it was given.
 class SubFormsOfNewDevices : public DeviceTest {};
 
 // A display created as a new device gets the class's start-up text.
 TEST_F(SubFormsOfNewDevices, NewRduShowsTheDefaultLines) {
     const uint32_t id = Make(Type::Rdu, {{"Name", "Display"}});
     manager.CreateDevice(id, 1);
-    const RduLines lines = CExtRDUPropForm(g_Cache).Load(id);
+    const RduLines lines = CExtRDUPropForm(store).Load(id);
     EXPECT_EQ(lines[0], "Dazizud Technologies");
     EXPECT_EQ(lines[1], "RDU for Ravik2 4.7");
     EXPECT_EQ(lines[2], "Ready");

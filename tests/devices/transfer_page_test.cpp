@@ -165,7 +165,7 @@ TEST_F(TransferPage, UploadLabelResultsAndWizard) {
     page->OnOperationResult(master, Result(RavikNG::kStepImageRead, true));
     EXPECT_EQ(Label("uploadLP"), "Upload LP");
     ASSERT_TRUE(WaitUntil([&] { return opened; }, 30000));
-    const uint32_t door = g_Cache.FindByNeuron(0xA1B2C3ULL);
+    const uint32_t door = store.FindByNeuron(0xA1B2C3ULL);
     ASSERT_NE(door, 0u);
     EXPECT_GE(RowOf(door), 0);
 
@@ -256,11 +256,11 @@ protected:
     }
     std::vector<std::string> Ports(uint32_t owner) {
         std::vector<std::string> ports;
-        for (const uint32_t action : Ravik2::Outputs(g_Cache, owner)) ports.push_back(Field(action, "Port"));
+        for (const uint32_t action : Ravik2::Outputs(store, owner)) ports.push_back(Field(action, "Port"));
         std::sort(ports.begin(), ports.end());
         return ports;
     }
-    size_t RuleCount(uint32_t owner) { return Ravik2::Triggers(g_Cache, owner).size(); }
+    size_t RuleCount(uint32_t owner) { return Ravik2::Triggers(store, owner).size(); }
     // Runs the command with the selection dialog acted on by choose; the labels it showed.
     std::string Run(bool exporting, std::function<void(CSelectDevicesDlg&)> choose) {
         std::string shown;
@@ -309,7 +309,7 @@ TEST_F(RulesCopyPage, ImportAndExportCopyRulesAndActions) {
     EXPECT_EQ(Run(true, [&](CSelectDevicesDlg& d) { Choose(d, {}, true); }), "Exporting...");
     EXPECT_TRUE(Ports(third).empty());
     EXPECT_EQ(Ports(master), ports);
-    EXPECT_TRUE(g_Cache.Exists(loose));
+    EXPECT_TRUE(store.Exists(loose));
 
     Make(Type::Output, {{"Master", std::to_string(third)}, {"Port", "9"}});
     EXPECT_EQ(Run(true, [&](CSelectDevicesDlg& d) { Choose(d, {second, third}); }), "Exporting...");

@@ -70,7 +70,7 @@ protected:
     }
     std::string StoreText() {
         std::string text;
-        g_Cache.Serialize(text);
+        store.Serialize(text);
         return text;
     }
 };
@@ -164,17 +164,17 @@ TEST_F(ImportWizard, ImportsAnRfImageLineByLine) {
         EXPECT_EQ(LogLines(*w).size(), w->lines.size() - first);
     }
     for (int n = 0; n < 10; ++n) {
-        const uint32_t badge = g_Cache.FindByNeuron(0xB000 + n);
+        const uint32_t badge = store.FindByNeuron(0xB000 + n);
         ASSERT_NE(badge, 0u) << n;
         EXPECT_EQ(Field(badge, "Name"), "Badge " + std::to_string(n));
     }
-    const auto rules = Ravik2::Triggers(g_Cache, master);
+    const auto rules = Ravik2::Triggers(store, master);
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ(Field(rules[0], "DisplayMsg"), "Door pressed");
-    const auto actions = Ravik2::Outputs(g_Cache, master);
+    const auto actions = Ravik2::Outputs(store, master);
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(Field(actions[0], "Port"), "250");
-    EXPECT_NE(g_Cache.FindByNeuron(0xA1B2C3ULL), 0u);  // the slave the rule names
+    EXPECT_NE(store.FindByNeuron(0xA1B2C3ULL), 0u);  // the slave the rule names
 }
 
 TEST_F(ImportWizard, ImportsAnEspaImage) {
@@ -185,7 +185,7 @@ TEST_F(ImportWizard, ImportsAnEspaImage) {
     prompter.QueueAnswer(Controls::IDYES);
     w->ImportButton()->click();
     EXPECT_EQ(w->lines.back(), "Successfully imported master data");
-    EXPECT_EQ(Ravik2::OfType(g_Cache, Type::EspaTrigger).size(), 1u);
+    EXPECT_EQ(Ravik2::OfType(store, Type::EspaTrigger).size(), 1u);
     Screenshot(w.get(), "import_wizard_espa_after");
 }
 
@@ -196,8 +196,8 @@ TEST_F(ImportWizard, IdHeldByAPagerIsRefusedInABox) {
     Make(Type::Pager, {{"Name", "Night nurse"}, {"Neuron", BadgeNeuron(1)}});
     const std::string before = StoreText();
     Controls::CDesktopPrompter desktop;
-    auto w = std::make_unique<CImportWizard>(PageContext{g_Cache, manager, desktop}, master,
-                                             Ravik2::ImportPause());
+    auto w =
+        std::make_unique<CImportWizard>(PageContext{store, manager, desktop}, master, Ravik2::ImportPause());
     w->show();
     Check(*w, 0, true);
     Check(*w, 1, true);
@@ -227,8 +227,8 @@ TEST_F(ImportWizard, ChangesToTheStoreAreAskedAboutFirst) {
     Check(*w, 1, true);
     w->ImportButton()->click();  // the master had no rules: nothing to ask
     EXPECT_TRUE(prompter.TakeTexts().empty());
-    const uint32_t action = Ravik2::Outputs(g_Cache, master).at(0);
-    g_Cache.SetString(action, "Port", "251");
+    const uint32_t action = Ravik2::Outputs(store, master).at(0);
+    store.SetString(action, "Port", "251");
     const std::string before = StoreText();
     const std::string line = "The action \"" + Field(action, "Name") +
                              "\" becomes action 1 of the image (port 250, activate), under a new name.";
@@ -243,7 +243,7 @@ TEST_F(ImportWizard, ChangesToTheStoreAreAskedAboutFirst) {
             EXPECT_EQ(StoreText(), before);
         }
     }
-    EXPECT_EQ(Field(Ravik2::Outputs(g_Cache, master).at(0), "Port"), "250");
+    EXPECT_EQ(Field(Ravik2::Outputs(store, master).at(0), "Port"), "250");
     w->ImportButton()->click();
     EXPECT_TRUE(prompter.TakeTexts().empty());
 }

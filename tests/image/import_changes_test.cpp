@@ -25,36 +25,36 @@ protected:
         doors = Group(RecordType::RfReader, "Doors", {door, rfMaster});
         anna = MakeRecord(RecordType::Badge, 0xB1, "Anna");
         ben = MakeRecord(RecordType::Badge, 0xB2, "Ben");
-        for (uint32_t badge : {anna, ben}) g_Cache.SetULong(badge, Key::Expiry, kExpiryNone);
+        for (uint32_t badge : {anna, ben}) store.SetULong(badge, Key::Expiry, kExpiryNone);
         staff = Group(RecordType::Badge, "Staff", {anna});
         openDoor = Record(RecordType::Output, "Open door", {{Key::Port, "3"}, {Key::Action, "255"}});
-        g_Cache.SetIdList(openDoor, Key::Devices, {doors});
+        store.SetIdList(openDoor, Key::Devices, {doors});
         buttonRule = Record(RecordType::Trigger, "Button rule", {{Key::Event, "1"}});
-        g_Cache.SetIdList(buttonRule, Key::Devices, {doors});
-        g_Cache.SetIdList(buttonRule, Key::Objects, {staff});
-        g_Cache.SetIdList(buttonRule, Key::Outputs, {openDoor});
+        store.SetIdList(buttonRule, Key::Devices, {doors});
+        store.SetIdList(buttonRule, Key::Objects, {staff});
+        store.SetIdList(buttonRule, Key::Outputs, {openDoor});
         liftRule = Record(RecordType::Trigger, "Lift rule", {{Key::Event, "2"}});
-        g_Cache.SetIdList(liftRule, Key::Devices, {lift});
-        g_Cache.SetIdList(liftRule, Key::Objects, {ben});
+        store.SetIdList(liftRule, Key::Devices, {lift});
+        store.SetIdList(liftRule, Key::Objects, {ben});
         image = BuildBytes<CLocalProcDB>(rfMaster);
     }
 
     uint32_t Device(const char* type, uint64_t id, const char* name) {
         const uint32_t device = MakeRecord(type, id, name);
-        g_Cache.SetULong(device, Key::MasterId, rfMaster);
+        store.SetULong(device, Key::MasterId, rfMaster);
         return device;
     }
     uint32_t Group(const char* members, const char* name, std::initializer_list<uint32_t> ids) {
         const uint32_t group = MakeRecord(RecordType::Group, 0, name);
-        g_Cache.SetString(group, Key::MembersPID, members);
-        for (uint32_t id : ids) g_Cache.AddToGroup(group, id);
+        store.SetString(group, Key::MembersPID, members);
+        for (uint32_t id : ids) store.AddToGroup(group, id);
         return group;
     }
     uint32_t Record(const char* type, const char* name,
                     std::initializer_list<std::pair<const char*, const char*>> fields) {
         const uint32_t id = MakeRecord(type, 0, name);
-        g_Cache.SetULong(id, Key::Master, rfMaster);
-        for (const auto& [key, value] : fields) g_Cache.SetString(id, key, value);
+        store.SetULong(id, Key::Master, rfMaster);
+        for (const auto& [key, value] : fields) store.SetString(id, key, value);
         return id;
     }
     bool Import(int rules, int badges, int names) {
@@ -69,7 +69,7 @@ protected:
 // The store still means what its image does: whatever the categories chosen, no question, and
 // the store stays as it was, byte for byte (ids, names, groups, field order).
 TEST_F(ImportChanges, AnImageTheStoreStillMeansChangesNothing) {
-    g_Cache.SetString(buttonRule, Key::Name, "Renamed since");  // a name is not in the image
+    store.SetString(buttonRule, Key::Name, "Renamed since");  // a name is not in the image
     const std::string before = StoreText();
     const struct { int rules, badges, names; } choices[] = {{1, 1, 1}, {1, 1, 0}, {1, 0, 0}, {0, 1, 1}};
     for (const auto& [rules, badges, names] : choices) {
@@ -87,10 +87,10 @@ TEST_F(ImportChanges, AnImageTheStoreStillMeansChangesNothing) {
 // No: the store stays as it was, byte for byte. Yes: the store takes the image's meaning, and
 // builds that image again.
 TEST_F(ImportChanges, AnImageTheStoreNoLongerMeansAsksFirst) {
-    g_Cache.AddToGroup(staff, ben);
-    g_Cache.SetString(openDoor, Key::Port, "4");
-    g_Cache.AddToGroup(doors, lift);
-    g_Cache.SetIdList(Record(RecordType::Trigger, "New rule", {{Key::Event, "2"}}), Key::Devices, {lift});
+    store.AddToGroup(staff, ben);
+    store.SetString(openDoor, Key::Port, "4");
+    store.AddToGroup(doors, lift);
+    store.SetIdList(Record(RecordType::Trigger, "New rule", {{Key::Event, "2"}}), Key::Devices, {lift});
     const std::string before = StoreText();
     const std::string expected = FormatResourceString(
         IDS_IMPORT_CHANGES,
@@ -120,8 +120,8 @@ TEST_F(ImportChanges, AnImageTheStoreNoLongerMeansAsksFirst) {
     EXPECT_EQ(Field(rules[1], Key::Name), "Lift rule");
     EXPECT_EQ(Ids(rules[1], Key::Objects), CDWordArray{ben});
     EXPECT_NE(Field(actions[0], Key::Name), "Open door");
-    EXPECT_FALSE(g_Cache.Exists(doors));
-    EXPECT_TRUE(g_Cache.Exists(staff));  // no rule names it, but it is the operator's
+    EXPECT_FALSE(store.Exists(doors));
+    EXPECT_TRUE(store.Exists(staff));  // no rule names it, but it is the operator's
     for (uint32_t rule : rules) EXPECT_EQ(Field(rule, Key::DisplayMsg), "") << rule;
     EXPECT_TRUE(BuildBytes<CLocalProcDB>(rfMaster) == image);
 }
@@ -129,7 +129,7 @@ TEST_F(ImportChanges, AnImageTheStoreNoLongerMeansAsksFirst) {
 // A device group the image still holds is named again, not made anew: it keeps its id and its
 // name while the rules around it are replaced.
 TEST_F(ImportChanges, AReplacedRuleNamesTheSameDeviceGroupAgain) {
-    g_Cache.SetString(liftRule, Key::Event, "4");  // motion, where the image has button 2
+    store.SetString(liftRule, Key::Event, "4");  // motion, where the image has button 2
     BuildBytes<CLocalProcDB>(rfMaster);
     ASSERT_TRUE(Import(1, 1, 0));
     ASSERT_EQ(prompts.questions.size(), 1u);
@@ -149,18 +149,18 @@ TEST_F(ImportTest, AnEspaImageTheStoreStillMeansChangesNothing) {
     const uint32_t pager = MakeRecord(RecordType::Pager, 0x1234, "Nurse");
     const auto zone = [](const char* name, const char* start) {
         const uint32_t id = MakeRecord(RecordType::TimeZone, 0, name);
-        g_Cache.SetString(id, Key::TimeStart, start);
-        g_Cache.SetString(id, Key::TimeEnd, "86000");
+        store.SetString(id, Key::TimeStart, start);
+        store.SetString(id, Key::TimeEnd, "86000");
         return id;
     };
     const uint32_t late = zone("Late", "7200"), early = zone("Early", "3600");
     const uint32_t rule = MakeRecord(RecordType::EspaTrigger, 0, "Trouble");
-    g_Cache.SetULong(rule, Key::Master, espaMaster);
-    g_Cache.SetString(rule, Key::Event, std::to_string(EVENT_TROUBLE));
-    g_Cache.SetString(rule, Key::EventData, "254");
-    g_Cache.SetString(rule, Key::Devices, "4294967295");
-    g_Cache.SetIdList(rule, Key::TimeZone, {late, early});
-    g_Cache.SetIdList(rule, Key::EspaPagers, {pager});
+    store.SetULong(rule, Key::Master, espaMaster);
+    store.SetString(rule, Key::Event, std::to_string(EVENT_TROUBLE));
+    store.SetString(rule, Key::EventData, "254");
+    store.SetString(rule, Key::Devices, "4294967295");
+    store.SetIdList(rule, Key::TimeZone, {late, early});
+    store.SetIdList(rule, Key::EspaPagers, {pager});
     const std::vector<uint8_t> image = BuildBytes<CEspaLocalProcDB>(espaMaster);
     const std::string before = StoreText();
     ASSERT_TRUE(ImportEspa(*reinterpret_cast<const EspaLPImage*>(image.data()), 1, 0, 0));

@@ -9,9 +9,9 @@ using namespace importtest;
 TEST_F(ImportTest, EspaLinksOnlyWhatTheStoreHoldsAndCreatesPagers) {
     const uint32_t known = MakeRecord(RecordType::Badge, 0xB1, "Anna");
     const uint32_t pager = MakeRecord(RecordType::Pager, 0, "Old name");
-    g_Cache.SetString(pager, Key::Neuron, "77");
-    const uint32_t keptRule = g_Cache.CreateRecord(RecordType::EspaTrigger);
-    g_Cache.SetULong(keptRule, Key::Master, espaMaster);
+    store.SetString(pager, Key::Neuron, "77");
+    const uint32_t keptRule = store.CreateRecord(RecordType::EspaTrigger);
+    store.SetULong(keptRule, Key::Master, espaMaster);
 
     auto image = NewImage<EspaLPImage>();
     image->badgeCount = 2;
@@ -39,15 +39,15 @@ TEST_F(ImportTest, EspaLinksOnlyWhatTheStoreHoldsAndCreatesPagers) {
     const CDWordArray rules = RulesOf(espaMaster);
     ASSERT_EQ(rules.size(), 3u);
     EXPECT_EQ(Ids(rules[0], Key::Objects), CDWordArray{known});
-    EXPECT_FALSE(g_Cache.HasField(rules[0], Key::Devices));
+    EXPECT_FALSE(store.HasField(rules[0], Key::Devices));
     EXPECT_EQ(Ids(rules[0], Key::TimeZone), CDWordArray{kDefaultTimeZoneId});
     EXPECT_EQ(Ids(rules[1], Key::InputDevices), (CDWordArray{espaMaster, 5}));
-    EXPECT_FALSE(g_Cache.HasField(rules[1], Key::Devices));  // source 0
+    EXPECT_FALSE(store.HasField(rules[1], Key::Devices));  // source 0
     EXPECT_TRUE(Ids(rules[1], Key::TimeZone).empty());
     EXPECT_TRUE(OfType(RecordType::TimeZone).empty());
-    EXPECT_FALSE(g_Cache.HasField(rules[2], Key::Devices));
+    EXPECT_FALSE(store.HasField(rules[2], Key::Devices));
 
-    const uint32_t created = g_Cache.FindByNeuron(0x1234);
+    const uint32_t created = store.FindByNeuron(0x1234);
     ASSERT_NE(created, 0u);
     EXPECT_EQ(Field(created, Key::Neuron), "000000001234");
     EXPECT_EQ(Field(created, Key::Name), "Ravik ESPA Pager[1234]");
@@ -69,7 +69,7 @@ TEST_F(ImportTest, EspaLinksOnlyWhatTheStoreHoldsAndCreatesPagers) {
 
 TEST_F(ImportTest, EspaFindsLFMastersByTheirLFIdAndStandaloneLFByNeuron) {
     const uint32_t lfMaster = MakeRecord(RecordType::LfMaster, 0x603, "LF bus");
-    g_Cache.SetString(lfMaster, Key::LFId, "1a3");  // the image holds its low 8 bits
+    store.SetString(lfMaster, Key::LFId, "1a3");  // the image holds its low 8 bits
     const uint32_t lf = MakeRecord(RecordType::Lf, 0x4F, "Standalone");
     auto image = NewImage<EspaLPImage>();
     image->triggerCount = 2;

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the import tests: a cleared global store, a device manager stand-in that holds
+// Helpers of the import tests: a store of the test's own, a device manager stand-in that holds
 // one image per master, and recorders for the progress texts and message boxes.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,15 +25,15 @@ namespace importtest {
 
 using namespace Ravik2;
 
-// Removes every record of the global store.
-inline void ClearStore() {
-    testsupport::EmptyGlobalStore();
-    g_Cache.CreateRecord(RecordType::System);
+// Removes every record of the store but a fresh System record.
+inline void ClearStore(CCache& store) {
+    testsupport::EmptyStore(store);
+    store.CreateRecord(RecordType::System);
 }
 
-inline std::string StoreText() {
+inline std::string StoreText(CCache& store) {
     std::string text;
-    g_Cache.Serialize(text);
+    store.Serialize(text);
     return text;
 }
 
@@ -95,33 +95,16 @@ std::unique_ptr<Image> NewImage() {
 }
 
 // A record of the type with a "Neuron" and a "Name".
-inline uint32_t MakeRecord(const char* type, uint64_t neuron, const std::string& name) {
-    const uint32_t id = g_Cache.CreateRecord(type);
-    if (neuron != 0) g_Cache.SetString(id, Key::Neuron, UInt64ToHex12(neuron));
-    if (!name.empty()) g_Cache.SetString(id, Key::Name, name);
+inline uint32_t MakeRecord(CCache& store, const char* type, uint64_t neuron, const std::string& name) {
+    const uint32_t id = store.CreateRecord(type);
+    if (neuron != 0) store.SetString(id, Key::Neuron, UInt64ToHex12(neuron));
+    if (!name.empty()) store.SetString(id, Key::Name, name);
     return id;
-}
-
-// Reads of the global store, which the imports fill.
-inline std::string Field(uint32_t id, const char* key) {
-    return Text(g_Cache, id, key);
-}
-inline CDWordArray Ids(uint32_t id, const char* key) {
-    return Ravik2::Ids(g_Cache, id, key);
-}
-inline CDWordArray OfType(const char* type) {
-    return Ravik2::OfType(g_Cache, type);
-}
-inline CDWordArray RulesOf(uint32_t master) {
-    return Triggers(g_Cache, master);
-}
-inline CDWordArray ActionsOf(uint32_t master) {
-    return Outputs(g_Cache, master);
 }
 
 // The bytes of the image a builder makes for the master.
 template <class Builder>
-std::vector<uint8_t> BuildBytes(uint32_t master, CCache& cache = g_Cache) {
+std::vector<uint8_t> BuildBytes(uint32_t master, CCache& cache) {
     // A folder of this build's own: the round trips run in parallel processes.
     std::string folderTemplate =
         (std::filesystem::temp_directory_path() / "corvel-import-roundtrip-XXXXXX").string();
@@ -137,7 +120,7 @@ std::vector<uint8_t> BuildBytes(uint32_t master, CCache& cache = g_Cache) {
     return std::vector<uint8_t>(bytes, bytes + kImageSize);
 }
 
-// Fixture: a cleared store with one RF reader master (and one ESPA master) and no pauses.
+// Fixture: a store of its own with one RF reader master (and one ESPA master) and no pauses.
 class ImportTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -149,14 +132,32 @@ protected:
     bool ImportRF(const LPImage& image, int rules, int badges, int names, uint32_t master = 0) {
         if (master == 0) master = rfMaster;
         devices.Give(devices.rf, master, image);
-        CLocalProcImport import(g_Cache, devices, &prompts, ImportPause());
+        CLocalProcImport import(store, devices, &prompts, ImportPause());
         return import.ImportImage(master, rules, badges, names, &progress);
     }
     bool ImportEspa(const EspaLPImage& image, int rules, int badges, int names) {
         devices.Give(devices.espa, espaMaster, image);
-        CEspaLocalProcImport import(g_Cache, devices, &prompts, ImportPause());
+        CEspaLocalProcImport import(store, devices, &prompts, ImportPause());
         return import.ImportImage(espaMaster, rules, badges, names, &progress);
     }
+
+    // The helpers above, on the fixture's store, which the imports fill.
+    void ClearStore() { importtest::ClearStore(store); }
+    std::string StoreText() { return importtest::StoreText(store); }
+    uint32_t MakeRecord(const char* type, uint64_t neuron, const std::string& name) {
+        return importtest::MakeRecord(store, type, neuron, name);
+    }
+    std::string Field(uint32_t id, const char* key) { return Text(store, id, key); }
+    CDWordArray Ids(uint32_t id, const char* key) { return Ravik2::Ids(store, id, key); }
+    CDWordArray OfType(const char* type) { return Ravik2::OfType(store, type); }
+    CDWordArray RulesOf(uint32_t master) { return Triggers(store, master); }
+    CDWordArray ActionsOf(uint32_t master) { return Outputs(store, master); }
+    template <class Builder>
+    std::vector<uint8_t> BuildBytes(uint32_t master) {
+        return importtest::BuildBytes<Builder>(master, store);
+    }
+
+    CCache store;
 
     uint32_t rfMaster = 0;
     uint32_t espaMaster = 0;

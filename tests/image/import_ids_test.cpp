@@ -16,9 +16,9 @@ class ImportIdsTest : public ImportTest {
 protected:
     // The master's rule that a refused rules import would delete.
     void AddRule(uint32_t master, const char* type) {
-        const uint32_t rule = g_Cache.CreateRecord(type);
-        g_Cache.SetULong(rule, Key::Master, master);
-        g_Cache.SetString(rule, Key::Event, "1");
+        const uint32_t rule = store.CreateRecord(type);
+        store.SetULong(rule, Key::Master, master);
+        store.SetString(rule, Key::Event, "1");
     }
 };
 
@@ -65,26 +65,27 @@ TEST_F(ImportIdsTest, IdHeldByAnotherKindRefusesTheImport) {
     };
     const std::vector<Case> cases = {
         {"badges hold the ESPA image's pager numbers",
-         [] {
+         [this] {
              MakeRecord(RecordType::Badge, 0x25, "Anna");
              MakeRecord(RecordType::Badge, 0x10001, "Ben");
          },
          espaPagers, "the pager 25, but the badge Anna"},
-        {"a device holds a pager number", [] { MakeRecord(RecordType::RfSlave, 0x10001, "Door"); },
+        {"a device holds a pager number", [this] { MakeRecord(RecordType::RfSlave, 0x10001, "Door"); },
          espaPagers, "the pager 10001, but the device Door"},
         {"a pager holds the RF image's badge id",
-         [] { MakeRecord(RecordType::Pager, 0x25, "Nurse"); },  // pager number 25
+         [this] { MakeRecord(RecordType::Pager, 0x25, "Nurse"); },  // pager number 25
          rfBadge, "the badge 00000025, but the pager Nurse"},
-        {"a device holds the RF image's badge id", [] { MakeRecord(RecordType::IoUnit, 0x25, "Lift"); },
+        {"a device holds the RF image's badge id", [this] { MakeRecord(RecordType::IoUnit, 0x25, "Lift"); },
          rfBadge, "the badge 00000025, but the device Lift"},
         {"a pager holds the ESPA image's badge id",
-         [] { MakeRecord(RecordType::Pager, 0x25, "Nurse"); },  // pager number 25
+         [this] { MakeRecord(RecordType::Pager, 0x25, "Nurse"); },  // pager number 25
          espaBadge, "the badge 00000025, but the pager Nurse"},
         {"a badge holds the id of a device a rule names",
-         [] { MakeRecord(RecordType::Badge, 0x502, "Carla"); }, rfDevices,
+         [this] { MakeRecord(RecordType::Badge, 0x502, "Carla"); }, rfDevices,
          "the device 00000502, but the badge Carla"},
         {"a badge holds the LF id of a standalone LF device",
-         [] { MakeRecord(RecordType::Badge, 0x4F, "Dan"); }, rfDevices, "the device 4f, but the badge Dan"},
+         [this] { MakeRecord(RecordType::Badge, 0x4F, "Dan"); }, rfDevices,
+         "the device 4f, but the badge Dan"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,7 +110,7 @@ TEST_F(ImportIdsTest, IdHeldByAnotherKindRefusesTheImport) {
 TEST_F(ImportIdsTest, OnlyWhatIsImportedIsCheckedAndLowBitsMatchFirst) {
     MakeRecord(RecordType::Badge, 0x25, "Anna");
     const uint32_t pager = MakeRecord(RecordType::Pager, 0, "Nurse");
-    g_Cache.SetString(pager, Key::Neuron, "77");
+    store.SetString(pager, Key::Neuron, "77");
     const uint32_t wide = MakeRecord(RecordType::Badge, 0x123400000077, "Wide");
     auto espa = NewImage<EspaLPImage>();
     espa->pagers[0] = {25, {}, 1, 0};
@@ -132,15 +133,15 @@ TEST_F(ImportIdsTest, OnlyWhatIsImportedIsCheckedAndLowBitsMatchFirst) {
 TEST_F(ImportIdsTest, OwnImageBackMatchesIdsByTheirLowBits) {
     const uint32_t wide = MakeRecord(RecordType::Badge, 0x1234FFFFFFFF, "Wide");
     const uint32_t narrow = MakeRecord(RecordType::Badge, 0x00000000ABCD, "Narrow");
-    for (uint32_t badge : {wide, narrow}) g_Cache.SetULong(badge, Key::Expiry, kExpiryNone);
+    for (uint32_t badge : {wide, narrow}) store.SetULong(badge, Key::Expiry, kExpiryNone);
     MakeRecord(RecordType::RfSlave, 0x00B2AB34CD56, "Elsewhere");  // another master's
     const uint32_t slave = MakeRecord(RecordType::RfSlave, 0x00A1AB34CD56, "Door");
-    g_Cache.SetULong(slave, Key::MasterId, rfMaster);
-    const uint32_t rule = g_Cache.CreateRecord(RecordType::Trigger);
-    g_Cache.SetULong(rule, Key::Master, rfMaster);
-    g_Cache.SetString(rule, Key::Event, "1");
-    g_Cache.SetIdList(rule, Key::Objects, CDWordArray{wide, narrow});
-    g_Cache.SetIdList(rule, Key::Devices, CDWordArray{slave});
+    store.SetULong(slave, Key::MasterId, rfMaster);
+    const uint32_t rule = store.CreateRecord(RecordType::Trigger);
+    store.SetULong(rule, Key::Master, rfMaster);
+    store.SetString(rule, Key::Event, "1");
+    store.SetIdList(rule, Key::Objects, CDWordArray{wide, narrow});
+    store.SetIdList(rule, Key::Devices, CDWordArray{slave});
     const std::vector<uint8_t> built = BuildBytes<CLocalProcDB>(rfMaster);
     const size_t badges = OfType(RecordType::Badge).size();
 
@@ -156,10 +157,10 @@ TEST_F(ImportIdsTest, OwnImageBackMatchesIdsByTheirLowBits) {
     EXPECT_EQ(BuildBytes<CLocalProcDB>(rfMaster), built);
 
     // The ESPA import links the same badge.
-    const uint32_t espaRule = g_Cache.CreateRecord(RecordType::EspaTrigger);
-    g_Cache.SetULong(espaRule, Key::Master, espaMaster);
-    g_Cache.SetString(espaRule, Key::Event, "1");
-    g_Cache.SetIdList(espaRule, Key::Objects, CDWordArray{wide});
+    const uint32_t espaRule = store.CreateRecord(RecordType::EspaTrigger);
+    store.SetULong(espaRule, Key::Master, espaMaster);
+    store.SetString(espaRule, Key::Event, "1");
+    store.SetIdList(espaRule, Key::Objects, CDWordArray{wide});
     const std::vector<uint8_t> espa = BuildBytes<CEspaLocalProcDB>(espaMaster);
     ASSERT_TRUE(ImportEspa(*reinterpret_cast<const EspaLPImage*>(espa.data()), 1, 1, 0));
     ASSERT_EQ(RulesOf(espaMaster).size(), 1u);

@@ -25,17 +25,18 @@ protected:
     void SetUp() override {
         ImportTest::SetUp();
         const std::string m = std::to_string(rfMaster);
-        const auto make = [](const char* type, std::initializer_list<std::pair<const char*, std::string>> f) {
-            const uint32_t id = g_Cache.CreateRecord(type);
-            for (const auto& [key, value] : f) g_Cache.SetString(id, key, value);
+        const auto make = [this](const char* type,
+                                 std::initializer_list<std::pair<const char*, std::string>> f) {
+            const uint32_t id = store.CreateRecord(type);
+            for (const auto& [key, value] : f) store.SetString(id, key, value);
             return std::to_string(id);
         };
         const std::string door = make(RecordType::RfSlave, {{Key::Neuron, "D01"}, {Key::MasterId, m}});
         const std::string lf =
             make(RecordType::LfMaster, {{Key::Neuron, "D02"}, {Key::LFId, "1a"}, {Key::MasterId, m}});
         const std::string group = make(RecordType::Group, {{Key::MembersPID, RecordType::RfReader}});
-        g_Cache.AddToGroup(std::stoul(group), std::stoul(door));
-        g_Cache.AddToGroup(std::stoul(group), rfMaster);
+        store.AddToGroup(std::stoul(group), std::stoul(door));
+        store.AddToGroup(std::stoul(group), rfMaster);
         const std::string zone =
             make(RecordType::TimeZone, {{Key::Name, "Office"}, {Key::TimeEnd, "600"}, {Key::Days, "62"}});
         const std::string onDoor =
@@ -49,7 +50,7 @@ protected:
         const std::string lfRule =
             make(RecordType::Trigger,
                  {{Key::Master, m}, {Key::Event, std::to_string(EVENT_LF)}, {Key::Devices, lf}});
-        g_Cache.SetString(std::stoul(onRule), Key::Devices, lfRule);
+        store.SetString(std::stoul(onRule), Key::Devices, lfRule);
         make(RecordType::Trigger,
              {{Key::Master, m}, {Key::Event, std::to_string(EVENT_INPUT)}, {Key::InputDevices, door + " 2"}});
         rf = BuildBytes<CLocalProcDB>(rfMaster);
@@ -124,9 +125,9 @@ TEST_F(ImportReferences, AReferenceThatDoesNotResolveIsRefusedAndNothingChanges)
 // The ESPA interface's rules: an unknown source key, a free time-zone slot, a reserved LF id.
 TEST_F(ImportReferences, EspaRulesResolveOrAreRefused) {
     const std::string e = std::to_string(espaMaster);
-    const uint32_t rule = g_Cache.CreateRecord(RecordType::EspaTrigger);
-    g_Cache.SetString(rule, Key::Master, e);
-    g_Cache.SetString(rule, Key::Event, "1");
+    const uint32_t rule = store.CreateRecord(RecordType::EspaTrigger);
+    store.SetString(rule, Key::Master, e);
+    store.SetString(rule, Key::Event, "1");
     std::vector<uint8_t> good = BuildBytes<CEspaLocalProcDB>(espaMaster);
     before = StoreText();
     const std::function<void(EspaLPImage&)> edits[] = {
@@ -174,15 +175,15 @@ TEST_F(ImportReferences, AnotherMastersDeviceOrAnLfUnitIsNoDeviceOfTheImage) {
     // Master B, whose slave "Far door" the store holds, and its image with a group of both.
     const uint32_t other = MakeRecord(RecordType::RfReader, 0xB0B, "Master B");
     const uint32_t far = MakeRecord(RecordType::RfSlave, 0xF01, "Far door");
-    g_Cache.SetULong(far, Key::MasterId, other);
-    const uint32_t group = g_Cache.CreateRecord(RecordType::Group);
-    g_Cache.SetString(group, Key::MembersPID, RecordType::RfReader);
-    g_Cache.AddToGroup(group, far);
-    g_Cache.AddToGroup(group, other);
-    const uint32_t rule = g_Cache.CreateRecord(RecordType::Trigger);
-    g_Cache.SetULong(rule, Key::Master, other);
-    g_Cache.SetString(rule, Key::Event, "1");
-    g_Cache.SetULong(rule, Key::Devices, group);
+    store.SetULong(far, Key::MasterId, other);
+    const uint32_t group = store.CreateRecord(RecordType::Group);
+    store.SetString(group, Key::MembersPID, RecordType::RfReader);
+    store.AddToGroup(group, far);
+    store.AddToGroup(group, other);
+    const uint32_t rule = store.CreateRecord(RecordType::Trigger);
+    store.SetULong(rule, Key::Master, other);
+    store.SetString(rule, Key::Event, "1");
+    store.SetULong(rule, Key::Devices, group);
     std::vector<uint8_t> image = BuildBytes<CLocalProcDB>(other);
     before = StoreText();
     EXPECT_FALSE(ImportRF(*reinterpret_cast<LPImage*>(image.data()), 1, 1, 1));
@@ -195,13 +196,13 @@ TEST_F(ImportReferences, AnotherMastersDeviceOrAnLfUnitIsNoDeviceOfTheImage) {
     ClearStore();
     rfMaster = MakeRecord(RecordType::RfReader, 0x00A1B2C3D4E5, "Master RF");
     const uint32_t slave = MakeRecord(RecordType::RfSlave, 0x4F, "Door");
-    g_Cache.SetULong(slave, Key::MasterId, rfMaster);
-    const uint32_t own = g_Cache.CreateRecord(RecordType::Trigger);
-    g_Cache.SetULong(own, Key::Master, rfMaster);
-    g_Cache.SetString(own, Key::Event, "1");
-    g_Cache.SetULong(own, Key::Devices, slave);
+    store.SetULong(slave, Key::MasterId, rfMaster);
+    const uint32_t own = store.CreateRecord(RecordType::Trigger);
+    store.SetULong(own, Key::Master, rfMaster);
+    store.SetString(own, Key::Event, "1");
+    store.SetULong(own, Key::Devices, slave);
     image = BuildBytes<CLocalProcDB>(rfMaster);
-    g_Cache.RemoveObject(slave);
+    store.RemoveObject(slave);
     MakeRecord(RecordType::Lf, 0x4F, "Ravik LF [4f]");
     before = StoreText();
     prompts.texts.clear();
@@ -219,17 +220,17 @@ TEST_F(ImportReferences, AnLfRuleGoesToTheLfMasterWithItsLfId) {
     rfMaster = MakeRecord(RecordType::RfReader, 0x00A1B2C3D4E5, "Master RF");
     const auto lfDevice = [&](const char* type, uint64_t neuron, const char* name) {
         const uint32_t id = MakeRecord(type, neuron, name);
-        g_Cache.SetULong(id, Key::MasterId, rfMaster);
-        g_Cache.SetString(id, Key::LFId, "1a");
+        store.SetULong(id, Key::MasterId, rfMaster);
+        store.SetString(id, Key::LFId, "1a");
         return id;
     };
     lfDevice(RecordType::LfSlave, 0x504, "Pocket");
     const uint32_t bus = lfDevice(RecordType::LfMaster, 0x503, "LF bus");
-    const uint32_t rule = g_Cache.CreateRecord(RecordType::Trigger);
-    g_Cache.SetULong(rule, Key::Master, rfMaster);
-    g_Cache.SetString(rule, Key::Event, std::to_string(EVENT_LF));
-    g_Cache.SetULong(rule, Key::Devices, bus);
-    g_Cache.SetString(rule, Key::EventData, "3");
+    const uint32_t rule = store.CreateRecord(RecordType::Trigger);
+    store.SetULong(rule, Key::Master, rfMaster);
+    store.SetString(rule, Key::Event, std::to_string(EVENT_LF));
+    store.SetULong(rule, Key::Devices, bus);
+    store.SetString(rule, Key::EventData, "3");
     const std::vector<uint8_t> first = BuildBytes<CLocalProcDB>(rfMaster);
     ASSERT_EQ(reinterpret_cast<const LPImage*>(first.data())->triggers[0].eventData, 0x1Au);
 
@@ -239,7 +240,7 @@ TEST_F(ImportReferences, AnLfRuleGoesToTheLfMasterWithItsLfId) {
     const CDWordArray rules = RulesOf(rfMaster);
     ASSERT_EQ(rules.size(), 1u);
     const uint32_t source = Ids(rules[0], Key::Devices).at(0);
-    EXPECT_TRUE(g_Cache.IsProgramId(source, RecordType::LfMaster));
+    EXPECT_TRUE(store.IsProgramId(source, RecordType::LfMaster));
     EXPECT_EQ(Field(source, Key::LFId), "1a");
     const std::vector<uint8_t> second = BuildBytes<CLocalProcDB>(rfMaster);
     const auto& again = *reinterpret_cast<const LPImage*>(second.data());
@@ -264,24 +265,24 @@ TEST_F(ImportReferences, AnExpiryInTheRepeatedHourIsOneInstant) {
     uint64_t badgeId = 0xB0;
     for (uint32_t expiry : {kSummer, kWinter}) {
         const uint32_t badge = MakeRecord(RecordType::Badge, badgeId++, "");
-        g_Cache.SetULong(badge, Key::Expiry, expiry);
+        store.SetULong(badge, Key::Expiry, expiry);
         objects += std::to_string(badge) + " ";
     }
-    const uint32_t rule = g_Cache.CreateRecord(RecordType::Trigger);
-    g_Cache.SetULong(rule, Key::Master, rfMaster);
-    g_Cache.SetString(rule, Key::Event, "1");
-    g_Cache.SetString(rule, Key::Objects, objects);
+    const uint32_t rule = store.CreateRecord(RecordType::Trigger);
+    store.SetULong(rule, Key::Master, rfMaster);
+    store.SetString(rule, Key::Event, "1");
+    store.SetString(rule, Key::Objects, objects);
     const std::vector<uint8_t> first = BuildBytes<CLocalProcDB>(rfMaster);
     ASSERT_TRUE(ImportRF(*reinterpret_cast<const LPImage*>(first.data()), 1, 1, 1));
     const CDWordArray badges = OfType(RecordType::Badge);
     ASSERT_EQ(badges.size(), 2u);
     EXPECT_EQ(Field(badges[0], Key::Expiry), std::to_string(kSummer));
     EXPECT_EQ(Field(badges[1], Key::Expiry), std::to_string(kWinter));
-    for (uint32_t badge : badges) g_Cache.DeleteObject(badge);
+    for (uint32_t badge : badges) store.DeleteObject(badge);
     ASSERT_TRUE(ImportRF(*reinterpret_cast<const LPImage*>(first.data()), 0, 1, 1));
     for (uint32_t badge : OfType(RecordType::Badge))
         EXPECT_EQ(Field(badge, Key::Expiry), std::to_string(kSummer));
-    g_Cache.SetIdList(rule, Key::Objects, OfType(RecordType::Badge));
+    store.SetIdList(rule, Key::Objects, OfType(RecordType::Badge));
     const std::vector<uint8_t> second = BuildBytes<CLocalProcDB>(rfMaster);
     const auto& a = *reinterpret_cast<const LPImage*>(first.data());
     const auto& b = *reinterpret_cast<const LPImage*>(second.data());
@@ -300,13 +301,13 @@ TEST_F(ImportReferences, AnExpiryInTheRepeatedHourIsOneInstant) {
 // place), and the store is as it was.
 TEST_F(ImportReferences, ARoundTripKeepsBadgeGroupsAndAddsNoMessage) {
     const uint32_t badge = MakeRecord(RecordType::Badge, 0xB1, "Anna");
-    const uint32_t group = g_Cache.CreateRecord(RecordType::Group);
-    g_Cache.SetString(group, Key::MembersPID, RecordType::Badge);
-    g_Cache.AddToGroup(group, badge);
+    const uint32_t group = store.CreateRecord(RecordType::Group);
+    store.SetString(group, Key::MembersPID, RecordType::Badge);
+    store.AddToGroup(group, badge);
     const uint32_t rule = RulesOf(rfMaster).at(0);
-    g_Cache.SetULong(rule, Key::Objects, group);
-    g_Cache.SetString(rule, Key::Name, "Button rule");
-    g_Cache.SetString(ActionsOf(rfMaster).at(0), Key::Name, "Open door");
+    store.SetULong(rule, Key::Objects, group);
+    store.SetString(rule, Key::Name, "Button rule");
+    store.SetString(ActionsOf(rfMaster).at(0), Key::Name, "Open door");
     const std::vector<uint8_t> first = BuildBytes<CLocalProcDB>(rfMaster);
     const std::string built = StoreText();
     ASSERT_TRUE(ImportRF(*reinterpret_cast<const LPImage*>(first.data()), 1, 1, 1));

@@ -19,14 +19,14 @@ protected:
         // What a refused import would delete: the RF master's rule and action, the ESPA
         // master's rule.
         const std::string rf = std::to_string(rfMaster);
-        const uint32_t action = g_Cache.CreateRecord(RecordType::Output);
-        g_Cache.SetString(action, Key::Master, rf);
-        g_Cache.SetString(action, Key::Port, "1");
-        const uint32_t rule = g_Cache.CreateRecord(RecordType::Trigger);
-        g_Cache.SetString(rule, Key::Master, rf);
-        g_Cache.SetString(rule, Key::Outputs, std::to_string(action));
-        const uint32_t espaRule = g_Cache.CreateRecord(RecordType::EspaTrigger);
-        g_Cache.SetString(espaRule, Key::Master, std::to_string(espaMaster));
+        const uint32_t action = store.CreateRecord(RecordType::Output);
+        store.SetString(action, Key::Master, rf);
+        store.SetString(action, Key::Port, "1");
+        const uint32_t rule = store.CreateRecord(RecordType::Trigger);
+        store.SetString(rule, Key::Master, rf);
+        store.SetString(rule, Key::Outputs, std::to_string(action));
+        const uint32_t espaRule = store.CreateRecord(RecordType::EspaTrigger);
+        store.SetString(espaRule, Key::Master, std::to_string(espaMaster));
         before = StoreText();
     }
 
@@ -189,10 +189,10 @@ TEST_F(ImportRefusalTest, ValuesNoBuilderWrites) {
 // rules and actions are deleted.
 TEST_F(ImportRefusalTest, ImagesOfTheOtherLayout) {
     const uint32_t pager = MakeRecord(RecordType::Pager, 0x1234, "Nurse");
-    const uint32_t espaRule = g_Cache.CreateRecord(RecordType::EspaTrigger);
-    g_Cache.SetString(espaRule, Key::Master, std::to_string(espaMaster));
-    g_Cache.SetString(espaRule, Key::Event, "1");
-    g_Cache.SetString(espaRule, Key::EspaPagers, std::to_string(pager));
+    const uint32_t espaRule = store.CreateRecord(RecordType::EspaTrigger);
+    store.SetString(espaRule, Key::Master, std::to_string(espaMaster));
+    store.SetString(espaRule, Key::Event, "1");
+    store.SetString(espaRule, Key::EspaPagers, std::to_string(pager));
     const std::vector<uint8_t> espaImage = BuildBytes<CEspaLocalProcDB>(espaMaster);
     const std::vector<uint8_t> emptyEspaImage = [&] {
         std::vector<uint8_t> bytes = espaImage;
@@ -202,8 +202,8 @@ TEST_F(ImportRefusalTest, ImagesOfTheOtherLayout) {
         return bytes;
     }();
     const std::vector<uint8_t> rfImage = BuildBytes<CLocalProcDB>(rfMaster);
-    g_Cache.DeleteObject(espaRule);
-    g_Cache.DeleteObject(pager);
+    store.DeleteObject(espaRule);
+    store.DeleteObject(pager);
     before = StoreText();  // the builds' reads add the fields they miss
 
     ExpectRefused(espaImage, false, "input slot");

@@ -16,7 +16,7 @@ using namespace importtest;
 
 TEST_F(ImportTest, NoImageOrBadMagicLeavesTheStoreAndShowsTheText) {
     const std::string before = StoreText();
-    CLocalProcImport none(g_Cache, devices, &prompts, ImportPause());
+    CLocalProcImport none(store, devices, &prompts, ImportPause());
     EXPECT_FALSE(none.ImportImage(rfMaster, 1, 1, 1, &progress));
 
     auto image = NewImage<LPImage>();
@@ -45,7 +45,7 @@ TEST_F(ImportTest, BadgeProgressTextsInOrder) {
         for (uint32_t i = 0; i < c.badges; ++i) image->badges[i] = {0x100 + i, 0, kExpiryNone};
         int pauses = 0;
         devices.Give(devices.rf, rfMaster, *image);
-        CLocalProcImport import(g_Cache, devices, &prompts, [&](unsigned ms) {
+        CLocalProcImport import(store, devices, &prompts, [&](unsigned ms) {
             EXPECT_EQ(ms, kImportStepPauseMs);
             ++pauses;
         });
@@ -81,7 +81,7 @@ TEST_F(ImportTest, BadgesCreatedRenamedOnlyOnRequestWithExpiry) {
     ASSERT_TRUE(ImportRF(*image, 0, 1, 0));
     EXPECT_EQ(Field(known, Key::Name), "Kept");
     EXPECT_EQ(Field(known, Key::Expiry), "");  // it had none, which is what the image means
-    const uint32_t created = g_Cache.FindByNeuron(0x9000000Au);
+    const uint32_t created = store.FindByNeuron(0x9000000Au);
     ASSERT_NE(created, 0u);
     EXPECT_EQ(Field(created, Key::Neuron), "00009000000A");
     EXPECT_EQ(Field(created, Key::Name), "ThirteenChars");
@@ -89,7 +89,7 @@ TEST_F(ImportTest, BadgesCreatedRenamedOnlyOnRequestWithExpiry) {
     tm.tm_year = 125, tm.tm_mon = 11, tm.tm_mday = 31, tm.tm_hour = 23, tm.tm_min = 59, tm.tm_sec = 58;
     tm.tm_isdst = -1;
     EXPECT_EQ(Field(created, Key::Expiry), std::to_string(std::mktime(&tm)));
-    EXPECT_EQ(Field(g_Cache.FindByNeuron(0x42), Key::Expiry), "255");
+    EXPECT_EQ(Field(store.FindByNeuron(0x42), Key::Expiry), "255");
     EXPECT_EQ(OfType(RecordType::Badge).size(), 4u);
     EXPECT_EQ(progress.texts[6], "Importing Badges : Created 3 Imported 5 out of 5 ");
 
@@ -99,15 +99,15 @@ TEST_F(ImportTest, BadgesCreatedRenamedOnlyOnRequestWithExpiry) {
 }
 
 TEST_F(ImportTest, HolidaysOneDayRecordsForTypesNotYetCovered) {
-    const uint32_t existing = g_Cache.CreateRecord(RecordType::Holiday);
-    g_Cache.SetIdList(existing, Key::Date, CDWordArray{1, 30, 2, 2});
-    g_Cache.SetULong(existing, Key::Calendar, 0x2);
-    const uint32_t yearEnd = g_Cache.CreateRecord(RecordType::Holiday);  // both parts of the year
-    g_Cache.SetIdList(yearEnd, Key::Date, CDWordArray{12, 24, 1, 2});
-    g_Cache.SetULong(yearEnd, Key::Calendar, 0x4);
-    const uint32_t noDays = g_Cache.CreateRecord(RecordType::Holiday);  // covers nothing
-    g_Cache.SetIdList(noDays, Key::Date, CDWordArray{5, 10, 0, 0});
-    g_Cache.SetULong(noDays, Key::Calendar, 0x8);
+    const uint32_t existing = store.CreateRecord(RecordType::Holiday);
+    store.SetIdList(existing, Key::Date, CDWordArray{1, 30, 2, 2});
+    store.SetULong(existing, Key::Calendar, 0x2);
+    const uint32_t yearEnd = store.CreateRecord(RecordType::Holiday);  // both parts of the year
+    store.SetIdList(yearEnd, Key::Date, CDWordArray{12, 24, 1, 2});
+    store.SetULong(yearEnd, Key::Calendar, 0x4);
+    const uint32_t noDays = store.CreateRecord(RecordType::Holiday);  // covers nothing
+    store.SetIdList(noDays, Key::Date, CDWordArray{5, 10, 0, 0});
+    store.SetULong(noDays, Key::Calendar, 0x8);
     auto image = NewImage<LPImage>();
     AddHolidayTypes(image->header.holidays, 1, 31, 0x2);  // covered
     AddHolidayTypes(image->header.holidays, 2, 1, 0x3);   // type 0 left
@@ -151,40 +151,40 @@ struct TwoMasters {
     uint32_t slave, group, rule, action, otherMaster, otherRule;
 };
 
-TwoMasters MakeTwoMasters(uint32_t master) {
+TwoMasters MakeTwoMasters(CCache& store, uint32_t master) {
     TwoMasters t{};
-    t.slave = MakeRecord(RecordType::RfSlave, 0x111, "Slave");
-    g_Cache.SetULong(t.slave, Key::MasterId, master);
-    t.group = g_Cache.CreateRecord(RecordType::Group);
-    g_Cache.SetString(t.group, Key::MembersPID, RecordType::RfReader);
-    g_Cache.AddToGroup(t.group, t.slave);
-    t.rule = g_Cache.CreateRecord(RecordType::Trigger);
-    g_Cache.SetULong(t.rule, Key::Master, master);
-    g_Cache.SetIdList(t.rule, Key::Devices, CDWordArray{t.group});
-    t.action = g_Cache.CreateRecord(RecordType::Output);
-    g_Cache.SetULong(t.action, Key::Master, master);
-    t.otherMaster = MakeRecord(RecordType::RfReader, 0x222, "Other");
-    t.otherRule = g_Cache.CreateRecord(RecordType::Trigger);
-    g_Cache.SetULong(t.otherRule, Key::Master, t.otherMaster);
-    g_Cache.SetIdList(t.otherRule, Key::Devices, CDWordArray{t.group});
+    t.slave = MakeRecord(store, RecordType::RfSlave, 0x111, "Slave");
+    store.SetULong(t.slave, Key::MasterId, master);
+    t.group = store.CreateRecord(RecordType::Group);
+    store.SetString(t.group, Key::MembersPID, RecordType::RfReader);
+    store.AddToGroup(t.group, t.slave);
+    t.rule = store.CreateRecord(RecordType::Trigger);
+    store.SetULong(t.rule, Key::Master, master);
+    store.SetIdList(t.rule, Key::Devices, CDWordArray{t.group});
+    t.action = store.CreateRecord(RecordType::Output);
+    store.SetULong(t.action, Key::Master, master);
+    t.otherMaster = MakeRecord(store, RecordType::RfReader, 0x222, "Other");
+    t.otherRule = store.CreateRecord(RecordType::Trigger);
+    store.SetULong(t.otherRule, Key::Master, t.otherMaster);
+    store.SetIdList(t.otherRule, Key::Devices, CDWordArray{t.group});
     return t;
 }
 
 TEST_F(ImportTest, ImportWithoutRulesKeepsTheMastersRulesActionsAndGroups) {
-    const TwoMasters t = MakeTwoMasters(rfMaster);
+    const TwoMasters t = MakeTwoMasters(store, rfMaster);
     auto image = NewImage<LPImage>();
     image->triggerCount = 1;
     image->triggers[0] = {EVENT_BUTTON1, 1, kTimeZoneAlways, 0, 0};
     ASSERT_TRUE(ImportRF(*image, 0, 1, 0));
     EXPECT_EQ(RulesOf(rfMaster), CDWordArray{t.rule});
     EXPECT_EQ(ActionsOf(rfMaster), CDWordArray{t.action});
-    EXPECT_TRUE(g_Cache.Exists(t.group));
+    EXPECT_TRUE(store.Exists(t.group));
 }
 
 // A rules import that cannot have the store lock fails and deletes nothing: a list it could not
 // read must not count as empty, or another master's groups would go with this master's.
 TEST_F(ImportTest, BusyStoreRefusesARulesImportBeforeDeletingAnything) {
-    MakeTwoMasters(rfMaster);
+    MakeTwoMasters(store, rfMaster);
     const std::string before = StoreText();
     auto image = NewImage<LPImage>();
     {
@@ -195,17 +195,17 @@ TEST_F(ImportTest, BusyStoreRefusesARulesImportBeforeDeletingAnything) {
 }
 
 TEST_F(ImportTest, RulesImportReplacesOnlyWhatIsTheMastersAlone) {
-    const TwoMasters t = MakeTwoMasters(rfMaster);
-    const uint32_t ownGroup = g_Cache.CreateRecord(RecordType::Group);
-    g_Cache.SetString(ownGroup, Key::MembersPID, RecordType::RfReader);
-    g_Cache.AddToGroup(ownGroup, t.slave);
-    g_Cache.SetIdList(t.action, Key::Devices, CDWordArray{ownGroup});
+    const TwoMasters t = MakeTwoMasters(store, rfMaster);
+    const uint32_t ownGroup = store.CreateRecord(RecordType::Group);
+    store.SetString(ownGroup, Key::MembersPID, RecordType::RfReader);
+    store.AddToGroup(ownGroup, t.slave);
+    store.SetIdList(t.action, Key::Devices, CDWordArray{ownGroup});
     auto image = NewImage<LPImage>();
     ASSERT_TRUE(ImportRF(*image, 1, 0, 0));
     EXPECT_TRUE(RulesOf(rfMaster).empty());
     EXPECT_TRUE(ActionsOf(rfMaster).empty());
-    EXPECT_FALSE(g_Cache.Exists(ownGroup));
-    EXPECT_TRUE(g_Cache.Exists(t.group));  // the other master's rule still names it
+    EXPECT_FALSE(store.Exists(ownGroup));
+    EXPECT_TRUE(store.Exists(t.group));  // the other master's rule still names it
     EXPECT_EQ(RulesOf(t.otherMaster), CDWordArray{t.otherRule});
     EXPECT_EQ(progress.texts.back(), "Successfully imported master data");
 }
@@ -247,12 +247,12 @@ std::unique_ptr<LPImage> RulesImage() {
 
 TEST_F(ImportTest, RulesActionsDevicesAndTimeFrames) {
     // An identical time frame exists: it is found, not duplicated.
-    const uint32_t office = g_Cache.CreateRecord(RecordType::TimeZone);
-    g_Cache.SetULong(office, Key::TimeStart, 8 * 3600);
-    g_Cache.SetULong(office, Key::TimeEnd, 17 * 3600);
-    g_Cache.SetULong(office, Key::Days, 0x3E);
-    g_Cache.SetULong(office, Key::Holidays, 1);
-    g_Cache.SetInt(rfMaster, Key::ObjectCount, 7);
+    const uint32_t office = store.CreateRecord(RecordType::TimeZone);
+    store.SetULong(office, Key::TimeStart, 8 * 3600);
+    store.SetULong(office, Key::TimeEnd, 17 * 3600);
+    store.SetULong(office, Key::Days, 0x3E);
+    store.SetULong(office, Key::Holidays, 1);
+    store.SetInt(rfMaster, Key::ObjectCount, 7);
     auto image = RulesImage();
     ASSERT_TRUE(ImportRF(*image, 1, 0, 0));
 
@@ -262,20 +262,20 @@ TEST_F(ImportTest, RulesActionsDevicesAndTimeFrames) {
     EXPECT_EQ(Field(zones[1], Key::Name), "TZ_0");
     EXPECT_EQ(Field(zones[1], Key::TimeEnd), "86399");
 
-    const uint32_t door = g_Cache.FindByNeuron(0x501), lift = g_Cache.FindByNeuron(0x502);
-    const uint32_t lfMaster = g_Cache.FindByNeuron(0x503), lf = g_Cache.FindByNeuron(0x4F);
+    const uint32_t door = store.FindByNeuron(0x501), lift = store.FindByNeuron(0x502);
+    const uint32_t lfMaster = store.FindByNeuron(0x503), lf = store.FindByNeuron(0x4F);
     ASSERT_TRUE(door && lift && lfMaster && lf);
-    EXPECT_TRUE(g_Cache.IsProgramId(door, RecordType::RfSlave));
+    EXPECT_TRUE(store.IsProgramId(door, RecordType::RfSlave));
     EXPECT_EQ(Field(door, Key::Name), "Door [501]");
     EXPECT_EQ(Field(door, Key::MasterId), std::to_string(rfMaster));
-    EXPECT_TRUE(g_Cache.IsProgramId(lift, RecordType::IoUnit));
+    EXPECT_TRUE(store.IsProgramId(lift, RecordType::IoUnit));
     EXPECT_EQ(Field(lift, Key::InputEnable), "1");
     EXPECT_EQ(Field(rfMaster, Key::InputEnable), "1");
-    EXPECT_TRUE(g_Cache.IsProgramId(lfMaster, RecordType::LfMaster));
+    EXPECT_TRUE(store.IsProgramId(lfMaster, RecordType::LfMaster));
     EXPECT_EQ(Field(lfMaster, Key::LFId), "1a3");
     EXPECT_EQ(Field(lfMaster, Key::Wiegand), "1");
     EXPECT_EQ(Field(lfMaster, Key::MasterId), std::to_string(rfMaster));
-    EXPECT_TRUE(g_Cache.IsProgramId(lf, RecordType::Lf));
+    EXPECT_TRUE(store.IsProgramId(lf, RecordType::Lf));
     EXPECT_EQ(Field(lf, Key::Name), "Ravik LF [4f]");
     EXPECT_EQ(devices.created, (std::vector<uint32_t>{door, lift, lfMaster}));  // not the standalone LF
 
@@ -303,7 +303,7 @@ TEST_F(ImportTest, RulesActionsDevicesAndTimeFrames) {
     ASSERT_EQ(group.size(), 1u);
     EXPECT_EQ(Field(group[0], Key::MembersPID), RecordType::RfReader);
     CDWordArray members;
-    g_Cache.GetGroupMembers(group[0], members);
+    store.GetGroupMembers(group[0], members);
     EXPECT_EQ(members, (CDWordArray{door, rfMaster}));
     EXPECT_EQ(Field(onGroup, Key::Port), "5");
     EXPECT_EQ(Field(onGroup, Key::Duration), "2.5");
@@ -339,9 +339,9 @@ TEST_F(ImportTest, LFSlaveIsNamedLikeEverySlave) {
     image->triggers[2] = {EVENT_BUTTON2, 0, kTimeZoneAlways, 0, 0x00503};
     ASSERT_TRUE(ImportRF(*image, 1, 0, 0));
 
-    const uint32_t slave = g_Cache.FindByNeuron(0x504), lfMaster = g_Cache.FindByNeuron(0x503);
+    const uint32_t slave = store.FindByNeuron(0x504), lfMaster = store.FindByNeuron(0x503);
     ASSERT_TRUE(slave && lfMaster);
-    EXPECT_TRUE(g_Cache.IsProgramId(slave, RecordType::LfSlave));
+    EXPECT_TRUE(store.IsProgramId(slave, RecordType::LfSlave));
     EXPECT_EQ(Field(slave, Key::Name), "Pocket [504]");
     EXPECT_EQ(Field(slave, Key::LFId), "1b7");
     EXPECT_EQ(Field(slave, Key::Wiegand), "0");
@@ -390,7 +390,7 @@ TEST_F(ImportTest, TenBadgesListedElevenGrouped) {
     EXPECT_EQ(Field(group[0], Key::Name), "Group_" + Field(rules[1], Key::Name));
     EXPECT_EQ(Field(group[0], Key::MembersPID), RecordType::Badge);
     CDWordArray members;
-    g_Cache.GetGroupMembers(group[0], members);
+    store.GetGroupMembers(group[0], members);
     EXPECT_EQ(members, badges);
 }
 

@@ -24,9 +24,10 @@ uint32_t LocalTime(int year, int month, int day, int hour, int minute, int secon
     return static_cast<uint32_t>(std::mktime(&tm));
 }
 
-uint32_t Make(const char* type, std::initializer_list<std::pair<const char*, std::string>> fields) {
-    const uint32_t id = g_Cache.CreateRecord(type);
-    for (const auto& [key, value] : fields) g_Cache.SetString(id, key, value);
+uint32_t Make(CCache& store, const char* type,
+              std::initializer_list<std::pair<const char*, std::string>> fields) {
+    const uint32_t id = store.CreateRecord(type);
+    for (const auto& [key, value] : fields) store.SetString(id, key, value);
     return id;
 }
 
@@ -104,57 +105,62 @@ struct RfSite {
     uint32_t master;
 };
 
-RfSite MakeRfSite(bool withConfiguration) {
-    RfSite site{MakeRecord(RecordType::RfReader, 0x00A1B2C3D4E5, "Master RF")};
+RfSite MakeRfSite(CCache& store, bool withConfiguration) {
+    RfSite site{MakeRecord(store, RecordType::RfReader, 0x00A1B2C3D4E5, "Master RF")};
     if (!withConfiguration) return site;
     const std::string master = std::to_string(site.master);
-    const uint32_t door =
-        Make(RecordType::RfSlave, {{Key::Neuron, "501"}, {Key::Name, "Door"}, {Key::MasterId, master}});
+    const uint32_t door = Make(store, RecordType::RfSlave,
+                               {{Key::Neuron, "501"}, {Key::Name, "Door"}, {Key::MasterId, master}});
     const uint32_t lift =
-        Make(RecordType::IoUnit, {{Key::Neuron, "502"}, {Key::Name, "Lift"}, {Key::MasterId, master}});
-    const uint32_t lfBus = Make(RecordType::LfMaster, {{Key::Neuron, "503"},
-                                                       {Key::Name, "LF bus"},
-                                                       {Key::LFId, "a3"},
-                                                       {Key::Wiegand, "1"},
-                                                       {Key::MasterId, master}});
-    const uint32_t gate = Make(RecordType::RfSlave,
+        Make(store, RecordType::IoUnit, {{Key::Neuron, "502"}, {Key::Name, "Lift"}, {Key::MasterId, master}});
+    const uint32_t lfBus = Make(store, RecordType::LfMaster,
+                                {{Key::Neuron, "503"},
+                                 {Key::Name, "LF bus"},
+                                 {Key::LFId, "a3"},
+                                 {Key::Wiegand, "1"},
+                                 {Key::MasterId, master}});
+    const uint32_t gate = Make(store, RecordType::RfSlave,
                                {{Key::Neuron, "0000AB34CD56"}, {Key::Name, "Gate"}, {Key::MasterId, master}});
-    const uint32_t hall = Make(RecordType::IoUnit,
+    const uint32_t hall = Make(store, RecordType::IoUnit,
                                {{Key::Neuron, "00004E5A1B2C"}, {Key::Name, "Hall"}, {Key::MasterId, master}});
-    const uint32_t lf = Make(RecordType::Lf, {{Key::Neuron, "4f"}, {Key::Name, "Ravik LF [4f]"}});
+    const uint32_t lf = Make(store, RecordType::Lf, {{Key::Neuron, "4f"}, {Key::Name, "Ravik LF [4f]"}});
     const uint32_t group =
-        Make(RecordType::Group, {{Key::MembersPID, RecordType::RfReader}, {Key::Name, "Doors"}});
-    g_Cache.AddToGroup(group, door);
-    g_Cache.AddToGroup(group, site.master);
-    Make(RecordType::TimeZone,
+        Make(store, RecordType::Group, {{Key::MembersPID, RecordType::RfReader}, {Key::Name, "Doors"}});
+    store.AddToGroup(group, door);
+    store.AddToGroup(group, site.master);
+    Make(store, RecordType::TimeZone,
          {{Key::Name, "Night"}, {Key::TimeStart, "79200"}, {Key::TimeEnd, "86399"}, {Key::Days, "127"}});
     const uint32_t always =
-        Make(RecordType::TimeZone,
+        Make(store, RecordType::TimeZone,
              {{Key::Name, "Default"}, {Key::TimeStart, "0"}, {Key::TimeEnd, "86399"}, {Key::Days, "127"}});
-    const uint32_t office = Make(RecordType::TimeZone, {{Key::Name, "Office"},
-                                                        {Key::TimeStart, "28800"},
-                                                        {Key::TimeEnd, "61200"},
-                                                        {Key::Days, "62"},
-                                                        {Key::Holidays, "1"}});
-    Make(RecordType::Holiday, {{Key::Name, "Carnival"}, {Key::Date, "1 30 2 2"}, {Key::Calendar, "2"}});
+    const uint32_t office = Make(store, RecordType::TimeZone,
+                                 {{Key::Name, "Office"},
+                                  {Key::TimeStart, "28800"},
+                                  {Key::TimeEnd, "61200"},
+                                  {Key::Days, "62"},
+                                  {Key::Holidays, "1"}});
+    Make(store, RecordType::Holiday,
+         {{Key::Name, "Carnival"}, {Key::Date, "1 30 2 2"}, {Key::Calendar, "2"}});
     std::vector<uint32_t> badges;
     for (int i = 0; i < 12; ++i) {
         const std::string expiry = i % 3 == 0 ? "255" : std::to_string(LocalTime(2030, 1 + i, 15, 12, i, 30));
-        badges.push_back(Make(RecordType::Badge, {{Key::Neuron, UInt64ToHex12(0x9000 + 7 * (12 - i))},
-                                                  {Key::Name, "Badge number " + std::to_string(i)},
-                                                  {Key::Expiry, expiry}}));
+        badges.push_back(Make(store, RecordType::Badge,
+                              {{Key::Neuron, UInt64ToHex12(0x9000 + 7 * (12 - i))},
+                               {Key::Name, "Badge number " + std::to_string(i)},
+                               {Key::Expiry, expiry}}));
     }
     const uint32_t eleven =
-        Make(RecordType::Group, {{Key::MembersPID, RecordType::Badge}, {Key::Name, "Staff"}});
-    for (int i = 0; i < 11; ++i) g_Cache.AddToGroup(eleven, badges[i]);
+        Make(store, RecordType::Group, {{Key::MembersPID, RecordType::Badge}, {Key::Name, "Staff"}});
+    for (int i = 0; i < 11; ++i) store.AddToGroup(eleven, badges[i]);
 
     const auto action = [&](const char* port, const char* duration, std::string devices, std::string zones) {
-        return Make(RecordType::Output, {{Key::Master, master},
-                                         {Key::Port, port},
-                                         {Key::Action, "255"},
-                                         {Key::Duration, duration},
-                                         {Key::Devices, devices},
-                                         {Key::TimeZone, zones}});
+        return Make(store, RecordType::Output,
+                    {{Key::Master, master},
+                     {Key::Port, port},
+                     {Key::Action, "255"},
+                     {Key::Duration, duration},
+                     {Key::Devices, devices},
+                     {Key::TimeZone, zones}});
     };
     const uint32_t onGroup = action("5", "2.5", List({group}), List({office}));
     const uint32_t buzzer = action("250", "1.25", "255", "");
@@ -162,24 +168,25 @@ RfSite MakeRfSite(bool withConfiguration) {
     const uint32_t onHall = action("3", "4", List({hall}), "");
     const auto rule = [&](int event, int eventData, std::string devices, std::string zones,
                           std::string outputs, std::string objects) {
-        return Make(RecordType::Trigger, {{Key::Master, master},
-                                          {Key::Event, std::to_string(event)},
-                                          {Key::EventData, std::to_string(eventData)},
-                                          {Key::Devices, devices},
-                                          {Key::TimeZone, zones},
-                                          {Key::Outputs, outputs},
-                                          {Key::Objects, objects},
-                                          {Key::DisplayMsg, "Message " + std::to_string(event)},
-                                          {Key::TimeRequired, std::to_string(event * 2)}});
+        return Make(store, RecordType::Trigger,
+                    {{Key::Master, master},
+                     {Key::Event, std::to_string(event)},
+                     {Key::EventData, std::to_string(eventData)},
+                     {Key::Devices, devices},
+                     {Key::TimeZone, zones},
+                     {Key::Outputs, outputs},
+                     {Key::Objects, objects},
+                     {Key::DisplayMsg, "Message " + std::to_string(event)},
+                     {Key::TimeRequired, std::to_string(event * 2)}});
     };
     rule(EVENT_BUTTON1, 1, List({door}), List({always, office}), List({onGroup, ruleAction}), List({eleven}));
     const uint32_t lfRule = rule(EVENT_LF, 2, List({lfBus}), "", List({ruleAction}), "");
     const uint32_t inputRule = rule(EVENT_INPUT, 1, "", List({office}), List({buzzer}), "");
-    g_Cache.SetIdList(inputRule, Key::InputDevices, CDWordArray{lift, 2, site.master, 0, 0, 32});
+    store.SetIdList(inputRule, Key::InputDevices, CDWordArray{lift, 2, site.master, 0, 0, 32});
     rule(EVENT_LF, 0, List({lf}), "", "", "");
     rule(EVENT_BADGE_MESSAGE, 0, "4294967295", "", "", List({badges[10], badges[11]}));
     rule(EVENT_BUTTON2, 0, List({gate}), "", List({onHall, buzzer}), "");
-    g_Cache.SetIdList(ruleAction, Key::Devices, CDWordArray{lfRule, inputRule});
+    store.SetIdList(ruleAction, Key::Devices, CDWordArray{lfRule, inputRule});
     return site;
 }
 
@@ -189,7 +196,7 @@ bool CreatedDevice(const DeviceRecord& d) {
 
 TEST_F(ImportTest, RfReaderImageRoundTrip) {
     ClearStore();
-    const RfSite site = MakeRfSite(true);
+    const RfSite site = MakeRfSite(store, true);
     const std::vector<uint8_t> first = BuildBytes<CLocalProcDB>(site.master);
     const auto& built = *reinterpret_cast<const LPImage*>(first.data());
     ASSERT_EQ(built.triggerCount, 6u);
@@ -198,9 +205,9 @@ TEST_F(ImportTest, RfReaderImageRoundTrip) {
     ASSERT_EQ(built.triggers[5].source, 0xAB34CD56u);
 
     ClearStore();
-    const RfSite empty = MakeRfSite(false);
+    const RfSite empty = MakeRfSite(store, false);
     devices.Give(devices.rf, empty.master, *reinterpret_cast<const LPImage*>(first.data()));
-    CLocalProcDB importer(g_Cache, devices, &prompts, ImportPause());
+    CLocalProcDB importer(store, devices, &prompts, ImportPause());
     ASSERT_TRUE(importer.ImportImage(empty.master, 1, 1, 1, &progress));
     EXPECT_EQ(std::memcmp(&importer.GetImage(), first.data(), kImageSize), 0);  // read into its block
     std::vector<uint8_t> second = BuildBytes<CLocalProcDB>(empty.master);
@@ -236,47 +243,49 @@ struct EspaSite {
     uint32_t espa;
 };
 
-EspaSite MakeEspaSite(bool withConfiguration) {
-    const uint32_t rf = MakeRecord(RecordType::RfReader, 0x000000000A11, "RF master");
+EspaSite MakeEspaSite(CCache& store, bool withConfiguration) {
+    const uint32_t rf = MakeRecord(store, RecordType::RfReader, 0x000000000A11, "RF master");
     const std::string rfText = std::to_string(rf);
-    const uint32_t wide = Make(RecordType::RfSlave,
+    const uint32_t wide = Make(store, RecordType::RfSlave,
                                {{Key::Neuron, "0012AB34CD56"}, {Key::Name, "Wide"}, {Key::MasterId, rfText}});
     const uint32_t lift =
-        Make(RecordType::IoUnit, {{Key::Neuron, "602"}, {Key::Name, "Lift"}, {Key::MasterId, rfText}});
+        Make(store, RecordType::IoUnit, {{Key::Neuron, "602"}, {Key::Name, "Lift"}, {Key::MasterId, rfText}});
     const uint32_t lfBus =
-        Make(RecordType::LfMaster, {{Key::Neuron, "603"}, {Key::Name, "LF bus"}, {Key::LFId, "a3"}});
-    EspaSite site{MakeRecord(RecordType::Espa, 0x0000E5A00001, "Master ESPA")};
+        Make(store, RecordType::LfMaster, {{Key::Neuron, "603"}, {Key::Name, "LF bus"}, {Key::LFId, "a3"}});
+    EspaSite site{MakeRecord(store, RecordType::Espa, 0x0000E5A00001, "Master ESPA")};
     const uint32_t b1 =
-        Make(RecordType::Badge, {{Key::Neuron, "B1"}, {Key::Name, withConfiguration ? "Anna" : "x1"}});
+        Make(store, RecordType::Badge, {{Key::Neuron, "B1"}, {Key::Name, withConfiguration ? "Anna" : "x1"}});
     const uint32_t b2 =
-        Make(RecordType::Badge, {{Key::Neuron, "B2"}, {Key::Name, withConfiguration ? "Ben" : "x2"}});
+        Make(store, RecordType::Badge, {{Key::Neuron, "B2"}, {Key::Name, withConfiguration ? "Ben" : "x2"}});
     if (!withConfiguration) return site;
 
     const std::string espa = std::to_string(site.espa);
-    const uint32_t group = Make(RecordType::Group, {{Key::MembersPID, RecordType::Espa}});
-    g_Cache.AddToGroup(group, wide);
-    g_Cache.AddToGroup(group, lift);
-    Make(RecordType::TimeZone, {{Key::Name, "Night"}, {Key::TimeStart, "79200"}, {Key::TimeEnd, "86399"}});
+    const uint32_t group = Make(store, RecordType::Group, {{Key::MembersPID, RecordType::Espa}});
+    store.AddToGroup(group, wide);
+    store.AddToGroup(group, lift);
+    Make(store, RecordType::TimeZone,
+         {{Key::Name, "Night"}, {Key::TimeStart, "79200"}, {Key::TimeEnd, "86399"}});
     const uint32_t office =
-        Make(RecordType::TimeZone,
+        Make(store, RecordType::TimeZone,
              {{Key::Name, "Office"}, {Key::TimeStart, "28800"}, {Key::TimeEnd, "61200"}, {Key::Days, "62"}});
-    const uint32_t p1 = Make(RecordType::Pager, {{Key::Neuron, "1234"}, {Key::Name, "Nurse"}});
-    const uint32_t p2 = Make(RecordType::Pager, {{Key::Neuron, "77"}, {Key::Name, "Porter"}});
+    const uint32_t p1 = Make(store, RecordType::Pager, {{Key::Neuron, "1234"}, {Key::Name, "Nurse"}});
+    const uint32_t p2 = Make(store, RecordType::Pager, {{Key::Neuron, "77"}, {Key::Name, "Porter"}});
     const auto rule = [&](int event, int eventData, std::string devices, std::string zones,
                           std::string pagers, std::string objects) {
-        return Make(RecordType::EspaTrigger, {{Key::Master, espa},
-                                              {Key::Event, std::to_string(event)},
-                                              {Key::EventData, std::to_string(eventData)},
-                                              {Key::Devices, devices},
-                                              {Key::TimeZone, zones},
-                                              {Key::EspaPagers, pagers},
-                                              {Key::Objects, objects},
-                                              {Key::TimeRequired, "4"}});
+        return Make(store, RecordType::EspaTrigger,
+                    {{Key::Master, espa},
+                     {Key::Event, std::to_string(event)},
+                     {Key::EventData, std::to_string(eventData)},
+                     {Key::Devices, devices},
+                     {Key::TimeZone, zones},
+                     {Key::EspaPagers, pagers},
+                     {Key::Objects, objects},
+                     {Key::TimeRequired, "4"}});
     };
     rule(EVENT_BUTTON1, 1, List({wide}), List({kDefaultTimeZoneId}), List({p1}), List({b1, b2}));
     rule(EVENT_BUTTON2, 0, List({group}), List({office}), List({p1, p2}), "");
     const uint32_t input = rule(EVENT_INPUT, 4, "", "", List({p2}), "");
-    g_Cache.SetIdList(input, Key::InputDevices, CDWordArray{site.espa, 1, lift, 0});
+    store.SetIdList(input, Key::InputDevices, CDWordArray{site.espa, 1, lift, 0});
     rule(EVENT_LF, 1, List({lfBus}), "", "", List({b2}));
     rule(EVENT_TROUBLE, 254, "4294967295", List({office}), "", "");
     return site;
@@ -284,7 +293,7 @@ EspaSite MakeEspaSite(bool withConfiguration) {
 
 TEST_F(ImportTest, EspaImageRoundTrip) {
     ClearStore();
-    const EspaSite site = MakeEspaSite(true);
+    const EspaSite site = MakeEspaSite(store, true);
     const std::vector<uint8_t> first = BuildBytes<CEspaLocalProcDB>(site.espa);
     const auto& built = *reinterpret_cast<const EspaLPImage*>(first.data());
     ASSERT_EQ(built.triggerCount, 5u);
@@ -293,9 +302,9 @@ TEST_F(ImportTest, EspaImageRoundTrip) {
     ASSERT_EQ(built.groupMembers[0].deviceId, 0xAB34CD56u);  // wider than a device key
 
     ClearStore();
-    const EspaSite empty = MakeEspaSite(false);
+    const EspaSite empty = MakeEspaSite(store, false);
     devices.Give(devices.espa, empty.espa, *reinterpret_cast<const EspaLPImage*>(first.data()));
-    CEspaLocalProcDB importer(g_Cache, devices, &prompts, ImportPause());
+    CEspaLocalProcDB importer(store, devices, &prompts, ImportPause());
     ASSERT_TRUE(importer.ImportImage(empty.espa, 1, 1, 1, &progress));
     std::vector<uint8_t> second = BuildBytes<CEspaLocalProcDB>(empty.espa);
 
@@ -314,19 +323,19 @@ TEST_F(ImportTest, EspaImageRoundTrip) {
         }
     const CDWordArray rules = RulesOf(empty.espa);
     ASSERT_EQ(rules.size(), 5u);
-    EXPECT_EQ(Field(g_Cache.FindByNeuron(0xB1), Key::Name), "Anna");
-    EXPECT_EQ(Field(g_Cache.FindByNeuron(0x1234), Key::Name), "Ravik ESPA Pager[1234]");
+    EXPECT_EQ(Field(store.FindByNeuron(0xB1), Key::Name), "Anna");
+    EXPECT_EQ(Field(store.FindByNeuron(0x1234), Key::Name), "Ravik ESPA Pager[1234]");
     EXPECT_TRUE(prompts.texts.empty());
 }
 
 // The image objects build from and import into the store they are given: a site's image goes
 // into a second store that holds only the master (the site's devices for an ESPA image), and
-// the process's store stays as it was.
+// the test's own store stays as it was.
 template <class Builder, class Image>
 void ImportIntoAStoreOfItsOwn(uint32_t master, const char* type, CFakeDevices& devices, CPromptLog& prompts) {
     CCache site;
     ASSERT_TRUE(site.Load(std::string(CORVEL_SOURCE_DIR) + "/tests/fixtures/image/store.lpdb"));
-    const std::vector<uint8_t> first = BuildBytes<Builder>(master, site);
+    const std::vector<uint8_t> first = importtest::BuildBytes<Builder>(master, site);
     const auto& image = *reinterpret_cast<const Image*>(first.data());
     ASSERT_GT(image.triggerCount, 0u);
 
@@ -346,7 +355,7 @@ void ImportIntoAStoreOfItsOwn(uint32_t master, const char* type, CFakeDevices& d
     Builder importer(copy, devices, &prompts, ImportPause());
     ASSERT_TRUE(importer.ImportImage(copyMaster, 1, 1, 1, nullptr));
     EXPECT_EQ(Triggers(copy, copyMaster).size(), image.triggerCount) << type;
-    const std::vector<uint8_t> second = BuildBytes<Builder>(copyMaster, copy);
+    const std::vector<uint8_t> second = importtest::BuildBytes<Builder>(copyMaster, copy);
     EXPECT_EQ(reinterpret_cast<const Image*>(second.data())->triggerCount, image.triggerCount) << type;
 }
 
@@ -362,23 +371,25 @@ TEST_F(ImportTest, ImageObjectsWorkOnTheStoreTheyAreGiven) {
 // year end, which the image marks in January and in December. An image object made for building
 // only has no image to import and leaves the store as it is.
 TEST_F(ImportTest, ImageReadBackIntoItsOwnStoreAddsNoHolidays) {
-    Make(RecordType::Holiday, {{Key::Name, "Carnival"}, {Key::Date, "1 30 2 2"}, {Key::Calendar, "2"}});
-    Make(RecordType::Holiday, {{Key::Name, "Year end"}, {Key::Date, "12 24 1 2"}, {Key::Calendar, "5"}});
-    const std::string store = StoreText();
-    CLocalProcDB builder(g_Cache);
+    Make(store, RecordType::Holiday,
+         {{Key::Name, "Carnival"}, {Key::Date, "1 30 2 2"}, {Key::Calendar, "2"}});
+    Make(store, RecordType::Holiday,
+         {{Key::Name, "Year end"}, {Key::Date, "12 24 1 2"}, {Key::Calendar, "5"}});
+    const std::string before = StoreText();
+    CLocalProcDB builder(store);
     builder.SetHolidayYear(2027);
     builder.WriteHolidays();
     ASSERT_NE(builder.GetImage().header.holidays[0][0], 0);  // 1 January is marked
     EXPECT_EQ(builder.ReadHolidays(), 0);
     EXPECT_FALSE(builder.ImportImage(rfMaster, 1, 1, 1, &progress));
-    EXPECT_EQ(StoreText(), store);
+    EXPECT_EQ(StoreText(), before);
     EXPECT_TRUE(progress.texts.empty());
 
-    CEspaLocalProcDB espa(g_Cache);
+    CEspaLocalProcDB espa(store);
     espa.SetHolidayYear(2027);
     espa.WriteHolidays();
     EXPECT_EQ(espa.ReadHolidays(), 0);
-    EXPECT_EQ(StoreText(), store);
+    EXPECT_EQ(StoreText(), before);
 }
 
 }  // namespace

@@ -20,13 +20,13 @@ class Generator {
 public:
     // Odd seeds make wild stores (records that are gone or another master's, ids at their
     // edges, values past their fields), even ones stores whose records all resolve.
-    explicit Generator(uint32_t seed) : m_random(seed), m_wild(seed % 2 == 1) {}
+    Generator(CCache& store, uint32_t seed) : store(store), m_random(seed), m_wild(seed % 2 == 1) {}
 
     // A store around the master: slaves, LF devices, groups, badges, frames, actions and rules,
     // some naming records that are gone or are another master's.
     void Fill(uint32_t master) {
         m_master = master;
-        const uint32_t other = MakeRecord(RecordType::RfReader, 0xB0B0, "Other");
+        const uint32_t other = MakeRecord(store, RecordType::RfReader, 0xB0B0, "Other");
         for (int n = Pick(8); n-- > 0;) Device(m_wild && Pick(4) == 0 ? other : master);
         for (int n = Pick(3); n-- > 0;) Group();
         for (int n = Pick(12); n-- > 0;) Badge();
@@ -60,81 +60,85 @@ private:
         const uint64_t id = !m_wild ? 0xD02 + m_devices.size()
                                     : OneOf<uint64_t>({1, 0xFFFFFFFE, 0x80000001, 0x40000002, 0x100000D01,
                                                        0xD01, 0xD02 + static_cast<uint64_t>(Pick(50))});
-        const uint32_t device = MakeRecord(type, id, std::string("Dev ") + std::to_string(m_devices.size()));
+        const uint32_t device =
+            MakeRecord(store, type, id, std::string("Dev ") + std::to_string(m_devices.size()));
         if (device == 0) return;
-        g_Cache.SetULong(device, Key::MasterId, owner);
+        store.SetULong(device, Key::MasterId, owner);
         if (type == RecordType::LfMaster || type == RecordType::LfSlave)
-            g_Cache.SetString(device, Key::LFId,
-                              m_wild ? OneOf({"1a", "13", "2b", "ff", "4f"}) : OneOf({"1a", "2b"}));
+            store.SetString(device, Key::LFId,
+                            m_wild ? OneOf({"1a", "13", "2b", "ff", "4f"}) : OneOf({"1a", "2b"}));
         m_devices.push_back(device);
         if (type == RecordType::LfMaster && owner == m_master) m_lf.push_back(device);
         if (Pick(4) == 0)
-            m_lf.push_back(MakeRecord(RecordType::Lf, m_wild ? 0x40 + Pick(8) : 0x40 + m_lf.size(), "LF"));
+            m_lf.push_back(
+                MakeRecord(store, RecordType::Lf, m_wild ? 0x40 + Pick(8) : 0x40 + m_lf.size(), "LF"));
     }
     void Group() {
-        const uint32_t group = g_Cache.CreateRecord(RecordType::Group);
-        g_Cache.SetString(group, Key::MembersPID, RecordType::RfReader);
+        const uint32_t group = store.CreateRecord(RecordType::Group);
+        store.SetString(group, Key::MembersPID, RecordType::RfReader);
         for (int n = Pick(4); n-- > 0;)
-            if (const uint32_t member = Any(m_devices)) g_Cache.AddToGroup(group, member);
-        if (Pick(2)) g_Cache.AddToGroup(group, m_master);
+            if (const uint32_t member = Any(m_devices)) store.AddToGroup(group, member);
+        if (Pick(2)) store.AddToGroup(group, m_master);
         m_groups.push_back(group);
     }
     void Badge() {
         const uint64_t id = !m_wild ? 0xB2 + m_badges.size()
                                     : OneOf<uint64_t>({1, 0xFFFFFFFF, 0x100000000, 0x1000000B1, 0xB1,
                                                        0xB2 + static_cast<uint64_t>(Pick(99))});
-        const uint32_t badge = MakeRecord(RecordType::Badge, id, "Badge " + std::to_string(m_badges.size()));
+        const uint32_t badge =
+            MakeRecord(store, RecordType::Badge, id, "Badge " + std::to_string(m_badges.size()));
         if (badge == 0) return;
-        g_Cache.SetString(badge, Key::Expiry,
-                          m_wild ? OneOf({"255", "1900000000", "946684800", "0", "4102444800"})
-                                 : OneOf({"255", "1900000000", "946684800"}));
+        store.SetString(badge, Key::Expiry,
+                        m_wild ? OneOf({"255", "1900000000", "946684800", "0", "4102444800"})
+                               : OneOf({"255", "1900000000", "946684800"}));
         m_badges.push_back(badge);
     }
     void Frame() {
-        const uint32_t frame = g_Cache.CreateRecord(RecordType::TimeZone);
-        g_Cache.SetString(frame, Key::Name, "Frame " + std::to_string(m_frames.size()));
-        g_Cache.SetString(frame, Key::TimeStart, OneOf({"0", "3600", "86399"}));
-        g_Cache.SetString(frame, Key::TimeEnd, m_wild ? OneOf({"86399", "7200", "86400", "90000"}) : "86399");
-        g_Cache.SetString(frame, Key::Days, m_wild ? OneOf({"127", "62", "0", "128"}) : OneOf({"127", "62"}));
-        g_Cache.SetString(frame, Key::Holidays,
-                          m_wild ? OneOf({"0", "1", "15", "16"}) : OneOf({"0", "1", "15"}));
+        const uint32_t frame = store.CreateRecord(RecordType::TimeZone);
+        store.SetString(frame, Key::Name, "Frame " + std::to_string(m_frames.size()));
+        store.SetString(frame, Key::TimeStart, OneOf({"0", "3600", "86399"}));
+        store.SetString(frame, Key::TimeEnd, m_wild ? OneOf({"86399", "7200", "86400", "90000"}) : "86399");
+        store.SetString(frame, Key::Days, m_wild ? OneOf({"127", "62", "0", "128"}) : OneOf({"127", "62"}));
+        store.SetString(frame, Key::Holidays,
+                        m_wild ? OneOf({"0", "1", "15", "16"}) : OneOf({"0", "1", "15"}));
         m_frames.push_back(frame);
     }
     void Action() {
-        const uint32_t action = g_Cache.CreateRecord(RecordType::Output);
-        g_Cache.SetULong(action, Key::Master, m_master);
+        const uint32_t action = store.CreateRecord(RecordType::Output);
+        store.SetULong(action, Key::Master, m_master);
         const char* port = OneOf({"1", "3", "200", "250", "252"});
-        g_Cache.SetString(action, Key::Port, port);
-        g_Cache.SetString(action, Key::Action, OneOf({"0", "1", "255"}));
-        g_Cache.SetString(action, Key::Duration, OneOf({"0", "2.5", "65"}));
+        store.SetString(action, Key::Port, port);
+        store.SetString(action, Key::Action, OneOf({"0", "1", "255"}));
+        store.SetString(action, Key::Duration, OneOf({"0", "2.5", "65"}));
         std::vector<uint32_t> targets = m_devices;
         targets.insert(targets.end(), m_groups.begin(), m_groups.end());
         const uint32_t target = Pick(6) == 0 ? 255 : Named(targets);
-        if (std::string(port) != "200" && target != 0) g_Cache.SetULong(action, Key::Devices, target);
-        g_Cache.SetString(action, Key::TimeZone, List(m_frames, 2));
+        if (std::string(port) != "200" && target != 0) store.SetULong(action, Key::Devices, target);
+        store.SetString(action, Key::TimeZone, List(m_frames, 2));
         m_actions.push_back(action);
     }
     void Rule() {
-        const uint32_t rule = g_Cache.CreateRecord(RecordType::Trigger);
+        const uint32_t rule = store.CreateRecord(RecordType::Trigger);
         const int event = OneOf({EVENT_BUTTON1, EVENT_LF, EVENT_INPUT, EVENT_PROXIMITY, EVENT_TROUBLE});
-        g_Cache.SetULong(rule, Key::Master, m_master);
-        g_Cache.SetInt(rule, Key::Event, event);
-        g_Cache.SetInt(rule, Key::EventData, OneOf({0, 1, 254, 255}));
+        store.SetULong(rule, Key::Master, m_master);
+        store.SetInt(rule, Key::Event, event);
+        store.SetInt(rule, Key::EventData, OneOf({0, 1, 254, 255}));
         std::vector<uint32_t> sources = event == EVENT_LF ? m_lf : m_devices;
         if (event == EVENT_LF && m_wild) sources.insert(sources.end(), m_devices.begin(), m_devices.end());
         if (event != EVENT_LF) sources.insert(sources.end(), m_groups.begin(), m_groups.end());
         uint32_t source = Pick(6) == 0 ? kSourceAnyDevice : Named(sources);
         if (event == EVENT_LF && !m_wild) source = Any(sources);
-        if (source != 0) g_Cache.SetULong(rule, Key::Devices, source);
+        if (source != 0) store.SetULong(rule, Key::Devices, source);
         if (event == EVENT_INPUT)
-            g_Cache.SetString(rule, Key::InputDevices,
-                              std::to_string(Named(m_devices)) + " " + OneOf({"0", "1", "32"}));
-        g_Cache.SetString(rule, Key::TimeZone, List(m_frames, 2));
-        g_Cache.SetString(rule, Key::Outputs, List(m_actions, 2));
-        g_Cache.SetString(rule, Key::Objects, List(m_badges, 4));
-        g_Cache.SetString(rule, Key::TimeRequired, OneOf({"0", "5", "65535"}));
+            store.SetString(rule, Key::InputDevices,
+                            std::to_string(Named(m_devices)) + " " + OneOf({"0", "1", "32"}));
+        store.SetString(rule, Key::TimeZone, List(m_frames, 2));
+        store.SetString(rule, Key::Outputs, List(m_actions, 2));
+        store.SetString(rule, Key::Objects, List(m_badges, 4));
+        store.SetString(rule, Key::TimeRequired, OneOf({"0", "5", "65535"}));
     }
 
+    CCache& store;
     std::mt19937 m_random;
     bool m_wild;
     uint32_t m_master = 0;
@@ -231,13 +235,13 @@ TEST_F(StoreProperty, EveryStoreBuildsAndComesBackOrIsRefused) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         ClearStore();
         rfMaster = MakeRecord(RecordType::RfReader, 0x00A1B2C3D4E5, "Master RF");
-        Generator(seed).Fill(rfMaster);
+        Generator(store, seed).Fill(rfMaster);
         std::string error;
         std::vector<uint8_t> first(kImageSize);
         {
             char folder[] = "/tmp/corvel-property-XXXXXX";
             ASSERT_NE(::mkdtemp(folder), nullptr);
-            CLocalProcDB builder(g_Cache);
+            CLocalProcDB builder(store);
             builder.SetImageFolder(folder);
             const std::string path = builder.BuildImage(rfMaster, error);
             std::filesystem::remove_all(folder);

@@ -39,15 +39,17 @@ struct Site {
     uint32_t master = 0, lfm1 = 0, lfm2 = 0, prox = 0, rdu = 0, wiegand = 0, io4 = 0, io2 = 0, huge = 0;
     uint32_t other = 0, rule = 0, frame = 0;
 
-    static Site Make(const std::string& user = "Admin") {
+    static Site Make(CCache& store, const std::string& user = "Admin") {
         using namespace Ravik2::RecordType;
-        rulestest::FreshStore(user);
+        rulestest::FreshStore(store, user);
         Site s;
-        s.frame = actiontest::Make(TimeZone, {{"Name", "Default"}, {"TimeEnd", "86399"}, {"Days", "127"}});
-        s.master = actiontest::Make(RfReader, {{"Name", "Reader"}, {"OutputCount", "4"}});
+        s.frame =
+            actiontest::Make(store, TimeZone, {{"Name", "Default"}, {"TimeEnd", "86399"}, {"Days", "127"}});
+        s.master = actiontest::Make(store, RfReader, {{"Name", "Reader"}, {"OutputCount", "4"}});
         auto slave = [&](const char* type, const char* name, const char* outputs) {
             return actiontest::Make(
-                type, {{"Name", name}, {"MasterId", std::to_string(s.master)}, {"OutputCount", outputs}});
+                store, type,
+                {{"Name", name}, {"MasterId", std::to_string(s.master)}, {"OutputCount", outputs}});
         };
         s.lfm1 = slave(LfMaster, "LF One", "8");
         s.lfm2 = slave(LfMaster, "LF Two", "8");
@@ -57,8 +59,9 @@ struct Site {
         s.io4 = slave(IoUnit, "IO Four", "4");
         s.io2 = slave(IoUnit, "IO Two", "2");
         s.huge = slave(IoUnit, "IO Huge", "4000000000");
-        s.other = actiontest::Make(RfReader, {{"Name", "Other"}, {"OutputCount", "4"}});
-        s.rule = actiontest::Make(Trigger, {{"Name", "Rule One"}, {"Master", std::to_string(s.master)}});
+        s.other = actiontest::Make(store, RfReader, {{"Name", "Other"}, {"OutputCount", "4"}});
+        s.rule =
+            actiontest::Make(store, Trigger, {{"Name", "Rule One"}, {"Master", std::to_string(s.master)}});
         return s;
     }
 };
@@ -75,7 +78,7 @@ inline Fields WithDefaults(Fields all, const Fields& fields) {
 }
 
 // An action of the master with the page's defaults; fields override them.
-inline uint32_t MakeAction(uint32_t master, const Fields& fields) {
+inline uint32_t MakeAction(CCache& store, uint32_t master, const Fields& fields) {
     const Fields defaults = {{"Name", "Action"},
                              {"Master", std::to_string(master)},
                              {"TimeZone", "2"},
@@ -83,17 +86,17 @@ inline uint32_t MakeAction(uint32_t master, const Fields& fields) {
                              {"Action", "255"},
                              {"Duration", "5"},
                              {"Devices", std::to_string(master)}};
-    return Make(Ravik2::RecordType::Output, WithDefaults(defaults, fields));
+    return Make(store, Ravik2::RecordType::Output, WithDefaults(defaults, fields));
 }
 
 using rulestest::Settle;
 
-// The action table in a dialog, filled as the rules page fills it.
+// The action table in a dialog over the test's store, filled as the rules page fills it.
 struct ActionDialog {
-    explicit ActionDialog(uint32_t master, const std::string& user = "Admin") {
+    ActionDialog(CCache& store, uint32_t master, const std::string& user = "Admin") : store(store) {
         dialog = std::make_unique<QDialog>();
         dialog->resize(780, 320);
-        table = new CListCtrlOutputs(PageContext{g_Cache, manager, prompter}, dialog.get());
+        table = new CListCtrlOutputs(PageContext{store, manager, prompter}, dialog.get());
         table->setGeometry(10, 10, 760, 300);
         table->InitList();
         table->SetMaster(master);
@@ -149,7 +152,8 @@ struct ActionDialog {
     }
     std::vector<std::string> Boxes() { return prompter.TakeTexts(); }
 
-    RavikNG::CReaderManager manager{g_Cache};
+    CCache& store;
+    RavikNG::CReaderManager manager{store};
     testsupport::CScriptedPrompter prompter;
     std::vector<std::string> pageMessages;
     std::unique_ptr<QDialog> dialog;

@@ -20,8 +20,9 @@ std::string Range(int first, int last) {
 }
 
 TEST(ActionTableChoices, PortChoicesFollowTheDevices) {
-    const Site s = Site::Make();
-    const COutputForm form(g_Cache, s.master);
+    CCache store;
+    const Site s = Site::Make(store);
+    const COutputForm form(store, s.master);
     struct Case {
         const char* what;
         CDWordArray devices;
@@ -45,8 +46,9 @@ TEST(ActionTableChoices, PortChoicesFollowTheDevices) {
 }
 
 TEST(ActionTableChoices, PortNamesOfOutputNumbers) {
-    const Site s = Site::Make();
-    const COutputForm form(g_Cache, s.master);
+    CCache store;
+    const Site s = Site::Make(store);
+    const COutputForm form(store, s.master);
     struct Case {
         CDWordArray devices;
         int n;
@@ -70,8 +72,9 @@ TEST(ActionTableChoices, PortNamesOfOutputNumbers) {
 }
 
 TEST(ActionTableChoices, PortFitsDevices) {
-    const Site s = Site::Make();
-    const COutputForm form(g_Cache, s.master);
+    CCache store;
+    const Site s = Site::Make(store);
+    const COutputForm form(store, s.master);
     struct Case {
         int port;
         CDWordArray devices;
@@ -102,11 +105,12 @@ TEST(ActionTableChoices, PortFitsDevices) {
 // The Devices chooser lists the master, its slaves and By Location, each with its record id; a
 // rule named like a device does not stand in for it, and a name holding "," stays one entry.
 TEST(ActionTableChoices, DevicesAreChosenByRecordId) {
-    Site s = Site::Make();
-    g_Cache.SetString(s.io4, "Name", "IO, Four");
-    Make(Ravik2::RecordType::Trigger, {{"Name", "IO Two"}, {"Master", std::to_string(s.master)}});
-    const uint32_t action = MakeAction(s.master, {{"Devices", std::to_string(s.io2)}});
-    ActionDialog d(s.master);
+    CCache store;
+    Site s = Site::Make(store);
+    store.SetString(s.io4, "Name", "IO, Four");
+    Make(store, Ravik2::RecordType::Trigger, {{"Name", "IO Two"}, {"Master", std::to_string(s.master)}});
+    const uint32_t action = MakeAction(store, s.master, {{"Devices", std::to_string(s.io2)}});
+    ActionDialog d(store, s.master);
     const int row = d.Add(action);
     d.Show();
     EXPECT_EQ(d.Text(row, CListCtrlOutputs::kDevices), "IO Two");
@@ -137,9 +141,10 @@ TEST(ActionTableChoices, DevicesAreChosenByRecordId) {
 }
 
 TEST(ActionTableChoices, ChangingDevicesKeepsOrEmptiesThePort) {
-    const Site s = Site::Make();
-    const uint32_t action = MakeAction(s.master, {{"Devices", std::to_string(s.io4)}, {"Port", "3"}});
-    ActionDialog d(s.master);
+    CCache store;
+    const Site s = Site::Make(store);
+    const uint32_t action = MakeAction(store, s.master, {{"Devices", std::to_string(s.io4)}, {"Port", "3"}});
+    ActionDialog d(store, s.master);
     const int row = d.Add(action);
     EXPECT_EQ(d.Text(row, CListCtrlOutputs::kPort), "Output 4");
     d.ChooseDevices(row, {s.lfm1, s.lfm2});
@@ -153,11 +158,12 @@ TEST(ActionTableChoices, ChangingDevicesKeepsOrEmptiesThePort) {
 // History and Feedback empty Devices, Action and Duration and lock the name and duration edits;
 // "Show Devices" leaves the port empty.
 TEST(ActionTableChoices, HistoryAndFeedbackEmptyTheRow) {
-    const Site s = Site::Make();
-    ActionDialog d(s.master);
+    CCache store;
+    const Site s = Site::Make(store);
+    ActionDialog d(store, s.master);
     d.Show();
     for (int port : {OutputPort::kHistory, OutputPort::kFeedback}) {
-        const int row = d.Add(MakeAction(s.master, {}));
+        const int row = d.Add(MakeAction(store, s.master, {}));
         d.Choose(row, CListCtrlOutputs::kPort, port);
         EXPECT_EQ(d.Row(row).port, port);
         EXPECT_TRUE(d.Row(row).devices.empty());
@@ -167,7 +173,7 @@ TEST(ActionTableChoices, HistoryAndFeedbackEmptyTheRow) {
         EXPECT_FALSE(d.Type(row, CListCtrlOutputs::kDuration, "7"));
         EXPECT_EQ(COutputForm::ActionChoices(port), std::vector<int>{});
     }
-    const int row = d.Add(MakeAction(s.master, {}));
+    const int row = d.Add(MakeAction(store, s.master, {}));
     d.ChooseDevices(row, {});
     d.Choose(row, CListCtrlOutputs::kPort, OutputPort::kShowDevices);
     EXPECT_EQ(d.Row(row).port, OutputPort::kNone);
@@ -176,9 +182,10 @@ TEST(ActionTableChoices, HistoryAndFeedbackEmptyTheRow) {
 
 // The Port chooser's texts and codes over a cell; a chooser with nothing to offer shows 147.
 TEST(ActionTableChoices, ChooserTextsAndTheEmptyChooser) {
-    const Site s = Site::Make();
-    ActionDialog d(s.master);
-    const int row = d.Add(MakeAction(s.master, {{"Devices", ""}, {"Port", ""}}));
+    CCache store;
+    const Site s = Site::Make(store);
+    ActionDialog d(store, s.master);
+    const int row = d.Add(MakeAction(store, s.master, {{"Devices", ""}, {"Port", ""}}));
     d.Show();
     d.table->SelectAndFocusRow(row);
     const CCellRect cell = d.table->GetCellRect(row, CListCtrlOutputs::kPort);

@@ -17,9 +17,10 @@ namespace actiontest {
 namespace {
 
 TEST(ActionTableEdit, DurationsAreNumbersOfSecondsTheDeviceTakes) {
-    const Site s = Site::Make();
-    ActionDialog d(s.master);
-    const int row = d.Add(MakeAction(s.master, {}));
+    CCache store;
+    const Site s = Site::Make(store);
+    ActionDialog d(store, s.master);
+    const int row = d.Add(MakeAction(store, s.master, {}));
     d.Show();
     struct Case {
         const char* typed;
@@ -46,21 +47,22 @@ TEST(ActionTableEdit, DurationsAreNumbersOfSecondsTheDeviceTakes) {
 }
 
 TEST(ActionTableEdit, NameEditTellsThePageAndStoresTheName) {
-    const Site s = Site::Make();
-    const uint32_t first = MakeAction(s.master, {{"Name", "Lights"}});
-    const uint32_t second = MakeAction(s.master, {{"Name", "Door"}});
-    ActionDialog d(s.master);
+    CCache store;
+    const Site s = Site::Make(store);
+    const uint32_t first = MakeAction(store, s.master, {{"Name", "Lights"}});
+    const uint32_t second = MakeAction(store, s.master, {{"Name", "Door"}});
+    ActionDialog d(store, s.master);
     d.Add(first);
     const int row = d.Add(second);
     d.Show();
     // The page saves the rows when it hears of the edit; the name is not stored yet then.
     std::string nameWhenTold;
     QObject::connect(d.table, &CListCtrlOutputs::listLabelEdited,
-                     [&](uint32_t id) { nameWhenTold = Field(id, "Name"); });
+                     [&](uint32_t id) { nameWhenTold = Field(store, id, "Name"); });
     ASSERT_TRUE(d.Type(row, CListCtrlOutputs::kName, "Gate"));
     EXPECT_EQ(d.pageMessages, (std::vector<std::string>{"edited " + std::to_string(second), "reload"}));
     EXPECT_EQ(nameWhenTold, "Door");
-    EXPECT_EQ(Field(second, "Name"), "Gate");
+    EXPECT_EQ(Field(store, second, "Name"), "Gate");
 
     // A duplicate is asked about: No keeps the old name and ends the edit; the next choice
     // changes only its own cell.
@@ -70,7 +72,7 @@ TEST(ActionTableEdit, NameEditTellsThePageAndStoresTheName) {
               std::vector<std::string>{
                   "The Action with name 'Lights' already exist.\nAre you sure you want to continue?"});
     EXPECT_EQ(d.Text(row, CListCtrlOutputs::kName), "Gate");
-    EXPECT_EQ(Field(second, "Name"), "Gate");
+    EXPECT_EQ(Field(store, second, "Name"), "Gate");
     EXPECT_TRUE(d.pageMessages.empty());
     d.Choose(row, CListCtrlOutputs::kPort, 1);
     EXPECT_EQ(d.Text(row, CListCtrlOutputs::kName), "Gate");
@@ -78,13 +80,14 @@ TEST(ActionTableEdit, NameEditTellsThePageAndStoresTheName) {
     // Yes takes it.
     d.prompter.QueueAnswer(Controls::IDYES);
     ASSERT_TRUE(d.Type(row, CListCtrlOutputs::kName, "Lights"));
-    EXPECT_EQ(Field(second, "Name"), "Lights");
+    EXPECT_EQ(Field(store, second, "Name"), "Lights");
 }
 
 TEST(ActionTableEdit, AUserOpensNoEditorAndHasNoTimeFrameButton) {
-    const Site s = Site::Make("User");
-    ActionDialog d(s.master, "User");
-    const int row = d.Add(MakeAction(s.master, {}));
+    CCache store;
+    const Site s = Site::Make(store, "User");
+    ActionDialog d(store, s.master, "User");
+    const int row = d.Add(MakeAction(store, s.master, {}));
     d.Show();
     EXPECT_FALSE(d.Type(row, CListCtrlOutputs::kName, "x"));
     const CCellRect cell = d.table->GetCellRect(row, CListCtrlOutputs::kPort);
@@ -98,10 +101,11 @@ TEST(ActionTableEdit, AUserOpensNoEditorAndHasNoTimeFrameButton) {
 // A press away from the marker corner opens nothing; on a row that is not focused it only
 // selects the row.
 TEST(ActionTableEdit, OnlyTheMarkerCornerOfTheFocusedRowOpensAnEditor) {
-    const Site s = Site::Make();
-    ActionDialog d(s.master);
-    d.Add(MakeAction(s.master, {}));
-    const int row = d.Add(MakeAction(s.master, {}));
+    CCache store;
+    const Site s = Site::Make(store);
+    ActionDialog d(store, s.master);
+    d.Add(MakeAction(store, s.master, {}));
+    const int row = d.Add(MakeAction(store, s.master, {}));
     d.Show();
     d.table->SelectAndFocusRow(0);
     const CCellRect cell = d.table->GetCellRect(row, CListCtrlOutputs::kPort);
@@ -123,11 +127,13 @@ namespace {
 // The row's button opens the time-management page on the action's time frames; OK writes the
 // frames checked then, Cancel nothing.
 TEST(ActionTableEdit, TheTimeFrameButtonChoosesTheFrames) {
-    const Site s = Site::Make();
-    const uint32_t night = Make(
-        "LPTimeZone", {{"Name", "Night"}, {"TimeStart", "72000"}, {"TimeEnd", "86399"}, {"Days", "127"}});
-    const uint32_t action = MakeAction(s.master, {{"TimeZone", std::to_string(s.frame)}});
-    ActionDialog d(s.master);
+    CCache store;
+    const Site s = Site::Make(store);
+    const uint32_t night =
+        Make(store, "LPTimeZone",
+             {{"Name", "Night"}, {"TimeStart", "72000"}, {"TimeEnd", "86399"}, {"Days", "127"}});
+    const uint32_t action = MakeAction(store, s.master, {{"TimeZone", std::to_string(s.frame)}});
+    ActionDialog d(store, s.master);
     const int row = d.Add(action);
     d.Show();
     for (const bool ok : {false, true}) {
@@ -144,7 +150,7 @@ TEST(ActionTableEdit, TheTimeFrameButtonChoosesTheFrames) {
             if (container->isVisible()) container->reject();  // whatever happened, the test goes on
         });
         d.table->OnCellButton(row, CListCtrlOutputs::kTimeFrame);
-        EXPECT_EQ(Field(action, "TimeZone"), std::to_string(ok ? night : s.frame)) << ok;
+        EXPECT_EQ(Field(store, action, "TimeZone"), std::to_string(ok ? night : s.frame)) << ok;
         EXPECT_EQ(d.Boxes(), std::vector<std::string>{}) << ok;
     }
 }

@@ -40,24 +40,24 @@ struct OutputSite {
                                    R"(", "type": "Ravik I/O Unit"}]}]})";
         if (!sim.Start(device, config)) return false;
         using namespace Ravik2::RecordType;
-        testsupport::EmptyGlobalStore();
-        g_Cache.CreateRecord(System);
-        g_Cache.SetInt(1, "RXPort", 7777);
-        g_Cache.SetInt(1, "RXBPort", 7012);
-        g_Cache.SetString(1, "CurrentUser", user);
-        master = Make(RfReader, {{"Name", "Reader"},
-                                 {"Neuron", "001122334455"},
-                                 {"IpAdress", "10.9.0.2"},
-                                 {"UseDhcp", "0"},
-                                 {"OutputCount", "4"}});
+        store.CreateRecord(System);
+        store.SetInt(1, "RXPort", 7777);
+        store.SetInt(1, "RXBPort", 7012);
+        store.SetString(1, "CurrentUser", user);
+        master = Make(store, RfReader,
+                      {{"Name", "Reader"},
+                       {"Neuron", "001122334455"},
+                       {"IpAdress", "10.9.0.2"},
+                       {"UseDhcp", "0"},
+                       {"OutputCount", "4"}});
         const std::string masterId = std::to_string(master);
         io4 = Make(
-            IoUnit,
+            store, IoUnit,
             {{"Name", "IO Four"}, {"Neuron", "001122334466"}, {"MasterId", masterId}, {"OutputCount", "4"}});
         io2 = Make(
-            IoUnit,
+            store, IoUnit,
             {{"Name", "IO Two"}, {"Neuron", "001122334477"}, {"MasterId", masterId}, {"OutputCount", "2"}});
-        d = std::make_unique<ActionDialog>(master, user);
+        d = std::make_unique<ActionDialog>(store, master, user);
         d->manager.SetTiming(managertest::FastTiming());
         d->manager.Start(&sink);
         return sink.WaitFor("result " + masterId + " step=6", 1);
@@ -106,6 +106,7 @@ struct OutputSite {
     nettest::CNetBench& net;
     nettest::CSimulator sim;
     testsupport::CNoticeRecorder sink;
+    CCache store;
     std::unique_ptr<ActionDialog> d;
     uint32_t master = 0, io4 = 0, io2 = 0;
 };
@@ -113,14 +114,15 @@ struct OutputSite {
 TEST(ActionTableOutputs, CommandsReachEveryDevice) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
         OutputSite site(net);
+        CCache& store = site.store;
         ASSERT_TRUE(site.Start("User"));  // every login may send them
         ActionDialog& d = *site.d;
-        const int three = d.Add(MakeAction(site.master, {{"Port", "1"}, {"Duration", "2.5"}}));
+        const int three = d.Add(MakeAction(store, site.master, {{"Port", "1"}, {"Duration", "2.5"}}));
         rulestest::EditAction(*d.table, three, [&](ActionRow& r) {
             r.devices = {site.master, site.io4, site.io2};
         });
         const int off = d.Add(MakeAction(
-            site.master,
+            store, site.master,
             {{"Action", "0"}, {"Port", "0"}, {"Duration", "3"}, {"Devices", std::to_string(site.io2)}}));
         const std::string four = kFourMac, two = kTwoMac;
 
@@ -146,10 +148,11 @@ TEST(ActionTableOutputs, CommandsReachEveryDevice) {
 TEST(ActionTableOutputs, ARefusedRowStopsTheCommand) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
         OutputSite site(net);
+        CCache& store = site.store;
         ASSERT_TRUE(site.Start("Admin"));
         ActionDialog& d = *site.d;
         const std::string io2 = std::to_string(site.io2);
-        const int first = d.Add(MakeAction(site.master, {{"Devices", io2}, {"Port", "1"}}));
+        const int first = d.Add(MakeAction(store, site.master, {{"Devices", io2}, {"Port", "1"}}));
         struct Case {
             Fields fields;
             std::string message;
@@ -164,8 +167,8 @@ TEST(ActionTableOutputs, ARefusedRowStopsTheCommand) {
         for (const Case& c : cases) {
             Fields fields{{"Devices", io2}};
             fields.insert(fields.end(), c.fields.begin(), c.fields.end());
-            const int refused = d.Add(MakeAction(site.master, fields));
-            const int last = d.Add(MakeAction(site.master, {{"Devices", io2}, {"Port", "0"}}));
+            const int refused = d.Add(MakeAction(store, site.master, fields));
+            const int last = d.Add(MakeAction(store, site.master, {{"Devices", io2}, {"Port", "0"}}));
             site.Select({first, refused, last});
             EXPECT_EQ(site.Send(true), std::vector<std::string>{std::string(kTwoMac) + " 1 Close 5000"})
                 << c.message;

@@ -12,7 +12,8 @@ namespace {
 using Ravik2::RecordType::Group;
 
 TEST(ActionTableSave, ChecksInTheirOrder) {
-    const Site s = Site::Make();
+    CCache store;
+    const Site s = Site::Make(store);
     struct Case {
         const char* what;
         Fields fields;
@@ -43,10 +44,10 @@ TEST(ActionTableSave, ChecksInTheirOrder) {
          true},
     };
     for (const Case& c : cases) {
-        ActionDialog d(s.master);
-        const uint32_t action = MakeAction(s.master, c.fields);
+        ActionDialog d(store, s.master);
+        const uint32_t action = MakeAction(store, s.master, c.fields);
         const int row = d.Add(action);
-        g_Cache.SetString(action, "Name", "Stored");
+        store.SetString(action, "Name", "Stored");
         rulestest::EditAction(*d.table, row, [](ActionRow& r) { r.name = "Typed"; });
         if (c.fields.front().first == "Name")
             rulestest::EditAction(*d.table, row, [](ActionRow& r) { r.name = ""; });
@@ -54,66 +55,68 @@ TEST(ActionTableSave, ChecksInTheirOrder) {
         // The action is named under the refusal: the typed name, or the stored one for none.
         const std::string who = c.fields.front().first == "Name" ? "Stored" : "Typed";
         EXPECT_EQ(d.Boxes(), std::vector<std::string>{c.message + "\nAction: " + who}) << c.what;
-        EXPECT_EQ(Field(action, "Name"), c.nameWritten ? "Typed" : "Stored") << c.what;
+        EXPECT_EQ(Field(store, action, "Name"), c.nameWritten ? "Typed" : "Stored") << c.what;
     }
 }
 
 TEST(ActionTableSave, StoredForms) {
-    const Site s = Site::Make();
-    ActionDialog d(s.master);
+    CCache store;
+    const Site s = Site::Make(store);
+    ActionDialog d(store, s.master);
 
-    const uint32_t byLocation = MakeAction(s.master, {});
+    const uint32_t byLocation = MakeAction(store, s.master, {});
     int row = d.Add(byLocation);
     d.ChooseDevices(row, {kByLocationId});
     d.Choose(row, CListCtrlOutputs::kPort, 6);
     ASSERT_TRUE(d.Save(row));
-    EXPECT_EQ(Field(byLocation, "Devices"), "255");
-    EXPECT_EQ(Field(byLocation, "Port"), "6");
+    EXPECT_EQ(Field(store, byLocation, "Devices"), "255");
+    EXPECT_EQ(Field(store, byLocation, "Port"), "6");
 
-    const uint32_t history = MakeAction(s.master, {});
+    const uint32_t history = MakeAction(store, s.master, {});
     row = d.Add(history);
     d.Choose(row, CListCtrlOutputs::kPort, OutputPort::kHistory);
     ASSERT_TRUE(d.Save(row));
-    EXPECT_EQ(Field(history, "Action"), "-1");
-    EXPECT_EQ(Field(history, "Duration"), "");
-    EXPECT_EQ(Field(history, "Devices"), "");
-    EXPECT_EQ(Field(history, "Port"), "253");
+    EXPECT_EQ(Field(store, history, "Action"), "-1");
+    EXPECT_EQ(Field(store, history, "Duration"), "");
+    EXPECT_EQ(Field(store, history, "Devices"), "");
+    EXPECT_EQ(Field(store, history, "Port"), "253");
     // The Action of a History row stays empty when the port becomes an output again.
     d.Choose(row, CListCtrlOutputs::kPort, 0);
     rulestest::EditAction(*d.table, row, [](ActionRow& r) { r.duration = "1"; });
     d.ChooseDevices(row, {s.master});
     EXPECT_FALSE(d.Save(row));
     EXPECT_EQ(d.Boxes(), std::vector<std::string>{"Fail to save. Action can't be empty\nAction: " +
-                                                  Field(history, "Name")});
+                                                  Field(store, history, "Name")});
 
-    const uint32_t rules = MakeAction(s.master, {{"Port", "200"}});
+    const uint32_t rules = MakeAction(store, s.master, {{"Port", "200"}});
     row = d.Add(rules);
     d.ChooseDevices(row, {s.rule});
     ASSERT_TRUE(d.Save(row));
-    EXPECT_EQ(Field(rules, "Devices"), std::to_string(s.rule));
-    EXPECT_EQ(Field(rules, "Duration"), "5");
-    EXPECT_EQ(Field(rules, "Action"), "255");
+    EXPECT_EQ(Field(store, rules, "Devices"), std::to_string(s.rule));
+    EXPECT_EQ(Field(store, rules, "Duration"), "5");
+    EXPECT_EQ(Field(store, rules, "Action"), "255");
 }
 
 TEST(ActionTableSave, SeveralDevicesShareOneGroup) {
-    const Site s = Site::Make();
+    CCache store;
+    const Site s = Site::Make(store);
     CDWordArray groupsBefore;
-    g_Cache.GetIdsOfType(Group, groupsBefore);
-    ActionDialog d(s.master);
-    const uint32_t first = MakeAction(s.master, {});
-    const uint32_t second = MakeAction(s.master, {});
+    store.GetIdsOfType(Group, groupsBefore);
+    ActionDialog d(store, s.master);
+    const uint32_t first = MakeAction(store, s.master, {});
+    const uint32_t second = MakeAction(store, s.master, {});
     const int a = d.Add(first);
     const int b = d.Add(second);
     d.ChooseDevices(a, {s.master, s.io4, s.io2});
     ASSERT_TRUE(d.Save(a));
-    const std::string group = Field(first, "Devices");
+    const std::string group = Field(store, first, "Devices");
     const uint32_t groupId = static_cast<uint32_t>(std::stoul(group));
-    EXPECT_EQ(Field(groupId, "ProgramId"), Group);
-    EXPECT_EQ(Field(groupId, "MembersPID"), "Ravik RF RDR");
+    EXPECT_EQ(Field(store, groupId, "ProgramId"), Group);
+    EXPECT_EQ(Field(store, groupId, "MembersPID"), "Ravik RF RDR");
     CDWordArray members;
-    g_Cache.GetGroupMembers(groupId, members);
+    store.GetGroupMembers(groupId, members);
     EXPECT_EQ(members.size(), 3u);
-    EXPECT_EQ(Field(s.io2, "Groups"), group);
+    EXPECT_EQ(Field(store, s.io2, "Groups"), group);
 
     // Saved again, and another action on the same devices: the same group, taken out of the
     // page's list of unused groups.
@@ -122,31 +125,32 @@ TEST(ActionTableSave, SeveralDevicesShareOneGroup) {
     EXPECT_EQ(unused, CDWordArray{4242});
     d.ChooseDevices(b, {s.io2, s.master, s.io4});
     ASSERT_TRUE(d.Save(b));
-    EXPECT_EQ(Field(second, "Devices"), group);
+    EXPECT_EQ(Field(store, second, "Devices"), group);
     CDWordArray groupsAfter;
-    g_Cache.GetIdsOfType(Group, groupsAfter);
+    store.GetIdsOfType(Group, groupsAfter);
     EXPECT_EQ(groupsAfter.size(), groupsBefore.size() + 1);
 
     // Loaded back, the row shows the group's members.
-    ActionDialog again(s.master);
+    ActionDialog again(store, s.master);
     const int row = again.Add(second);
     EXPECT_EQ(again.Text(row, CListCtrlOutputs::kDevices), "Reader,IO Four,IO Two");
 }
 
 TEST(ActionTableSave, TimeFrameQuestion) {
-    const Site s = Site::Make();
-    ActionDialog d(s.master);
-    const uint32_t action = MakeAction(s.master, {{"TimeZone", ""}, {"Name", "Stored"}});
+    CCache store;
+    const Site s = Site::Make(store);
+    ActionDialog d(store, s.master);
+    const uint32_t action = MakeAction(store, s.master, {{"TimeZone", ""}, {"Name", "Stored"}});
     const int row = d.Add(action);
     rulestest::EditAction(*d.table, row, [](ActionRow& r) { r.name = "Typed"; });
     EXPECT_FALSE(d.Save(row));
     EXPECT_EQ(d.Boxes(), std::vector<std::string>{
                              "No time frame was selected for Typed, are you sure you want to proceed?"});
-    EXPECT_EQ(Field(action, "Name"), "Stored");
+    EXPECT_EQ(Field(store, action, "Name"), "Stored");
     d.prompter.QueueAnswer(Controls::IDYES);
     EXPECT_TRUE(d.Save(row));
-    EXPECT_EQ(Field(action, "Name"), "Typed");
-    EXPECT_EQ(Field(action, "TimeZone"), "");
+    EXPECT_EQ(Field(store, action, "Name"), "Typed");
+    EXPECT_EQ(Field(store, action, "TimeZone"), "");
 }
 
 }  // namespace

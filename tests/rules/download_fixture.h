@@ -34,24 +34,24 @@ protected:
         return *page;
     }
     // A rule of an RF reader master that every check passes: a badge, an action, a time frame.
-    static uint32_t ReadyRule(uint32_t master, const std::string& name = "Ready") {
-        const uint32_t badge = Make("RavikBadge", {{"Name", "Badge " + name}, {"Neuron", ""}});
-        const uint32_t action = MakeAction(master, {{"Name", "Action " + name}});
+    uint32_t ReadyRule(uint32_t master, const std::string& name = "Ready") {
+        const uint32_t badge = Make(store, "RavikBadge", {{"Name", "Badge " + name}, {"Neuron", ""}});
+        const uint32_t action = MakeAction(store, master, {{"Name", "Action " + name}});
         return MakeRule(
-            master,
+            store, master,
             {{"Name", name}, {"Objects", std::to_string(badge)}, {"Outputs", std::to_string(action)}});
     }
-    static uint32_t ReadyEspaRule(uint32_t master, int n, const std::string& timeFrames = "2") {
-        const uint32_t badge = Make("RavikBadge", {{"Name", "Pager badge " + std::to_string(n)}});
-        return MakeRule(master,
+    uint32_t ReadyEspaRule(uint32_t master, int n, const std::string& timeFrames = "2") {
+        const uint32_t badge = Make(store, "RavikBadge", {{"Name", "Pager badge " + std::to_string(n)}});
+        return MakeRule(store, master,
                         {{"Name", "Espa " + std::to_string(n)},
                          {"Objects", std::to_string(badge)},
                          {"TimeZone", timeFrames}},
                         true);
     }
     void MakeReachable(uint32_t master) {
-        g_Cache.SetString(master, "IpAdress", "192.0.2.10");
-        g_Cache.SetString(master, "UseDhcp", "0");
+        store.SetString(master, "IpAdress", "192.0.2.10");
+        store.SetString(master, "UseDhcp", "0");
         manager.CreateDevice(master, 1);
     }
     std::string Caption() { return page->DownloadButton()->text().toStdString(); }

@@ -14,7 +14,7 @@ namespace pagetest {
 namespace {
 
 TEST_F(DownloadLP, PressResultAndReset) {
-    const PageSite s = PageSite::Make();
+    const PageSite s = PageSite::Make(store);
     ReadyRule(s.a);
     OpenForDownload(s.a, 100);
     page->OnDownloadLP();
@@ -52,7 +52,7 @@ TEST_F(DownloadLP, PressResultAndReset) {
 }
 
 TEST_F(DownloadLP, FailureResultShowsItsTextAfterTheHandler) {
-    const PageSite s = PageSite::Make();
+    const PageSite s = PageSite::Make(store);
     ReadyRule(s.a);
     OpenForDownload(s.a);
     page->OnDownloadLP();
@@ -66,7 +66,7 @@ TEST_F(DownloadLP, FailureResultShowsItsTextAfterTheHandler) {
 
 // No result in time: "Failed" and the time-out line; a result that comes later still counts.
 TEST_F(DownloadLP, TheGuardEndsASilentDownload) {
-    const PageSite s = PageSite::Make("User");
+    const PageSite s = PageSite::Make(store, "User");
     ReadyRule(s.a);
     OpenForDownload(s.a, 60000, 50);
     EXPECT_TRUE(page->DownloadButton()->isEnabled());  // every login may download
@@ -108,7 +108,7 @@ TEST(DownloadLPBoxes, Screenshots) {
 }
 
 TEST_F(DownloadLP, PressesThatDoNothing) {
-    const PageSite s = PageSite::Make();
+    const PageSite s = PageSite::Make(store);
     OpenForDownload(0);
     page->OnDownloadLP();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Please select master"});
@@ -118,7 +118,7 @@ TEST_F(DownloadLP, PressesThatDoNothing) {
     page->OnDownloadLP();
     EXPECT_EQ(Boxes(), std::vector<std::string>{"No Rules were created, are you sure you want to proceed? "});
     // A refused row likewise.
-    MakeAction(s.a, {{"Name", ""}});
+    MakeAction(store, s.a, {{"Name", ""}});
     Choose(s.b);
     Choose(s.a);
     prompter.QueueAnswer(Controls::IDYES);
@@ -151,13 +151,14 @@ TEST_F(DownloadLP, BuildsTheBuildersRefuse) {
     };
     for (const Case& c : cases) {
         looks.clear();
-        const PageSite s = PageSite::Make();
+        const PageSite s = PageSite::Make(store);
         std::vector<uint32_t> frames{s.frame};
         for (int i = 2; i <= 16; ++i)
-            frames.push_back(Make("LPTimeZone", {{"Name", "Frame " + std::to_string(i)},
-                                                 {"TimeStart", std::to_string(i * 60)},
-                                                 {"TimeEnd", "86399"},
-                                                 {"Days", "127"}}));
+            frames.push_back(Make(store, "LPTimeZone",
+                                  {{"Name", "Frame " + std::to_string(i)},
+                                   {"TimeStart", std::to_string(i * 60)},
+                                   {"TimeEnd", "86399"},
+                                   {"Days", "127"}}));
         for (int n = 0; n < c.rules; ++n)
             ReadyEspaRule(s.espa, n, std::to_string(frames[static_cast<size_t>(n) % 15]));
         if (c.sixteenthFrame) ReadyEspaRule(s.espa, 99, std::to_string(frames[15]));

@@ -7,7 +7,7 @@ namespace pagetest {
 namespace {
 
 TEST_F(DownloadLP, AResultAfterTheResetShowsItsCaptionWide) {
-    const PageSite s = PageSite::Make();
+    const PageSite s = PageSite::Make(store);
     ReadyRule(s.a);
     OpenForDownload(s.a, 20, 20);
     page->OnDownloadLP();
@@ -21,7 +21,7 @@ TEST_F(DownloadLP, AResultAfterTheResetShowsItsCaptionWide) {
 }
 
 TEST_F(DownloadLP, TheDownloadingMastersResultCountsWhateverMasterIsChosenNow) {
-    const PageSite s = PageSite::Make();
+    const PageSite s = PageSite::Make(store);
     ReadyRule(s.a);
     OpenForDownload(s.a, 3600000, 3600000);
     page->OnDownloadLP();
@@ -39,8 +39,8 @@ TEST_F(DownloadLP, TheDownloadingMastersResultCountsWhateverMasterIsChosenNow) {
 }
 
 TEST_F(DownloadLP, ASecondPressAnsweredNoLetsTheLastResultGo) {
-    const PageSite s = PageSite::Make();
-    MakeRule(s.a, {{"Name", "Unlinked"}});  // asks whether to go on without actions
+    const PageSite s = PageSite::Make(store);
+    MakeRule(store, s.a, {{"Name", "Unlinked"}});  // asks whether to go on without actions
     OpenForDownload(s.a, 50, 3600000);
     prompter.QueueAnswer(Controls::IDYES);
     prompter.QueueAnswer(Controls::IDYES);
@@ -55,10 +55,10 @@ TEST_F(DownloadLP, ASecondPressAnsweredNoLetsTheLastResultGo) {
 }
 
 TEST_F(DownloadLP, APressForAMasterThatNoLongerExistsAsksForOne) {
-    const PageSite s = PageSite::Make();
+    const PageSite s = PageSite::Make(store);
     ReadyRule(s.a);
     OpenForDownload(s.a, 3600000, 3600000);
-    g_Cache.DeleteObject(s.a);
+    store.DeleteObject(s.a);
     page->OnDownloadLP();
     EXPECT_EQ(Boxes(), std::vector<std::string>{GetResourceString(62832)});
     EXPECT_EQ(looks, std::vector<Look>{});
@@ -66,7 +66,7 @@ TEST_F(DownloadLP, APressForAMasterThatNoLongerExistsAsksForOne) {
 }
 
 TEST_F(DownloadLP, AMasterWithoutAddressFailsAtOnceWithTheReason) {
-    const PageSite s = PageSite::Make();
+    const PageSite s = PageSite::Make(store);
     ReadyRule(s.a);
     OpenForDownload(s.a, 3600000, 3600000, false);
     page->OnDownloadLP();

@@ -1,5 +1,5 @@
 #pragma once
-// A master's image as the outside checks read it: the global store is saved to a file, the test
+// A master's image as the outside checks read it: the test's store is saved to a file, the test
 // kit builds the master's image from that file, and tests/scripts/image_summary.py decodes it
 // with the independent layout reader.
 #include <gtest/gtest.h>
@@ -50,10 +50,10 @@ inline std::vector<std::vector<uint32_t>> Rows(const QJsonArray& array) {
 }
 
 // The image of the master built from the saved store; year 0 for the current one.
-inline ImageSummary BuildSavedImage(uint32_t master, int year = 0) {
+inline ImageSummary BuildSavedImage(CCache& store, uint32_t master, int year = 0) {
     ImageSummary summary;
     std::string bytes;
-    EXPECT_TRUE(g_Cache.Serialize(bytes));
+    EXPECT_TRUE(store.Serialize(bytes));
     const std::string folder =
         std::filesystem::temp_directory_path().string() + "/rules-image-" + std::to_string(::getpid());
     std::filesystem::create_directories(folder);

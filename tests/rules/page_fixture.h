@@ -1,5 +1,5 @@
 #pragma once
-// The time-management page in its container over the emptied global store, with a scripted
+// The time-management page in its container over the test's own store, with a scripted
 // prompter, as the rule and action tables open it.
 #include <QLabel>
 #include <QPushButton>
@@ -26,12 +26,12 @@ namespace rulestest {
 
 class TimePage : public testing::Test {
 public:  // the helpers serve the tables of cases too
-    void SetUp() override { FreshStore(); }
+    void SetUp() override { FreshStore(store); }
 
     // Builds the page in its container (the page's window is made at once).
     void Open(uint32_t record = 0, uint32_t master = 0) {
         container.reset();
-        page = std::make_unique<CTimeManagementPage>(PageContext{g_Cache, manager, prompter});
+        page = std::make_unique<CTimeManagementPage>(PageContext{store, manager, prompter});
         page->SetRecordId(record);
         page->SetMasterId(master);
         container = std::make_unique<CContainer>(ResText(10196), nullptr, 0, page.get());
@@ -61,16 +61,17 @@ public:  // the helpers serve the tables of cases too
     }
     std::vector<uint32_t> OfType(const char* type) {
         CDWordArray ids;
-        g_Cache.GetIdsOfType(type, ids);
+        store.GetIdsOfType(type, ids);
         return ids;
     }
     uint32_t Frame(const std::string& name, const std::string& start = "0", const std::string& end = "86399",
                    const std::string& days = "127", const std::string& holidays = "0") {
-        return Make(Ravik2::RecordType::TimeZone, {{Ravik2::Key::Name, name},
-                                                   {Ravik2::Key::TimeStart, start},
-                                                   {Ravik2::Key::TimeEnd, end},
-                                                   {Ravik2::Key::Days, days},
-                                                   {Ravik2::Key::Holidays, holidays}});
+        return Make(store, Ravik2::RecordType::TimeZone,
+                    {{Ravik2::Key::Name, name},
+                     {Ravik2::Key::TimeStart, start},
+                     {Ravik2::Key::TimeEnd, end},
+                     {Ravik2::Key::Days, days},
+                     {Ravik2::Key::Holidays, holidays}});
     }
     // Selects exactly the rows, in order.
     void SelectRows(CListCtrlEx& grid, std::initializer_list<int> rows) {
@@ -85,7 +86,8 @@ public:  // the helpers serve the tables of cases too
         return -1;
     }
 
-    RavikNG::CReaderManager manager{g_Cache};
+    CCache store;
+    RavikNG::CReaderManager manager{store};
     testsupport::CScriptedPrompter prompter;
     std::unique_ptr<CTimeManagementPage> page;  // the opener's, as the rule tables keep it
     std::unique_ptr<CContainer> container;      // gone before the page

@@ -13,9 +13,9 @@ using rulestest::BuildSavedImage;
 
 // Deletes records as the badge, pager and devices pages do: the rules and actions that name them
 // lose them, then the records go.
-void DeleteAsThePagesDo(const CDWordArray& ids) {
-    ASSERT_TRUE(Ravik2::RemoveUses(g_Cache, ids, Ravik2::FindUsers(g_Cache, ids)));
-    for (uint32_t id : ids) ASSERT_TRUE(g_Cache.DeleteObject(id));
+void DeleteAsThePagesDo(CCache& store, const CDWordArray& ids) {
+    ASSERT_TRUE(Ravik2::RemoveUses(store, ids, Ravik2::FindUsers(store, ids)));
+    for (uint32_t id : ids) ASSERT_TRUE(store.DeleteObject(id));
 }
 
 class RecordUsers : public DownloadLP {
@@ -26,30 +26,30 @@ protected:
         page->OnDownloadLP();
         return page->Download().GetState() != Look::Plain;
     }
-    static std::string Saved(uint32_t record, const char* key) {
-        return rulestest::ReadSavedStore().at(std::to_string(record)).at(key);
+    std::string Saved(uint32_t record, const char* key) {
+        return rulestest::ReadSavedStore(store).at(std::to_string(record)).at(key);
     }
-    static uint32_t Badge(const std::string& name, const std::string& neuron) {
-        return Make("RavikBadge", {{"Name", name}, {"Neuron", neuron}});
+    uint32_t Badge(const std::string& name, const std::string& neuron) {
+        return Make(store, "RavikBadge", {{"Name", name}, {"Neuron", neuron}});
     }
 };
 
 TEST_F(RecordUsers, DeletedBadgesAndGroupsLeaveTheRulesOfBothMasters) {
-    const PageSite s = PageSite::Make();
+    const PageSite s = PageSite::Make(store);
     const uint32_t kept = Badge("Kept", "00000000000A"), gone = Badge("Gone", "00000000000B");
-    const uint32_t group = Make("Group", {{"Name", "Night shift"}, {"MembersPID", "RavikBadge"}});
-    g_Cache.AddToGroup(group, gone);
+    const uint32_t group = Make(store, "Group", {{"Name", "Night shift"}, {"MembersPID", "RavikBadge"}});
+    store.AddToGroup(group, gone);
     const std::string objects =
         std::to_string(kept) + " " + std::to_string(gone) + " " + std::to_string(group);
-    const uint32_t action = MakeAction(s.a, {{"Name", "Door"}});
+    const uint32_t action = MakeAction(store, s.a, {{"Name", "Door"}});
     const uint32_t rf =
-        MakeRule(s.a, {{"Name", "Entry"}, {"Objects", objects}, {"Outputs", std::to_string(action)}});
-    const uint32_t espa = MakeRule(s.espa, {{"Name", "Call"}, {"Objects", objects}}, true);
-    DeleteAsThePagesDo({gone, group});
+        MakeRule(store, s.a, {{"Name", "Entry"}, {"Objects", objects}, {"Outputs", std::to_string(action)}});
+    const uint32_t espa = MakeRule(store, s.espa, {{"Name", "Call"}, {"Objects", objects}}, true);
+    DeleteAsThePagesDo(store, {gone, group});
     EXPECT_EQ(Saved(rf, "Objects"), std::to_string(kept));
     EXPECT_EQ(Saved(espa, "Objects"), std::to_string(kept));
     for (uint32_t master : {s.a, s.espa}) {
-        const rulestest::ImageSummary image = BuildSavedImage(master);
+        const rulestest::ImageSummary image = BuildSavedImage(store, master);
         ASSERT_TRUE(image.built) << image.error;
         EXPECT_EQ(image.badges, (std::vector<std::vector<uint32_t>>{{0xA, 1}}));
         EXPECT_EQ(image.triggers.size(), 1u);
@@ -57,23 +57,23 @@ TEST_F(RecordUsers, DeletedBadgesAndGroupsLeaveTheRulesOfBothMasters) {
 }
 
 TEST_F(RecordUsers, ARuleLeftWithoutItsDeviceIsRefusedByDownloadLPWithItsName) {
-    const PageSite s = PageSite::Make();
+    const PageSite s = PageSite::Make(store);
     const uint32_t rule = ReadyRule(s.a, "Gate");
-    g_Cache.SetULong(rule, "Devices", s.ioA1);
-    DeleteAsThePagesDo({s.ioA1});
+    store.SetULong(rule, "Devices", s.ioA1);
+    DeleteAsThePagesDo(store, {s.ioA1});
     EXPECT_EQ(Saved(rule, "Devices"), "");
     EXPECT_FALSE(Download(s.a));
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Fail to save. Choose at least one device\nRule: Gate"});
 }
 
 TEST_F(RecordUsers, ARuleWhoseDeviceGroupWasEmptiedIsRefusedAsAnEmptyOne) {
-    const PageSite s = PageSite::Make();
+    const PageSite s = PageSite::Make(store);
     const uint32_t rule = ReadyRule(s.a, "Hall");
-    const uint32_t group = Make("Group", {{"Name", "Hall units"}, {"MembersPID", "Ravik RF RDR"}});
-    g_Cache.AddToGroup(group, s.ioA1);
-    g_Cache.AddToGroup(group, s.ioA2);
-    g_Cache.SetULong(rule, "Devices", group);
-    DeleteAsThePagesDo({s.ioA1, s.ioA2});
+    const uint32_t group = Make(store, "Group", {{"Name", "Hall units"}, {"MembersPID", "Ravik RF RDR"}});
+    store.AddToGroup(group, s.ioA1);
+    store.AddToGroup(group, s.ioA2);
+    store.SetULong(rule, "Devices", group);
+    DeleteAsThePagesDo(store, {s.ioA1, s.ioA2});
     EXPECT_FALSE(Download(s.a));
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Fail to save. Choose at least one device\nRule: Hall"});
 }
@@ -81,16 +81,16 @@ TEST_F(RecordUsers, ARuleWhoseDeviceGroupWasEmptiedIsRefusedAsAnEmptyOne) {
 // A rule whose badge groups lost every badge names no badge: Download LP asks about it as about
 // a rule with no badges at all, on either master, and No stops it.
 TEST_F(RecordUsers, ARuleWhoseBadgeGroupsWereEmptiedIsAskedAboutAsAnEmptyOne) {
-    const PageSite s = PageSite::Make();
+    const PageSite s = PageSite::Make(store);
     const uint32_t badge = Badge("Only", "00000000000C");
-    const uint32_t group = Make("Group", {{"Name", "Visitors"}, {"MembersPID", "RavikBadge"}});
-    g_Cache.AddToGroup(group, badge);
+    const uint32_t group = Make(store, "Group", {{"Name", "Visitors"}, {"MembersPID", "RavikBadge"}});
+    store.AddToGroup(group, badge);
     const uint32_t rf = ReadyRule(s.a, "Visit");
-    g_Cache.SetULong(rf, "Objects", group);
+    store.SetULong(rf, "Objects", group);
     const uint32_t espa = ReadyEspaRule(s.espa, 2);
-    g_Cache.SetULong(espa, "Objects", group);
-    g_Cache.SetULong(espa, "EspaPagers", Make("Ravik ESPA Pager", {{"Name", "P"}, {"Neuron", "5"}}));
-    DeleteAsThePagesDo({badge});
+    store.SetULong(espa, "Objects", group);
+    store.SetULong(espa, "EspaPagers", Make(store, "Ravik ESPA Pager", {{"Name", "P"}, {"Neuron", "5"}}));
+    DeleteAsThePagesDo(store, {badge});
     EXPECT_EQ(Saved(rf, "Objects"), std::to_string(group));
     for (const auto& [master, rule] : {std::pair{s.a, "Visit"}, std::pair{s.espa, "Espa 2"}}) {
         EXPECT_FALSE(Download(master));
@@ -101,23 +101,23 @@ TEST_F(RecordUsers, ARuleWhoseBadgeGroupsWereEmptiedIsAskedAboutAsAnEmptyOne) {
 }
 
 TEST_F(RecordUsers, APagerWithoutANumberIsNeverPagedAsNumberZero) {
-    const PageSite s = PageSite::Make();
-    const uint32_t numbered = Make("Ravik ESPA Pager", {{"Name", "Pager 7"}, {"Neuron", "7"}});
-    const uint32_t none = Make("Ravik ESPA Pager", {{"Name", "Spare"}, {"Neuron", "0"}});
+    const PageSite s = PageSite::Make(store);
+    const uint32_t numbered = Make(store, "Ravik ESPA Pager", {{"Name", "Pager 7"}, {"Neuron", "7"}});
+    const uint32_t none = Make(store, "Ravik ESPA Pager", {{"Name", "Spare"}, {"Neuron", "0"}});
     const uint32_t rule = ReadyEspaRule(s.espa, 1);
-    g_Cache.SetString(rule, "EspaPagers", std::to_string(numbered));
-    rulestest::ImageSummary image = BuildSavedImage(s.espa);
+    store.SetString(rule, "EspaPagers", std::to_string(numbered));
+    rulestest::ImageSummary image = BuildSavedImage(store, s.espa);
     ASSERT_TRUE(image.built) << image.error;
     EXPECT_EQ(image.pagers, (std::vector<std::vector<uint32_t>>{{7, 1}}));
     const std::string refusal =
         "The pager Spare has no number, so rule Espa 1 would page number 0. Give the pager a number, or "
         "take it out of the rule.";
     // Named itself, or through a group.
-    const uint32_t group = Make("Group", {{"Name", "Ward"}, {"MembersPID", "Ravik ESPA Pager"}});
-    g_Cache.AddToGroup(group, none);
+    const uint32_t group = Make(store, "Group", {{"Name", "Ward"}, {"MembersPID", "Ravik ESPA Pager"}});
+    store.AddToGroup(group, none);
     for (uint32_t named : {none, group}) {
-        g_Cache.SetString(rule, "EspaPagers", std::to_string(numbered) + " " + std::to_string(named));
-        image = BuildSavedImage(s.espa);
+        store.SetString(rule, "EspaPagers", std::to_string(numbered) + " " + std::to_string(named));
+        image = BuildSavedImage(store, s.espa);
         EXPECT_FALSE(image.built);
         EXPECT_NE(image.error.find(refusal), std::string::npos) << image.error;
         EXPECT_FALSE(Download(s.espa));
@@ -127,16 +127,16 @@ TEST_F(RecordUsers, APagerWithoutANumberIsNeverPagedAsNumberZero) {
 }
 
 TEST_F(RecordUsers, BadgesWhoseIdsShareTheirLow32BitsRefuseTheBuildNamingBoth) {
-    const PageSite s = PageSite::Make();
+    const PageSite s = PageSite::Make(store);
     const std::string ids = std::to_string(Badge("Short", "0000000000AB")) + " " +
                             std::to_string(Badge("Long one", "0001000000AB")) + " " +
                             std::to_string(Badge("Long two", "0002000000AB"));
     const uint32_t rf = ReadyRule(s.a, "Entry");
-    g_Cache.SetString(rf, "Objects", ids);
+    store.SetString(rf, "Objects", ids);
     const uint32_t espa = ReadyEspaRule(s.espa, 1);
-    g_Cache.SetString(espa, "Objects", ids);
+    store.SetString(espa, "Objects", ids);
     for (uint32_t master : {s.a, s.espa}) {
-        const rulestest::ImageSummary image = BuildSavedImage(master);
+        const rulestest::ImageSummary image = BuildSavedImage(store, master);
         EXPECT_FALSE(image.built);
         const std::string refusal =
             "The badges Short and Long one both have the badge id 000000AB on the master: a master knows a "

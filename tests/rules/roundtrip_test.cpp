@@ -26,9 +26,11 @@ void PressDay(CWeekDaysPicker& picker, int slot) {
 }
 
 TEST_F(TimePage, EditedRowsReachTheStoreFileAndTheMastersImage) {
-    Make(RecordType::RfReader, {{Key::Name, "Master One"}, {Key::Neuron, "00000000A001"}});
-    Make(RecordType::Holiday, {{Key::Name, "Year end"}, {Key::Date, "12 24 1 2"}, {Key::Calendar, "1"}});
-    Make(RecordType::Holiday, {{Key::Name, "Leap day"}, {Key::Date, "2 29 3 1"}, {Key::Calendar, "8"}});
+    Make(store, RecordType::RfReader, {{Key::Name, "Master One"}, {Key::Neuron, "00000000A001"}});
+    Make(store, RecordType::Holiday,
+         {{Key::Name, "Year end"}, {Key::Date, "12 24 1 2"}, {Key::Calendar, "1"}});
+    Make(store, RecordType::Holiday,
+         {{Key::Name, "Leap day"}, {Key::Date, "2 29 3 1"}, {Key::Calendar, "8"}});
     Open();
     ShowActive();
     Click("addTimeFrame");
@@ -73,7 +75,7 @@ TEST_F(TimePage, EditedRowsReachTheStoreFileAndTheMastersImage) {
     ASSERT_TRUE(PressOk());
 
     std::string text;
-    ASSERT_TRUE(g_Cache.Serialize(text));
+    ASSERT_TRUE(store.Serialize(text));
     const QString store = TestOutputDir() + "/time-frames-store.txt";
     QFile file(store);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

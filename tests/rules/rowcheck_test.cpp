@@ -17,9 +17,9 @@ protected:
         TimePage::SetUp();
         Frame("Day", "28800", "63000", "62", "1");
         frame = Frame("Late", "72000", "79200", "127", "0");
-        Make(RecordType::Holiday, {{Key::Name, "May"}, {Key::Date, "5 1 5 3"}, {Key::Calendar, "1"}});
-        holiday =
-            Make(RecordType::Holiday, {{Key::Name, "Summer"}, {Key::Date, "7 1 8 31"}, {Key::Calendar, "2"}});
+        Make(store, RecordType::Holiday, {{Key::Name, "May"}, {Key::Date, "5 1 5 3"}, {Key::Calendar, "1"}});
+        holiday = Make(store, RecordType::Holiday,
+                       {{Key::Name, "Summer"}, {Key::Date, "7 1 8 31"}, {Key::Calendar, "2"}});
         Open();
     }
     uint32_t frame = 0, holiday = 0;
@@ -72,7 +72,8 @@ TEST_F(RowCheck, ARefusedRowTurnsRedAndOkAcceptsItsCorrection) {
         CListCtrlEx& grid = c.holidayRow ? static_cast<CListCtrlEx&>(Holidays()) : Frames();
         CPickerStrip* strip =
             c.holidayRow ? static_cast<CPickerStrip*>(Holidays().CalendarPicker(1)) : Frames().DaysPicker(1);
-        const std::string before = c.holidayRow ? Field(holiday, Key::Date) : Field(frame, Key::Name);
+        const std::string before =
+            c.holidayRow ? Field(store, holiday, Key::Date) : Field(store, frame, Key::Name);
         const int result = RunModal(*container, [&](QDialog& modal) {
             c.spoil(*this);
             container->OkButton()->click();
@@ -82,7 +83,8 @@ TEST_F(RowCheck, ARefusedRowTurnsRedAndOkAcceptsItsCorrection) {
             EXPECT_TRUE(grid.IsRowSelected(1));
             EXPECT_TRUE(strip->IsAlert());
             EXPECT_FALSE(grid.TestRowFlags(0, CListCtrlEx::kMarked));
-            EXPECT_EQ(c.holidayRow ? Field(holiday, Key::Date) : Field(frame, Key::Name), before);
+            EXPECT_EQ(c.holidayRow ? Field(store, holiday, Key::Date) : Field(store, frame, Key::Name),
+                      before);
             c.mend(*this);
             container->OkButton()->click();
             EXPECT_FALSE(modal.isVisible());
@@ -123,27 +125,27 @@ TEST_F(RowCheck, AnEndMovedBeforeItsStartIsSetBackAtOnceInItsOwnRow) {
 
 TEST_F(RowCheck, RowsSaveBackWhatTheyLoaded) {
     container.reset();
-    const uint32_t yearEnd =
-        Make(RecordType::Holiday, {{Key::Name, "Year end"}, {Key::Date, "12 24 1 2"}, {Key::Calendar, "1"}});
-    const uint32_t leap =
-        Make(RecordType::Holiday, {{Key::Name, "Leap"}, {Key::Date, "2 29 3 1"}, {Key::Calendar, "4"}});
+    const uint32_t yearEnd = Make(store, RecordType::Holiday,
+                                  {{Key::Name, "Year end"}, {Key::Date, "12 24 1 2"}, {Key::Calendar, "1"}});
+    const uint32_t leap = Make(store, RecordType::Holiday,
+                               {{Key::Name, "Leap"}, {Key::Date, "2 29 3 1"}, {Key::Calendar, "4"}});
     const uint32_t calendars = Frame("Calendars", "0", "86399", "127", "5");
     Open();
     ASSERT_EQ(Frames().GetItemText(2, CListCtrlTZ::kHolidays), "Holiday1,Holiday3");
     Frames().SetItemText(2, CListCtrlTZ::kHolidays, "");  // the operator unchecked both
     ASSERT_TRUE(PressOk());
-    EXPECT_EQ(Field(yearEnd, Key::Date), "12 24 1 2");
-    EXPECT_EQ(Field(leap, Key::Date), "2 29 3 1");
-    EXPECT_EQ(Field(leap, Key::Calendar), "4");
-    EXPECT_EQ(Field(calendars, Key::Holidays), "0");
-    EXPECT_EQ(Field(frame, Key::TimeStart), "72000");
-    EXPECT_EQ(Field(frame, Key::Days), "127");
+    EXPECT_EQ(Field(store, yearEnd, Key::Date), "12 24 1 2");
+    EXPECT_EQ(Field(store, leap, Key::Date), "2 29 3 1");
+    EXPECT_EQ(Field(store, leap, Key::Calendar), "4");
+    EXPECT_EQ(Field(store, calendars, Key::Holidays), "0");
+    EXPECT_EQ(Field(store, frame, Key::TimeStart), "72000");
+    EXPECT_EQ(Field(store, frame, Key::Days), "127");
     // A second opening and OK change nothing either.
     container.reset();
     Open();
     ASSERT_TRUE(PressOk());
-    EXPECT_EQ(Field(yearEnd, Key::Date), "12 24 1 2");
-    EXPECT_EQ(Field(leap, Key::Date), "2 29 3 1");
+    EXPECT_EQ(Field(store, yearEnd, Key::Date), "12 24 1 2");
+    EXPECT_EQ(Field(store, leap, Key::Date), "2 29 3 1");
 }
 
 }  // namespace
@@ -155,9 +157,10 @@ namespace {
 // The page in its container after OK refused a row: the row red, the legend in the corner.
 TEST_F(RowCheck, Screenshot) {
     container.reset();
-    Make(RecordType::Holiday, {{Key::Name, "Year end"}, {Key::Date, "12 24 1 2"}, {Key::Calendar, "5"}});
+    Make(store, RecordType::Holiday,
+         {{Key::Name, "Year end"}, {Key::Date, "12 24 1 2"}, {Key::Calendar, "5"}});
     Frame("Weekend", "0", "86399", "65", "8");
-    const uint32_t action = Make(RecordType::Output, {{Key::TimeZone, std::to_string(frame)}});
+    const uint32_t action = Make(store, RecordType::Output, {{Key::TimeZone, std::to_string(frame)}});
     Open(action);
     ShowActive();
     Frames().DaysPicker(1)->SetDays(0);

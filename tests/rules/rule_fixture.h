@@ -42,18 +42,19 @@ struct Site {
     uint32_t lf1 = 0, lf2 = 0, espa = 0;
     uint32_t badge = 0, allBadges = 0, emptyGroup = 0, timeFrame = 0;
 
-    static Site Make(const std::string& user = "Admin") {
+    static Site Make(CCache& store, const std::string& user = "Admin") {
         using namespace Ravik2::RecordType;
-        rulestest::FreshStore(user);
+        rulestest::FreshStore(store, user);
         Site s;
-        s.timeFrame = rulestest::Make(TimeZone, {{"Name", "Default"},
-                                                 {"TimeStart", "0"},
-                                                 {"TimeEnd", "86399"},
-                                                 {"Days", "127"},
-                                                 {"Holidays", "0"}});
-        s.readerA = rulestest::Make(RfReader, {{"Name", "Reader A"}});
-        auto slave = [](const char* type, const char* name, uint32_t master) {
-            return rulestest::Make(type, {{"Name", name}, {"MasterId", std::to_string(master)}});
+        s.timeFrame = rulestest::Make(store, TimeZone,
+                                      {{"Name", "Default"},
+                                       {"TimeStart", "0"},
+                                       {"TimeEnd", "86399"},
+                                       {"Days", "127"},
+                                       {"Holidays", "0"}});
+        s.readerA = rulestest::Make(store, RfReader, {{"Name", "Reader A"}});
+        auto slave = [&](const char* type, const char* name, uint32_t master) {
+            return rulestest::Make(store, type, {{"Name", name}, {"MasterId", std::to_string(master)}});
         };
         s.slaveA = slave(RfSlave, "Slave A", s.readerA);
         s.irA = slave(IrReader, "IR A", s.readerA);
@@ -63,37 +64,42 @@ struct Site {
         s.ioA = slave(IoUnit, "IO A", s.readerA);
         s.lfmA = slave(LfMaster, "LFM A", s.readerA);
         s.lfsA = slave(LfSlave, "LFS A", s.readerA);
-        s.readerB = rulestest::Make(RfReader, {{"Name", "Reader B"}});
+        s.readerB = rulestest::Make(store, RfReader, {{"Name", "Reader B"}});
         s.irB = slave(IrReader, "IR B", s.readerB);
         s.proxB = slave(Proximity, "Prox B", s.readerB);
-        s.lf1 = rulestest::Make(Lf, {{"Name", "LF One"}});
-        s.lf2 = rulestest::Make(Lf, {{"Name", "LF Two"}});
-        s.espa = rulestest::Make(Espa, {{"Name", "Pager Hub"}});
-        s.badge = rulestest::Make(Badge, {{"Name", "Badge 1"}, {"Neuron", "000000000101"}});
-        s.allBadges = rulestest::Make(Group, {{"Name", "All Badges"}, {"MembersPID", Badge}, {"IsAll", "1"}});
-        s.emptyGroup = rulestest::Make(Group, {{"Name", "No Badges"}, {"MembersPID", Badge}});
+        s.lf1 = rulestest::Make(store, Lf, {{"Name", "LF One"}});
+        s.lf2 = rulestest::Make(store, Lf, {{"Name", "LF Two"}});
+        s.espa = rulestest::Make(store, Espa, {{"Name", "Pager Hub"}});
+        s.badge = rulestest::Make(store, Badge, {{"Name", "Badge 1"}, {"Neuron", "000000000101"}});
+        s.allBadges =
+            rulestest::Make(store, Group, {{"Name", "All Badges"}, {"MembersPID", Badge}, {"IsAll", "1"}});
+        s.emptyGroup = rulestest::Make(store, Group, {{"Name", "No Badges"}, {"MembersPID", Badge}});
         return s;
     }
 };
 
 // A rule record of the master with the usual defaults; fields override them.
-inline uint32_t MakeRule(uint32_t master, const Fields& fields, bool espa = false) {
+inline uint32_t MakeRule(CCache& store, uint32_t master, const Fields& fields, bool espa = false) {
     const uint32_t id =
-        g_Cache.CreateRecord(espa ? Ravik2::RecordType::EspaTrigger : Ravik2::RecordType::Trigger);
+        store.CreateRecord(espa ? Ravik2::RecordType::EspaTrigger : Ravik2::RecordType::Trigger);
     Fields all = {{"Master", std::to_string(master)}, {"TimeZone", "2"}};
     all.insert(all.end(), fields.begin(), fields.end());
-    for (const auto& [key, value] : all) g_Cache.SetString(id, key, value);
+    for (const auto& [key, value] : all) store.SetString(id, key, value);
     return id;
 }
 
-// A rule table in a dialog, filled as the rules page fills it.
+inline constexpr QSize kTableSize(700, 300);
+
+// A rule table in a dialog over the test's store, filled as the rules page fills it; its badge
+// and pager choosers are made by choosers (none when empty).
 template <class Table>
 struct TableDialog {
-    explicit TableDialog(uint32_t master, const std::string& user = "Admin",
-                         QSize tableSize = QSize(700, 300)) {
+    TableDialog(CCache& store, uint32_t master, const std::string& user = "Admin",
+                QSize tableSize = kTableSize, ChooserFactory choosers = {})
+        : store(store) {
         dialog = std::make_unique<QDialog>();
         dialog->resize(tableSize.width() + 20, tableSize.height() + 20);
-        table = new Table(PageContext{g_Cache, manager, prompter}, dialog.get());
+        table = new Table(PageContext{store, manager, prompter, std::move(choosers)}, dialog.get());
         table->setGeometry(10, 10, tableSize.width(), tableSize.height());
         table->InitList();
         table->SetMaster(master);
@@ -106,7 +112,7 @@ struct TableDialog {
     // Appends a row for the record: its controls, its item data, its values.
     int Add(uint32_t record) {
         const int row =
-            table->InsertItem(table->GetItemCount(), QString::fromStdString(Field(record, "Name")));
+            table->InsertItem(table->GetItemCount(), QString::fromStdString(Field(store, record, "Name")));
         if (row < 0) return row;
         table->CreateRowControls(row);
         table->SetItemData(row, record);
@@ -141,7 +147,8 @@ struct TableDialog {
     // The texts of the boxes shown so far, then forgets them.
     std::vector<std::string> Boxes() { return prompter.TakeTexts(); }
 
-    RavikNG::CReaderManager manager{g_Cache};
+    CCache& store;
+    RavikNG::CReaderManager manager{store};
     testsupport::CScriptedPrompter prompter;
     std::vector<std::string> pageMessages;  // the signals the rules page heard
     std::unique_ptr<QDialog> dialog;

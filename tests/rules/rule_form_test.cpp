@@ -14,9 +14,11 @@ using Rules::RuleRow;
 using Rules::TableKind;
 
 struct FormSite {
-    uint32_t master = Make(Ravik2::RecordType::RfReader, {{"Name", "Reader"}});
-    uint32_t slave = Make(Ravik2::RecordType::RfReader, {{"Name", "Slave"}});
-    uint32_t rule = Make(Ravik2::RecordType::Trigger, {{"Name", "Stored"}});
+    explicit FormSite(CCache& store)
+        : master(Make(store, Ravik2::RecordType::RfReader, {{"Name", "Reader"}})),
+          slave(Make(store, Ravik2::RecordType::RfReader, {{"Name", "Slave"}})),
+          rule(Make(store, Ravik2::RecordType::Trigger, {{"Name", "Stored"}})) {}
+    uint32_t master, slave, rule;
 };
 
 RuleRow Row(const std::string& name, const std::string& event, const std::string& data,
@@ -30,9 +32,10 @@ RuleRow Row(const std::string& name, const std::string& event, const std::string
 }
 
 TEST(RuleForm, CheckNamesTheTextAndTheCellToFix) {
-    FreshStore();
-    const FormSite s;
-    CRuleForm form(g_Cache, TableKind::Rf, s.master);
+    CCache store;
+    FreshStore(store);
+    const FormSite s(store);
+    CRuleForm form(store, TableKind::Rf, s.master);
     struct Case {
         const char* what;
         RuleRow row;
@@ -57,9 +60,10 @@ TEST(RuleForm, CheckNamesTheTextAndTheCellToFix) {
 }
 
 TEST(RuleForm, SaveAsksThroughAskAndRefusesWithoutABox) {
-    FreshStore();
-    const FormSite s;
-    CRuleForm form(g_Cache, TableKind::Rf, s.master);
+    CCache store;
+    FreshStore(store);
+    const FormSite s(store);
+    CRuleForm form(store, TableKind::Rf, s.master);
     CDWordArray unused;
     Forms::Refusal refusal;
     std::vector<std::string> asked;
@@ -70,15 +74,15 @@ TEST(RuleForm, SaveAsksThroughAskAndRefusesWithoutABox) {
         s.rule, row, [&](const std::string& q) { return asked.push_back(q), false; }, refusal, unused));
     EXPECT_FALSE(refusal);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(Field(s.rule, "Name"), "Stored");
+    EXPECT_EQ(Field(store, s.rule, "Name"), "Stored");
 
     // Every question answered Yes: the row is stored.
     asked.clear();
     EXPECT_TRUE(form.Save(
         s.rule, row, [&](const std::string& q) { return asked.push_back(q), true; }, refusal, unused));
     EXPECT_GE(asked.size(), 2u);  // no action, no time frame, no badges
-    EXPECT_EQ(Field(s.rule, "Name"), "Door");
-    EXPECT_EQ(Field(s.rule, "Devices"), std::to_string(s.slave));
+    EXPECT_EQ(Field(store, s.rule, "Name"), "Door");
+    EXPECT_EQ(Field(store, s.rule, "Devices"), std::to_string(s.slave));
 
     // An emptied name is refused naming the rule its record keeps; without an ask nothing is checked.
     EXPECT_FALSE(form.Save(
@@ -87,7 +91,7 @@ TEST(RuleForm, SaveAsksThroughAskAndRefusesWithoutABox) {
     EXPECT_EQ(refusal.column, Rules::kNameColumn);
 
     // The LF check runs with or without an ask.
-    const uint32_t other = Make(Ravik2::RecordType::RfReader, {{"Name", "Other"}});
+    const uint32_t other = Make(store, Ravik2::RecordType::RfReader, {{"Name", "Other"}});
     for (bool withAsk : {false, true}) {
         const Forms::Ask yes = withAsk ? Forms::Ask([](const std::string&) { return true; }) : Forms::Ask();
         EXPECT_FALSE(form.Save(s.rule, Row("Door", "3", "0", {s.slave, other}), yes, refusal, unused));

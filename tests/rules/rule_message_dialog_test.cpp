@@ -19,6 +19,7 @@ const std::string kTooLong = "Rule message can not contain more than 20 characte
 const std::string kBadTime = "Time Required must be a whole number from 0 to 65535";
 
 TEST(RuleMessageDialog, FieldsAreCheckedOnOk) {
+    CCache store;
     struct Case {
         const char* name;
         bool showTime;
@@ -60,8 +61,8 @@ TEST(RuleMessageDialog, FieldsAreCheckedOnOk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::CScriptedPrompter prompter;
-        RavikNG::CReaderManager manager{g_Cache};
-        CLPRuleTextMessageDlg dialog(PageContext{g_Cache, manager, prompter});
+        RavikNG::CReaderManager manager{store};
+        CLPRuleTextMessageDlg dialog(PageContext{store, manager, prompter});
         dialog.m_time = 9;
         dialog.m_showTime = c.showTime;
         bool stayedOpen = false;
@@ -100,13 +101,15 @@ TEST(RuleMessageDialog, FieldsAreCheckedOnOk) {
 }
 
 TEST(RuleMessageDialog, DoubleClickOnANameWritesTheRecord) {
-    const Site s = Site::Make();
-    RfDialog d(s.readerA);
+    CCache store;
+    const Site s = Site::Make(store);
+    RfDialog d(store, s.readerA);
     d.Show();
     const uint32_t button = MakeRule(
-        s.readerA, {{"Name", "Button"}, {"Event", "1"}, {"DisplayMsg", "Old"}, {"TimeRequired", "9"}});
-    const uint32_t input = MakeRule(
-        s.readerA, {{"Name", "Input"}, {"Event", "7"}, {"DisplayMsg", "Old"}, {"TimeRequired", "70000"}});
+        store, s.readerA, {{"Name", "Button"}, {"Event", "1"}, {"DisplayMsg", "Old"}, {"TimeRequired", "9"}});
+    const uint32_t input =
+        MakeRule(store, s.readerA,
+                 {{"Name", "Input"}, {"Event", "7"}, {"DisplayMsg", "Old"}, {"TimeRequired", "70000"}});
     d.Add(button);
     d.Add(input);
     struct Case {
@@ -146,13 +149,13 @@ TEST(RuleMessageDialog, DoubleClickOnANameWritesTheRecord) {
         EXPECT_EQ(timeShown, c.timeShown);
         EXPECT_EQ(shownTime, c.shownTime);
         EXPECT_EQ(shownMessage, "Old");
-        EXPECT_EQ(Field(c.record, "DisplayMsg"), c.message);
-        EXPECT_EQ(Field(c.record, "TimeRequired"), c.storedTime);
+        EXPECT_EQ(Field(store, c.record, "DisplayMsg"), c.message);
+        EXPECT_EQ(Field(store, c.record, "TimeRequired"), c.storedTime);
     }
     // Cancel writes nothing; a "User" opens no dialog.
     WhenModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
     d.table->OnCellDoubleClick(0, kNameColumn);
-    EXPECT_EQ(Field(button, "DisplayMsg"), "Ring");
+    EXPECT_EQ(Field(store, button, "DisplayMsg"), "Ring");
     d.table->SetLoginUser("User");
     bool opened = false;
     IfModal([&opened](QWidget* modal) {
@@ -167,11 +170,12 @@ TEST(RuleMessageDialog, DoubleClickOnANameWritesTheRecord) {
 // A double-click in the middle of any other cell opens that cell's editor, as a press on its
 // marker does, on a row that was not focused before.
 TEST(RuleMessageDialog, DoubleClickOnAnotherCellOpensItsEditor) {
-    const Site s = Site::Make();
-    RfDialog d(s.readerA);
+    CCache store;
+    const Site s = Site::Make(store);
+    RfDialog d(store, s.readerA);
     d.Show();
-    d.Add(MakeRule(s.readerA, {{"Name", "Button"}, {"Event", "1"}}));
-    d.Add(MakeRule(s.readerA, {{"Name", "Other"}, {"Event", "1"}}));
+    d.Add(MakeRule(store, s.readerA, {{"Name", "Button"}, {"Event", "1"}}));
+    d.Add(MakeRule(store, s.readerA, {{"Name", "Other"}, {"Event", "1"}}));
     d.table->SelectAndFocusRow(0);
     const CCellRect cell = d.table->GetCellRect(1, Rules::kEventColumn);
     QTest::mouseDClick(d.Viewport(), Qt::LeftButton, {}, cell.ToQRect().center());

@@ -60,10 +60,11 @@ void PressButton(CListEXIconButton* button, bool ok, ModalRun& run) {
 }
 
 TEST(RuleTableButtons, RowLimitsAndControlIds) {
-    const Site s = Site::Make();
-    EspaDialog espa(s.espa);
+    CCache store;
+    const Site s = Site::Make(store);
+    EspaDialog espa(store, s.espa);
     for (int i = 0; i < 500; ++i)
-        ASSERT_EQ(espa.Add(MakeRule(s.espa, {{"Name", "R"}, {"Event", "1"}}, true)), i);
+        ASSERT_EQ(espa.Add(MakeRule(store, s.espa, {{"Name", "R"}, {"Event", "1"}}, true)), i);
     EXPECT_TRUE(espa.Boxes().empty());
     std::vector<int> ids;
     for (int row : {0, 1})
@@ -71,9 +72,10 @@ TEST(RuleTableButtons, RowLimitsAndControlIds) {
             ids.push_back(espa.Button(row, column)->ControlId());
     EXPECT_EQ(ids, (std::vector<int>{1001, 1002, 1003, 1004, 1005, 1006}));
 
-    RfDialog rf(s.readerA);
-    for (int i = 0; i < 32; ++i) ASSERT_EQ(rf.Add(MakeRule(s.readerA, {{"Name", "R"}, {"Event", "1"}})), i);
-    EXPECT_EQ(rf.Add(MakeRule(s.readerA, {{"Name", "R33"}})), -1);
+    RfDialog rf(store, s.readerA);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ(rf.Add(MakeRule(store, s.readerA, {{"Name", "R"}, {"Event", "1"}})), i);
+    EXPECT_EQ(rf.Add(MakeRule(store, s.readerA, {{"Name", "R33"}})), -1);
     EXPECT_EQ(rf.Boxes(), (std::vector<std::string>{"Exceeded items maximum limit"}));
     EXPECT_EQ(rf.Button(0, kBadgesColumn)->ControlId(), 1000);
     EXPECT_EQ(rf.Button(0, kTimeFrameColumn)->ControlId(), 1001);
@@ -81,7 +83,8 @@ TEST(RuleTableButtons, RowLimitsAndControlIds) {
 }
 
 TEST(RuleTableButtons, WhatAUserMayPressAfterALoad) {
-    const Site s = Site::Make();
+    CCache store;
+    const Site s = Site::Make(store);
     struct Rule {
         const char* event;
         const char* data;
@@ -92,7 +95,7 @@ TEST(RuleTableButtons, WhatAUserMayPressAfterALoad) {
                           {"12", "", false}, {"13", "", true}};
     auto check = [&](auto& d, uint32_t master, bool espa) {
         for (const Rule& r : rules)
-            d.Add(MakeRule(master, {{"Name", "R"}, {"Event", r.event}, {"EventData", r.data}}, espa));
+            d.Add(MakeRule(store, master, {{"Name", "R"}, {"Event", r.event}, {"EventData", r.data}}, espa));
         for (int pass = 0; pass < 2; ++pass) {
             const bool admin = pass == 1;
             SCOPED_TRACE(admin ? "Admin" : "User");
@@ -109,22 +112,23 @@ TEST(RuleTableButtons, WhatAUserMayPressAfterALoad) {
             }
         }
     };
-    RfDialog rf(s.readerA, "User");
+    RfDialog rf(store, s.readerA, "User");
     check(rf, s.readerA, false);
-    EspaDialog espa(s.espa, "User");
+    EspaDialog espa(store, s.espa, "User");
     check(espa, s.espa, true);
 }
 
 TEST(RuleTableButtons, ToolTipOfTheName) {
-    const Site s = Site::Make();
+    CCache store;
+    const Site s = Site::Make(store);
     const Fields message = {{"Name", "Front"}, {"Event", "1"}, {"DisplayMsg", "Hello, you"}};
-    RfDialog rf(s.readerA);
-    rf.Add(MakeRule(s.readerA, message));
-    rf.Add(MakeRule(s.readerA, {{"Name", "Back"}, {"Event", "1"}}));
+    RfDialog rf(store, s.readerA);
+    rf.Add(MakeRule(store, s.readerA, message));
+    rf.Add(MakeRule(store, s.readerA, {{"Name", "Back"}, {"Event", "1"}}));
     EXPECT_EQ(rf.table->GetCellToolTipText(0, kNameColumn).toStdString(), "Rule Message: Hello, you");
     EXPECT_EQ(rf.table->GetCellToolTipText(1, kNameColumn).toStdString(), "Rule Message: Empty");
-    EspaDialog espa(s.espa);
-    espa.Add(MakeRule(s.espa, message, true));
+    EspaDialog espa(store, s.espa);
+    espa.Add(MakeRule(store, s.espa, message, true));
     EXPECT_EQ(espa.table->GetCellToolTipText(0, kNameColumn).toStdString(), "Front");
     for (int column : {kNameColumn, kDeviceColumn, kTimeFrameColumn})
         EXPECT_TRUE(espa.table->HasCellToolTip(column)) << column;
@@ -132,21 +136,23 @@ TEST(RuleTableButtons, ToolTipOfTheName) {
 }
 
 TEST(RuleTableButtons, BadgeAndPagerChoosersWriteOnOkOnly) {
-    const Site s = Site::Make();
+    CCache store;
+    const Site s = Site::Make(store);
     testsupport::CScriptedChoosers choosers;
-    const uint32_t pager = Make("Ravik ESPA Pager", {{"Name", "P1"}});
-    const uint32_t pagerGroup = Make("Group", {{"Name", "Pagers"}, {"MembersPID", "Ravik ESPA Pager"}});
-    const uint32_t rule = MakeRule(s.espa,
+    const uint32_t pager = Make(store, "Ravik ESPA Pager", {{"Name", "P1"}});
+    const uint32_t pagerGroup =
+        Make(store, "Group", {{"Name", "Pagers"}, {"MembersPID", "Ravik ESPA Pager"}});
+    const uint32_t rule = MakeRule(store, s.espa,
                                    {{"Name", "Call"},
                                     {"Event", "1"},
                                     {"EventData", "1"},
                                     {"Objects", std::to_string(s.allBadges)},
                                     {"EspaPagers", std::to_string(pager)}},
                                    true);
-    EspaDialog d(s.espa);
+    EspaDialog d(store, s.espa, "Admin", kTableSize, choosers.Factory());
     d.Show();
     d.Add(rule);
-    d.Add(MakeRule(s.espa, {{"Name", "Other"}, {"Event", "1"}}, true));
+    d.Add(MakeRule(store, s.espa, {{"Name", "Other"}, {"Event", "1"}}, true));
     struct Case {
         int column;
         testsupport::ChooserJournal* journal;
@@ -179,13 +185,13 @@ TEST(RuleTableButtons, BadgeAndPagerChoosersWriteOnOkOnly) {
         EXPECT_EQ(cancelled.caption, c.caption);
         EXPECT_TRUE(c.journal->choosing);
         EXPECT_EQ(Ids(c.journal->given), c.before);
-        EXPECT_EQ(Field(rule, c.key), c.before);
+        EXPECT_EQ(Field(store, rule, c.key), c.before);
         // The row of the button is selected afterwards.
         EXPECT_TRUE(d.table->IsRowFocused(0));
         ModalRun accepted;
         PressButton(d.Button(0, c.column), true, accepted);
         EXPECT_TRUE(accepted.opened);
-        EXPECT_EQ(Field(rule, c.key), Ids(c.answer));
+        EXPECT_EQ(Field(store, rule, c.key), Ids(c.answer));
     }
     // Every user chooses pagers; only "Admin" badges.
     d.table->SetLoginUser("User");
@@ -193,20 +199,21 @@ TEST(RuleTableButtons, BadgeAndPagerChoosersWriteOnOkOnly) {
     ModalRun byUser;
     PressButton(d.Button(0, kPagersColumn), true, byUser);
     EXPECT_TRUE(byUser.opened);
-    EXPECT_EQ(Field(rule, "EspaPagers"), std::to_string(pager));
+    EXPECT_EQ(Field(store, rule, "EspaPagers"), std::to_string(pager));
     const int badgeChoosers = choosers.badges.made;
     d.table->OnCellButton(0, kBadgesColumn);  // as F2 on the disabled button
     EXPECT_EQ(choosers.badges.made, badgeChoosers);
 }
 
 TEST(RuleTableButtons, HeardBadgesReachOnlyAnOpenBadgeChooser) {
-    const Site s = Site::Make();
+    CCache store;
+    const Site s = Site::Make(store);
     testsupport::CScriptedChoosers choosers;
-    RfDialog rf(s.readerA);
-    EspaDialog espa(s.espa);
+    RfDialog rf(store, s.readerA, "Admin", kTableSize, choosers.Factory());
+    EspaDialog espa(store, s.espa, "Admin", kTableSize, choosers.Factory());
     rf.Show();
-    rf.Add(MakeRule(s.readerA, {{"Name", "R"}, {"Event", "1"}}));
-    espa.Add(MakeRule(s.espa, {{"Name", "E"}, {"Event", "1"}}, true));
+    rf.Add(MakeRule(store, s.readerA, {{"Name", "R"}, {"Event", "1"}}));
+    espa.Add(MakeRule(store, s.espa, {{"Name", "E"}, {"Event", "1"}}, true));
     RavikNG::BadgeEvent heard;
     heard.badgeId = 0x101;
     heard.reader = s.readerA;
@@ -231,14 +238,15 @@ TEST(RuleTableButtons, HeardBadgesReachOnlyAnOpenBadgeChooser) {
 }
 
 TEST(RuleTableButtons, NoChooserOpensWithoutAListToStartFrom) {
-    const Site s = Site::Make();
+    CCache store;
+    const Site s = Site::Make(store);
     const uint32_t rule =
-        MakeRule(s.espa, {{"Name", "E"}, {"Event", "1"}, {"Objects", "5"}, {"EspaPagers", "6"}}, true);
-    EspaDialog d(s.espa);
+        MakeRule(store, s.espa, {{"Name", "E"}, {"Event", "1"}, {"Objects", "5"}, {"EspaPagers", "6"}}, true);
+    EspaDialog d(store, s.espa);
     d.Show();
     d.Add(rule);
     LogLines log;
-    // A press with no chooser registered: nothing opens, one log line.
+    // A press with no chooser to make: nothing opens, one log line.
     ModalRun none;
     IfModal([&none](QWidget* modal) {
         none.opened = true;
@@ -253,6 +261,9 @@ TEST(RuleTableButtons, NoChooserOpensWithoutAListToStartFrom) {
     testsupport::CScriptedChoosers choosers;
     choosers.badges.answer = {s.badge};
     choosers.pagers.answer = {1};
+    EspaDialog chosen(store, s.espa, "Admin", kTableSize, choosers.Factory());
+    chosen.Show();
+    chosen.Add(rule);
     std::atomic<bool> held{false}, release{false};
     std::thread holder([&] {
         CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
@@ -266,14 +277,14 @@ TEST(RuleTableButtons, NoChooserOpensWithoutAListToStartFrom) {
             run.opened = true;
             static_cast<QDialog*>(modal)->accept();
         });
-        QTest::mouseClick(d.Button(0, column), Qt::LeftButton);
+        QTest::mouseClick(chosen.Button(0, column), Qt::LeftButton);
         Settle();
         EXPECT_FALSE(run.opened) << column;
     }
     release = true;
     holder.join();
-    EXPECT_EQ(Field(rule, "Objects"), "5");
-    EXPECT_EQ(Field(rule, "EspaPagers"), "6");
+    EXPECT_EQ(Field(store, rule, "Objects"), "5");
+    EXPECT_EQ(Field(store, rule, "EspaPagers"), "6");
     EXPECT_EQ(log.Count("chooser stays closed"), 2u);
 }
 
@@ -281,13 +292,14 @@ TEST(RuleTableButtons, NoChooserOpensWithoutAListToStartFrom) {
 // frames at once, Cancel nothing, and a page that could not read the rule's list hands back
 // nothing to write.
 TEST(RuleTableButtons, TimeFramesAreChosenOnTheTimeManagementPage) {
-    const Site s = Site::Make();
+    CCache store;
+    const Site s = Site::Make(store);
     const uint32_t night = Make(
-        "LPTimeZone",
+        store, "LPTimeZone",
         {{"Name", "Night"}, {"TimeStart", "0"}, {"TimeEnd", "3600"}, {"Days", "127"}, {"Holidays", "0"}});
     const uint32_t rule =
-        MakeRule(s.readerA, {{"Name", "R"}, {"Event", "1"}, {"TimeZone", std::to_string(night)}});
-    RfDialog d(s.readerA);
+        MakeRule(store, s.readerA, {{"Name", "R"}, {"Event", "1"}, {"TimeZone", std::to_string(night)}});
+    RfDialog d(store, s.readerA);
     d.Show();
     d.Add(rule);
     struct Case {
@@ -337,7 +349,7 @@ TEST(RuleTableButtons, TimeFramesAreChosenOnTheTimeManagementPage) {
         if (!c.lockHeld) {
             EXPECT_EQ(preselected, (std::vector<bool>{false, true}));
         }
-        EXPECT_EQ(Field(rule, "TimeZone"), c.stored);
+        EXPECT_EQ(Field(store, rule, "TimeZone"), c.stored);
     }
 }
 

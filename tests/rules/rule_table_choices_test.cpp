@@ -27,8 +27,9 @@ void SetClientWidth(D& d, int clientWidth) {
 }
 
 TEST(RuleTableChoices, ColumnWidthsFollowTheClientWidth) {
-    Site::Make();
-    RfDialog rf(0);
+    CCache store;
+    Site::Make(store);
+    RfDialog rf(store, 0);
     rf.Show();
     SetClientWidth(rf, 600);
     std::vector<int> widths;
@@ -36,7 +37,7 @@ TEST(RuleTableChoices, ColumnWidthsFollowTheClientWidth) {
         widths.push_back(rf.table->columnWidth(column));
     EXPECT_EQ(widths, (std::vector<int>{100, 100, 130, 170, 60, 40}));
 
-    EspaDialog espa(0);
+    EspaDialog espa(store, 0);
     espa.Show();
     SetClientWidth(espa, 700);
     widths.clear();
@@ -51,7 +52,8 @@ TEST(RuleTableChoices, ColumnWidthsFollowTheClientWidth) {
 }
 
 TEST(RuleTableChoices, DeviceChoicesOfEveryEventAndDataValue) {
-    const Site s = Site::Make();
+    CCache store;
+    const Site s = Site::Make(store);
     const std::string any = "<Any Device>,";
     const std::string aAll = "Slave A,IR A,RDU A,Prox A,Wiegand A,IO A,LFM A,LFS A";
     struct Case {
@@ -83,37 +85,37 @@ TEST(RuleTableChoices, DeviceChoicesOfEveryEventAndDataValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("event " + std::to_string(c.event) + " data " + std::to_string(c.data));
-        EXPECT_EQ(Names(Rules::DeviceChoices(g_Cache, TableKind::Rf, s.readerA, c.event, c.data)), c.rf);
-        EXPECT_EQ(Names(Rules::DeviceChoices(g_Cache, TableKind::Espa, s.espa, c.event, c.data)), c.espa);
+        EXPECT_EQ(Names(Rules::DeviceChoices(store, TableKind::Rf, s.readerA, c.event, c.data)), c.rf);
+        EXPECT_EQ(Names(Rules::DeviceChoices(store, TableKind::Espa, s.espa, c.event, c.data)), c.espa);
     }
     // Each entry carries its record; "<Any Device>" stands for any device.
-    const auto button = Rules::DeviceChoices(g_Cache, TableKind::Espa, s.espa, 1, 0);
+    const auto button = Rules::DeviceChoices(store, TableKind::Espa, s.espa, 1, 0);
     std::vector<uint32_t> ids;
     for (const auto& choice : button) ids.push_back(choice.id);
     EXPECT_EQ(ids, (std::vector<uint32_t>{Rules::kAnyDevice, s.readerA, s.slaveA, s.irA, s.rduA, s.readerB,
                                           s.irB}));
     // Without a master there is no device to offer.
     for (TableKind kind : {TableKind::Rf, TableKind::Espa}) {
-        EXPECT_EQ(Names(Rules::DeviceChoices(g_Cache, kind, 0, 1, 0)), "<Any Device>");
-        EXPECT_EQ(Names(Rules::DeviceChoices(g_Cache, kind, 0, 3, 0)), "");
+        EXPECT_EQ(Names(Rules::DeviceChoices(store, kind, 0, 1, 0)), "<Any Device>");
+        EXPECT_EQ(Names(Rules::DeviceChoices(store, kind, 0, 3, 0)), "");
     }
 }
 
 TEST(RuleTableChoices, EspaChoicesFollowTheStoreOrderOfTheMasters) {
+    CCache store;
     // The smallest store: A with an RF slave S1, B with an IR reader S2.
-    testsupport::EmptyGlobalStore();
-    g_Cache.CreateRecord("System");
-    const uint32_t a = Make("Ravik RF RDR", {{"Name", "A"}});
-    const uint32_t b = Make("Ravik RF RDR", {{"Name", "B"}});
-    Make("Ravik IR RDR", {{"Name", "S2"}, {"MasterId", std::to_string(b)}});
-    Make("Ravik RF Slave", {{"Name", "S1"}, {"MasterId", std::to_string(a)}});
-    const uint32_t espa = Make("Ravik ESPA", {{"Name", "E"}});
-    EXPECT_EQ(Names(Rules::DeviceChoices(g_Cache, TableKind::Espa, espa, 1, 1)), "<Any Device>,A,S1,B,S2");
+    store.CreateRecord("System");
+    const uint32_t a = Make(store, "Ravik RF RDR", {{"Name", "A"}});
+    const uint32_t b = Make(store, "Ravik RF RDR", {{"Name", "B"}});
+    Make(store, "Ravik IR RDR", {{"Name", "S2"}, {"MasterId", std::to_string(b)}});
+    Make(store, "Ravik RF Slave", {{"Name", "S1"}, {"MasterId", std::to_string(a)}});
+    const uint32_t espa = Make(store, "Ravik ESPA", {{"Name", "E"}});
+    EXPECT_EQ(Names(Rules::DeviceChoices(store, TableKind::Espa, espa, 1, 1)), "<Any Device>,A,S1,B,S2");
     // No RF-reader master: "<Any Device>" alone, and no LF device either.
-    g_Cache.DeleteObject(a);
-    g_Cache.DeleteObject(b);
-    EXPECT_EQ(Names(Rules::DeviceChoices(g_Cache, TableKind::Espa, espa, 1, 1)), "<Any Device>");
-    EXPECT_EQ(Names(Rules::DeviceChoices(g_Cache, TableKind::Espa, espa, 3, 0)), "");
+    store.DeleteObject(a);
+    store.DeleteObject(b);
+    EXPECT_EQ(Names(Rules::DeviceChoices(store, TableKind::Espa, espa, 1, 1)), "<Any Device>");
+    EXPECT_EQ(Names(Rules::DeviceChoices(store, TableKind::Espa, espa, 3, 0)), "");
 }
 
 // A stored code beyond the range of int is held at the limit, never wrapped onto a real event.
@@ -128,12 +130,13 @@ TEST(RuleTableChoices, StoredCodesReadAsA32BitAtoi) {
 // A press on a Device cell with nothing to offer shows 147 and opens no list; the table's
 // choices of a cell are those of its event and data value.
 TEST(RuleTableChoices, EmptyChoiceListShowsItsMessage) {
-    const Site s = Site::Make();
-    EspaDialog d(s.espa);
+    CCache store;
+    const Site s = Site::Make(store);
+    EspaDialog d(store, s.espa);
     d.Show();
-    d.Add(MakeRule(s.espa, {{"Name", "Watchdog"}, {"Event", "11"}, {"EventData", "1"}}, true));
-    d.Add(MakeRule(s.espa, {{"Name", "Lost"}, {"Event", "9"}}, true));
-    d.Add(MakeRule(s.espa, {{"Name", "Prox"}, {"Event", "5"}, {"EventData", "0"}}, true));
+    d.Add(MakeRule(store, s.espa, {{"Name", "Watchdog"}, {"Event", "11"}, {"EventData", "1"}}, true));
+    d.Add(MakeRule(store, s.espa, {{"Name", "Lost"}, {"Event", "9"}}, true));
+    d.Add(MakeRule(store, s.espa, {{"Name", "Prox"}, {"Event", "5"}, {"EventData", "0"}}, true));
     for (int row : {0, 1}) {
         for (int column : {Rules::kDataColumn, Rules::kDeviceColumn}) {
             if (row == 0 && column == Rules::kDataColumn) continue;  // Watchdog has data values

@@ -29,11 +29,12 @@ void CloseEditor(CListCtrlEx& table) {
 }
 
 TEST(RuleTableEdit, OnlyAPressInTheMarkerOfAFocusedRowOpensAnEditor) {
-    const Site s = Site::Make();
-    RfDialog d(s.readerA);
+    CCache store;
+    const Site s = Site::Make(store);
+    RfDialog d(store, s.readerA);
     d.Show();
-    d.Add(MakeRule(s.readerA, {{"Name", "One"}, {"Event", "1"}, {"EventData", "1"}}));
-    d.Add(MakeRule(s.readerA, {{"Name", "Two"}, {"Event", "1"}, {"EventData", "0"}}));
+    d.Add(MakeRule(store, s.readerA, {{"Name", "One"}, {"Event", "1"}, {"EventData", "1"}}));
+    d.Add(MakeRule(store, s.readerA, {{"Name", "Two"}, {"Event", "1"}, {"EventData", "0"}}));
     auto press = [&](int row, int column, int dx, int dy) {
         const CCellRect cell = d.table->GetCellRect(row, column);
         QTest::mouseClick(d.Viewport(), Qt::LeftButton, {}, QPoint(cell.right + dx, cell.top + dy));
@@ -76,17 +77,19 @@ TEST(RuleTableEdit, OnlyAPressInTheMarkerOfAFocusedRowOpensAnEditor) {
 }
 
 TEST(RuleTableEdit, EndOfAnEventOrDataEdit) {
-    const Site s = Site::Make();
-    RfDialog d(s.readerA);
+    CCache store;
+    const Site s = Site::Make(store);
+    RfDialog d(store, s.readerA);
     d.Show();
-    const uint32_t first = MakeRule(s.readerA, {{"Name", "First"}, {"Event", "6"}});
-    const uint32_t button = MakeRule(s.readerA, {{"Name", "Button"},
-                                                 {"Event", "1"},
-                                                 {"EventData", "1"},
-                                                 {"Devices", std::to_string(s.slaveA)},
-                                                 {"DisplayMsg", "Hello"}});
-    const uint32_t trouble =
-        MakeRule(s.readerA, {{"Name", "Trouble"}, {"Event", "8"}, {"EventData", "1"}, {"Devices", "0"}});
+    const uint32_t first = MakeRule(store, s.readerA, {{"Name", "First"}, {"Event", "6"}});
+    const uint32_t button = MakeRule(store, s.readerA,
+                                     {{"Name", "Button"},
+                                      {"Event", "1"},
+                                      {"EventData", "1"},
+                                      {"Devices", std::to_string(s.slaveA)},
+                                      {"DisplayMsg", "Hello"}});
+    const uint32_t trouble = MakeRule(
+        store, s.readerA, {{"Name", "Trouble"}, {"Event", "8"}, {"EventData", "1"}, {"Devices", "0"}});
     d.Add(first);
     d.Add(button);
     d.Add(trouble);
@@ -101,7 +104,7 @@ TEST(RuleTableEdit, EndOfAnEventOrDataEdit) {
         d.EndEdit(row, kEventColumn, "Button1", 1);
         EXPECT_EQ(d.Row(row).data, "1");
         EXPECT_EQ(d.Text(row, kDeviceColumn), "Slave A");
-        EXPECT_EQ(Field(button, "DisplayMsg"), "Hello");
+        EXPECT_EQ(Field(store, button, "DisplayMsg"), "Hello");
         if (pass == 0) {
             ASSERT_TRUE(d.table->DeleteItem(0));
         }
@@ -114,7 +117,7 @@ TEST(RuleTableEdit, EndOfAnEventOrDataEdit) {
     EXPECT_EQ(d.Row(0).data, "");
     EXPECT_EQ(d.Text(0, kDeviceColumn), "");
     EXPECT_TRUE(d.Row(0).devices.empty());
-    EXPECT_EQ(Field(button, "DisplayMsg"), "");
+    EXPECT_EQ(Field(store, button, "DisplayMsg"), "");
     EXPECT_FALSE(d.Button(0, kBadgesColumn)->isEnabled());
     d.EndEdit(0, kEventColumn, "Motion", 4);
     d.EndEdit(0, kDataColumn, "In Motion", 1);
@@ -135,12 +138,13 @@ TEST(RuleTableEdit, EndOfAnEventOrDataEdit) {
 }
 
 TEST(RuleTableEdit, NameEditAsksAboutATakenNameAndStoresAtOnce) {
-    const Site s = Site::Make();
-    RfDialog d(s.readerA);
+    CCache store;
+    const Site s = Site::Make(store);
+    RfDialog d(store, s.readerA);
     d.Show();
-    const uint32_t one = MakeRule(s.readerA, {{"Name", "One"}, {"Event", "1"}});
+    const uint32_t one = MakeRule(store, s.readerA, {{"Name", "One"}, {"Event", "1"}});
     d.Add(one);
-    d.Add(MakeRule(s.readerA, {{"Name", "Two"}, {"Event", "1"}}));
+    d.Add(MakeRule(store, s.readerA, {{"Name", "Two"}, {"Event", "1"}}));
 
     // The editor opens on the second press of the name's marker and ends with Enter.
     d.table->SelectAndFocusRow(0);
@@ -160,7 +164,7 @@ TEST(RuleTableEdit, NameEditAsksAboutATakenNameAndStoresAtOnce) {
               (std::vector<std::string>{
                   "The Trigger with name 'Two' already exist.\nAre you sure you want to continue?"}));
     EXPECT_EQ(d.Text(0, kNameColumn), "One");
-    EXPECT_EQ(Field(one, "Name"), "One");
+    EXPECT_EQ(Field(store, one, "Name"), "One");
     EXPECT_TRUE(d.pageMessages.empty());
 
     d.prompter.QueueAnswer(Controls::IDYES);
@@ -171,14 +175,14 @@ TEST(RuleTableEdit, NameEditAsksAboutATakenNameAndStoresAtOnce) {
     Settle();
     EXPECT_EQ(d.Boxes().size(), 1u);
     EXPECT_EQ(d.Text(0, kNameColumn), "Two");
-    EXPECT_EQ(Field(one, "Name"), "Two");
+    EXPECT_EQ(Field(store, one, "Name"), "Two");
     EXPECT_EQ(d.pageMessages, (std::vector<std::string>{"edited " + std::to_string(one), "reload"}));
 
     // The store keeps ESPA rule names unique: the row shows the name its record keeps.
-    EspaDialog espa(s.espa);
+    EspaDialog espa(store, s.espa);
     espa.Show();
-    espa.Add(MakeRule(s.espa, {{"Name", "Same"}, {"Event", "1"}}, true));
-    const uint32_t other = MakeRule(s.espa, {{"Name", "Other"}, {"Event", "1"}}, true);
+    espa.Add(MakeRule(store, s.espa, {{"Name", "Same"}, {"Event", "1"}}, true));
+    const uint32_t other = MakeRule(store, s.espa, {{"Name", "Other"}, {"Event", "1"}}, true);
     espa.Add(other);
     espa.prompter.QueueAnswer(Controls::IDYES);
     espa.table->ArmLabelEdit(true);
@@ -187,20 +191,21 @@ TEST(RuleTableEdit, NameEditAsksAboutATakenNameAndStoresAtOnce) {
     espaEditor->setText("Same");
     QTest::keyClick(espaEditor, Qt::Key_Return);
     Settle();
-    EXPECT_EQ(Field(other, "Name").rfind("Same_", 0), 0u);
-    EXPECT_EQ(espa.Text(1, kNameColumn), Field(other, "Name"));
+    EXPECT_EQ(Field(store, other, "Name").rfind("Same_", 0), 0u);
+    EXPECT_EQ(espa.Text(1, kNameColumn), Field(store, other, "Name"));
 }
 
 TEST(RuleTableEdit, DevicesAreKnownByRecordNotByName) {
-    const Site s = Site::Make();
+    CCache store;
+    const Site s = Site::Make(store);
     // Two devices of different types share a name; another name holds the list separator.
-    g_Cache.SetString(s.slaveA, "Name", "Door");
-    g_Cache.SetString(s.irA, "Name", "Door");
-    g_Cache.SetString(s.proxA, "Name", "A,B");
-    RfDialog d(s.readerA);
+    store.SetString(s.slaveA, "Name", "Door");
+    store.SetString(s.irA, "Name", "Door");
+    store.SetString(s.proxA, "Name", "A,B");
+    RfDialog d(store, s.readerA);
     d.Show();
     d.Add(MakeRule(
-        s.readerA,
+        store, s.readerA,
         {{"Name", "Voltage"}, {"Event", "8"}, {"EventData", "3"}, {"Devices", std::to_string(s.irA)}}));
     EXPECT_EQ(d.Text(0, kDeviceColumn), "Door");
 
@@ -234,11 +239,12 @@ TEST(RuleTableEdit, DevicesAreKnownByRecordNotByName) {
 
 // Every editor and button of a row is reached from the keyboard: F2 acts on the current cell.
 TEST(RuleTableEdit, F2OpensTheEditorOrPressesTheButtonOfTheCurrentCell) {
-    const Site s = Site::Make();
+    CCache store;
+    const Site s = Site::Make(store);
     testsupport::CScriptedChoosers choosers;
-    RfDialog d(s.readerA);
+    RfDialog d(store, s.readerA, "Admin", kTableSize, choosers.Factory());
     d.Show();
-    d.Add(MakeRule(s.readerA, {{"Name", "One"}, {"Event", "1"}, {"EventData", "1"}}));
+    d.Add(MakeRule(store, s.readerA, {{"Name", "One"}, {"Event", "1"}, {"EventData", "1"}}));
     d.table->setFocus();
     d.table->setCurrentCell(0, kDeviceColumn);
     QTest::keyClick(d.table, Qt::Key_F2);
@@ -259,15 +265,17 @@ TEST(RuleTableEdit, F2OpensTheEditorOrPressesTheButtonOfTheCurrentCell) {
 // The Device cell of an input rule opens the inputs dialog: OK puts its value text and display
 // into the cell, Cancel leaves them.
 TEST(RuleTableEdit, InputRuleChoosesItsInputsInTheirDialog) {
-    const Site s = Site::Make();
-    g_Cache.SetString(s.ioA, "InputEnable", "1");
-    g_Cache.SetString(s.ioA, "Inputs", "2");
-    g_Cache.SetString(s.ioA, "InputName_1", "Front");
-    g_Cache.SetString(s.ioA, "InputName_2", "Back");
-    RfDialog d(s.readerA);
+    CCache store;
+    const Site s = Site::Make(store);
+    store.SetString(s.ioA, "InputEnable", "1");
+    store.SetString(s.ioA, "Inputs", "2");
+    store.SetString(s.ioA, "InputName_1", "Front");
+    store.SetString(s.ioA, "InputName_2", "Back");
+    RfDialog d(store, s.readerA);
     d.Show();
     const std::string any = "0 32";
-    d.Add(MakeRule(s.readerA, {{"Name", "In"}, {"Event", "7"}, {"EventData", "0"}, {"InputDevices", any}}));
+    d.Add(MakeRule(store, s.readerA,
+                   {{"Name", "In"}, {"Event", "7"}, {"EventData", "0"}, {"InputDevices", any}}));
     for (bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         std::vector<std::string> rows;

@@ -49,6 +49,7 @@ std::vector<std::string> WaitActivations(const nettest::CSimulator& sim, size_t 
 
 TEST(RuleTableOutputs, TestAndResetReachTheDevices) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
+        CCache store;
         nettest::CNetns& dev = net.AddNamespace();
         ASSERT_TRUE(net.AddVeth({net.Home(), "eth0", "10.1.0.1/24", ""}, {dev, "eth0", "10.1.0.2/24", ""}));
         nettest::CSimulator sim;
@@ -57,35 +58,36 @@ TEST(RuleTableOutputs, TestAndResetReachTheDevices) {
                                        kSlaveNeuron + R"(", "type": "Ravik RF Slave"}, {"id": ")" +
                                        kIoNeuron + R"(", "type": "Ravik I/O Unit"}]}]})"));
 
-        testsupport::EmptyGlobalStore();
-        g_Cache.CreateRecord("System");
-        g_Cache.SetString(1, "CurrentUser", "User");  // every user may test outputs
-        const uint32_t master = Make("Ravik RF RDR", {{"Name", "Master"},
-                                                      {"Neuron", "001122334455"},
-                                                      {"IpAdress", "10.1.0.2"},
-                                                      {"Subnet", "255.255.255.0"}});
+        store.CreateRecord("System");
+        store.SetString(1, "CurrentUser", "User");  // every user may test outputs
+        const uint32_t master = Make(store, "Ravik RF RDR",
+                                     {{"Name", "Master"},
+                                      {"Neuron", "001122334455"},
+                                      {"IpAdress", "10.1.0.2"},
+                                      {"Subnet", "255.255.255.0"}});
         const std::string m = std::to_string(master);
         const uint32_t slave =
-            Make("Ravik RF Slave", {{"Name", "Slave"}, {"Neuron", "001122334466"}, {"MasterId", m}});
+            Make(store, "Ravik RF Slave", {{"Name", "Slave"}, {"Neuron", "001122334466"}, {"MasterId", m}});
         const uint32_t io =
-            Make("Ravik I/O Unit", {{"Name", "IO"}, {"Neuron", "001122334477"}, {"MasterId", m}});
-        const uint32_t pair = Make("Group", {{"Name", "Pair"}, {"MembersPID", "Ravik RF RDR"}});
-        g_Cache.AddToGroup(pair, master);
-        g_Cache.AddToGroup(pair, slave);
+            Make(store, "Ravik I/O Unit", {{"Name", "IO"}, {"Neuron", "001122334477"}, {"MasterId", m}});
+        const uint32_t pair = Make(store, "Group", {{"Name", "Pair"}, {"MembersPID", "Ravik RF RDR"}});
+        store.AddToGroup(pair, master);
+        store.AddToGroup(pair, slave);
         auto action = [&](const char* port, const char* code, const char* duration, uint32_t devices) {
-            return std::to_string(Make("LPOutput", {{"Name", "A"},
-                                                    {"Master", m},
-                                                    {"Port", port},
-                                                    {"Action", code},
-                                                    {"Duration", duration},
-                                                    {"Devices", std::to_string(devices)}}));
+            return std::to_string(Make(store, "LPOutput",
+                                       {{"Name", "A"},
+                                        {"Master", m},
+                                        {"Port", port},
+                                        {"Action", code},
+                                        {"Duration", duration},
+                                        {"Devices", std::to_string(devices)}}));
         };
         const std::string relay = action("1", "255", "2.5", pair);  // both rules start it
         const std::string release = action("2", "0", "1", io);      // opens for a test
         const std::string noDuration = action("3", "255", "", io);
         const std::string tooLong = action("4", "255", "5000000", io);
 
-        RfDialog d(master, "User");
+        RfDialog d(store, master, "User");
         testsupport::CNoticeRecorder sink;
         d.manager.SetTiming(managertest::FastTiming());
         d.manager.Start(&sink);
@@ -93,11 +95,12 @@ TEST(RuleTableOutputs, TestAndResetReachTheDevices) {
         std::vector<size_t> seenAtSignal;
         QObject::connect(d.table, &CRuleTableBase::listLabelEdited,
                          [&](uint32_t) { seenAtSignal.push_back(Activations(sim).size()); });
-        const uint32_t first = MakeRule(master, {{"Name", "First"}, {"Outputs", relay}});
-        const uint32_t second = MakeRule(master, {{"Name", "Second"}, {"Outputs", relay + " 0 " + release}});
+        const uint32_t first = MakeRule(store, master, {{"Name", "First"}, {"Outputs", relay}});
+        const uint32_t second =
+            MakeRule(store, master, {{"Name", "Second"}, {"Outputs", relay + " 0 " + release}});
         d.Add(first);
         d.Add(second);
-        d.Add(MakeRule(master, {{"Name", "Third"}, {"Outputs", noDuration + " " + tooLong}}));
+        d.Add(MakeRule(store, master, {{"Name", "Third"}, {"Outputs", noDuration + " " + tooLong}}));
 
         // The third rule's actions send nothing: the first two rules' commands, queued after
         // them, are the first to arrive.

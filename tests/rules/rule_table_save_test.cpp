@@ -33,20 +33,20 @@ std::vector<std::string> NamingTheRule(std::vector<std::string> boxes, const std
 // Runs each case on a fresh rule of the table's master, once with ask = 1 and once with ask = 0.
 // A stored row writes its master; a refused one leaves the record's "Master" as it was.
 template <class D>
-void RunSaveCases(D& d, uint32_t master, const std::vector<SaveCase>& cases, bool espa) {
+void RunSaveCases(CCache& store, D& d, uint32_t master, const std::vector<SaveCase>& cases, bool espa) {
     for (const SaveCase& c : cases) {
         for (bool ask : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (ask ? " ask 1" : " ask 0"));
             Fields fields = c.fields;
             fields.push_back({"Master", "0"});
-            const uint32_t rule = MakeRule(master, fields, espa);
+            const uint32_t rule = MakeRule(store, master, fields, espa);
             const int row = d.Add(rule);
             if (ask)
                 for (int answer : c.answers) d.prompter.QueueAnswer(answer);
             const int result = d.Save(row, ask);
             EXPECT_EQ(result, ask ? c.result : c.result0);
-            EXPECT_EQ(d.Boxes(), NamingTheRule(ask ? c.boxes : c.boxes0, Field(rule, "Name")));
-            EXPECT_EQ(Field(rule, "Master"), result ? std::to_string(master) : "0");
+            EXPECT_EQ(d.Boxes(), NamingTheRule(ask ? c.boxes : c.boxes0, Field(store, rule, "Name")));
+            EXPECT_EQ(Field(store, rule, "Master"), result ? std::to_string(master) : "0");
             d.table->DeleteItem(row);
         }
     }
@@ -55,10 +55,10 @@ void RunSaveCases(D& d, uint32_t master, const std::vector<SaveCase>& cases, boo
 class RuleTableSave : public testing::Test {
 protected:
     void SetUp() override {
-        s = Site::Make();
-        display1 = Make("LPOutput", {{"Name", "Show"}, {"Port", "254"}});
-        display2 = Make("LPOutput", {{"Name", "Show too"}, {"Port", "254"}});
-        relay = Make("LPOutput", {{"Name", "Relay"}, {"Port", "1"}});
+        s = Site::Make(store);
+        display1 = Make(store, "LPOutput", {{"Name", "Show"}, {"Port", "254"}});
+        display2 = Make(store, "LPOutput", {{"Name", "Show too"}, {"Port", "254"}});
+        relay = Make(store, "LPOutput", {{"Name", "Relay"}, {"Port", "1"}});
     }
     // A Button1 rule that needs no question.
     Fields Complete(const char* name) const {
@@ -69,6 +69,7 @@ protected:
                 {"Outputs", std::to_string(relay)},
                 {"Objects", std::to_string(s.badge)}};
     }
+    CCache store;
     Site s;
     uint32_t display1 = 0, display2 = 0, relay = 0;
 };
@@ -195,14 +196,14 @@ TEST_F(RuleTableSave, RefusalsAndQuestionsInTheirOrder) {
          {},
          1},
     };
-    RfDialog d(s.readerA);
-    RunSaveCases(d, s.readerA, cases, false);
+    RfDialog d(store, s.readerA);
+    RunSaveCases(store, d, s.readerA, cases, false);
 }
 
 TEST_F(RuleTableSave, TheLfCheckRunsAlsoWithoutQuestionsAfterTheFirstFields) {
-    RfDialog d(s.readerA);
+    RfDialog d(store, s.readerA);
     const uint32_t rule =
-        MakeRule(s.readerA,
+        MakeRule(store, s.readerA,
                  {{"Name", "Door"}, {"Event", "1"}, {"EventData", "1"}, {"Outputs", std::to_string(relay)}});
     const int row = d.Add(rule);
     d.EndEdit(row, kEventColumn, "LF", 3);
@@ -212,29 +213,31 @@ TEST_F(RuleTableSave, TheLfCheckRunsAlsoWithoutQuestionsAfterTheFirstFields) {
         EXPECT_EQ(d.Save(row, ask), 0);
         EXPECT_EQ(d.Boxes(), (std::vector<std::string>{"Fail to save. Choose one LF only\nRule: Door"}));
     }
-    EXPECT_EQ(Field(rule, "Event"), "3");
-    EXPECT_EQ(Field(rule, "EventData"), "0");
+    EXPECT_EQ(Field(store, rule, "Event"), "3");
+    EXPECT_EQ(Field(store, rule, "EventData"), "0");
     d.EndEdit(row, kDeviceColumn, "LF Two", -1, {s.lf2});
     EXPECT_EQ(d.Save(row, false), 1);
-    EXPECT_EQ(Field(rule, "Devices"), std::to_string(s.lf2));
+    EXPECT_EQ(Field(store, rule, "Devices"), std::to_string(s.lf2));
 }
 
 TEST_F(RuleTableSave, RulesThatNameNoBadgesLoseThem) {
-    RfDialog d(s.readerA);
+    RfDialog d(store, s.readerA);
     for (const char* event : {"7", "8", "11", "12", "1"}) {
         for (bool ask : {true, false}) {
             SCOPED_TRACE(std::string(event) + (ask ? " ask 1" : " ask 0"));
             // Asked, the row is refused by a No to the first question, yet its badges go for these
             // events.
-            const uint32_t rule = MakeRule(s.readerA, {{"Name", "N"},
-                                                       {"Event", event},
-                                                       {"EventData", "1"},
-                                                       {"Devices", "4294967295"},
-                                                       {"InputDevices", "0 32"},
-                                                       {"Objects", std::to_string(s.badge)}});
+            const uint32_t rule = MakeRule(store, s.readerA,
+                                           {{"Name", "N"},
+                                            {"Event", event},
+                                            {"EventData", "1"},
+                                            {"Devices", "4294967295"},
+                                            {"InputDevices", "0 32"},
+                                            {"Objects", std::to_string(s.badge)}});
             EXPECT_EQ(d.Save(d.Add(rule), ask), ask ? 0 : 1);
             d.Boxes();
-            EXPECT_EQ(Field(rule, "Objects"), std::string(event) == "1" ? std::to_string(s.badge) : "");
+            EXPECT_EQ(Field(store, rule, "Objects"),
+                      std::string(event) == "1" ? std::to_string(s.badge) : "");
         }
     }
 }
@@ -272,8 +275,8 @@ TEST_F(RuleTableSave, EspaRowsAskNothingAboutActions) {
          {},
          1},
     };
-    EspaDialog d(s.espa);
-    RunSaveCases(d, s.espa, cases, true);
+    EspaDialog d(store, s.espa);
+    RunSaveCases(store, d, s.espa, cases, true);
 }
 
 }  // namespace

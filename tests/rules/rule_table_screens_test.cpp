@@ -15,10 +15,10 @@ namespace {
 
 using testsupport::Screenshot;
 
-std::vector<uint32_t> Rules(const Site& s, uint32_t master, bool espa) {
+std::vector<uint32_t> Rules(CCache& store, const Site& s, uint32_t master, bool espa) {
     const std::string any = "4294967295";
-    g_Cache.SetString(s.ioA, "InputEnable", "1");
-    g_Cache.SetString(s.ioA, "InputName_1", "Front Door");
+    store.SetString(s.ioA, "InputEnable", "1");
+    store.SetString(s.ioA, "InputName_1", "Front Door");
     const Fields rules[] = {
         {{"Name", "Call button"}, {"Event", "1"}, {"EventData", "1"}, {"Devices", any}},
         {{"Name", "Door denied"}, {"Event", "5"}, {"EventData", "2"}, {"Devices", std::to_string(s.proxA)}},
@@ -32,15 +32,16 @@ std::vector<uint32_t> Rules(const Site& s, uint32_t master, bool espa) {
         {{"Name", "Message"}, {"Event", "6"}, {"Devices", std::to_string(s.irA)}},
     };
     std::vector<uint32_t> ids;
-    for (const Fields& fields : rules) ids.push_back(MakeRule(master, fields, espa));
+    for (const Fields& fields : rules) ids.push_back(MakeRule(store, master, fields, espa));
     return ids;
 }
 
 TEST(RuleTableScreens, Tables) {
-    const Site s = Site::Make();
+    CCache store;
+    const Site s = Site::Make(store);
     {
-        RfDialog d(s.readerA, "Admin", QSize(720, 300));
-        for (uint32_t rule : Rules(s, s.readerA, false)) d.Add(rule);
+        RfDialog d(store, s.readerA, "Admin", QSize(720, 300));
+        for (uint32_t rule : Rules(store, s, s.readerA, false)) d.Add(rule);
         d.Show();
         d.table->SelectAndFocusRow(3);
         Settle();
@@ -50,9 +51,9 @@ TEST(RuleTableScreens, Tables) {
         Screenshot(d.dialog.get(), "rules-rf-table-user");
     }
     {
-        EspaDialog d(s.espa, "Admin", QSize(840, 300));
-        const std::vector<uint32_t> rules = Rules(s, s.espa, true);
-        g_Cache.SetString(rules[0], "Devices", std::to_string(s.readerB));
+        EspaDialog d(store, s.espa, "Admin", QSize(840, 300));
+        const std::vector<uint32_t> rules = Rules(store, s, s.espa, true);
+        store.SetString(rules[0], "Devices", std::to_string(s.readerB));
         for (uint32_t rule : rules) d.Add(rule);
         d.Show();
         d.table->SelectAndFocusRow(0);
@@ -62,10 +63,11 @@ TEST(RuleTableScreens, Tables) {
 }
 
 TEST(RuleTableScreens, MessageDialog) {
-    RavikNG::CReaderManager manager{g_Cache};
+    CCache store;
+    RavikNG::CReaderManager manager{store};
     testsupport::CScriptedPrompter prompter;
     for (bool showTime : {false, true}) {
-        CLPRuleTextMessageDlg dialog(PageContext{g_Cache, manager, prompter});
+        CLPRuleTextMessageDlg dialog(PageContext{store, manager, prompter});
         dialog.m_message = "Open the door";
         dialog.m_time = 6;
         dialog.m_showTime = showTime;

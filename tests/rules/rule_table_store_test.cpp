@@ -41,19 +41,21 @@ std::vector<std::string> GroupsOfType(const StoreFile& file, const std::string& 
 }
 
 TEST(RuleTableStore, AnyDeviceStoresAllOnesAndLoadsBack) {
-    const Site s = Site::Make();
-    RfDialog d(s.readerA);
-    const uint32_t chosen = MakeRule(s.readerA, {{"Name", "Chosen"}, {"Event", "2"}, {"EventData", "0"}});
+    CCache store;
+    const Site s = Site::Make(store);
+    RfDialog d(store, s.readerA);
+    const uint32_t chosen =
+        MakeRule(store, s.readerA, {{"Name", "Chosen"}, {"Event", "2"}, {"EventData", "0"}});
     // A rule as the rule copy between masters writes it.
-    const uint32_t copied =
-        MakeRule(s.readerA, {{"Name", "Copied"}, {"Event", "2"}, {"EventData", "0"}, {"Devices", "-1"}});
+    const uint32_t copied = MakeRule(
+        store, s.readerA, {{"Name", "Copied"}, {"Event", "2"}, {"EventData", "0"}, {"Devices", "-1"}});
     d.Add(chosen);
     d.Add(copied);
     d.EndEdit(0, kDeviceColumn, "<Any Device>", -1, {kAnyDevice});
     EXPECT_EQ(d.Text(1, kDeviceColumn), "<Any Device>");
     EXPECT_EQ(d.Save(0, false), 1);
     EXPECT_EQ(d.Save(1, false), 1);
-    const StoreFile file = ReadSavedStore();
+    const StoreFile file = ReadSavedStore(store);
     EXPECT_EQ(Of(file, chosen, "Devices"), "4294967295");
     EXPECT_EQ(Of(file, copied, "Devices"), "4294967295");
     EXPECT_EQ(Of(file, chosen, "InputDevices"), "");
@@ -63,7 +65,8 @@ TEST(RuleTableStore, AnyDeviceStoresAllOnesAndLoadsBack) {
 }
 
 TEST(RuleTableStore, SeveralDevicesShareOneGroupOfTheMastersType) {
-    const Site s = Site::Make();
+    CCache store;
+    const Site s = Site::Make(store);
     struct Case {
         const char* name;
         bool espa;
@@ -78,29 +81,29 @@ TEST(RuleTableStore, SeveralDevicesShareOneGroupOfTheMastersType) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const uint32_t other =
-            Make("Group", {{"Name", std::string("Unused ") + c.name}, {"MembersPID", c.type}});
+            Make(store, "Group", {{"Name", std::string("Unused ") + c.name}, {"MembersPID", c.type}});
         CDWordArray unused{other};
         std::vector<uint32_t> rules;
         auto save = [&](auto& d) {
             for (const char* name : {"First", "Second"}) {
                 const uint32_t rule =
-                    MakeRule(c.master, {{"Name", name}, {"Event", "1"}, {"EventData", "1"}}, c.espa);
+                    MakeRule(store, c.master, {{"Name", name}, {"Event", "1"}, {"EventData", "1"}}, c.espa);
                 const int row = d.Add(rule);
                 d.EndEdit(row, kDeviceColumn, "x", -1, c.devices);
                 EXPECT_EQ(d.Save(row, false, &unused), 1);
                 rules.push_back(rule);
                 // The page lists the new group among those it considers unused.
-                if (rules.size() == 1) unused.push_back(std::stoul(Field(rule, "Devices")));
+                if (rules.size() == 1) unused.push_back(std::stoul(Field(store, rule, "Devices")));
             }
         };
         if (c.espa) {
-            EspaDialog d(c.master);
+            EspaDialog d(store, c.master);
             save(d);
         } else {
-            RfDialog d(c.master);
+            RfDialog d(store, c.master);
             save(d);
         }
-        const StoreFile file = ReadSavedStore();
+        const StoreFile file = ReadSavedStore(store);
         const std::string group = Of(file, rules[0], "Devices");
         // One new group, both rules name it, both devices are its members; reused, it left the
         // page's list of unused groups.
@@ -114,16 +117,17 @@ TEST(RuleTableStore, SeveralDevicesShareOneGroupOfTheMastersType) {
 }
 
 TEST(RuleTableStore, InputRuleShowsAndStoresItsInputs) {
-    const Site s = Site::Make();
-    g_Cache.SetString(s.ioA, "InputEnable", "1");
-    g_Cache.SetString(s.ioA, "InputName_3", "Back Door");
-    g_Cache.SetString(s.rduA, "InputEnable", "0");
+    CCache store;
+    const Site s = Site::Make(store);
+    store.SetString(s.ioA, "InputEnable", "1");
+    store.SetString(s.ioA, "InputName_3", "Back Door");
+    store.SetString(s.rduA, "InputEnable", "0");
     const std::string io = std::to_string(s.ioA);
     const std::string inputs = io + " 2 " + std::to_string(s.rduA) + " 0 " + io + " 32";
     const uint32_t rule = MakeRule(
-        s.readerA,
+        store, s.readerA,
         {{"Name", "Door"}, {"Event", "7"}, {"EventData", "0"}, {"InputDevices", inputs}, {"Devices", "9"}});
-    RfDialog d(s.readerA);
+    RfDialog d(store, s.readerA);
     const int row = d.Add(rule);
     // The disabled device's input is left out of the display, not out of the stored text.
     EXPECT_EQ(d.Text(row, kDeviceColumn), "IO A:Back Door,<Any Device>:<Unknown Input>");
@@ -132,31 +136,32 @@ TEST(RuleTableStore, InputRuleShowsAndStoresItsInputs) {
     d.EndEdit(row, kDataColumn, "Close", 1);
     EXPECT_EQ(d.Text(row, kDeviceColumn), "IO A:Back Door,<Any Device>:<Unknown Input>");
     EXPECT_EQ(d.Save(row, false), 1);
-    const StoreFile file = ReadSavedStore();
+    const StoreFile file = ReadSavedStore(store);
     EXPECT_EQ(Of(file, rule, "InputDevices"), inputs);
     EXPECT_EQ(Of(file, rule, "Devices"), "0");
     EXPECT_EQ(Of(file, rule, "EventData"), "1");
 }
 
 TEST(RuleTableStore, EachDeviceStoresTheRecordChosenWhateverItsName) {
-    const Site s = Site::Make();
-    g_Cache.SetString(s.slaveA, "Name", "Door");
-    g_Cache.SetString(s.irA, "Name", "Door");
-    g_Cache.SetString(s.proxA, "Name", "A,B");
-    RfDialog d(s.readerA);
+    CCache store;
+    const Site s = Site::Make(store);
+    store.SetString(s.slaveA, "Name", "Door");
+    store.SetString(s.irA, "Name", "Door");
+    store.SetString(s.proxA, "Name", "A,B");
+    RfDialog d(store, s.readerA);
     struct Case {
         uint32_t device;
         const char* text;
     };
     std::vector<std::pair<uint32_t, uint32_t>> saved;  // rule, device
     for (const Case& c : {Case{s.irA, "Door"}, Case{s.slaveA, "Door"}, Case{s.proxA, "A,B"}}) {
-        const uint32_t rule = MakeRule(s.readerA, {{"Name", "R"}, {"Event", "6"}});
+        const uint32_t rule = MakeRule(store, s.readerA, {{"Name", "R"}, {"Event", "6"}});
         const int row = d.Add(rule);
         d.EndEdit(row, kDeviceColumn, c.text, -1, {c.device});
         EXPECT_EQ(d.Save(row, false), 1);
         saved.push_back({rule, c.device});
     }
-    const StoreFile file = ReadSavedStore();
+    const StoreFile file = ReadSavedStore(store);
     for (const auto& [rule, device] : saved) {
         EXPECT_EQ(Of(file, rule, "Devices"), std::to_string(device));
         // And loads back as that device.
@@ -167,23 +172,24 @@ TEST(RuleTableStore, EachDeviceStoresTheRecordChosenWhateverItsName) {
 }
 
 TEST(RuleTableStore, ARowNeverPaintedStoresAsAPaintedOne) {
-    const Site s = Site::Make();
+    CCache store;
+    const Site s = Site::Make(store);
     // A short table: the last row lies below what it shows.
-    RfDialog d(s.readerA, "Admin", QSize(700, 110));
+    RfDialog d(store, s.readerA, "Admin", QSize(700, 110));
     d.Show();
     const Fields time = {
         {"Name", "Time"}, {"Event", "12"}, {"EventData", "1"}, {"Devices", std::to_string(s.readerA)}};
-    const uint32_t shown = MakeRule(s.readerA, time);
+    const uint32_t shown = MakeRule(store, s.readerA, time);
     d.Add(shown);
-    for (int i = 0; i < 6; ++i) d.Add(MakeRule(s.readerA, {{"Name", "Filler"}, {"Event", "9"}}));
-    const uint32_t hidden = MakeRule(s.readerA, time);
+    for (int i = 0; i < 6; ++i) d.Add(MakeRule(store, s.readerA, {{"Name", "Filler"}, {"Event", "9"}}));
+    const uint32_t hidden = MakeRule(store, s.readerA, time);
     const int last = d.Add(hidden);
     Settle();
     ASSERT_GT(d.table->rowViewportPosition(last), d.Viewport()->height());
     ASSERT_TRUE(d.Viewport()->grab().isNull() == false);
     EXPECT_EQ(d.Save(0, false), 1);
     EXPECT_EQ(d.Save(last, false), 1);
-    const StoreFile file = ReadSavedStore();
+    const StoreFile file = ReadSavedStore(store);
     for (uint32_t rule : {shown, hidden}) {
         SCOPED_TRACE(rule);
         EXPECT_EQ(Of(file, rule, "EventData"), "");

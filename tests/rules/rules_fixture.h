@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the rules' tests: records in the emptied global store, modal runs driven from a
+// Helpers of the rules' tests: records in the test's own store, modal runs driven from a
 // timer, and screenshots into the build's test-output folder.
 #include <gtest/gtest.h>
 
@@ -22,19 +22,19 @@ namespace rulestest {
 
 using testsupport::Fields;
 
-// A new record of the type with the fields, in the global store.
-inline uint32_t Make(const std::string& type, const Fields& fields = {}) {
-    return testsupport::CStoreBuilder(g_Cache).Record(type, fields);
+// A new record of the type with the fields, in the store.
+inline uint32_t Make(CCache& store, const std::string& type, const Fields& fields = {}) {
+    return testsupport::CStoreBuilder(store).Record(type, fields);
 }
 
-inline std::string Field(uint32_t id, const std::string& key) {
-    return testsupport::CStoreBuilder(g_Cache).Field(id, key);
+inline std::string Field(CCache& store, uint32_t id, const std::string& key) {
+    return testsupport::CStoreBuilder(store).Field(id, key);
 }
 
-// An empty store with its "System" record and the given user logged in.
-inline void FreshStore(const std::string& user = "Admin") {
-    testsupport::EmptyGlobalStore();
-    testsupport::CStoreBuilder(g_Cache).System(user);
+// An emptied store with its "System" record and the given user logged in.
+inline void FreshStore(CCache& store, const std::string& user = "Admin") {
+    testsupport::EmptyStore(store);
+    testsupport::CStoreBuilder(store).System(user);
 }
 
 using testsupport::RunModal;

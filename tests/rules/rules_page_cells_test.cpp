@@ -8,15 +8,16 @@ namespace pagetest {
 namespace {
 
 TEST_F(RulesPage, CellsSetInTheGridReachTheStoreAtOnce) {
-    const PageSite s = PageSite::Make();
-    const uint32_t action = MakeAction(s.a, {{"Name", "Lamp"}, {"Action", "255"}});
+    const PageSite s = PageSite::Make(store);
+    const uint32_t action = MakeAction(store, s.a, {{"Name", "Lamp"}, {"Action", "255"}});
     const uint32_t rule = MakeRule(
-        s.a, {{"Name", "Trouble"}, {"Event", "8"}, {"EventData", "1"}, {"Outputs", std::to_string(action)}});
+        store, s.a,
+        {{"Name", "Trouble"}, {"Event", "8"}, {"EventData", "1"}, {"Outputs", std::to_string(action)}});
     Open();
     Choose(s.a);
     page->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    const uint64_t committed = g_Cache.GetChangeCount().committed;
+    const uint64_t committed = store.GetChangeCount().committed;
     // Types into the action's Duration cell as a person does, ending with Enter.
     const auto TypeDuration = [this](const char* text) {
         Actions().SelectAndFocusRow(0);
@@ -38,24 +39,24 @@ TEST_F(RulesPage, CellsSetInTheGridReachTheStoreAtOnce) {
     ASSERT_NE(list, nullptr);
     ClickEntry(list, list->findData(1));
     Settle();
-    EXPECT_EQ(Field(action, "Port"), "1");
+    EXPECT_EQ(Field(store, action, "Port"), "1");
     TypeDuration("12.5");
-    EXPECT_EQ(Field(action, "Duration"), "12.5");
+    EXPECT_EQ(Field(store, action, "Duration"), "12.5");
 
     // The rule: two devices in place of any device, stored as a device group of the master.
     std::vector<uint32_t> devices;
-    for (const Rules::DeviceChoice& choice : Rules::DeviceChoices(g_Cache, Rules::TableKind::Rf, s.a, 8, 1))
+    for (const Rules::DeviceChoice& choice : Rules::DeviceChoices(store, Rules::TableKind::Rf, s.a, 8, 1))
         if (choice.id != Rules::kAnyDevice && devices.size() < 2) devices.push_back(choice.id);
     ASSERT_EQ(devices.size(), 2u);
     list = OpenList(Rules(), 0, Rules::kDeviceColumn);
     ASSERT_NE(list, nullptr);
     for (uint32_t device : devices)
-        ClickEntry(list, list->findText(QString::fromStdString(Field(device, "Name"))));
+        ClickEntry(list, list->findText(QString::fromStdString(Field(store, device, "Name"))));
     QTest::keyClick(list->view(), Qt::Key_Escape);
     Settle();
     CDWordArray stored, members;
-    ASSERT_TRUE(g_Cache.GetIdList(rule, "Devices", stored));
-    ASSERT_TRUE(g_Cache.ExpandGroups(stored, members));
+    ASSERT_TRUE(store.GetIdList(rule, "Devices", stored));
+    ASSERT_TRUE(store.ExpandGroups(stored, members));
     std::sort(members.begin(), members.end());
     std::sort(devices.begin(), devices.end());
     EXPECT_EQ(members, CDWordArray(devices.begin(), devices.end()));
@@ -65,15 +66,15 @@ TEST_F(RulesPage, CellsSetInTheGridReachTheStoreAtOnce) {
     ASSERT_NE(list, nullptr);
     ClickEntry(list, list->findData(1));
     Settle();
-    EXPECT_EQ(Field(rule, "Event"), "1");
-    EXPECT_EQ(Field(rule, "Devices"), "0");
-    EXPECT_GT(g_Cache.GetChangeCount().committed, committed);
+    EXPECT_EQ(Field(store, rule, "Event"), "1");
+    EXPECT_EQ(Field(store, rule, "Devices"), "0");
+    EXPECT_GT(store.GetChangeCount().committed, committed);
     EXPECT_EQ(Boxes(), std::vector<std::string>{});
 
     // An action whose duration is emptied: in the store so, and still checked as a changed
     // row when the page is left.
     TypeDuration("");
-    EXPECT_EQ(Field(action, "Duration"), "");
+    EXPECT_EQ(Field(store, action, "Duration"), "");
     EXPECT_FALSE(page->OnKillActive());
     const std::vector<std::string> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);

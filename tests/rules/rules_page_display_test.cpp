@@ -20,7 +20,6 @@
 #include "controls/listctrlex.h"
 #include "rules/timemanagementpage.h"
 #include "sheet_fixture.h"
-#include "support/global_store.h"
 #include "support/scripted_prompter.h"
 
 namespace sheettest {
@@ -55,17 +54,17 @@ TEST(RulesPageDisplay, GridsLineUpWithTheSheetPicture) {
 
 // The child's side: runs only in the program started by TimeManagementFitsTheScreen.
 TEST(RulesPageDisplay, DISABLED_TimeManagementOnTheScaledScreen) {
+    CCache store;
     if (std::getenv("QT_SCALE_FACTOR") == nullptr) GTEST_SKIP() << "started by TimeManagementFitsTheScreen";
-    testsupport::EmptyGlobalStore();
-    g_Cache.CreateRecord("System");
-    g_Cache.CreateDefaultTimeZone();
+    store.CreateRecord("System");
+    store.CreateDefaultTimeZone();
     testsupport::CScriptedPrompter prompter;
     QWidget owner;
     owner.resize(800, 600);
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
-    RavikNG::CReaderManager manager{g_Cache};
-    CTimeManagementPage page(PageContext{g_Cache, manager, prompter});
+    RavikNG::CReaderManager manager{store};
+    CTimeManagementPage page(PageContext{store, manager, prompter});
     CContainer container("Time Management", &owner, 0, &page);
     container.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&container));
@@ -82,8 +81,8 @@ TEST(RulesPageDisplay, DISABLED_TimeManagementOnTheScaledScreen) {
     container.hide();
 
     // The main sheet, 600 high, gets the 500 there are: its pages scroll under the panel.
-    CCorvelApp app(g_Cache, manager, prompter, "");
-    CLCPropertySheet sheet(g_Cache, manager, prompter, app);
+    CCorvelApp app(store, manager, prompter, "");
+    CLCPropertySheet sheet(store, manager, prompter, app);
     ASSERT_TRUE(sheet.SetActivePage(kStartPageIndex));
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
@@ -92,7 +91,6 @@ TEST(RulesPageDisplay, DISABLED_TimeManagementOnTheScaledScreen) {
     ASSERT_NE(pages, nullptr);
     EXPECT_GE(pages->verticalScrollBar()->maximum(), 600 - room.height());
     shelltest::Screenshot(&sheet, "sheet-scaled");
-    testsupport::EmptyGlobalStore();
 }
 
 TEST(RulesPageDisplay, TimeManagementFitsTheScreen) {

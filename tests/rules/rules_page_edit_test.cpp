@@ -7,8 +7,8 @@ namespace pagetest {
 namespace {
 
 TEST_F(RulesPage, NewRowsTakeTheirDefaultsAndNames) {
-    const PageSite s = PageSite::Make();
-    g_Cache.SetInt(s.a, "ObjectCount", 0);
+    const PageSite s = PageSite::Make(store);
+    store.SetInt(s.a, "ObjectCount", 0);
     Open();
     Choose(s.a);
     page->OnAddRule();
@@ -17,21 +17,21 @@ TEST_F(RulesPage, NewRowsTakeTheirDefaultsAndNames) {
     ASSERT_EQ(Actions().GetItemCount(), 1);
     const uint32_t rule = Rules().GetItemData(0);
     const uint32_t action = Actions().GetItemData(0);
-    EXPECT_EQ(Field(rule, "Name"), "Rule[4455]_0");
+    EXPECT_EQ(Field(store, rule, "Name"), "Rule[4455]_0");
     EXPECT_EQ(Rules().GetItemText(0, 0).toStdString(), "Rule[4455]_0");
-    EXPECT_EQ(Field(action, "Name"), "Action[4455]_1");
+    EXPECT_EQ(Field(store, action, "Name"), "Action[4455]_1");
     EXPECT_EQ(Actions().GetItemText(0, CListCtrlOutputs::kName).toStdString(), "Action[4455]_1");
-    EXPECT_EQ(Field(s.a, "ObjectCount"), "2");
+    EXPECT_EQ(Field(store, s.a, "ObjectCount"), "2");
     const Fields ruleDefaults = {
         {"ProgramId", "LPTrigger"}, {"TimeZone", "2"}, {"Master", std::to_string(s.a)}};
-    for (const auto& [key, value] : ruleDefaults) EXPECT_EQ(Field(rule, key), value) << key;
+    for (const auto& [key, value] : ruleDefaults) EXPECT_EQ(Field(store, rule, key), value) << key;
     const Fields actionDefaults = {{"Master", std::to_string(s.a)},
                                    {"TimeZone", "2"},
                                    {"Port", "0"},
                                    {"Action", "255"},
                                    {"Duration", "5"},
                                    {"Devices", std::to_string(s.a)}};
-    for (const auto& [key, value] : actionDefaults) EXPECT_EQ(Field(action, key), value) << key;
+    for (const auto& [key, value] : actionDefaults) EXPECT_EQ(Field(store, action, key), value) << key;
     EXPECT_EQ(Actions().GetItemText(0, CListCtrlOutputs::kDevices).toStdString(), "Reader A");
     EXPECT_EQ(Text(page->RuleCount()), "Total Rules: 1");
     EXPECT_EQ(Text(page->ActionCount()), "Total Actions: 1");
@@ -40,16 +40,16 @@ TEST_F(RulesPage, NewRowsTakeTheirDefaultsAndNames) {
     Choose(s.espa);
     page->OnAddRule();
     ASSERT_EQ(Espas().GetItemCount(), 1);
-    EXPECT_EQ(Field(Espas().GetItemData(0), "ProgramId"), "EspaLPTrigger");
-    EXPECT_EQ(Field(Espas().GetItemData(0), "Name"), "Rule[00E0]_0");
+    EXPECT_EQ(Field(store, Espas().GetItemData(0), "ProgramId"), "EspaLPTrigger");
+    EXPECT_EQ(Field(store, Espas().GetItemData(0), "Name"), "Rule[00E0]_0");
 }
 
 TEST_F(RulesPage, DeleteRemovesTheSelectedRowsForAdminOnly) {
-    const PageSite s = PageSite::Make("User");
-    const uint32_t r1 = MakeRule(s.a, {{"Name", "One"}});
-    const uint32_t r2 = MakeRule(s.a, {{"Name", "Two"}});
-    const uint32_t r3 = MakeRule(s.a, {{"Name", "Three"}});
-    const uint32_t a1 = MakeAction(s.a, {});
+    const PageSite s = PageSite::Make(store, "User");
+    const uint32_t r1 = MakeRule(store, s.a, {{"Name", "One"}});
+    const uint32_t r2 = MakeRule(store, s.a, {{"Name", "Two"}});
+    const uint32_t r3 = MakeRule(store, s.a, {{"Name", "Three"}});
+    const uint32_t a1 = MakeAction(store, s.a, {});
     Open();
     Choose(s.a);
     EXPECT_FALSE(page->findChild<CIconButton*>("deleteRules")->isEnabled());
@@ -59,18 +59,18 @@ TEST_F(RulesPage, DeleteRemovesTheSelectedRowsForAdminOnly) {
     QTest::keyClick(&Rules(), Qt::Key_Delete);
     EXPECT_EQ(Records(Rules()), (std::vector<uint32_t>{r1, r2, r3}));
 
-    g_Cache.SetString(1, "CurrentUser", "admin");
+    store.SetString(1, "CurrentUser", "admin");
     Return();
     Select(Rules(), {0, 2});
     QTest::keyClick(&Rules(), Qt::Key_Delete);
     EXPECT_EQ(Records(Rules()), std::vector<uint32_t>{r2});
-    EXPECT_FALSE(g_Cache.Exists(r1));
-    EXPECT_FALSE(g_Cache.Exists(r3));
+    EXPECT_FALSE(store.Exists(r1));
+    EXPECT_FALSE(store.Exists(r3));
     EXPECT_EQ(Text(page->RuleCount()), "Total Rules: 1");
     Select(Actions(), {0});
     page->findChild<CIconButton*>("deleteActions")->click();
     EXPECT_EQ(Actions().GetItemCount(), 0);
-    EXPECT_FALSE(g_Cache.Exists(a1));
+    EXPECT_FALSE(store.Exists(a1));
     EXPECT_EQ(Boxes(), std::vector<std::string>{});
 }
 
@@ -78,30 +78,30 @@ TEST_F(RulesPage, DeleteRemovesTheSelectedRowsForAdminOnly) {
 // refused row and the rows after it keep their edits (only the names of their devices are read
 // again), and the refused row stays marked.
 TEST_F(RulesPage, ARenamedRuleKeepsTheEditsOfUnsavedActionRows) {
-    const PageSite s = PageSite::Make();
-    const uint32_t rule = MakeRule(s.a, {{"Name", "Door"}});
-    const uint32_t good = MakeAction(s.a, {{"Name", "Good"}});
-    const uint32_t bad = MakeAction(s.a, {{"Name", "Bad"}, {"Devices", std::to_string(s.ioA1)}});
-    const uint32_t later = MakeAction(s.a, {{"Name", "Later"}, {"Devices", std::to_string(s.ioA2)}});
+    const PageSite s = PageSite::Make(store);
+    const uint32_t rule = MakeRule(store, s.a, {{"Name", "Door"}});
+    const uint32_t good = MakeAction(store, s.a, {{"Name", "Good"}});
+    const uint32_t bad = MakeAction(store, s.a, {{"Name", "Bad"}, {"Devices", std::to_string(s.ioA1)}});
+    const uint32_t later = MakeAction(store, s.a, {{"Name", "Later"}, {"Devices", std::to_string(s.ioA2)}});
     Open();
     Choose(s.a);
     rulestest::EditAction(Actions(), 0, [](ActionRow& r) { r.duration = "7"; });
     rulestest::EditAction(Actions(), 1, [](ActionRow& r) { r.port = OutputPort::kNone; });
     rulestest::EditAction(Actions(), 1, [](ActionRow& r) { r.duration = "8"; });
     rulestest::EditAction(Actions(), 2, [](ActionRow& r) { r.duration = "9"; });
-    g_Cache.SetString(s.ioA2, "Name", "IO Renamed");
+    store.SetString(s.ioA2, "Name", "IO Renamed");
 
     emit Rules().listLabelEdited(rule);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Fail to save. Port can't be empty\nAction: Bad"});
     emit Rules().reloadActions();
-    EXPECT_EQ(Field(good, "Duration"), "7");
+    EXPECT_EQ(Field(store, good, "Duration"), "7");
     EXPECT_EQ(Actions().RowValues(0).duration, "7");
     EXPECT_EQ(Actions().RowValues(1).port, OutputPort::kNone);
     EXPECT_EQ(Actions().RowValues(1).duration, "8");
     EXPECT_EQ(Actions().RowValues(2).duration, "9");
     EXPECT_EQ(Actions().GetItemText(2, CListCtrlOutputs::kDevices).toStdString(), "IO Renamed");
-    EXPECT_EQ(Field(bad, "Duration"), "5");
-    EXPECT_EQ(Field(later, "Duration"), "5");
+    EXPECT_EQ(Field(store, bad, "Duration"), "5");
+    EXPECT_EQ(Field(store, later, "Duration"), "5");
     EXPECT_TRUE(Actions().TestRowFlags(1, CListCtrlEx::kMarked));
 }
 
@@ -114,7 +114,7 @@ namespace {
 // Every control is named for screen readers and reachable by keys: the icon buttons say what they
 // do and press on Enter or Space, the master list has its caption as buddy.
 TEST_F(RulesPage, ControlsAreNamedAndWorkFromTheKeyboard) {
-    const PageSite s = PageSite::Make();
+    const PageSite s = PageSite::Make(store);
     Open();
     Choose(s.a);
     std::vector<std::string> names;

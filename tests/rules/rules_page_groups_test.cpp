@@ -8,9 +8,9 @@ namespace {
 
 using Ravik2::RecordType::Group;
 
-uint32_t MakeGroup(const char* membersType, const CDWordArray& members) {
-    const uint32_t group = Make(Group, {{"MembersPID", membersType}});
-    for (uint32_t member : members) g_Cache.AddToGroup(group, member);
+uint32_t MakeGroup(CCache& store, const char* membersType, const CDWordArray& members) {
+    const uint32_t group = Make(store, Group, {{"MembersPID", membersType}});
+    for (uint32_t member : members) store.AddToGroup(group, member);
     return group;
 }
 
@@ -26,14 +26,15 @@ void ChooseDevices(CListCtrlEx& table, int row, int column, std::vector<uint32_t
 // Seventeen choices of two devices in a row, each saved: every save leaves one group, the one in
 // use, and the master can always be left.
 TEST_F(RulesPage, ReplacedGroupsDoNotPileUp) {
-    const PageSite s = PageSite::Make();
+    const PageSite s = PageSite::Make(store);
     CDWordArray devices{s.a, s.ioA1, s.ioA2, s.ioA3};
     for (int i = 0; i < 3; ++i)
-        devices.push_back(Make("Ravik I/O Unit", {{"Name", "IO Extra " + std::to_string(i)},
-                                                  {"MasterId", std::to_string(s.a)},
-                                                  {"OutputCount", "4"}}));
-    MakeRule(s.a, {});
-    const uint32_t action = MakeAction(s.a, {});
+        devices.push_back(Make(store, "Ravik I/O Unit",
+                               {{"Name", "IO Extra " + std::to_string(i)},
+                                {"MasterId", std::to_string(s.a)},
+                                {"OutputCount", "4"}}));
+    MakeRule(store, s.a, {});
+    const uint32_t action = MakeAction(store, s.a, {});
     Open();
     Choose(s.a);
     int choices = 0;
@@ -45,15 +46,16 @@ TEST_F(RulesPage, ReplacedGroupsDoNotPileUp) {
         }
     }
     EXPECT_EQ(choices, 17);
-    EXPECT_EQ(Field(action, "Devices"), std::to_string(OfType(Group).front()));
+    EXPECT_EQ(Field(store, action, "Devices"), std::to_string(OfType(Group).front()));
     EXPECT_TRUE(page->OnKillActive());
     EXPECT_EQ(Boxes(), std::vector<std::string>{});
 }
 
 TEST_F(RulesPage, SeventeenGroupsAreRefused) {
-    const PageSite s = PageSite::Make();
+    const PageSite s = PageSite::Make(store);
     // Seventeen groups with different members: every pair of five devices, then triples.
-    const uint32_t ioA4 = Make("Ravik I/O Unit", {{"Name", "IO Four"}, {"MasterId", std::to_string(s.a)}});
+    const uint32_t ioA4 =
+        Make(store, "Ravik I/O Unit", {{"Name", "IO Four"}, {"MasterId", std::to_string(s.a)}});
     const CDWordArray devices{s.a, s.ioA1, s.ioA2, s.ioA3, ioA4};
     std::vector<CDWordArray> memberSets;
     for (size_t i = 0; i < devices.size(); ++i)
@@ -63,7 +65,7 @@ TEST_F(RulesPage, SeventeenGroupsAreRefused) {
             for (size_t k = j + 1; k < devices.size() && memberSets.size() < 17; ++k)
                 memberSets.push_back({devices[i], devices[j], devices[k]});
     for (const CDWordArray& members : memberSets)
-        MakeRule(s.a, {{"Devices", std::to_string(MakeGroup("Ravik RF RDR", members))}});
+        MakeRule(store, s.a, {{"Devices", std::to_string(MakeGroup(store, "Ravik RF RDR", members))}});
     Open();
     Choose(s.a);
     ASSERT_EQ(Rules().GetItemCount(), 17);
@@ -88,24 +90,24 @@ TEST_F(RulesPage, AGroupNamedElsewhereSurvivesTheSave) {
                           {"named by a rule of a deleted ESPA master", true},
                           {"named by an RF reader master's action", true}};
     for (const Case& c : cases) {
-        const PageSite s = PageSite::Make();
-        const uint32_t group = MakeGroup("Ravik ESPA", {s.ioA1, s.ioA2});
-        MakeRule(s.espa, {{"Devices", std::to_string(group)}}, true);
+        const PageSite s = PageSite::Make(store);
+        const uint32_t group = MakeGroup(store, "Ravik ESPA", {s.ioA1, s.ioA2});
+        MakeRule(store, s.espa, {{"Devices", std::to_string(group)}}, true);
         const std::string what = c.what;
         if (what == "named by another ESPA master's rule" ||
             what == "named by a rule of a deleted ESPA master") {
-            const uint32_t other = Make("Ravik ESPA", {{"Name", "Other Hub"}});
-            MakeRule(other, {{"Devices", std::to_string(group)}}, true);
-            if (what == "named by a rule of a deleted ESPA master") g_Cache.DeleteObject(other);
+            const uint32_t other = Make(store, "Ravik ESPA", {{"Name", "Other Hub"}});
+            MakeRule(store, other, {{"Devices", std::to_string(group)}}, true);
+            if (what == "named by a rule of a deleted ESPA master") store.DeleteObject(other);
         }
         if (what == "named by an RF reader master's action")
-            MakeAction(s.b, {{"Devices", std::to_string(group)}});
+            MakeAction(store, s.b, {{"Devices", std::to_string(group)}});
         Open();
         Choose(s.espa);
         ASSERT_EQ(Espas().GetItemCount(), 1) << c.what;
         ChooseDevices(Espas(), 0, 3, {s.ioA3});
         EXPECT_TRUE(page->SaveMasterRules(0)) << c.what;
-        EXPECT_EQ(g_Cache.Exists(group), c.kept) << c.what;
+        EXPECT_EQ(store.Exists(group), c.kept) << c.what;
         EXPECT_EQ(Boxes(), std::vector<std::string>{}) << c.what;
     }
 }

@@ -17,18 +17,18 @@ struct Linked {
     uint32_t actionA = 0, actionB = 0, both = 0, onlyA = 0;
 };
 
-Linked MakeLinks(const PageSite& s) {
+Linked MakeLinks(CCache& store, const PageSite& s) {
     Linked l;
-    l.actionA = MakeAction(s.a, {{"Name", "A"}});
-    l.actionB = MakeAction(s.a, {{"Name", "B"}});
-    l.both = MakeRule(s.a, {{"Name", "Both"}, {"Outputs", Ids({l.actionA, l.actionB})}});
-    l.onlyA = MakeRule(s.a, {{"Name", "Only A"}, {"Outputs", std::to_string(l.actionA)}});
+    l.actionA = MakeAction(store, s.a, {{"Name", "A"}});
+    l.actionB = MakeAction(store, s.a, {{"Name", "B"}});
+    l.both = MakeRule(store, s.a, {{"Name", "Both"}, {"Outputs", Ids({l.actionA, l.actionB})}});
+    l.onlyA = MakeRule(store, s.a, {{"Name", "Only A"}, {"Outputs", std::to_string(l.actionA)}});
     return l;
 }
 
 TEST_F(RulesPage, ChecksShowAndSetTheActionsOfTheSelectedRules) {
-    const PageSite s = PageSite::Make();
-    const Linked l = MakeLinks(s);
+    const PageSite s = PageSite::Make(store);
+    const Linked l = MakeLinks(store, s);
     Open();
     Choose(s.a);
     ASSERT_EQ(Records(Actions()), (std::vector<uint32_t>{l.actionA, l.actionB}));
@@ -39,10 +39,10 @@ TEST_F(RulesPage, ChecksShowAndSetTheActionsOfTheSelectedRules) {
 
     // Unchecked: A leaves both rules at the next change of the selection.
     Actions().SetCheck(0, false);
-    EXPECT_EQ(Field(l.onlyA, "Outputs"), std::to_string(l.actionA));
+    EXPECT_EQ(Field(store, l.onlyA, "Outputs"), std::to_string(l.actionA));
     Select(Rules(), {1});
-    EXPECT_EQ(Field(l.both, "Outputs"), std::to_string(l.actionB));
-    EXPECT_EQ(Field(l.onlyA, "Outputs"), "");
+    EXPECT_EQ(Field(store, l.both, "Outputs"), std::to_string(l.actionB));
+    EXPECT_EQ(Field(store, l.onlyA, "Outputs"), "");
     EXPECT_EQ(Checks(Actions()), (std::vector<bool>{false, false}));
 
     // Checked: B joins both selected rules, here at the save.
@@ -50,14 +50,14 @@ TEST_F(RulesPage, ChecksShowAndSetTheActionsOfTheSelectedRules) {
     EXPECT_EQ(Checks(Actions()), (std::vector<bool>{false, false}));
     Actions().SetCheck(1, true);
     EXPECT_TRUE(page->SaveMasterRules(0));
-    EXPECT_EQ(Field(l.both, "Outputs"), std::to_string(l.actionB));
-    EXPECT_EQ(Field(l.onlyA, "Outputs"), std::to_string(l.actionB));
+    EXPECT_EQ(Field(store, l.both, "Outputs"), std::to_string(l.actionB));
+    EXPECT_EQ(Field(store, l.onlyA, "Outputs"), std::to_string(l.actionB));
 }
 
 // The keyboard moves the selection as the mouse does, and the checks follow.
 TEST_F(RulesPage, KeyboardSelectionLinksToo) {
-    const PageSite s = PageSite::Make();
-    const Linked l = MakeLinks(s);
+    const PageSite s = PageSite::Make(store);
+    const Linked l = MakeLinks(store, s);
     Open();
     Choose(s.a);
     page->activateWindow();
@@ -76,13 +76,13 @@ TEST_F(RulesPage, KeyboardSelectionLinksToo) {
     QTest::keyClick(&Actions(), Qt::Key_Space);
     ASSERT_EQ(Checks(Actions()), (std::vector<bool>{true, true}));
     QTest::keyClick(&Rules(), Qt::Key_Down);
-    EXPECT_EQ(Field(l.onlyA, "Outputs"), Ids({l.actionA, l.actionB}));
-    EXPECT_EQ(Field(l.both, "Outputs"), Ids({l.actionA, l.actionB}));
+    EXPECT_EQ(Field(store, l.onlyA, "Outputs"), Ids({l.actionA, l.actionB}));
+    EXPECT_EQ(Field(store, l.both, "Outputs"), Ids({l.actionA, l.actionB}));
 }
 
 TEST_F(RulesPage, NoCheckWithoutARule) {
-    const PageSite s = PageSite::Make();
-    MakeLinks(s);
+    const PageSite s = PageSite::Make(store);
+    MakeLinks(store, s);
     Open();
     Choose(s.a);
     Rules().clearSelection();
@@ -94,11 +94,11 @@ TEST_F(RulesPage, NoCheckWithoutARule) {
 // Another thread holds the store while the first rule's "Outputs" is read; it lets go once that
 // read has timed out, so the write that follows would go through.
 TEST_F(RulesPage, AnOutputsListThatCannotBeReadIsNotOverwritten) {
-    const PageSite s = PageSite::Make();
-    const uint32_t kept = MakeAction(s.a, {{"Name", "Kept"}});
-    const uint32_t added = MakeAction(s.a, {{"Name", "Added"}});
-    const uint32_t first = MakeRule(s.a, {{"Outputs", std::to_string(kept)}});
-    const uint32_t second = MakeRule(s.a, {});
+    const PageSite s = PageSite::Make(store);
+    const uint32_t kept = MakeAction(store, s.a, {{"Name", "Kept"}});
+    const uint32_t added = MakeAction(store, s.a, {{"Name", "Added"}});
+    const uint32_t first = MakeRule(store, s.a, {{"Outputs", std::to_string(kept)}});
+    const uint32_t second = MakeRule(store, s.a, {});
     std::mutex mutex;
     std::condition_variable changed;
     bool release = false, released = false, holding = false;
@@ -123,10 +123,10 @@ TEST_F(RulesPage, AnOutputsListThatCannotBeReadIsNotOverwritten) {
         changed.notify_all();
         changed.wait(guard, [&] { return released; });
     });
-    CTriggerForm(g_Cache).ApplyActionCheck({first, second}, added, true);
+    CTriggerForm(store).ApplyActionCheck({first, second}, added, true);
     holder.join();
-    EXPECT_EQ(Field(first, "Outputs"), std::to_string(kept));
-    EXPECT_EQ(Field(second, "Outputs"), std::to_string(added));
+    EXPECT_EQ(Field(store, first, "Outputs"), std::to_string(kept));
+    EXPECT_EQ(Field(store, second, "Outputs"), std::to_string(added));
 }
 
 }  // namespace

@@ -8,12 +8,11 @@ namespace pagetest {
 namespace {
 
 TEST_F(RulesPage, OneMasterOpensSelectedAndLoaded) {
-    testsupport::EmptyGlobalStore();
-    g_Cache.CreateRecord("System");
-    g_Cache.SetString(1, "CurrentUser", "Admin");
-    const uint32_t only = Make("Ravik RF RDR", {{"Name", "Only"}});
-    const uint32_t rule = MakeRule(only, {});
-    const uint32_t action = MakeAction(only, {});
+    store.CreateRecord("System");
+    store.SetString(1, "CurrentUser", "Admin");
+    const uint32_t only = Make(store, "Ravik RF RDR", {{"Name", "Only"}});
+    const uint32_t rule = MakeRule(store, only, {});
+    const uint32_t action = MakeAction(store, only, {});
     Open();
     EXPECT_EQ(SelectedMaster(), only);
     EXPECT_EQ(Records(Rules()), std::vector<uint32_t>{rule});
@@ -25,11 +24,11 @@ TEST_F(RulesPage, OneMasterOpensSelectedAndLoaded) {
 }
 
 TEST_F(RulesPage, TheRememberedEspaMasterOpensInTheEspaLayout) {
-    const PageSite s = PageSite::Make();
-    MakeRule(s.espa, {}, true);
-    MakeRule(s.espa, {{"Name", "Second"}}, true);
-    g_Cache.SetInt(1, "SelectLastMaster", 1);
-    g_Cache.SetULong(1, "LastMaster", s.espa);
+    const PageSite s = PageSite::Make(store);
+    MakeRule(store, s.espa, {}, true);
+    MakeRule(store, s.espa, {{"Name", "Second"}}, true);
+    store.SetInt(1, "SelectLastMaster", 1);
+    store.SetULong(1, "LastMaster", s.espa);
     Open();
     std::vector<std::string> entries;
     for (int i = 0; i < Masters().count(); ++i) entries.push_back(Masters().itemText(i).toStdString());
@@ -54,16 +53,16 @@ TEST_F(RulesPage, TheRememberedEspaMasterOpensInTheEspaLayout) {
     Leave();
     Return();
     EXPECT_EQ(SelectedMaster(), s.b);
-    EXPECT_EQ(Field(1, "LastMaster"), std::to_string(s.b));
+    EXPECT_EQ(Field(store, 1, "LastMaster"), std::to_string(s.b));
 }
 
 TEST_F(RulesPage, ADeletedLastMasterSelectsNothing) {
-    const PageSite s = PageSite::Make();
-    const uint32_t gone = Make("Ravik RF RDR", {{"Name", "Gone"}});
-    g_Cache.SetInt(1, "SelectLastMaster", 1);
-    g_Cache.SetULong(1, "LastMaster", gone);
-    g_Cache.DeleteObject(gone);
-    MakeRule(s.a, {});
+    const PageSite s = PageSite::Make(store);
+    const uint32_t gone = Make(store, "Ravik RF RDR", {{"Name", "Gone"}});
+    store.SetInt(1, "SelectLastMaster", 1);
+    store.SetULong(1, "LastMaster", gone);
+    store.DeleteObject(gone);
+    MakeRule(store, s.a, {});
     Open();
     EXPECT_EQ(Masters().currentIndex(), -1);
     EXPECT_EQ(Rules().GetItemCount(), 0);
@@ -76,30 +75,30 @@ TEST_F(RulesPage, ADeletedLastMasterSelectsNothing) {
 }
 
 TEST_F(RulesPage, AMasterRemovedWhileSelectedEmptiesTheTablesAndSavesNothing) {
-    const PageSite s = PageSite::Make();
-    MakeRule(s.a, {});
-    const uint32_t action = MakeAction(s.a, {{"Name", "Door"}});
+    const PageSite s = PageSite::Make(store);
+    MakeRule(store, s.a, {});
+    const uint32_t action = MakeAction(store, s.a, {{"Name", "Door"}});
     Open();
     Choose(s.a);
     ASSERT_EQ(Actions().GetItemCount(), 1);
     rulestest::EditAction(Actions(), 0, [](ActionRow& r) { r.name = "Edited"; });
-    g_Cache.SetULong(1, "LastMaster", s.b);
-    g_Cache.DeleteObject(s.a);
+    store.SetULong(1, "LastMaster", s.b);
+    store.DeleteObject(s.a);
     page->OnDeviceListChanged(s.a, RavikNG::kDeviceRemoved);
     EXPECT_EQ(Masters().count(), 2);
     EXPECT_EQ(Masters().currentIndex(), -1);
     EXPECT_EQ(Rules().GetItemCount() + Actions().GetItemCount() + Espas().GetItemCount(), 0);
     EXPECT_TRUE(page->SaveMasterRules(0));
-    EXPECT_EQ(Field(1, "LastMaster"), std::to_string(s.b));
+    EXPECT_EQ(Field(store, 1, "LastMaster"), std::to_string(s.b));
     (void)action;
 
     // A master that comes joins the list; the first of an empty list is selected.
-    testsupport::EmptyGlobalStore();
-    g_Cache.CreateRecord("System");
+    testsupport::EmptyStore(store);
+    store.CreateRecord("System");
     Open();
     EXPECT_EQ(Masters().count(), 0);
-    const uint32_t added = Make("Ravik ESPA", {{"Name", "New Hub"}});
-    const uint32_t slave = Make("Ravik I/O Unit", {{"Name", "No Master"}});
+    const uint32_t added = Make(store, "Ravik ESPA", {{"Name", "New Hub"}});
+    const uint32_t slave = Make(store, "Ravik I/O Unit", {{"Name", "No Master"}});
     page->OnDeviceListChanged(slave, RavikNG::kDeviceAdded);
     page->OnDeviceListChanged(added, RavikNG::kDeviceAdded);
     page->OnDeviceListChanged(added, RavikNG::kDeviceAdded);
@@ -111,12 +110,12 @@ TEST_F(RulesPage, AMasterRemovedWhileSelectedEmptiesTheTablesAndSavesNothing) {
 // A row refused by the save holds the operator on its master, marked; when it is mended the
 // master can be left.
 TEST_F(RulesPage, ARefusedRowKeepsTheMaster) {
-    const PageSite s = PageSite::Make();
-    MakeRule(s.a, {});
-    MakeAction(s.a, {{"Name", "Good"}});
+    const PageSite s = PageSite::Make(store);
+    MakeRule(store, s.a, {});
+    MakeAction(store, s.a, {{"Name", "Good"}});
     const uint32_t bad =
-        MakeAction(s.a, {{"Name", "Bad"}, {"Port", "3"}, {"Devices", std::to_string(s.ioA1)}});
-    g_Cache.SetString(s.ioA1, "OutputCount", "2");
+        MakeAction(store, s.a, {{"Name", "Bad"}, {"Port", "3"}, {"Devices", std::to_string(s.ioA1)}});
+    store.SetString(s.ioA1, "OutputCount", "2");
     Open();
     Choose(s.a);
     rulestest::EditAction(Actions(), 1,
@@ -135,7 +134,7 @@ TEST_F(RulesPage, ARefusedRowKeepsTheMaster) {
     rulestest::EditAction(Actions(), 1, [](ActionRow& r) { r.port = 1; });
     Choose(s.b);
     EXPECT_EQ(page->CurrentMaster(), s.b);
-    EXPECT_EQ(Field(bad, "Port"), "1");
+    EXPECT_EQ(Field(store, bad, "Port"), "1");
     EXPECT_EQ(Boxes(), std::vector<std::string>{});
 }
 

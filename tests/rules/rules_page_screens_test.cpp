@@ -12,30 +12,34 @@ namespace {
 TEST(RulesPageScreens, LayoutsAndTheDownloadButton) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
         SheetSite site(net);
+        CCache& store = site.store;
         ASSERT_TRUE(site.Start("Ravik RF RDR"));
         const uint32_t m = site.master;
-        const uint32_t slave = pagetest::Make("Ravik I/O Unit", {{"Name", "Door I/O"},
-                                                                 {"MasterId", std::to_string(m)},
-                                                                 {"Neuron", "000000000D10"},
-                                                                 {"OutputCount", "4"}});
-        const uint32_t badge = pagetest::Make("RavikBadge", {{"Name", "Guard"}});
-        const uint32_t lamp = pagetest::MakeAction(m, {{"Name", "Lamp"}, {"Port", "1"}});
-        const uint32_t doorDevices = pagetest::Make("Group", {{"MembersPID", "Ravik RF RDR"}});
-        g_Cache.AddToGroup(doorDevices, m);
-        g_Cache.AddToGroup(doorDevices, slave);
+        const uint32_t slave = pagetest::Make(store, "Ravik I/O Unit",
+                                              {{"Name", "Door I/O"},
+                                               {"MasterId", std::to_string(m)},
+                                               {"Neuron", "000000000D10"},
+                                               {"OutputCount", "4"}});
+        const uint32_t badge = pagetest::Make(store, "RavikBadge", {{"Name", "Guard"}});
+        const uint32_t lamp = pagetest::MakeAction(store, m, {{"Name", "Lamp"}, {"Port", "1"}});
+        const uint32_t doorDevices = pagetest::Make(store, "Group", {{"MembersPID", "Ravik RF RDR"}});
+        store.AddToGroup(doorDevices, m);
+        store.AddToGroup(doorDevices, slave);
         const uint32_t door = pagetest::MakeAction(
-            m,
+            store, m,
             {{"Name", "Door"}, {"Port", "0"}, {"Duration", "2.5"}, {"Devices", std::to_string(doorDevices)}});
-        pagetest::MakeAction(m, {{"Name", "Siren"}, {"Port", ""}});
-        pagetest::MakeRule(m, {{"Name", "Entry"},
-                               {"Objects", std::to_string(badge)},
-                               {"Outputs", pagetest::Ids({lamp, door})}});
+        pagetest::MakeAction(store, m, {{"Name", "Siren"}, {"Port", ""}});
+        pagetest::MakeRule(store, m,
+                           {{"Name", "Entry"},
+                            {"Objects", std::to_string(badge)},
+                            {"Outputs", pagetest::Ids({lamp, door})}});
         pagetest::MakeRule(
-            m, {{"Name", "Exit"}, {"Objects", std::to_string(badge)}, {"Outputs", std::to_string(lamp)}});
+            store, m,
+            {{"Name", "Exit"}, {"Objects", std::to_string(badge)}, {"Outputs", std::to_string(lamp)}});
         const uint32_t hub =
-            pagetest::Make("Ravik ESPA", {{"Name", "Pager Hub"}, {"Neuron", "0000000000E0"}});
-        pagetest::MakeRule(hub, {{"Name", "Call nurse"}, {"Objects", std::to_string(badge)}}, true);
-        pagetest::MakeRule(hub, {{"Name", "Call porter"}, {"Objects", std::to_string(badge)}}, true);
+            pagetest::Make(store, "Ravik ESPA", {{"Name", "Pager Hub"}, {"Neuron", "0000000000E0"}});
+        pagetest::MakeRule(store, hub, {{"Name", "Call nurse"}, {"Objects", std::to_string(badge)}}, true);
+        pagetest::MakeRule(store, hub, {{"Name", "Call porter"}, {"Objects", std::to_string(badge)}}, true);
         // No timer of the button runs while the master may still answer: the reset and the
         // guard wait far longer than any test, until the silent master below.
         constexpr int kNever = 3600000;

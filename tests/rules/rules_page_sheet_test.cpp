@@ -15,9 +15,10 @@ namespace {
 TEST(RulesPageSheet, ARefusedRowKeepsTheProgramOpen) {
     nettest::RunInNetns([](nettest::CNetBench& net) {
         SheetSite site(net);
+        CCache& store = site.store;
         ASSERT_TRUE(site.Start("Ravik RF RDR"));
         site.ReadyRules(false);
-        const uint32_t bad = pagetest::MakeAction(site.master, {{"Name", "Bad"}, {"Port", ""}});
+        const uint32_t bad = pagetest::MakeAction(store, site.master, {{"Name", "Bad"}, {"Port", ""}});
         ASSERT_TRUE(site.Open());
         // Only looked at, the stored row the checks refuse holds nothing.
         EXPECT_TRUE(site.sheet->OnCloseRequest());
@@ -35,7 +36,7 @@ TEST(RulesPageSheet, ARefusedRowKeepsTheProgramOpen) {
         EXPECT_EQ(site.Boxes(), std::vector<std::string>{refusal});
         rulestest::EditAction(*site.page->ActionTable(), 1, [](ActionRow& r) { r.port = 2; });
         EXPECT_TRUE(site.sheet->OnCloseRequest());
-        EXPECT_EQ(pagetest::Field(bad, "Port"), "2");
+        EXPECT_EQ(pagetest::Field(store, bad, "Port"), "2");
     });
 }
 
@@ -45,6 +46,7 @@ TEST(RulesPageSheet, AHeardBadgeReachesTheOpenBadgeChooser) {
         ASSERT_TRUE(site.Start("Ravik RF RDR"));
         site.ReadyRules(false);
         testsupport::CScriptedChoosers choosers;
+        site.choosers = choosers.Factory();
         ASSERT_TRUE(site.Open());
         CListCtrlTriggers& rules = *site.page->RuleTable();
         ASSERT_EQ(rules.GetItemCount(), 1);

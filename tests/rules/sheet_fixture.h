@@ -2,7 +2,7 @@
 // The rules page in the main sheet, inside a test's network namespace: a master played by the
 // device simulator at the far end of a veth link whose MAC is the master's Neuron, the device's
 // TFTP service (the python responder, or tftpd-hpa), the sheet with the rules page in slot 4 over
-// the global store, a scratch folder as the current directory, and the page's Download LP looks
+// a store of its own, a scratch folder as the current directory, and the page's Download LP looks
 // and log lines recorded.
 #include <QTemporaryDir>
 #include <mutex>
@@ -28,7 +28,6 @@ struct SheetSite {
         if (sheet) sheet->OnDestroy();
         sheet.reset();
         Ravik2::SetDebugOutputSink({});
-        testsupport::EmptyGlobalStore();
     }
 
     // The master ("Ravik RF RDR" or "Ravik ESPA"), its simulator with extra configuration
@@ -41,17 +40,17 @@ struct SheetSite {
                                    type + R"(", "ip": ")" + tftptest::kDeviceIp + "\"" + simExtra + "}]}";
         if (!sim.Start(link.Device(), config)) return false;
         if (tftpd ? !StartTftpd() : !tftp.Start(link.Device(), link.Root().string(), responder)) return false;
-        testsupport::EmptyGlobalStore();
-        g_Cache.CreateRecord("System");
-        g_Cache.SetInt(1, "RXPort", 7777);
-        g_Cache.SetInt(1, "RXBPort", 7012);
-        g_Cache.SetString(1, "CurrentUser", "Admin");
-        g_Cache.CreateDefaultTimeZone();
-        master = pagetest::Make(type, {{"Name", "Master"},
-                                       {"Neuron", "001122334455"},
-                                       {"IpAdress", tftptest::kDeviceIp},
-                                       {"UseDhcp", "0"},
-                                       {"OutputCount", "4"}});
+        store.CreateRecord("System");
+        store.SetInt(1, "RXPort", 7777);
+        store.SetInt(1, "RXBPort", 7012);
+        store.SetString(1, "CurrentUser", "Admin");
+        store.CreateDefaultTimeZone();
+        master = pagetest::Make(store, type,
+                                {{"Name", "Master"},
+                                 {"Neuron", "001122334455"},
+                                 {"IpAdress", tftptest::kDeviceIp},
+                                 {"UseDhcp", "0"},
+                                 {"OutputCount", "4"}});
         Ravik2::SetDebugOutputSink([this](const std::string& line) {
             std::lock_guard<std::mutex> guard(logMutex);
             log.push_back(line);
@@ -62,9 +61,9 @@ struct SheetSite {
     }
     // Opens the sheet with the rules page in slot 4 and shows the page.
     bool Open(int resetMs = 300, int guardMs = 20000) {
-        app = std::make_unique<CCorvelApp>(g_Cache, manager, prompter, "");
-        sheet = std::make_unique<CLCPropertySheet>(g_Cache, manager, prompter, *app);
-        page = new CTriggerPage(PageContext{g_Cache, manager, prompter});
+        app = std::make_unique<CCorvelApp>(store, manager, prompter, "");
+        sheet = std::make_unique<CLCPropertySheet>(store, manager, prompter, *app);
+        page = new CTriggerPage(PageContext{store, manager, prompter, choosers});
         sheet->SetPage(kRulesPageIndex, page);
         if (!sheet->OnInitDialog()) return false;
         sheet->show();
@@ -89,10 +88,10 @@ struct SheetSite {
     std::vector<std::string> Boxes() { return prompter.TakeTexts(); }
     // A rule and an action of the master that every check passes.
     void ReadyRules(bool espa) {
-        const uint32_t badge = pagetest::Make("RavikBadge", {{"Name", "Badge"}});
+        const uint32_t badge = pagetest::Make(store, "RavikBadge", {{"Name", "Badge"}});
         Fields rule{{"Objects", std::to_string(badge)}};
-        if (!espa) rule.push_back({"Outputs", std::to_string(pagetest::MakeAction(master, {}))});
-        pagetest::MakeRule(master, rule, espa);
+        if (!espa) rule.push_back({"Outputs", std::to_string(pagetest::MakeAction(store, master, {}))});
+        pagetest::MakeRule(store, master, rule, espa);
     }
 
     using Fields = pagetest::Fields;
@@ -103,10 +102,12 @@ struct SheetSite {
     shelltest::CScratch scratch;
     QTemporaryDir images;
     testsupport::CScriptedPrompter prompter;
-    RavikNG::CReaderManager manager{g_Cache};
+    CCache store;
+    RavikNG::CReaderManager manager{store};
     std::unique_ptr<CCorvelApp> app;
     std::unique_ptr<CLCPropertySheet> sheet;
     CTriggerPage* page = nullptr;
+    ChooserFactory choosers;  // what the rule tables' choosers are made by; set before Open
     uint32_t master = 0;
     std::vector<Look> looks;
     std::mutex logMutex;

@@ -6,8 +6,8 @@ namespace rulestest {
 
 using testsupport::StoreFile;
 
-inline StoreFile ReadSavedStore() {
-    return testsupport::ReadSavedStore(g_Cache);
+inline StoreFile ReadSavedStore(CCache& store) {
+    return testsupport::ReadSavedStore(store);
 }
 
 }  // namespace rulestest

@@ -23,22 +23,24 @@ constexpr uint32_t kAlways = 0xFFFF;
 struct FrameUsers {
     uint32_t rfRule = 0, action = 0, espaRule = 0;
 
-    static FrameUsers Make(const PageSite& s, const std::string& zones) {
+    static FrameUsers Make(CCache& store, const PageSite& s, const std::string& zones) {
         FrameUsers u;
-        const uint32_t badge = actiontest::Make("RavikBadge", {{"Name", "Guard"}});
-        u.action = MakeAction(s.a, {{"Name", "Door"}, {"TimeZone", zones}});
-        u.rfRule = MakeRule(s.a, {{"Name", "Night door"},
-                                  {"TimeZone", zones},
-                                  {"Objects", std::to_string(badge)},
-                                  {"Outputs", std::to_string(u.action)}});
-        u.espaRule = MakeRule(
-            s.espa, {{"Name", "Night call"}, {"TimeZone", zones}, {"Objects", std::to_string(badge)}}, true);
+        const uint32_t badge = actiontest::Make(store, "RavikBadge", {{"Name", "Guard"}});
+        u.action = MakeAction(store, s.a, {{"Name", "Door"}, {"TimeZone", zones}});
+        u.rfRule = MakeRule(store, s.a,
+                            {{"Name", "Night door"},
+                             {"TimeZone", zones},
+                             {"Objects", std::to_string(badge)},
+                             {"Outputs", std::to_string(u.action)}});
+        u.espaRule =
+            MakeRule(store, s.espa,
+                     {{"Name", "Night call"}, {"TimeZone", zones}, {"Objects", std::to_string(badge)}}, true);
         return u;
     }
 };
 
-uint32_t Frame(const std::string& name, const std::string& end = "86399") {
-    return Make("LPTimeZone", {{"Name", name}, {"TimeStart", "0"}, {"TimeEnd", end}, {"Days", "127"}});
+uint32_t Frame(CCache& store, const std::string& name, const std::string& end = "86399") {
+    return Make(store, "LPTimeZone", {{"Name", name}, {"TimeStart", "0"}, {"TimeEnd", end}, {"Days", "127"}});
 }
 
 class TimeFrameUse : public RulesPage {
@@ -57,16 +59,16 @@ protected:
         table.OnCellButton(0, Rules::kTimeFrameColumn);
     }
     static std::vector<bool> Checks(CListCtrlEx& grid) { return RulesPage::Checks(grid); }
-    static std::string Zones(uint32_t record) { return Field(record, "TimeZone"); }
+    std::string Zones(uint32_t record) { return Field(store, record, "TimeZone"); }
 };
 
 TEST_F(TimeFrameUse, FramesARuleStillNeedsCannotBeDeletedTogetherOrInTurn) {
-    const PageSite s = PageSite::Make();
-    const uint32_t a = Frame("A", "3600"), b = Frame("B", "7200");
-    const FrameUsers u = FrameUsers::Make(s, std::to_string(a) + " " + std::to_string(b));
+    const PageSite s = PageSite::Make(store);
+    const uint32_t a = Frame(store, "A", "3600"), b = Frame(store, "B", "7200");
+    const FrameUsers u = FrameUsers::Make(store, s, std::to_string(a) + " " + std::to_string(b));
     // Before: Default, A and B take the slots 0 to 2 (the ESPA image has its all-day zone first).
-    EXPECT_EQ(BuildSavedImage(s.a).TriggerZones(), std::vector<uint32_t>{0x0006});
-    EXPECT_EQ(BuildSavedImage(s.espa).TriggerZones(), std::vector<uint32_t>{0x000C});
+    EXPECT_EQ(BuildSavedImage(store, s.a).TriggerZones(), std::vector<uint32_t>{0x0006});
+    EXPECT_EQ(BuildSavedImage(store, s.espa).TriggerZones(), std::vector<uint32_t>{0x000C});
     Open();
     Choose(s.a);
     for (const std::vector<int>& rows : {std::vector<int>{1, 2}, std::vector<int>{1}}) {
@@ -78,23 +80,23 @@ TEST_F(TimeFrameUse, FramesARuleStillNeedsCannotBeDeletedTogetherOrInTurn) {
         });
     }
     // A went with the first press; B, the rules' last frame, stays with both.
-    EXPECT_FALSE(g_Cache.Exists(a));
-    EXPECT_TRUE(g_Cache.Exists(b));
+    EXPECT_FALSE(store.Exists(a));
+    EXPECT_TRUE(store.Exists(b));
     const std::string refusal =
         "At least on Time frame is mandatory in Reader [Reader A].\nDelete Time frame fail.";
     EXPECT_EQ(Boxes(), (std::vector<std::string>{refusal, refusal}));
     Leave();
-    const rulestest::StoreFile saved = rulestest::ReadSavedStore();
+    const rulestest::StoreFile saved = rulestest::ReadSavedStore(store);
     EXPECT_EQ(saved.at(std::to_string(u.rfRule)).at("TimeZone"), Zones(u.rfRule));
     // B now takes slot 1 (slot 2 on the ESPA master): the rules keep a time frame.
-    EXPECT_EQ(BuildSavedImage(s.a).TriggerZones(), std::vector<uint32_t>{0x0002});
-    EXPECT_EQ(BuildSavedImage(s.a).ActionZones(), std::vector<uint32_t>{0x0002});
-    EXPECT_EQ(BuildSavedImage(s.espa).TriggerZones(), std::vector<uint32_t>{0x0004});
+    EXPECT_EQ(BuildSavedImage(store, s.a).TriggerZones(), std::vector<uint32_t>{0x0002});
+    EXPECT_EQ(BuildSavedImage(store, s.a).ActionZones(), std::vector<uint32_t>{0x0002});
+    EXPECT_EQ(BuildSavedImage(store, s.espa).TriggerZones(), std::vector<uint32_t>{0x0004});
 }
 
 TEST_F(TimeFrameUse, AListOfDeletedFramesCountsAsNoFrameWhenSaved) {
-    const PageSite s = PageSite::Make();
-    const FrameUsers u = FrameUsers::Make(s, "999999");
+    const PageSite s = PageSite::Make(store);
+    const FrameUsers u = FrameUsers::Make(store, s, "999999");
     (void)u;
     Open();
     Choose(s.a);
@@ -113,9 +115,9 @@ TEST_F(TimeFrameUse, AListOfDeletedFramesCountsAsNoFrameWhenSaved) {
 }
 
 TEST_F(TimeFrameUse, TheDefaultFrameKeepsItsNameAndStaysWhileRulesHoldTwo) {
-    const PageSite s = PageSite::Make();
-    const uint32_t night = Frame("Night", "3600");
-    const FrameUsers u = FrameUsers::Make(s, "2");
+    const PageSite s = PageSite::Make(store);
+    const uint32_t night = Frame(store, "Night", "3600");
+    const FrameUsers u = FrameUsers::Make(store, s, "2");
     Open();
     Choose(s.a);
     OnChooser(Rules(), [&](CContainer& container, CTimeManagementPage& chooser) {
@@ -137,23 +139,23 @@ TEST_F(TimeFrameUse, TheDefaultFrameKeepsItsNameAndStaysWhileRulesHoldTwo) {
                   "At least on Time frame is mandatory in Reader [Reader A].\nDelete Time frame fail.",
                   GetResourceString(64090)}));
     Leave();
-    const rulestest::StoreFile saved = rulestest::ReadSavedStore();
+    const rulestest::StoreFile saved = rulestest::ReadSavedStore(store);
     EXPECT_EQ(saved.at(std::to_string(s.frame)).at("Name"), "Default");
     EXPECT_EQ(saved.at(std::to_string(s.frame)).at("TimeEnd"), "43200");
     EXPECT_EQ(saved.at(std::to_string(u.rfRule)).at("TimeZone"), "2");
     // The RF master finds the frame by its name; the ESPA master keeps its all-day zone.
-    const rulestest::ImageSummary rf = BuildSavedImage(s.a);
+    const rulestest::ImageSummary rf = BuildSavedImage(store, s.a);
     EXPECT_EQ(rf.TriggerZones(), std::vector<uint32_t>{0x0001});
     EXPECT_EQ(rf.ActionZones(), std::vector<uint32_t>{0x0001});
-    EXPECT_EQ(BuildSavedImage(s.espa).TriggerZones(), std::vector<uint32_t>{0x0001});
-    EXPECT_TRUE(g_Cache.Exists(night));
+    EXPECT_EQ(BuildSavedImage(store, s.espa).TriggerZones(), std::vector<uint32_t>{0x0001});
+    EXPECT_TRUE(store.Exists(night));
 }
 
 TEST_F(TimeFrameUse, TheChooserOfATwoRuleShowsTheDefaultFrameAndOkKeepsTwo) {
-    const PageSite s = PageSite::Make();
-    const uint32_t night = Frame("Night", "3600");
-    Frame("Late", "7200");
-    const FrameUsers u = FrameUsers::Make(s, "2");
+    const PageSite s = PageSite::Make(store);
+    const uint32_t night = Frame(store, "Night", "3600");
+    Frame(store, "Late", "7200");
+    const FrameUsers u = FrameUsers::Make(store, s, "2");
     Open();
     for (auto [master, table] : {std::pair<uint32_t, CRuleTableBase*>{s.a, &Rules()}, {s.espa, &Espas()}}) {
         SCOPED_TRACE(master);
@@ -166,11 +168,11 @@ TEST_F(TimeFrameUse, TheChooserOfATwoRuleShowsTheDefaultFrameAndOkKeepsTwo) {
         EXPECT_EQ(shown, (std::vector<bool>{true, false, false}));
     }
     Leave();
-    const rulestest::StoreFile saved = rulestest::ReadSavedStore();
+    const rulestest::StoreFile saved = rulestest::ReadSavedStore(store);
     EXPECT_EQ(saved.at(std::to_string(u.rfRule)).at("TimeZone"), "2");
     EXPECT_EQ(saved.at(std::to_string(u.espaRule)).at("TimeZone"), "2");
-    EXPECT_EQ(BuildSavedImage(s.a).TriggerZones(), std::vector<uint32_t>{0x0001});
-    EXPECT_EQ(BuildSavedImage(s.espa).TriggerZones(), std::vector<uint32_t>{0x0001});
+    EXPECT_EQ(BuildSavedImage(store, s.a).TriggerZones(), std::vector<uint32_t>{0x0001});
+    EXPECT_EQ(BuildSavedImage(store, s.espa).TriggerZones(), std::vector<uint32_t>{0x0001});
 
     // A change is written as checked; without a "Default" frame nothing is checked.
     Return();
@@ -180,8 +182,8 @@ TEST_F(TimeFrameUse, TheChooserOfATwoRuleShowsTheDefaultFrameAndOkKeepsTwo) {
         container.OkButton()->click();
     });
     EXPECT_EQ(Zones(u.rfRule), std::to_string(s.frame) + " " + std::to_string(night));
-    g_Cache.SetString(u.rfRule, "TimeZone", "2");
-    g_Cache.SetString(s.frame, "Name", "Day");
+    store.SetString(u.rfRule, "TimeZone", "2");
+    store.SetString(s.frame, "Name", "Day");
     std::vector<bool> shown;
     OnChooser(Rules(),
               [&](CContainer&, CTimeManagementPage& chooser) { shown = Checks(*chooser.TimeFrameGrid()); });

@@ -14,6 +14,7 @@ using namespace Ravik2;
 using TimeForm::Date;
 
 TEST(TimeFrameCheck, RefusesInOrderNameThenTimesThenDays) {
+    CCache store;
     struct Case {
         const char* name;
         uint32_t start, end;
@@ -29,7 +30,7 @@ TEST(TimeFrameCheck, RefusesInOrderNameThenTimesThenDays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TimeForm::CTimeFrameForm(g_Cache).Check({c.name, c.start, c.end, c.days, 0}).textId,
+        EXPECT_EQ(TimeForm::CTimeFrameForm(store).Check({c.name, c.start, c.end, c.days, 0}).textId,
                   c.refusal);
     }
 }
@@ -54,6 +55,7 @@ TEST(TimeFrameCalendars, OnlyTheFourNamesSetBits) {
 }
 
 TEST(HolidayDates, LoadPlacesTheDatesSoThatTheySaveBackUnchanged) {
+    CCache store;
     struct Case {
         const char* date;
         int year;
@@ -67,12 +69,12 @@ TEST(HolidayDates, LoadPlacesTheDatesSoThatTheySaveBackUnchanged) {
         {"3 1 2 29", 2027, {2027, 3, 1}, {2028, 2, 29}},
         {"12 31 12 31", 2025, {2025, 12, 31}, {2025, 12, 31}},
     };
-    FreshStore();
+    FreshStore(store);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date);
-        const uint32_t id =
-            Make(RecordType::Holiday, {{Key::Name, "Feast"}, {Key::Date, c.date}, {Key::Calendar, "6"}});
-        TimeForm::CHolidayForm form(g_Cache, c.year);
+        const uint32_t id = Make(store, RecordType::Holiday,
+                                 {{Key::Name, "Feast"}, {Key::Date, c.date}, {Key::Calendar, "6"}});
+        TimeForm::CHolidayForm form(store, c.year);
         const std::optional<TimeForm::Holiday> loaded = form.Load(id);
         ASSERT_TRUE(loaded);
         const TimeForm::Holiday& holiday = *loaded;
@@ -85,17 +87,18 @@ TEST(HolidayDates, LoadPlacesTheDatesSoThatTheySaveBackUnchanged) {
         Forms::Refusal refusal;
         ASSERT_TRUE(form.Save(id, holiday, {}, refusal, stored));
         EXPECT_FALSE(refusal);
-        EXPECT_EQ(Field(id, Key::Date), c.date);
-        EXPECT_EQ(Field(id, Key::Calendar), "6");
+        EXPECT_EQ(Field(store, id, Key::Date), c.date);
+        EXPECT_EQ(Field(store, id, Key::Calendar), "6");
     }
 }
 
 TEST(HolidayDates, ADateThatNoYearHasIsNotRead) {
-    FreshStore();
+    CCache store;
+    FreshStore(store);
     for (const char* date : {"5 1 5", "", "13 1 1 2", "2 30 3 1", "4 31 5 1", "0 1 1 1", "5 1 5 3 6"}) {
         SCOPED_TRACE(date);
-        const uint32_t id = Make(RecordType::Holiday, {{Key::Date, date}, {Key::Calendar, "3"}});
-        const std::optional<TimeForm::Holiday> holiday = TimeForm::CHolidayForm(g_Cache, 2025).Load(id);
+        const uint32_t id = Make(store, RecordType::Holiday, {{Key::Date, date}, {Key::Calendar, "3"}});
+        const std::optional<TimeForm::Holiday> holiday = TimeForm::CHolidayForm(store, 2025).Load(id);
         ASSERT_TRUE(holiday);
         EXPECT_FALSE(holiday->datesRead);
         EXPECT_EQ(holiday->calendar, 0);  // so OK refuses the row until the operator sets it
@@ -103,25 +106,27 @@ TEST(HolidayDates, ADateThatNoYearHasIsNotRead) {
 }
 
 TEST(HolidayCheck, CalendarBeforeDatesAndEqualDatesPass) {
+    CCache store;
     TimeForm::Holiday holiday{"", true, {2025, 12, 24}, {2025, 1, 2}, 0};
-    EXPECT_EQ(TimeForm::CHolidayForm(g_Cache, 2025).Check(holiday).textId, IDS_HOLIDAY_NO_CALENDAR);
-    EXPECT_EQ(TimeForm::CHolidayForm(g_Cache, 2025).Check(holiday).column, 3);
+    EXPECT_EQ(TimeForm::CHolidayForm(store, 2025).Check(holiday).textId, IDS_HOLIDAY_NO_CALENDAR);
+    EXPECT_EQ(TimeForm::CHolidayForm(store, 2025).Check(holiday).column, 3);
     holiday.calendar = 1;
-    EXPECT_EQ(TimeForm::CHolidayForm(g_Cache, 2025).Check(holiday).textId, IDS_HOLIDAY_END_BEFORE_START);
+    EXPECT_EQ(TimeForm::CHolidayForm(store, 2025).Check(holiday).textId, IDS_HOLIDAY_END_BEFORE_START);
     holiday.end = {2026, 1, 2};
-    EXPECT_EQ(TimeForm::CHolidayForm(g_Cache, 2025).Check(holiday).textId, 0);
+    EXPECT_EQ(TimeForm::CHolidayForm(store, 2025).Check(holiday).textId, 0);
     holiday.end = holiday.start;
-    EXPECT_EQ(TimeForm::CHolidayForm(g_Cache, 2025).Check(holiday).textId, 0);
+    EXPECT_EQ(TimeForm::CHolidayForm(store, 2025).Check(holiday).textId, 0);
     holiday.end.year = 2024;  // the year counts
-    EXPECT_EQ(TimeForm::CHolidayForm(g_Cache, 2025).Check(holiday).textId, IDS_HOLIDAY_END_BEFORE_START);
+    EXPECT_EQ(TimeForm::CHolidayForm(store, 2025).Check(holiday).textId, IDS_HOLIDAY_END_BEFORE_START);
 }
 
 TEST(TimeFrameRemoval, ARuleOrActionWhoseOnlyFrameItIsBlocksIt) {
-    FreshStore();
-    const uint32_t reader = Make(RecordType::RfReader, {{Key::Name, "Reader A"}});
-    const uint32_t espa = Make(RecordType::Espa, {{Key::Name, "Paging B"}});
-    const uint32_t frame = Make(RecordType::TimeZone, {{Key::Name, "Office"}});
-    const uint32_t other = Make(RecordType::TimeZone, {{Key::Name, "Night"}});
+    CCache store;
+    FreshStore(store);
+    const uint32_t reader = Make(store, RecordType::RfReader, {{Key::Name, "Reader A"}});
+    const uint32_t espa = Make(store, RecordType::Espa, {{Key::Name, "Paging B"}});
+    const uint32_t frame = Make(store, RecordType::TimeZone, {{Key::Name, "Office"}});
+    const uint32_t other = Make(store, RecordType::TimeZone, {{Key::Name, "Night"}});
     const std::string f = std::to_string(frame), g = std::to_string(other);
     struct Case {
         const char* name;
@@ -148,46 +153,49 @@ TEST(TimeFrameRemoval, ARuleOrActionWhoseOnlyFrameItIsBlocksIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const uint32_t record =
-            Make(c.type, {{Key::Master, std::to_string(c.master)}, {Key::TimeZone, c.zones}});
+            Make(store, c.type, {{Key::Master, std::to_string(c.master)}, {Key::TimeZone, c.zones}});
         uint32_t master = 12345;
-        EXPECT_EQ(TimeManagement::IsTimeFrameRemovable(g_Cache, frame, master), c.blockedBy == 0);
+        EXPECT_EQ(TimeManagement::IsTimeFrameRemovable(store, frame, master), c.blockedBy == 0);
         EXPECT_EQ(master, c.blockedBy);
-        g_Cache.RemoveObject(record);
+        store.RemoveObject(record);
     }
-    EXPECT_EQ(TimeManagement::InUseText(g_Cache, espa),
+    EXPECT_EQ(TimeManagement::InUseText(store, espa),
               "At least on Time frame is mandatory in Reader [Paging B].\nDelete Time frame fail.");
 }
 
 TEST(TimeFrameRemoval, TheDefaultFrameStaysWhileAnyRuleHoldsTwo) {
-    FreshStore();
-    const uint32_t reader = Make(RecordType::RfReader, {{Key::Name, "Reader A"}});
-    const uint32_t espa = Make(RecordType::Espa, {{Key::Name, "Paging B"}});
-    const uint32_t byDefault = Make(RecordType::TimeZone, {{Key::Name, "Default"}});
-    const uint32_t office = Make(RecordType::TimeZone, {{Key::Name, "Office"}});
+    CCache store;
+    FreshStore(store);
+    const uint32_t reader = Make(store, RecordType::RfReader, {{Key::Name, "Reader A"}});
+    const uint32_t espa = Make(store, RecordType::Espa, {{Key::Name, "Paging B"}});
+    const uint32_t byDefault = Make(store, RecordType::TimeZone, {{Key::Name, "Default"}});
+    const uint32_t office = Make(store, RecordType::TimeZone, {{Key::Name, "Office"}});
     uint32_t master = 0;
-    EXPECT_TRUE(TimeManagement::IsTimeFrameRemovable(g_Cache, byDefault, master));
+    EXPECT_TRUE(TimeManagement::IsTimeFrameRemovable(store, byDefault, master));
     for (const auto& [type, owner] :
          {std::pair{RecordType::Trigger, reader}, std::pair{RecordType::EspaTrigger, espa},
           std::pair{RecordType::Output, reader}}) {
         SCOPED_TRACE(type);
-        const uint32_t record = Make(
-            type, {{Key::Master, std::to_string(owner)}, {Key::TimeZone, std::to_string(office) + " 2"}});
-        EXPECT_FALSE(TimeManagement::IsTimeFrameRemovable(g_Cache, byDefault, master));
+        const uint32_t record =
+            Make(store, type,
+                 {{Key::Master, std::to_string(owner)}, {Key::TimeZone, std::to_string(office) + " 2"}});
+        EXPECT_FALSE(TimeManagement::IsTimeFrameRemovable(store, byDefault, master));
         EXPECT_EQ(master, owner);
-        EXPECT_TRUE(TimeManagement::IsDefaultFrameUsed(g_Cache, master));
+        EXPECT_TRUE(TimeManagement::IsDefaultFrameUsed(store, master));
         // Office may go: 2 stays beside it.
-        EXPECT_TRUE(TimeManagement::IsTimeFrameRemovable(g_Cache, office, master));
-        g_Cache.RemoveObject(record);
+        EXPECT_TRUE(TimeManagement::IsTimeFrameRemovable(store, office, master));
+        store.RemoveObject(record);
     }
-    EXPECT_FALSE(TimeManagement::IsDefaultFrameUsed(g_Cache, master));
+    EXPECT_FALSE(TimeManagement::IsDefaultFrameUsed(store, master));
 }
 
 TEST(Preselection, TheDefaultMarkerChecksTheDefaultFrameAndComesBackUnchanged) {
-    FreshStore();
-    const uint32_t night = Make(RecordType::TimeZone, {{Key::Name, "Night"}});
-    const uint32_t byDefault = Make(RecordType::TimeZone, {{Key::Name, "Default"}});
-    const uint32_t office = Make(RecordType::TimeZone, {{Key::Name, "Office"}});
-    const uint32_t hidden = Make(RecordType::TimeZone, {{Key::Name, "Hidden"}});
+    CCache store;
+    FreshStore(store);
+    const uint32_t night = Make(store, RecordType::TimeZone, {{Key::Name, "Night"}});
+    const uint32_t byDefault = Make(store, RecordType::TimeZone, {{Key::Name, "Default"}});
+    const uint32_t office = Make(store, RecordType::TimeZone, {{Key::Name, "Office"}});
+    const uint32_t hidden = Make(store, RecordType::TimeZone, {{Key::Name, "Hidden"}});
     const std::string n = std::to_string(night), o = std::to_string(office), h = std::to_string(hidden);
     using Ids = std::vector<uint32_t>;
     const struct {
@@ -204,23 +212,23 @@ TEST(Preselection, TheDefaultMarkerChecksTheDefaultFrameAndComesBackUnchanged) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zones);
-        const uint32_t action = Make(RecordType::Output, {{Key::TimeZone, c.zones}});
-        const TimeManagement::Preselection pre = TimeManagement::ReadPreselection(g_Cache, action);
+        const uint32_t action = Make(store, RecordType::Output, {{Key::TimeZone, c.zones}});
+        const TimeManagement::Preselection pre = TimeManagement::ReadPreselection(store, action);
         EXPECT_TRUE(pre.read);
         std::vector<TimeManagement::ShownFrame> shown;
         Ids checked;
         for (uint32_t frame : {night, byDefault, office}) {
-            const bool check = pre.Checks(frame, Field(frame, Key::Name));
+            const bool check = pre.Checks(frame, Field(store, frame, Key::Name));
             if (check) checked.push_back(frame);
             shown.push_back({frame, check, check});
         }
         EXPECT_EQ(checked, c.checked);
         // OK with the checks as they opened writes the list back as it was.
         CDWordArray stored;
-        g_Cache.GetIdList(action, Key::TimeZone, stored);
-        EXPECT_EQ(TimeManagement::SelectionToWrite(g_Cache, pre, shown), stored);
+        store.GetIdList(action, Key::TimeZone, stored);
+        EXPECT_EQ(TimeManagement::SelectionToWrite(store, pre, shown), stored);
         shown[2].checked = !shown[2].checked;
-        EXPECT_EQ(TimeManagement::SelectionToWrite(g_Cache, pre, shown), c.afterTogglingOffice);
+        EXPECT_EQ(TimeManagement::SelectionToWrite(store, pre, shown), c.afterTogglingOffice);
     }
 }
 

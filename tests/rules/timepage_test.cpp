@@ -30,11 +30,11 @@ TEST_F(TimePage, NewTimeFramesAreNamedInTurnAndCompleteEvenAfterCancel) {
         EXPECT_EQ(Frames().GetItemText(row, CListCtrlTZ::kName), names[row]);
         EXPECT_EQ(Frames().GetItemData(row), frames[row]);
         // The record holds what its row shows, so Cancel leaves a valid time frame.
-        EXPECT_EQ(Field(frames[row], Key::Name), names[row]);
-        EXPECT_EQ(Field(frames[row], Key::TimeStart), "0");
-        EXPECT_EQ(Field(frames[row], Key::TimeEnd), "86399");
-        EXPECT_EQ(Field(frames[row], Key::Days), "127");
-        EXPECT_EQ(Field(frames[row], Key::Holidays), "0");
+        EXPECT_EQ(Field(store, frames[row], Key::Name), names[row]);
+        EXPECT_EQ(Field(store, frames[row], Key::TimeStart), "0");
+        EXPECT_EQ(Field(store, frames[row], Key::TimeEnd), "86399");
+        EXPECT_EQ(Field(store, frames[row], Key::Days), "127");
+        EXPECT_EQ(Field(store, frames[row], Key::Holidays), "0");
     }
     EXPECT_EQ(page->findChild<QLabel*>("timeFrameCount")->text(), "Total Timezones: 2");
     EXPECT_FALSE(page->GetSelection());
@@ -84,7 +84,7 @@ TEST_F(TimePage, DeletingTheOnlyOrEveryFrameIsRefused) {
     } cases[] = {{1, {0}}, {3, {0, 1, 2}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames);
-        FreshStore();
+        FreshStore(store);
         for (int n = 0; n < c.frames; ++n) Frame(std::to_string(n) + "F");
         Open();
         SelectRows(Frames(), c.selected);
@@ -111,13 +111,14 @@ TEST_F(TimePage, AFrameThatIsTheOnlyOneOfARuleOrActionStays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FreshStore();
-        const uint32_t master = Make(c.masterType, {{Key::Name, "Front Door"}});
+        FreshStore(store);
+        const uint32_t master = Make(store, c.masterType, {{Key::Name, "Front Door"}});
         const uint32_t frame = Frame("Office");
         const uint32_t spare = Frame("Night");
         Frame("Weekend");
         const uint32_t rule =
-            Make(c.ruleType, {{Key::Master, std::to_string(master)}, {Key::TimeZone, std::to_string(frame)}});
+            Make(store, c.ruleType,
+                 {{Key::Master, std::to_string(master)}, {Key::TimeZone, std::to_string(frame)}});
         Open(rule, c.openerMaster ? master : 0);
         SelectRows(Frames(), {0});
         Click("deleteTimeFrame");
@@ -125,33 +126,34 @@ TEST_F(TimePage, AFrameThatIsTheOnlyOneOfARuleOrActionStays) {
                   std::vector<std::string>{"At least on Time frame is mandatory in Reader [Front Door].\n"
                                            "Delete Time frame fail."});
         EXPECT_EQ(Frames().GetItemCount(), 3);
-        EXPECT_TRUE(g_Cache.Exists(frame));
+        EXPECT_TRUE(store.Exists(frame));
 
         if (c.undo == Undo::SecondFrame)
-            g_Cache.SetString(rule, Key::TimeZone, std::to_string(frame) + " " + std::to_string(spare));
+            store.SetString(rule, Key::TimeZone, std::to_string(frame) + " " + std::to_string(spare));
         else
-            g_Cache.RemoveObject(master);  // the ESPA master goes without its rules
+            store.RemoveObject(master);  // the ESPA master goes without its rules
         SelectRows(Frames(), {0});
         Click("deleteTimeFrame");
         EXPECT_EQ(Boxes(), std::vector<std::string>{});
         EXPECT_EQ(Frames().GetItemCount(), 2);
         EXPECT_EQ(Frames().GetItemData(0), spare);
-        EXPECT_FALSE(g_Cache.Exists(frame));
+        EXPECT_FALSE(store.Exists(frame));
         EXPECT_EQ(page->findChild<QLabel*>("timeFrameCount")->text(), "Total Timezones: 2");
         container.reset();
     }
 }
 
 TEST_F(TimePage, ARefusalAfterOtherDeletionsKeepsThemAndRefreshesTheCount) {
-    const uint32_t master = Make(RecordType::RfReader, {{Key::Name, "M"}});
+    const uint32_t master = Make(store, RecordType::RfReader, {{Key::Name, "M"}});
     const uint32_t a = Frame("A"), b = Frame("B"), c = Frame("C");
-    Make(RecordType::Output, {{Key::Master, std::to_string(master)}, {Key::TimeZone, std::to_string(c)}});
+    Make(store, RecordType::Output,
+         {{Key::Master, std::to_string(master)}, {Key::TimeZone, std::to_string(c)}});
     Open();
     SelectRows(Frames(), {0, 2});
     Click("deleteTimeFrame");
     EXPECT_EQ(Boxes().size(), 1u);
-    EXPECT_FALSE(g_Cache.Exists(a));
-    EXPECT_TRUE(g_Cache.Exists(b) && g_Cache.Exists(c));
+    EXPECT_FALSE(store.Exists(a));
+    EXPECT_TRUE(store.Exists(b) && store.Exists(c));
     ASSERT_EQ(Frames().GetItemCount(), 2);
     EXPECT_EQ(Frames().GetItemData(1), c);
     EXPECT_EQ(page->findChild<QLabel*>("timeFrameCount")->text(), "Total Timezones: 2");
@@ -164,7 +166,7 @@ TEST_F(TimePage, OnlyAdminInAnyLetterCaseAddsAndDeletes) {
     } cases[] = {{"User", false}, {"aDmIn", true}, {"", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
-        FreshStore(c.user);
+        FreshStore(store, c.user);
         Frame("A");
         Frame("B");
         Open();
@@ -210,25 +212,25 @@ TEST_F(TimePage, TheOpenersListChecksRowsAndOkHandsBackTheCheckedInRowOrder) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.zones);
-        const uint32_t action = Make(RecordType::Output, {{Key::TimeZone, k.zones}});
+        const uint32_t action = Make(store, RecordType::Output, {{Key::TimeZone, k.zones}});
         Open(action);
         std::vector<bool> checked;
         for (int row = 0; row < 3; ++row) checked.push_back(Frames().GetCheck(row));
         EXPECT_EQ(checked, k.checked);
         container.reset();
     }
-    const uint32_t action = Make(RecordType::Output, {{Key::TimeZone, std::to_string(b)}});
+    const uint32_t action = Make(store, RecordType::Output, {{Key::TimeZone, std::to_string(b)}});
     Open(action);
     Frames().SetCheck(2, true);
     Frames().SetCheck(0, true);
     ASSERT_TRUE(PressOk());
     EXPECT_EQ(page->GetSelection(), (std::vector<uint32_t>{a, b, c}));
-    EXPECT_EQ(Field(action, Key::TimeZone), std::to_string(b));  // the opener writes it, not the page
+    EXPECT_EQ(Field(store, action, Key::TimeZone), std::to_string(b));  // the opener writes it, not the page
 }
 
 TEST_F(TimePage, WhenTheOpenersListCannotBeReadOkHandsBackNothing) {
     Frame("A");
-    const uint32_t action = Make(RecordType::Output, {{Key::TimeZone, "2"}});
+    const uint32_t action = Make(store, RecordType::Output, {{Key::TimeZone, "2"}});
     std::atomic<int> state{0};  // 1: the other thread holds the lock, 2: it could not take it
     std::atomic<bool> release{false};
     std::thread holder([&] {
@@ -243,7 +245,7 @@ TEST_F(TimePage, WhenTheOpenersListCannotBeReadOkHandsBackNothing) {
     holder.join();
     EXPECT_TRUE(PressOk());
     EXPECT_FALSE(page->GetSelection());
-    EXPECT_EQ(Field(action, Key::TimeZone), "2");
+    EXPECT_EQ(Field(store, action, Key::TimeZone), "2");
 }
 
 // The store held elsewhere past the lock's wait: the page's buttons and the rows its grid saves
@@ -276,7 +278,7 @@ TEST_F(TimePage, ABusyStoreIsToldAlikeByThePageAndItsGrid) {
         EXPECT_EQ(prompter.Calls()[0].icon, Controls::BoxIcon::Error);
         prompter.Clear();
         // Nothing was removed, so the holiday keeps its row.
-        EXPECT_TRUE(g_Cache.Exists(holiday));
+        EXPECT_TRUE(store.Exists(holiday));
         EXPECT_EQ(Holidays().GetItemCount(), 1);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The rules page's test site: two RF-reader masters (A with the Neuron 00:11:22:33:44:55 and two
-// I/O units, B plain) and an ESPA master, and the page over the emptied global store with a
+// I/O units, B plain) and an ESPA master, and the page over the test's own store with a
 // scripted prompter, opened as the sheet opens it (window, activation).
 #include <gtest/gtest.h>
 
@@ -32,33 +32,34 @@ using actiontest::Settle;
 struct PageSite {
     uint32_t a = 0, ioA1 = 0, ioA2 = 0, ioA3 = 0, b = 0, espa = 0, frame = 0;
 
-    static PageSite Make(const std::string& user = "Admin") {
+    static PageSite Make(CCache& store, const std::string& user = "Admin") {
         using namespace Ravik2::RecordType;
-        rulestest::FreshStore(user);
+        rulestest::FreshStore(store, user);
         PageSite s;
-        s.frame = actiontest::Make(TimeZone, {{"Name", "Default"}, {"TimeEnd", "86399"}, {"Days", "127"}});
-        s.a = actiontest::Make(RfReader,
+        s.frame =
+            actiontest::Make(store, TimeZone, {{"Name", "Default"}, {"TimeEnd", "86399"}, {"Days", "127"}});
+        s.a = actiontest::Make(store, RfReader,
                                {{"Name", "Reader A"}, {"Neuron", "001122334455"}, {"OutputCount", "4"}});
         auto io = [&](const char* name) {
             return actiontest::Make(
-                IoUnit, {{"Name", name}, {"MasterId", std::to_string(s.a)}, {"OutputCount", "4"}});
+                store, IoUnit, {{"Name", name}, {"MasterId", std::to_string(s.a)}, {"OutputCount", "4"}});
         };
         s.ioA1 = io("IO One");
         s.ioA2 = io("IO Two");
         s.ioA3 = io("IO Three");
-        s.b = actiontest::Make(RfReader,
+        s.b = actiontest::Make(store, RfReader,
                                {{"Name", "Reader B"}, {"Neuron", "0000000000B0"}, {"OutputCount", "4"}});
-        s.espa = actiontest::Make(Espa, {{"Name", "Pager Hub"}, {"Neuron", "0000000000E0"}});
+        s.espa = actiontest::Make(store, Espa, {{"Name", "Pager Hub"}, {"Neuron", "0000000000E0"}});
         return s;
     }
 };
 
 // A rule of a master with the defaults the page gives it; fields override them.
-inline uint32_t MakeRule(uint32_t master, const Fields& fields, bool espa = false) {
+inline uint32_t MakeRule(CCache& store, uint32_t master, const Fields& fields, bool espa = false) {
     const Fields defaults = {{"Name", "Rule"},   {"Master", std::to_string(master)},
                              {"TimeZone", "2"},  {"Event", "1"},
                              {"EventData", "0"}, {"Devices", "4294967295"}};
-    return actiontest::Make(espa ? Ravik2::RecordType::EspaTrigger : Ravik2::RecordType::Trigger,
+    return actiontest::Make(store, espa ? Ravik2::RecordType::EspaTrigger : Ravik2::RecordType::Trigger,
                             actiontest::WithDefaults(defaults, fields));
 }
 
@@ -67,12 +68,11 @@ protected:
     void TearDown() override {
         page.reset();
         Ravik2::SetDebugOutputSink({});
-        testsupport::EmptyGlobalStore();
     }
 
     // Makes the page's window and activates it, as the sheet does on the first showing.
     CTriggerPage& Open() {
-        page = std::make_unique<CTriggerPage>(PageContext{g_Cache, manager, prompter});
+        page = std::make_unique<CTriggerPage>(PageContext{store, manager, prompter});
         page->resize(800, 536);
         EXPECT_TRUE(page->CreatePageWindow());
         EXPECT_TRUE(page->OnSetActive());
@@ -113,14 +113,15 @@ public:  // the table helpers serve the sheet's tests too
 
 protected:
     std::vector<std::string> Boxes() { return prompter.TakeTexts(); }
-    static CDWordArray OfType(const char* type) {
+    CDWordArray OfType(const char* type) {
         CDWordArray ids;
-        g_Cache.GetIdsOfType(type, ids);
+        store.GetIdsOfType(type, ids);
         return ids;
     }
     static std::string Text(QLabel* label) { return label->text().toStdString(); }
 
-    RavikNG::CReaderManager manager{g_Cache};
+    CCache store;
+    RavikNG::CReaderManager manager{store};
     testsupport::CScriptedPrompter prompter;
     std::unique_ptr<CTriggerPage> page;
 };

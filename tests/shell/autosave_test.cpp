@@ -72,7 +72,7 @@ protected:
     // The application object on the store path with the saver on this test's clock; the store
     // loaded.
     CStoreSaver& Load(const std::string& path) {
-        app = std::make_unique<CCorvelApp>(g_Cache, manager, prompter, path);
+        app = std::make_unique<CCorvelApp>(store, manager, prompter, path);
         app->saverTiming.clock = [this] { return now; };
         EXPECT_TRUE(app->LoadDatabase());
         CStoreSaver* saver = app->GetSaver();
@@ -102,7 +102,7 @@ TEST_F(Autosave, BurstsFoldIntoOneWrite) {
     WriteBytes(scratch / "LPDB.txt", kStore);
     CStoreSaver& saver = Load("");
     for (int i = 1; i <= 30; ++i) {
-        g_Cache.SetInt(2001, "Expiry", i);
+        store.SetInt(2001, "Expiry", i);
         now += 15ms;
         Settle(saver);
     }
@@ -116,7 +116,7 @@ TEST_F(Autosave, BurstsFoldIntoOneWrite) {
 
     // A change every 50 ms for 3 s: written at least every 650 ms.
     for (int i = 1; i <= 60; ++i) {
-        g_Cache.SetInt(2001, "Expiry", 100 + i);
+        store.SetInt(2001, "Expiry", 100 + i);
         now += 50ms;
         Settle(saver);
     }
@@ -128,18 +128,18 @@ TEST_F(Autosave, BurstsFoldIntoOneWrite) {
 // 10,000 badge reports in a minute (what devices cause) are written every 30 s, not per
 // report; the next committed change brings the rest at once.
 TEST_F(Autosave, BadgeStormGivesFewWrites) {
-    std::string store = kStore;
+    std::string file = kStore;
     for (uint32_t id = 2100; id < 2110; ++id) {
         const std::string number = std::to_string(id);
-        store.append("[").append(number).append("]\r\nName=B").append(number);
-        store.append("\r\nProgramId=RavikBadge\r\n\r\n");
+        file.append("[").append(number).append("]\r\nName=B").append(number);
+        file.append("\r\nProgramId=RavikBadge\r\n\r\n");
     }
-    WriteBytes(scratch / "LPDB.txt", store);
+    WriteBytes(scratch / "LPDB.txt", file);
     CStoreSaver& saver = Load("");
     for (int report = 0; report < 10000; ++report) {
         {
             const CCache::DeviceChangeScope device;
-            g_Cache.SetInt(2100 + report % 10, "LastSeen", 100000 + report);
+            store.SetInt(2100 + report % 10, "LastSeen", 100000 + report);
         }
         now += 6ms;
         Settle(saver);
@@ -149,13 +149,13 @@ TEST_F(Autosave, BadgeStormGivesFewWrites) {
     const int stormWrites = saver.GetWriteCount();
     {
         const CCache::DeviceChangeScope device;
-        g_Cache.SetInt(2100, "LastSeen", 200000);
+        store.SetInt(2100, "LastSeen", 200000);
     }
     Settle(saver);
     EXPECT_EQ(saver.GetWriteCount(), stormWrites);
     EXPECT_EQ(ReadBytes(scratch / "LPDB.txt").find("LastSeen=200000"), std::string::npos);
 
-    g_Cache.SetString(2001, "Name", "Anna Berg");
+    store.SetString(2001, "Name", "Anna Berg");
     SettleAfterChange(saver);
     EXPECT_EQ(saver.GetWriteCount(), stormWrites + 1);
     const std::string disk = ReadBytes(scratch / "LPDB.txt");
@@ -178,7 +178,7 @@ TEST_F(Autosave, FullDiskToldOnceThenWritten) {
     const std::string told = "Fail to save the configuration store " + data + "/LPDB.txt: cannot write " +
                              data + "/LPDB.txt: No space left on device";
     for (const char* name : {"Full", "Still full"}) {
-        g_Cache.SetString(2001, "Name", name);
+        store.SetString(2001, "Name", name);
         SettleAfterChange(saver);
         now += 31s;  // tried again, failing alike: not told again
         Settle(saver);
@@ -195,7 +195,7 @@ TEST_F(Autosave, FullDiskToldOnceThenWritten) {
                    ReadBytes(data + "/LPDB.txt").find("Name=Still full\r\n") != std::string::npos;
         },
         60000));
-    g_Cache.SetString(2001, "Expiry", "7");
+    store.SetString(2001, "Expiry", "7");
     SettleAfterChange(saver);
     EXPECT_EQ(Boxes(prompter).size(), 1u);
     const std::string disk = ReadBytes(data + "/LPDB.txt");
@@ -225,7 +225,7 @@ TEST_F(Autosave, RetriesWhileTheFailureIsShown) {
     ASSERT_EQ(tmpfs.Error(), "");
     WriteBytes(data + "/LPDB.txt", kStore);
     CBoxLeftOpen boxes;
-    app = std::make_unique<CCorvelApp>(g_Cache, manager, boxes, data + "/LPDB.txt");
+    app = std::make_unique<CCorvelApp>(store, manager, boxes, data + "/LPDB.txt");
     app->saverTiming.clock = [this] { return now; };
     ASSERT_TRUE(app->LoadDatabase());
     CStoreSaver& saver = *app->GetSaver();
@@ -234,13 +234,13 @@ TEST_F(Autosave, RetriesWhileTheFailureIsShown) {
     bool onDiskWhileOpen = false;
     boxes.whileOpen = [&] {
         tmpfs.MakeRoom();
-        g_Cache.SetString(2001, "Name", "Meanwhile");
+        store.SetString(2001, "Name", "Meanwhile");
         now += CStoreSaver::Timing().retry;
         onDiskWhileOpen = WaitUntil(
             [&] { return ReadBytes(data + "/LPDB.txt").find("Name=Meanwhile\r\n") != std::string::npos; },
             30000);
     };
-    g_Cache.SetString(2001, "Name", "Full");
+    store.SetString(2001, "Name", "Full");
     SettleAfterChange(saver);
     EXPECT_TRUE(onDiskWhileOpen);
     EXPECT_EQ(boxes.Calls().size(), 1u);
@@ -295,16 +295,17 @@ int RunAutosaveChild(const char* folder) {
         if (name && std::string(name) == candidate.name) edit = &candidate;
     if (!edit) return 4;
     testsupport::CScriptedPrompter prompter;
-    RavikNG::CReaderManager manager{g_Cache};
+    CCache store;
+    RavikNG::CReaderManager manager{store};
     manager.SetTiming(ShortTiming());
-    CCorvelApp app(g_Cache, manager, prompter, "");
+    CCorvelApp app(store, manager, prompter, "");
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!app.GetSheet() || !app.GetSheet()->IsDeviceManagerStarted()) return;
         poll.stop();
-        edit->apply(g_Cache);
+        edit->apply(store);
         std::string text;
-        g_Cache.Serialize(text);
+        store.Serialize(text);
         WriteBytes("expected.tmp", text);
         std::filesystem::rename("expected.tmp", "expected.txt");
     });

@@ -1,5 +1,5 @@
 // The single-page container: its buttons' texts and places, OK refused by the hosted page,
-// heard badges passed only to a hosted badges page with a window, and the chooser registry.
+// heard badges passed only to a hosted badges page with a window, and the choosers a context makes.
 #include "controls/container.h"
 
 #include <QPushButton>
@@ -63,18 +63,24 @@ TEST(Container, HeardBadgesReachOnlyABadgesPage) {
     EXPECT_EQ(journal.size(), 1u);
 }
 
-TEST(Container, ChooserRegistry) {
+// A table's chooser comes from its context: none without a factory; otherwise the factory is
+// asked for the kind, with the context of the table that opens it.
+TEST(Container, ChoosersComeFromTheContext) {
     std::vector<std::string> journal;
-    RavikNG::CReaderManager manager{g_Cache};
+    CCache store;
+    RavikNG::CReaderManager manager{store};
     testsupport::CScriptedPrompter prompter;
-    const PageContext context{g_Cache, manager, prompter};
-    EXPECT_EQ(MakeChooser(ChooserKind::Pagers, context), nullptr);
-    RegisterChooser(ChooserKind::Pagers,
-                    [&](const PageContext&) { return std::make_unique<CTestPage>("pagers", journal); });
+    EXPECT_EQ(MakeChooser(ChooserKind::Pagers, PageContext{store, manager, prompter}), nullptr);
+    const PageContext context{
+        store, manager, prompter,
+        [&](ChooserKind kind, const PageContext& given) -> std::unique_ptr<CPropertyPage> {
+            journal.push_back(kind == ChooserKind::Badges ? "badges" : "pagers");
+            EXPECT_EQ(&given.store, &store);
+            return std::make_unique<CTestPage>("chooser", journal);
+        }};
     EXPECT_NE(MakeChooser(ChooserKind::Pagers, context), nullptr);
-    EXPECT_EQ(MakeChooser(ChooserKind::Badges, context), nullptr);
-    RegisterChooser(ChooserKind::Pagers, {});
-    EXPECT_EQ(MakeChooser(ChooserKind::Pagers, context), nullptr);
+    EXPECT_NE(MakeChooser(ChooserKind::Badges, context), nullptr);
+    EXPECT_EQ(journal, (std::vector<std::string>{"pagers", "badges"}));
 }
 
 }  // namespace

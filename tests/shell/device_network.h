@@ -34,13 +34,13 @@ public:
     nettest::CNetns& Devices() { return *m_devices; }
 
     // The System record and the master and slave records; the slave's record id.
-    static uint32_t MakeInstallation(uint32_t& master) {
-        g_Cache.CreateRecord("System");
-        g_Cache.SetInt(1, "UseDhcp", 1);
-        g_Cache.SetInt(1, "RXPort", 7777);
-        g_Cache.SetInt(1, "RXBPort", 7012);
-        g_Cache.SetString(1, "AdminPassword", Ravik2::EncryptPassword(Ravik2::kDefaultAdminPassword));
-        const testsupport::CStoreBuilder make(g_Cache);
+    static uint32_t MakeInstallation(CCache& store, uint32_t& master) {
+        store.CreateRecord("System");
+        store.SetInt(1, "UseDhcp", 1);
+        store.SetInt(1, "RXPort", 7777);
+        store.SetInt(1, "RXBPort", 7012);
+        store.SetString(1, "AdminPassword", Ravik2::EncryptPassword(Ravik2::kDefaultAdminPassword));
+        const testsupport::CStoreBuilder make(store);
         master =
             make.Device("Ravik RF RDR", "Master",
                         {{"Neuron", "001122334455"}, {"IpAdress", "10.1.0.2"}, {"Subnet", "255.255.255.0"}});

@@ -23,7 +23,7 @@ class FileSafety : public ShellTest {
 protected:
     // Runs the program on the store path; once its sheet shows, calls during (which ends it).
     int RunProgram(const std::string& storePath, std::function<void()> during) {
-        app = std::make_unique<CCorvelApp>(g_Cache, manager, prompter, storePath);
+        app = std::make_unique<CCorvelApp>(store, manager, prompter, storePath);
         QTimer::singleShot(0, [this, during] {
             EXPECT_TRUE(
                 WaitUntil([&] { return app->GetSheet() && app->GetSheet()->IsDeviceManagerStarted(); }));
@@ -108,7 +108,7 @@ TEST_F(FileSafety, AnotherProgramsEditIsKeptAndTold) {
         app->GetSaver()->Start();
         edited = ReadBytes(scratch / "LPDB.txt") + "[99]\r\nName=by a script\r\nProgramId=Group\r\n\r\n";
         WriteBytes(scratch / "LPDB.txt", edited);
-        g_Cache.SetString(1, "CurrentUser", "shown");
+        store.SetString(1, "CurrentUser", "shown");
         EXPECT_TRUE(WaitUntil([&] { return !Boxes(prompter).empty(); }, 20000));
         std::raise(SIGTERM);
     });
@@ -134,7 +134,7 @@ TEST_F(FileSafety, AStoreWithoutItsSystemRecordIsTold) {
     EXPECT_TRUE(Boxes(prompter).empty());
     EXPECT_NE(ReadBytes(scratch / "LPDB.txt").find("AdminPassword=4F2A91\r\n"), std::string::npos);
 
-    testsupport::EmptyGlobalStore();
+    testsupport::EmptyStore(store);
     prompter.Clear();
     std::string without = testsupport::SiteText("\r\n");
     without.erase(0, without.find("\r\n\r\n") + 4);  // the System record comes first
@@ -154,7 +154,7 @@ TEST_F(FileSafety, ARefusedStartLeavesTheLogSeriesAlone) {
     WriteBytes(scratch / "LPLogs/LP001.log", "older lines\n");
     const int held = ::open((scratch / "LPDB.txt.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    app = std::make_unique<CCorvelApp>(g_Cache, manager, prompter, "");
+    app = std::make_unique<CCorvelApp>(store, manager, prompter, "");
     app->Run();
     Ravik2::Trace("a line after the refusal");
     app.reset();

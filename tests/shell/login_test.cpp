@@ -17,7 +17,7 @@ protected:
     QWidget* Button() { return Child<CKbcButton>(&Start(), "login"); }
     std::string CurrentUser() {
         std::string user;
-        g_Cache.GetStdString(1, "CurrentUser", user);
+        store.GetStdString(1, "CurrentUser", user);
         return user;
     }
 };
@@ -121,8 +121,8 @@ TEST_F(Login, OtherUserAfterLogoutAndStatusLine) {
 // the login form is closed, Enter included, and the login line says why; then the form opens
 // with the keyboard focus in it.
 TEST_F(Login, ClosedWhileDeviceCommunicationStarts) {
-    app = std::make_unique<CCorvelApp>(g_Cache, manager, prompter, "");
-    sheet = std::make_unique<CLCPropertySheet>(g_Cache, manager, prompter, *app);
+    app = std::make_unique<CCorvelApp>(store, manager, prompter, "");
+    sheet = std::make_unique<CLCPropertySheet>(store, manager, prompter, *app);
     ASSERT_TRUE(sheet->OnInitDialog());  // the start's end is a queued call, not run before the loop
     EXPECT_FALSE(Button()->isEnabled());
     EXPECT_FALSE(Field()->isEnabled());
@@ -145,8 +145,8 @@ TEST_F(Login, ClosedWhileDeviceCommunicationStarts) {
 // password is not read as empty, "CurrentUser" is not written.
 TEST_F(Login, RefusedWhileTheStoreIsBusy) {
     OpenSheet();
-    g_Cache.SetString(1, "CurrentUser", "User");
-    g_Cache.SetString(1, "AdminPassword", "");  // an empty typed password would pass
+    store.SetString(1, "CurrentUser", "User");
+    store.SetString(1, "AdminPassword", "");  // an empty typed password would pass
     {
         testsupport::CStoreLockHolder busy;
         LogIn(0, "");
@@ -162,8 +162,8 @@ TEST_F(Login, RefusedWhileTheStoreIsBusy) {
 // one included, and says so in the log; a missing stored password still takes the empty one.
 TEST_F(Login, StoredPasswordThatDoesNotDecrypt) {
     OpenSheet();
-    g_Cache.SetString(1, "AdminPassword", "\\");
-    g_Cache.SetString(1, "UserPassword", "");
+    store.SetString(1, "AdminPassword", "\\");
+    store.SetString(1, "UserPassword", "");
     LogIn(0, "");
     EXPECT_FALSE(Start().IsLoggedIn());
     EXPECT_EQ(Boxes(prompter), std::vector<std::string>{"Wrong password"});

@@ -16,8 +16,8 @@ protected:
     void ClickPage(int page) { QTest::mouseClick(sheet->GetNavigation()->PageButton(page), Qt::LeftButton); }
     int LastPageInIni() { return Ravik2::GetProfileInt("General", "LastPage", -100, scratch / kIni); }
     // A master device record, so the store is not empty of devices.
-    static void AddDevice() {
-        testsupport::CStoreBuilder(g_Cache).Record("Ravik RF RDR", {{"Neuron", "001122334455"}});
+    void AddDevice() {
+        testsupport::CStoreBuilder(store).Record("Ravik RF RDR", {{"Neuron", "001122334455"}});
     }
 };
 
@@ -44,7 +44,7 @@ TEST_F(Navigation, PageOpenedByLogin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::EmptyGlobalStore();
+        testsupport::EmptyStore(store);
         std::filesystem::remove(scratch / "LPDB.txt");
         std::filesystem::remove(scratch / kIni);
         if (c.lastPage)
@@ -63,13 +63,13 @@ TEST_F(Navigation, PageOpenedByLogin) {
 TEST_F(Navigation, AdministratorInAnyLetterCase) {
     AddDevice();
     OpenSheet();
-    g_Cache.SetString(1, "CurrentUser", "admin");
+    store.SetString(1, "CurrentUser", "admin");
     sheet->GetNavigation()->UpdateButtons(true);
     for (int page = 0; page < kPageCount; ++page)
         EXPECT_TRUE(sheet->GetNavigation()->PageButton(page)->isEnabled()) << page;
     ClickPage(kSettingsPageIndex);
     EXPECT_EQ(sheet->GetActiveIndex(), kSettingsPageIndex);
-    g_Cache.SetString(1, "CurrentUser", "User");
+    store.SetString(1, "CurrentUser", "User");
     ClickPage(kDevicesPageIndex);
     EXPECT_EQ(sheet->GetActiveIndex(), kBadgesPageIndex);
     EXPECT_EQ(sheet->GetNavigation()->GetCurrentPage(), kSettingsPageIndex);
@@ -131,7 +131,7 @@ TEST_F(Navigation, CloseButton) {
     for (int user : {1, 0}) {
         SCOPED_TRACE(user == 0 ? "Admin" : "User");
         journal.clear();
-        testsupport::EmptyGlobalStore();
+        testsupport::EmptyStore(store);
         AddDevice();
         CTestPage* rules = nullptr;
         OpenSheet([&](CLCPropertySheet& s) {

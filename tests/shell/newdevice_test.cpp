@@ -8,12 +8,6 @@
 namespace shelltest {
 namespace {
 
-std::string Field(uint32_t id, const char* key) {
-    std::string value;
-    g_Cache.GetStdString(id, key, value);
-    return value;
-}
-
 NewDeviceRecord Record(const char* device, const char* master, const char* type, const char* name = "",
                        const char* ip = "10.1.0.9") {
     NewDeviceRecord record;
@@ -27,15 +21,20 @@ NewDeviceRecord Record(const char* device, const char* master, const char* type,
 
 class NewDevice : public ShellTest {
 protected:
-    static size_t DeviceCount() {
+    std::string Field(uint32_t id, const char* key) {
+        std::string value;
+        store.GetStdString(id, key, value);
+        return value;
+    }
+    size_t DeviceCount() {
         CDWordArray ids;
-        g_Cache.GetIdsOfType("NGDevice", ids);
+        store.GetIdsOfType("NGDevice", ids);
         return ids.size();
     }
     void SetUp() override {
         ShellTest::SetUp();
         ASSERT_TRUE(network.Start());
-        CDeviceNetwork::MakeInstallation(master);
+        CDeviceNetwork::MakeInstallation(store, master);
         OpenSheet([&](CLCPropertySheet& s) {
             AddTestPage(s, kDevicesPageIndex, "devices");
             AddTestPage(s, kRulesPageIndex, "rules");
@@ -70,7 +69,7 @@ TEST_F(NewDevice, MastersAndSlaves) {
     const std::string rfText = Ravik2::GetDeviceTypeText("Ravik RF RDR");
 
     sheet->OnAddNewDevice(Record("00:11:22:33:44:77", kMasterMac, "Ravik RF Slave"));
-    const uint32_t slave = g_Cache.FindByNeuron(0x001122334477);
+    const uint32_t slave = store.FindByNeuron(0x001122334477);
     ASSERT_NE(slave, 0u);
     EXPECT_EQ(Field(slave, "MasterId"), std::to_string(master));
     EXPECT_EQ(Field(slave, "Name"), slaveText + " [1122334477]");
@@ -80,11 +79,11 @@ TEST_F(NewDevice, MastersAndSlaves) {
 
     journal.clear();
     sheet->OnAddNewDevice(Record("00:11:22:33:55:01", "00:11:22:33:55:00", "Ravik RF Slave"));
-    const uint32_t newMaster = g_Cache.FindByNeuron(0x001122335500);
-    const uint32_t newSlave = g_Cache.FindByNeuron(0x001122335501);
+    const uint32_t newMaster = store.FindByNeuron(0x001122335500);
+    const uint32_t newSlave = store.FindByNeuron(0x001122335501);
     ASSERT_NE(newMaster, 0u);
     ASSERT_GT(newSlave, newMaster);
-    EXPECT_TRUE(g_Cache.IsProgramId(newMaster, "Ravik RF RDR"));
+    EXPECT_TRUE(store.IsProgramId(newMaster, "Ravik RF RDR"));
     EXPECT_EQ(Field(newMaster, "Name"), rfText + " [335500]");
     EXPECT_EQ(Field(newMaster, "IpAdress"), "");  // DHCP is on
     EXPECT_EQ(Field(newSlave, "MasterId"), std::to_string(newMaster));
@@ -94,9 +93,9 @@ TEST_F(NewDevice, MastersAndSlaves) {
 
     journal.clear();
     sheet->OnAddNewDevice(Record("00:11:22:00:0A:0B", "", "ravik espa"));
-    const uint32_t espa = g_Cache.FindByNeuron(0x001122000A0B);
+    const uint32_t espa = store.FindByNeuron(0x001122000A0B);
     ASSERT_NE(espa, 0u);
-    EXPECT_TRUE(g_Cache.IsProgramId(espa, "Ravik ESPA"));
+    EXPECT_TRUE(store.IsProgramId(espa, "Ravik ESPA"));
     EXPECT_EQ(Field(espa, "Name"), Ravik2::GetDeviceTypeText("Ravik ESPA") + " [A0B]");
     EXPECT_EQ(Field(espa, "UseDhcp"), "1");
     EXPECT_EQ(Field(espa, "IpAdress"), "");
@@ -108,22 +107,22 @@ TEST_F(NewDevice, MastersAndSlaves) {
 // '%' kept, a held id refused with its log line, a text that is no hexadecimal address.
 TEST_F(NewDevice, NamesAndRefusals) {
     CDWordArray before;
-    g_Cache.GetIdsOfType("NGDevice", before);
+    store.GetIdsOfType("NGDevice", before);
     const std::string slaveText = Ravik2::GetDeviceTypeText("Ravik RF Slave");
 
     for (int i = 0; i < 2; ++i)
         sheet->OnAddNewDevice(Record("00:00:00:00:00:00", kMasterMac, "Ravik RF Slave"));
     CDWordArray after;
-    g_Cache.GetIdsOfType("NGDevice", after);
+    store.GetIdsOfType("NGDevice", after);
     ASSERT_EQ(after.size(), before.size() + 2);
     for (size_t i = before.size(); i < after.size(); ++i)
         EXPECT_EQ(Field(after[i], "Name"), slaveText + " [" + std::to_string(after[i]) + "]");
 
     sheet->OnAddNewDevice(Record("001122334478", kMasterMac, "Ravik RF Slave", "Door %d %s 100%"));
-    EXPECT_EQ(Field(g_Cache.FindByNeuron(0x001122334478), "Name"), "Door %d %s 100%");
+    EXPECT_EQ(Field(store.FindByNeuron(0x001122334478), "Name"), "Door %d %s 100%");
 
     journal.clear();
-    const uint32_t held = g_Cache.FindByNeuron(0x001122334466);
+    const uint32_t held = store.FindByNeuron(0x001122334466);
     for (const char* device : {kSlaveMac, "hello", "00:11:22:33:44"}) {
         sheet->OnAddNewDevice(Record(device, kMasterMac, "Ravik RF Slave"));
     }
@@ -141,12 +140,12 @@ TEST_F(NewDevice, NamesAndRefusals) {
     std::memset(full.deviceNeuron, 'A', sizeof full.deviceNeuron);
     std::memset(full.deviceType, 'B', sizeof full.deviceType);
     std::vector<std::string> records;
-    g_Cache.GetAllIdTexts(records);
+    store.GetAllIdTexts(records);
     for (const NewDeviceRecord& bad : {full, Record("0011223344AABB", kMasterMac, "Ravik RF Slave"),
                                        Record("00:11:22:33:44:79", kMasterMac, "RavikBadge")})
         sheet->OnAddNewDevice(bad);
     std::vector<std::string> recordsAfter;
-    g_Cache.GetAllIdTexts(recordsAfter);
+    store.GetAllIdTexts(recordsAfter);
     EXPECT_EQ(recordsAfter, records);
 }
 

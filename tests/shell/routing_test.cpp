@@ -22,7 +22,7 @@ protected:
     // administrator logged in and the given pages shown once, so their windows exist.
     void OpenWithPages(std::initializer_list<int> shown) {
         ASSERT_TRUE(network.Start());
-        slave = CDeviceNetwork::MakeInstallation(master);
+        slave = CDeviceNetwork::MakeInstallation(store, master);
         OpenSheet([&](CLCPropertySheet& s) {
             AddTestPage(s, kBadgesPageIndex, "badges");
             AddTestPage(s, kDevicesPageIndex, "devices");
@@ -154,7 +154,7 @@ TEST_F(Routing, CloseDuringABadgeFlood) {
                                  report.ToText()});
     ASSERT_EQ(flood.ReadLine(nettest::CProcess::kStartMs), "ready");
     ASSERT_TRUE(WaitUntil([&] { return Lines(journal, "rules item").size() >= 200; }));
-    g_Cache.SetString(1, "CurrentUser", "flooded");
+    store.SetString(1, "CurrentUser", "flooded");
     QTest::mouseClick(sheet->findChild<QWidget*>("closeButton"), Qt::LeftButton);
     EXPECT_FALSE(sheet->isVisible());
     sheet->OnDestroy();

@@ -33,11 +33,11 @@ protected:
     void Save() {
         QTest::mouseClick(Child<QWidget>(sheet->GetPage(kSettingsPageIndex), "save"), Qt::LeftButton);
     }
-    static std::vector<std::string> StoredValues() {
+    std::vector<std::string> StoredValues() {
         std::vector<std::string> values;
         for (const char* key : kKeys) {
             std::string value;
-            g_Cache.GetStdString(1, key, value);
+            store.GetStdString(1, key, value);
             values.push_back(value);
         }
         return values;
@@ -80,11 +80,11 @@ TEST_F(Settings, SaveRewritesTheFiveKeys) {
     EXPECT_EQ(Edit("adminPassword")->text(), "]`");
     EXPECT_EQ(Edit("userPassword")->text(), "wren");
     EXPECT_TRUE(Check("useDhcp")->isChecked());
-    g_Cache.SetString(1, "AdminPassword", Ravik2::EncryptPassword("other"));
-    g_Cache.SetString(1, "UserPassword", "plain");
-    g_Cache.SetInt(1, "SelectLastMaster", 1);
-    g_Cache.SetInt(1, "UseDhcp", 0);
-    g_Cache.SetInt(1, "AutoEnroll", 1);
+    store.SetString(1, "AdminPassword", Ravik2::EncryptPassword("other"));
+    store.SetString(1, "UserPassword", "plain");
+    store.SetInt(1, "SelectLastMaster", 1);
+    store.SetInt(1, "UseDhcp", 0);
+    store.SetInt(1, "AutoEnroll", 1);
     manager.LoadSystemSettings();
     ASSERT_EQ(manager.GetUseDhcp(), 0);
     Save();
@@ -112,17 +112,17 @@ TEST_F(Settings, DhcpOffIsTakenAtOnce) {
     std::strcpy(record.deviceType, "Ravik RF RDR");
     std::strcpy(record.ipAddress, "10.9.8.7");
     sheet->OnAddNewDevice(record);
-    const uint32_t master = g_Cache.FindByNeuron(0x001122334455);
+    const uint32_t master = store.FindByNeuron(0x001122334455);
     ASSERT_NE(master, 0u);
     std::string ip;
-    g_Cache.GetStdString(master, "IpAdress", ip);
+    store.GetStdString(master, "IpAdress", ip);
     EXPECT_EQ(ip, "10.9.8.7");
 }
 
 // A password that does not encrypt stores nothing at all, is logged and shown.
 TEST_F(Settings, PasswordThatDoesNotEncrypt) {
     OpenAdvanced([&] {
-        return new CGeneralSettingsDlg(g_Cache, manager, prompter, nullptr,
+        return new CGeneralSettingsDlg(store, manager, prompter, nullptr,
                                        [](const std::string&) { return ""; });
     });
     const std::vector<std::string> before = StoredValues();

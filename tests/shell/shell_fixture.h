@@ -1,6 +1,6 @@
 #pragma once
 // Shared set-up of the shell's tests: a scratch folder as the current directory (store, ini
-// file, log, instance lock), the empty global store, a scripted prompter, a device manager with
+// file, log, instance lock), a store of the test's own, a scripted prompter, a device manager with
 // short waits, the main sheet over them, and test pages for the slots that record every call.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -191,26 +191,20 @@ inline std::vector<std::string> Boxes(const testsupport::CScriptedPrompter& prom
     return texts;
 }
 
-// The empty store in a scratch folder, a manager with short waits, the application object as
+// A store of the test's own in a scratch folder, a manager with short waits, the application object as
 // the sheet's store file, and the sheet.
 class ShellTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        testsupport::EmptyGlobalStore();
-        manager.SetTiming(ShortTiming());
-    }
-    void TearDown() override {
-        CloseSheet();
-        testsupport::EmptyGlobalStore();
-    }
+    void SetUp() override { manager.SetTiming(ShortTiming()); }
+    void TearDown() override { CloseSheet(); }
 
     // Makes the sheet (fill puts test pages into slots), runs its initialisation (store load,
     // manager start, awaited) and shows it as the active window.
     CLCPropertySheet& OpenSheet(const std::function<void(CLCPropertySheet&)>& fill = {}) {
         if (!g_ownNetwork)
             ADD_FAILURE() << "the sheet starts the device manager: run as root (network namespace)";
-        app = std::make_unique<CCorvelApp>(g_Cache, manager, prompter, "");
-        sheet = std::make_unique<CLCPropertySheet>(g_Cache, manager, prompter, *app);
+        app = std::make_unique<CCorvelApp>(store, manager, prompter, "");
+        sheet = std::make_unique<CLCPropertySheet>(store, manager, prompter, *app);
         if (fill) fill(*sheet);
         EXPECT_TRUE(sheet->OnInitDialog());
         EXPECT_TRUE(WaitUntil([&] { return sheet->IsDeviceManagerStarted(); }));
@@ -248,7 +242,8 @@ protected:
     }
     CScratch scratch;
     testsupport::CScriptedPrompter prompter;
-    RavikNG::CReaderManager manager{g_Cache};
+    CCache store;
+    RavikNG::CReaderManager manager{store};
     std::unique_ptr<CCorvelApp> app;
     std::unique_ptr<CLCPropertySheet> sheet;
     std::vector<std::string> journal;

@@ -38,8 +38,8 @@ protected:
         return static_cast<int>(m_devices.size());
     }
     // An RF master with its slaves, none of them on the network.
-    static void AddSite(int slaves) {
-        const testsupport::CStoreBuilder make(g_Cache);
+    void AddSite(int slaves) {
+        const testsupport::CStoreBuilder make(store);
         const uint32_t master = make.Record(
             "Ravik RF RDR", {{"Neuron", "0000AB000001"}, {"IpAdress", "10.99.0.1"}, {"Name", "Master"}});
         for (int s = 0; s < slaves; ++s)
@@ -65,7 +65,7 @@ TEST_F(StartSync, LoginOpensAndCloseEndsTheStartAtItsPause) {
                           {"pause after the first slave", 0, kLongPauseMs, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::EmptyGlobalStore();
+        testsupport::EmptyStore(store);
         std::filesystem::remove("LPDB.txt");
         AddSite(20);  // the start makes the settings record with the default passwords
         RavikNG::ManagerTiming timing = ShortTiming();

@@ -41,9 +41,10 @@ void PrepareUserChild() {
 int RunUserChild(const char* folder) {
     if (chdir(folder) != 0) return 3;
     testsupport::CScriptedPrompter prompter;
-    RavikNG::CReaderManager manager{g_Cache};
+    CCache store;
+    RavikNG::CReaderManager manager{store};
     manager.SetTiming(ShortTiming());
-    CCorvelApp app(g_Cache, manager, prompter, "");
+    CCorvelApp app(store, manager, prompter, "");
     QTimer end;
     QObject::connect(&end, &QTimer::timeout, [&] {
         if (app.GetSheet() && app.GetSheet()->IsDeviceManagerStarted() && app.GetSheet()->isVisible())
@@ -52,7 +53,7 @@ int RunUserChild(const char* folder) {
     end.start(50);
     const int code = app.Run();
     std::string result =
-        "exit " + std::to_string(code) + "\nsystem " + std::to_string(g_Cache.Exists(1)) + "\n";
+        "exit " + std::to_string(code) + "\nsystem " + std::to_string(store.Exists(1)) + "\n";
     for (const std::string& text : Boxes(prompter)) result += text + "\n";
     result += "lock " + CCorvelApp::LockDirectory() + "\n";
     const char* results = std::getenv("CORVEL_SHELL_CHILD_RESULT");
@@ -125,7 +126,7 @@ class Startup : public ShellTest {
 protected:
     // Runs the program on the store path; during its loop, once the sheet shows, calls during.
     int RunProgram(const std::string& storePath, std::function<void()> during = {}) {
-        app = std::make_unique<CCorvelApp>(g_Cache, manager, prompter, storePath);
+        app = std::make_unique<CCorvelApp>(store, manager, prompter, storePath);
         app->onSheetCreated = [this](CLCPropertySheet& s) {
             AddTestPage(s, kBadgesPageIndex, "badges");
             AddTestPage(s, kRulesPageIndex, "rules");
@@ -168,7 +169,7 @@ TEST_F(Startup, SecondInstance) {
     EXPECT_EQ(prompter.Calls()[0].text, "One Instance of Vava Programmer is already running!");
     EXPECT_EQ(prompter.Calls()[0].caption, "Ravik Local Processing");
     EXPECT_EQ(prompter.Calls()[0].icon, Controls::BoxIcon::Error);
-    EXPECT_FALSE(g_Cache.Exists(1));
+    EXPECT_FALSE(store.Exists(1));
     EXPECT_EQ(Sha256(scratch / "LPDB.txt"), before);
 }
 
@@ -185,7 +186,7 @@ TEST_F(Startup, UnreadableStore) {
         0u)
         << Boxes(prompter)[0];
     EXPECT_NE(Boxes(prompter)[0].find("Is a directory"), std::string::npos);
-    EXPECT_FALSE(g_Cache.Exists(1));
+    EXPECT_FALSE(store.Exists(1));
     EXPECT_TRUE(std::filesystem::is_directory(scratch / "LPDB.txt"));
     EXPECT_EQ(Log().find("Start communication threads"), std::string::npos);
 
@@ -230,11 +231,11 @@ TEST_F(Startup, FailedSave) {
 TEST_F(Startup, TerminateSignalsSave) {
     for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(signal);
-        testsupport::EmptyGlobalStore();
+        testsupport::EmptyStore(store);
         journal.clear();
         std::filesystem::remove(scratch / "LPDB.txt");
-        const int code = RunProgram("", [signal] {
-            g_Cache.SetString(1, "CurrentUser", "signalled");
+        const int code = RunProgram("", [this, signal] {
+            store.SetString(1, "CurrentUser", "signalled");
             std::raise(signal);
         });
         EXPECT_EQ(code, 0);
@@ -251,14 +252,14 @@ TEST_F(Startup, TerminateSignalsSave) {
 TEST_F(Startup, SignalWithABoxOpen) {
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
-        testsupport::EmptyGlobalStore();
+        testsupport::EmptyStore(store);
         std::filesystem::remove(scratch / "LPDB.txt");
         std::string whenClosed;
         bool stillOpen = false;
         Controls::CDesktopPrompter desktop;
         QObject watch;  // its end stops the guard below, which reads this iteration's locals
         const int code = RunProgram("", [&, signal] {
-            g_Cache.SetString(1, "CurrentUser", "boxed");
+            store.SetString(1, "CurrentUser", "boxed");
             QTimer::singleShot(0, [signal] { std::raise(signal); });
             // Should the box not close, the test ends it (and fails) rather than wait forever.
             QTimer::singleShot(20000, &watch, [&] { stillOpen = CloseModalDialogs(nullptr) > 0; });
@@ -295,7 +296,7 @@ TEST_F(Startup, OddFilesAreNotStores) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::EmptyGlobalStore();
+        testsupport::EmptyStore(store);
         prompter.Clear();
         const std::string path = scratch / c.name;
         WriteBytes(path, c.bytes);
@@ -304,10 +305,10 @@ TEST_F(Startup, OddFilesAreNotStores) {
         EXPECT_EQ(Boxes(prompter)[0], "The configuration store " + path +
                                           " cannot be read: the file holds no configuration store records\n"
                                           "The program ends so that the file is not overwritten.");
-        EXPECT_FALSE(g_Cache.Exists(1));
+        EXPECT_FALSE(store.Exists(1));
         EXPECT_EQ(ReadBytes(path), c.bytes);
     }
-    testsupport::EmptyGlobalStore();
+    testsupport::EmptyStore(store);
     prompter.Clear();
     WriteBytes(scratch / "empty.txt", "");
     EXPECT_EQ(RunProgram(scratch / "empty.txt", [] { std::raise(SIGTERM); }), 0);
@@ -346,7 +347,7 @@ TEST_F(Startup, PathsOutsideWindows1252) {
         shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
         CloseModalDialogs(nullptr);
     });
-    CCorvelApp program(g_Cache, manager, desktop, folder + "/LPDB.txt");
+    CCorvelApp program(store, manager, desktop, folder + "/LPDB.txt");
     program.Run();
     EXPECT_TRUE(shown.contains(QString::fromUtf8("/Данные/LPDB.txt cannot be read"))) << shown.toStdString();
 }

@@ -133,7 +133,7 @@ TEST_F(StoreFileStart, OneStoreHasOneProgram) {
     WriteBytes(folder + "/LPDB.txt", testsupport::SiteText("\r\n"));
     ::chmod((folder + "/LPDB.txt").c_str(), 0666);
     std::filesystem::create_symlink("data/LPDB.txt", scratch / "alias.txt");
-    app = std::make_unique<CCorvelApp>(g_Cache, manager, prompter, scratch / "alias.txt");
+    app = std::make_unique<CCorvelApp>(store, manager, prompter, scratch / "alias.txt");
     QTimer::singleShot(0, [&] {
         EXPECT_TRUE(WaitUntil([&] { return app->GetSheet() && app->GetSheet()->IsDeviceManagerStarted(); }));
         app->GetSaver()->Stop();  // the store as the running program last wrote it
@@ -172,7 +172,7 @@ TEST_F(StoreFileStart, TheMessageOfAStoreNotReadWhole) {
         shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
         CloseModalDialogs(nullptr);
     });
-    app = std::make_unique<CCorvelApp>(g_Cache, manager, desktop, "");
+    app = std::make_unique<CCorvelApp>(store, manager, desktop, "");
     QTimer end;
     QObject::connect(&end, &QTimer::timeout, [&] {
         if (app->GetSheet() && app->GetSheet()->IsDeviceManagerStarted()) std::raise(SIGTERM);
@@ -196,7 +196,7 @@ TEST_F(StoreFileStart, ASignalWhileTheDamageIsShownEndsTheProgram) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::EmptyGlobalStore();
+        testsupport::EmptyStore(store);
         std::filesystem::remove(scratch / "LPDB.txt.bak");
         const std::string bytes = testsupport::SiteText("\r\n") + c.tail;
         WriteBytes(scratch / "LPDB.txt", bytes);
@@ -207,7 +207,7 @@ TEST_F(StoreFileStart, ASignalWhileTheDamageIsShownEndsTheProgram) {
             boxShown = QApplication::activeModalWidget() != nullptr;
             std::raise(SIGTERM);
         });
-        app = std::make_unique<CCorvelApp>(g_Cache, manager, desktop, "");
+        app = std::make_unique<CCorvelApp>(store, manager, desktop, "");
         // Should the start go on, the session is ended here (and the test fails).
         QTimer end;
         QObject::connect(&end, &QTimer::timeout, &watch, [&] {
@@ -233,12 +233,12 @@ TEST_F(StoreFileStart, ASignalWhileTheDamageIsShownEndsTheProgram) {
 TEST_F(StoreFileStart, AStoreLockThatCannotBeUsedIsTold) {
     WriteBytes(scratch / "LPDB.txt", testsupport::SiteText("\r\n"));
     std::filesystem::create_directory(scratch / "LPDB.txt.lock");
-    app = std::make_unique<CCorvelApp>(g_Cache, manager, prompter, "");
+    app = std::make_unique<CCorvelApp>(store, manager, prompter, "");
     EXPECT_EQ(app->Run(), 2);
     EXPECT_EQ(Boxes(prompter), std::vector<std::string>{"The lock " + scratch / "LPDB.txt.lock" +
                                                         " of the configuration store cannot be used: Is a "
                                                         "directory\nVava Programmer ends."});
-    EXPECT_FALSE(g_Cache.Exists(1));
+    EXPECT_FALSE(store.Exists(1));
     EXPECT_EQ(ReadBytes(scratch / "LPDB.txt"), testsupport::SiteText("\r\n"));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Empties a configuration store, for tests, fuzz targets and benchmarks that must start each
-// case from nothing: the process's store, or one of the test's own that a table reuses.
+// case from nothing: a store of the test's own that a table of cases reuses.
 #include <string>
 #include <vector>
 
@@ -12,10 +12,6 @@ inline void EmptyStore(CCache& store) {
     std::vector<std::string> ids;
     store.GetAllIdTexts(ids);
     for (const std::string& id : ids) store.RemoveRecord(id);
-}
-
-inline void EmptyGlobalStore() {
-    EmptyStore(g_Cache);
 }
 
 }  // namespace testsupport

@@ -14,7 +14,7 @@ namespace testsupport {
 
 // What the choosers of one kind saw; it outlives the pages, which the opener destroys.
 struct ChooserJournal {
-    int made = 0;                            // pages made by the registry
+    int made = 0;                            // pages made by the factory
     bool choosing = false;                   // the last page was put into choosing mode
     std::vector<uint32_t> given;             // the ids the last page was given
     std::vector<uint32_t> answer;            // the ids every page hands back
@@ -46,25 +46,24 @@ public:
     void ClearBadges() override {}
 };
 
-// Registers scripted choosers for badges and pagers for the life of the object.
+// Scripted choosers for badges and pagers: Factory() goes into the context of the tables under
+// test, and the journals say what the pages it made saw.
 class CScriptedChoosers {
 public:
-    CScriptedChoosers() {
-        RegisterChooser(ChooserKind::Badges, [this](const PageContext&) {
-            ++badges.made;
-            return std::unique_ptr<CPropertyPage>(new CScriptedBadgeChooser(badges, "Badges to choose"));
-        });
-        RegisterChooser(ChooserKind::Pagers, [this](const PageContext&) {
-            ++pagers.made;
-            return std::unique_ptr<CPropertyPage>(new CScriptedChooser(pagers, "Pagers to choose"));
-        });
-    }
-    ~CScriptedChoosers() {
-        RegisterChooser(ChooserKind::Badges, {});
-        RegisterChooser(ChooserKind::Pagers, {});
-    }
+    CScriptedChoosers() = default;
     CScriptedChoosers(const CScriptedChoosers&) = delete;
     CScriptedChoosers& operator=(const CScriptedChoosers&) = delete;
+
+    ChooserFactory Factory() {
+        return [this](ChooserKind kind, const PageContext&) -> std::unique_ptr<CPropertyPage> {
+            if (kind == ChooserKind::Badges) {
+                ++badges.made;
+                return std::make_unique<CScriptedBadgeChooser>(badges, "Badges to choose");
+            }
+            ++pagers.made;
+            return std::make_unique<CScriptedChooser>(pagers, "Pagers to choose");
+        };
+    }
 
     ChooserJournal badges;
     ChooserJournal pagers;

@@ -59,7 +59,8 @@ int ImportImageCommand(const testkit::Args& args) {
         return testkit::Fail("bad master id " + args[1]);
     const auto masterId = static_cast<uint32_t>(master);
 
-    if (!g_Cache.Load(args[0]) || g_Cache.LoadFailed()) return testkit::Fail("cannot load store " + args[0]);
+    CCache store;
+    if (!store.Load(args[0]) || store.LoadFailed()) return testkit::Fail("cannot load store " + args[0]);
     std::ifstream in(args[2], std::ios::binary);
     if (!in) return testkit::Fail("cannot read image " + args[2]);
     const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -67,7 +68,7 @@ int ImportImageCommand(const testkit::Args& args) {
         return testkit::Fail("image " + args[2] + " has " + std::to_string(image.size()) + " bytes, not " +
                              std::to_string(kImageSize));
 
-    RavikNG::CReaderManager manager(g_Cache);
+    RavikNG::CReaderManager manager(store);
     manager.CreateDevice(masterId, 0);
     if (!manager.StoreLPImage(masterId, image.data(), image.size()))
         return testkit::Fail("record " + args[1] +
@@ -77,18 +78,18 @@ int ImportImageCommand(const testkit::Args& args) {
     CPrintProgress progress;
     CPrintPrompter prompter;
     bool imported = false;
-    if (g_Cache.IsProgramId(masterId, RecordType::Espa)) {
-        CEspaLocalProcImport import(g_Cache, devices, &prompter, ImportPause());
+    if (store.IsProgramId(masterId, RecordType::Espa)) {
+        CEspaLocalProcImport import(store, devices, &prompter, ImportPause());
         imported = import.ImportImage(masterId, rules, badges, names, &progress);
     } else {
-        CLocalProcImport import(g_Cache, devices, &prompter, ImportPause());
+        CLocalProcImport import(store, devices, &prompter, ImportPause());
         imported = import.ImportImage(masterId, rules, badges, names, &progress);
     }
     manager.Delete();
     if (!imported) return testkit::Fail(prompter.last);
 
-    g_Cache.SetFileName(args[3]);
-    if (!g_Cache.Save()) return testkit::Fail("cannot save " + args[3] + ": " + g_Cache.GetLastError());
+    store.SetFileName(args[3]);
+    if (!store.Save()) return testkit::Fail("cannot save " + args[3] + ": " + store.GetLastError());
     return 0;
 }
 

@@ -47,13 +47,13 @@ void Print(const std::string& line) {
 }
 
 // The chain of a device has ended: its last step passed, or its last failure was not retried.
-bool ChainEnded(CNoticeRecorder& sink, const std::string& prefix, uint32_t device) {
+bool ChainEnded(CCache& store, CNoticeRecorder& sink, const std::string& prefix, uint32_t device) {
     const auto lines = sink.Lines(prefix);
     if (lines.empty()) return false;
     const std::string& last = lines.back();
     if (last.find(" step=6 result=1") != std::string::npos) return true;
     int attempts = 0;
-    g_Cache.GetInt(device, "SyncAttempt", attempts);
+    store.GetInt(device, "SyncAttempt", attempts);
     return last.find(" result=0") != std::string::npos && attempts >= 3;
 }
 
@@ -66,13 +66,14 @@ std::string ResultText(const std::string& line) {
 // Writes the image the manager keeps for the master into OUT, through a temporary file beside
 // it that is renamed over OUT once it is whole: a failed write (a full disk) leaves no OUT. The
 // reason of a failure; empty on success.
-std::string WriteKeptImage(RavikNG::CReaderManager& manager, uint32_t master, const std::string& out) {
+std::string WriteKeptImage(CCache& store, RavikNG::CReaderManager& manager, uint32_t master,
+                           const std::string& out) {
     std::vector<uint8_t> image(RavikNG::kLPImageSize);
     {
         CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
         if (!lock.IsLocked()) return "the process lock was not had";
-        const uint8_t* kept = g_Cache.IsProgramId(master, "Ravik ESPA") ? manager.GetEspaImage(master)
-                                                                        : manager.GetRFReaderImage(master);
+        const uint8_t* kept = store.IsProgramId(master, "Ravik ESPA") ? manager.GetEspaImage(master)
+                                                                      : manager.GetRFReaderImage(master);
         if (!kept) return "the manager keeps no image of " + std::to_string(master);
         std::memcpy(image.data(), kept, image.size());
     }
@@ -85,17 +86,17 @@ std::string WriteKeptImage(RavikNG::CReaderManager& manager, uint32_t master, co
 
 // Whether the manager's start synchronises the device: it drives an object for it and, for a
 // device behind a master, for that master too.
-bool WillSynchronise(RavikNG::CReaderManager& manager, uint32_t device) {
+bool WillSynchronise(CCache& store, RavikNG::CReaderManager& manager, uint32_t device) {
     if (!manager.DeviceExists(device)) return false;
     uint32_t master = 0;
-    g_Cache.GetULong(device, "MasterId", master);
+    store.GetULong(device, "MasterId", master);
     return master == 0 || master == device || manager.DeviceExists(master);
 }
 
 // upgrade and upload: starts the transfer on the running manager and waits for its result
 // (step 3 or 1) up to the page's guard. The exit code.
-int RunTransfer(RavikNG::CReaderManager& manager, CNoticeRecorder& sink, const testkit::Args& args,
-                uint32_t device) {
+int RunTransfer(CCache& store, RavikNG::CReaderManager& manager, CNoticeRecorder& sink,
+                const testkit::Args& args, uint32_t device) {
     const bool upgrade = args[1] == "upgrade";
     const std::string prefix = "result " + std::to_string(device) + (upgrade ? " step=3 " : " step=1 ");
     if (upgrade) {
@@ -120,7 +121,7 @@ int RunTransfer(RavikNG::CReaderManager& manager, CNoticeRecorder& sink, const t
         return 1;
     }
     if (!upgrade) {
-        if (const std::string why = WriteKeptImage(manager, device, args[3]); !why.empty())
+        if (const std::string why = WriteKeptImage(store, manager, device, args[3]); !why.empty())
             return testkit::Fail("cannot write " + args[3] + ": " + why);
     }
     return 0;
@@ -148,8 +149,9 @@ int RunManager(const testkit::Args& args) {
             std::filesystem::remove_all(folder, ignored);
         }
     } cleanup{folder};
-    if (!g_Cache.Load(copy.string()))
-        return testkit::Fail("cannot load " + args[0] + ": " + g_Cache.GetLastError());
+    CCache store;
+    if (!store.Load(copy.string()))
+        return testkit::Fail("cannot load " + args[0] + ": " + store.GetLastError());
 
     int seconds = 0;
     uint32_t device = 0;
@@ -159,17 +161,17 @@ int RunManager(const testkit::Args& args) {
         seconds = args.size() > 2 ? Seconds(args[2]) : -1;
     } else if (command == "download") {
         device = args.size() > 2 ? static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10)) : 0;
-        if (device == 0 || !g_Cache.Exists(device))
+        if (device == 0 || !store.Exists(device))
             return testkit::Fail("no master record " + (args.size() > 2 ? args[2] : ""));
         seconds = 20;  // the rules page's guard
     } else if (command == "upgrade" || command == "upload") {
         device = args.size() > 3 ? static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10)) : 0;
-        if (device == 0 || !g_Cache.Exists(device))
+        if (device == 0 || !store.Exists(device))
             return testkit::Fail("usage: manager STORE " + command +
                                  (command == "upgrade" ? " DEVICE_ID FILE" : " MASTER_ID OUT"));
     } else if (command == "sync") {
         device = args.size() > 2 ? static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10)) : 0;
-        if (device == 0 || !g_Cache.Exists(device))
+        if (device == 0 || !store.Exists(device))
             return testkit::Fail("no device record " + (args.size() > 2 ? args[2] : ""));
         seconds = 120;
     } else {
@@ -196,12 +198,12 @@ int RunManager(const testkit::Args& args) {
     std::string image;
     if (command == "download") {
         std::string error;
-        if (g_Cache.IsProgramId(device, "Ravik RF RDR")) {
-            CLocalProcDB builder(g_Cache);
+        if (store.IsProgramId(device, "Ravik RF RDR")) {
+            CLocalProcDB builder(store);
             builder.SetImageFolder(folder);
             image = builder.BuildImage(device, error);
-        } else if (g_Cache.IsProgramId(device, "Ravik ESPA")) {
-            CEspaLocalProcDB builder(g_Cache);
+        } else if (store.IsProgramId(device, "Ravik ESPA")) {
+            CEspaLocalProcDB builder(store);
             builder.SetImageFolder(folder);
             image = builder.BuildImage(device, error);
         } else {
@@ -210,7 +212,7 @@ int RunManager(const testkit::Args& args) {
         if (image.empty()) return testkit::Fail("image not built: " + error);
     }
 
-    RavikNG::CReaderManager manager(g_Cache);
+    RavikNG::CReaderManager manager(store);
     RavikNG::ManagerTiming timing;
     timing.rxOpenDelayMs = 0;
     timing.masterPauseMs = 0;
@@ -237,10 +239,10 @@ int RunManager(const testkit::Args& args) {
         // not cross the transfer's. A device the manager drives no object for, or a slave
         // without its master, is never synchronised: its refusal comes at once.
         const auto synced = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (WillSynchronise(manager, device) && sink.Lines(resultPrefix + "step=6 ").empty() &&
+        while (WillSynchronise(store, manager, device) && sink.Lines(resultPrefix + "step=6 ").empty() &&
                std::chrono::steady_clock::now() < synced)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const int code = RunTransfer(manager, sink, args, device);
+        const int code = RunTransfer(store, manager, sink, args, device);
         manager.StopThreads();
         manager.SetNotifyWindow(nullptr);
         return code;
@@ -249,7 +251,7 @@ int RunManager(const testkit::Args& args) {
     if (command == "scan") manager.DeviceScan();
     if (command == "download") manager.BeginLPImageDownload(device, RavikNG::NewRequestId(), image);
     while (std::chrono::steady_clock::now() < end) {
-        if (command == "sync" && ChainEnded(sink, resultPrefix, device)) break;
+        if (command == "sync" && ChainEnded(store, sink, resultPrefix, device)) break;
         if (command == "download" && !sink.Lines(imagePrefix).empty()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
