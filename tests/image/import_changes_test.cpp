@@ -147,7 +147,7 @@ TEST_F(ImportChanges, AReplacedRuleNamesTheSameDeviceGroupAgain) {
 // another order than the store's included.
 TEST_F(ImportTest, AnEspaImageTheStoreStillMeansChangesNothing) {
     const uint32_t pager = MakeRecord(RecordType::Pager, 0x1234, "Nurse");
-    const auto zone = [](const char* name, const char* start) {
+    const auto zone = [this](const char* name, const char* start) {
         const uint32_t id = MakeRecord(RecordType::TimeZone, 0, name);
         store.SetString(id, Key::TimeStart, start);
         store.SetString(id, Key::TimeEnd, "86000");
