@@ -3,6 +3,7 @@
 // before anything changes (it would otherwise be left out of the rules without a word).
 #include <functional>
 
+#include "image/espalocalprocdb.h"
 #include "image/events.h"
 #include "image/localprocdb.h"
 #include "import_fixture.h"
