@@ -31,7 +31,7 @@ Row CPagerForm::Load(uint32_t pager) const {
     uint64_t value = 0;
     // Not a number the dialog can hold.
     if (Ravik2::ParseDecimal(row.number, 0, kLargestShown, value, {}) != Ravik2::ParseError::None)
-        row.number = "0";
+        row.number.assign(1, '0');  // not `= "0"`: GCC 12 takes that for an overflowing copy
     return row;
 }
 

@@ -226,7 +226,10 @@ ReadResult ParseSheet(Frames& frames, SheetTable& table, std::string& error) {
     }
     if (frames.at != frames.text.size()) return Malformed(error);
     for (unsigned long i = 0; i < table.names.size(); ++i)
-        if (table.names[i].empty()) table.names[i] = "F" + std::to_string(i + 1);
+        if (table.names[i].empty()) {
+            table.names[i].assign(1, 'F');
+            table.names[i] += std::to_string(i + 1);
+        }
     return ReadResult::kRead;
 }
 

@@ -7,11 +7,15 @@
 #    precompiled header shared by all targets of the same kind;
 #  - the sanitizer and fuzz builds keep line tables only, which is all their stack traces need.
 # Turn them off with -DCORVEL_UNITY=OFF / -DCORVEL_PCH=OFF to check that every file still
-# includes what it uses.
+# includes what it uses. A file that forgets an include still compiles in a batch when a file
+# before it there includes the header; neighbours in the source list tend to include the same
+# headers, so -DCORVEL_UNITY_STRIDE=ON (corvel_unity_stride_all) batches the 1st, (k+1)th,
+# (2k+1)th ... source together instead, and a build of each kind puts every file among others.
 
 option(CORVEL_UNITY "Compile each target's sources in batches (unity build)" ON)
 option(CORVEL_PCH "Precompile the common headers of each target" ON)
 set(CORVEL_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+option(CORVEL_UNITY_STRIDE "Batch each target's sources by stride rather than as neighbours" OFF)
 
 if(CORVEL_UNITY)
   set(CMAKE_UNITY_BUILD ON)
@@ -131,4 +135,44 @@ endfunction()
 # defines a file-local name that another file of its target defines with another meaning.
 function(corvel_unity_skip)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# With CORVEL_UNITY_STRIDE, gives each library and program the same number of unity batches as
+# consecutive batching would, but fills batch i with its sources i, i+k, i+2k ... (k batches).
+# Called once at the end of the top-level CMakeLists.txt. A source shared by several targets of
+# one folder takes the batch its last target gives it: batch names are per target, so that only
+# evens the batches less.
+function(corvel_unity_stride_all)
+  if(NOT CORVEL_UNITY OR NOT CORVEL_UNITY_STRIDE)
+    return()
+  endif()
+  _corvel_targets_under(${CMAKE_SOURCE_DIR} _targets)
+  foreach(_target IN LISTS _targets)
+    get_target_property(_type ${_target} TYPE)
+    if(NOT _type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(_sources ${_target} SOURCES)
+    set(_batched "")
+    foreach(_source IN LISTS _sources)
+      get_source_file_property(_skip ${_source} TARGET_DIRECTORY ${_target}
+                               SKIP_UNITY_BUILD_INCLUSION)
+      if(_source MATCHES "\\.cpp$" AND NOT _skip)
+        list(APPEND _batched ${_source})
+      endif()
+    endforeach()
+    list(LENGTH _batched _count)
+    if(_count EQUAL 0)
+      continue()
+    endif()
+    math(EXPR _batches "(${_count} + ${CORVEL_UNITY_BATCH} - 1) / ${CORVEL_UNITY_BATCH}")
+    set(_index 0)
+    foreach(_source IN LISTS _batched)
+      math(EXPR _group "${_index} % ${_batches}")
+      set_source_files_properties(${_source} TARGET_DIRECTORY ${_target}
+                                  PROPERTIES UNITY_GROUP stride${_group})
+      math(EXPR _index "${_index} + 1")
+    endforeach()
+    set_target_properties(${_target} PROPERTIES UNITY_BUILD_MODE GROUP)
+  endforeach()
 endfunction()

@@ -377,7 +377,12 @@ std::string EscapeControls(std::string message) {
 }
 
 std::string TimedLine(const std::string& message) {
-    return "[" + TimeOfDay() + "] " + message + "\n";
+    std::string line = "[";
+    line += TimeOfDay();
+    line += "] ";
+    line += message;
+    line += '\n';
+    return line;
 }
 
 void WriteSummaries(const std::vector<std::string>& summaries) {

@@ -145,7 +145,7 @@ DeviceParamRow CDeviceParamForm::Load(uint32_t id) const {
     row.sensitivity = ListIndex(ReadInt(m_store, id, Ravik2::Key::Sensitivity), kSensitivityItems);
     row.type = ReadText(m_store, id, Ravik2::Key::ProgramId);
     row.view = ViewOfType(row.type, ReadInt(m_store, id, Ravik2::Key::IsReader));
-    row.port = "0";
+    row.port.assign(1, '0');  // not `= "0"`: GCC 12 takes that for an overflowing copy
     if (row.view.master)
         LoadMaster(id, row);
     else

@@ -16,7 +16,7 @@ uint64_t LFIdValue(const std::string& field) {
     std::string copy = field;
     if (copy.size() == 2 && copy[0] == '_' && copy[1] != '_') copy[0] = '0';
     std::erase(copy, '_');
-    if (copy.empty()) copy = "0";
+    if (copy.empty()) copy.assign(1, '0');  // not `= "0"`: GCC 12 takes that for an overflowing copy
     return Ravik2::HexToUInt64(copy);
 }
 

@@ -11,6 +11,7 @@
 #include "badges/csvimport.h"
 #include "badges/enrolment.h"
 #include "comm/notices.h"
+#include "core/badgeids.h"
 #include "core/cache.h"
 #include "core/records.h"
 #include "sheet_fixture.h"
@@ -45,8 +46,12 @@ const char kLowBitsAB[] =
     "only, so it could not tell the two apart.";
 
 std::string LowBits(const std::string& name) {
-    std::string text = kLowBitsAB;
-    return text.replace(text.find("%s"), 2, name);
+    const std::string_view text = kLowBitsAB;
+    const size_t at = text.find("%s");
+    std::string line(text.substr(0, at));
+    line += name;
+    line += text.substr(at + 2);
+    return line;
 }
 
 TEST_F(BadgeIds, EnrolmentAndManualEntryNameTheHolderAndWhatItIs) {

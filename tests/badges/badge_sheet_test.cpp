@@ -12,6 +12,7 @@
 #include "badges/addbadgedlg.h"
 #include "badges/badgepage.h"
 #include "badges/listctrladdbadges.h"
+#include "controls/iconbutton.h"
 #include "core/crypto.h"
 #include "net/netns.h"
 #include "net/simulator.h"

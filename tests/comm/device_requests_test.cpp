@@ -20,6 +20,7 @@
 #include "comm/lfdevice.h"
 #include "comm/readers.h"
 #include "comm/rfmaster.h"
+#include "core/cache.h"
 #include "device_fixture.h"
 #include "net/netns.h"
 

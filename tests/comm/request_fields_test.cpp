@@ -15,6 +15,7 @@
 #include "comm/rfmaster.h"
 #include "core/cache.h"
 #include "core/fielddecl.h"
+#include "core/storeread.h"
 #include "device_fixture.h"
 
 namespace devicetest {

@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "controls/prompter.h"
+#include "shell/terminatesignals.h"
 #include "shell_fixture.h"
 #include "support/site_text.h"
 
