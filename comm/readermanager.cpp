@@ -58,46 +58,6 @@ void CReaderManager::DeviceDeleter::operator()(CNGDevice* device) const {
     delete device;
 }
 
-// ---- stop flag
-
-void CReaderManager::CStopFlag::Set() {
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_set = true;
-    }
-    m_cv.notify_all();
-}
-
-void CReaderManager::CStopFlag::Reset() {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_set = false;
-}
-
-void CReaderManager::CStopFlag::Notify() {
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_notified = true;
-    }
-    m_cv.notify_all();
-}
-
-bool CReaderManager::CStopFlag::WaitFor(uint32_t ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    std::unique_lock<std::mutex> guard(m_mutex);
-    while (!m_set) {
-        if (m_notified) {
-            m_notified = false;
-            return false;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= end) return false;
-        const auto slice =
-            std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(100));
-        m_cv.wait_for(guard, slice);
-    }
-    return true;
-}
-
 // ---- construction
 
 CReaderManager::CReaderManager(CCache& store) : m_store(store), m_ticks(SteadyTicks) {
@@ -106,9 +66,9 @@ CReaderManager::CReaderManager(CCache& store) : m_store(store), m_ticks(SteadyTi
 
 CReaderManager::~CReaderManager() {
     // Threads still running here would outlive their object: stop them.
-    StopThread(m_rxThread);
-    StopThread(m_transferThread);
-    StopThread(m_txThread);
+    StopWorker(m_rxThread);
+    m_transfers.StopThread([this] { m_newMessage.Notify(); });
+    StopWorker(m_txThread);
 }
 
 void CReaderManager::SetClock(TickSource ticks) {
@@ -191,9 +151,9 @@ void CReaderManager::StartCommunication(INoticeSink* notifyWindow) {
         CreateAllGroup(Pager, IDS_ALL_PAGERS, "Create all padgers group with id %d");
 
     Ravik2::Trace("Start communication threads");
-    StartThread(m_transferThread, "Download/Request Timeout", &CReaderManager::TFtpThread);
-    StartThread(m_txThread, "TxThread", &CReaderManager::TXThread);
-    StartThread(m_rxThread, "RxThread", &CReaderManager::RXThread);
+    m_transfers.StartThread();
+    m_txThread.Start("TxThread", [this] { TXThread(); });
+    m_rxThread.Start("RxThread", [this] { RXThread(); });
     // Let the receive thread open its ports before the first requests go out.
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timing.rxStartWaitMs);
@@ -281,48 +241,19 @@ bool CReaderManager::Pause(uint32_t ms) {
 
 // ---- threads
 
-void CReaderManager::StartThread(CWorker& worker, const char* name, int (CReaderManager::*body)()) {
-    if (worker.thread.joinable()) return;
-    worker.stop.Reset();
-    worker.ended = false;
-    try {
-        worker.thread = std::thread([this, &worker, name, body] {
-            // What these threads write into the store is caused by devices (saved less often).
-            const CCache::DeviceChangeScope deviceChanges;
-            const int tid = static_cast<int>(gettid());
-            Ravik2::Trace("Adding Thread '%s', Id: %d (0x%X)\n", name, tid, static_cast<unsigned>(tid));
-            (this->*body)();
-            worker.ended = true;
-        });
-    } catch (const std::system_error& error) {
-        Ravik2::Trace("CReaderManager::Start -- fail to start thread '%s': %s", name, error.what());
-    }
-}
-
-void CReaderManager::StopThread(CWorker& worker) {
-    if (!worker.thread.joinable()) return;
-    worker.stop.Set();
-    m_newMessage.Notify();
-    // Every wait of the threads is bounded and checks the stop flag, so the thread ends on its
-    // own; a thread still busy after the time-out is waited for, never killed.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timing.joinTimeoutMs);
-    while (!worker.ended.load() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!worker.ended.load())
-        Ravik2::Trace("CReaderManager::StopThreads -- thread did not end within %u ms",
-                      static_cast<unsigned>(m_timing.joinTimeoutMs));
-    worker.thread.join();
+void CReaderManager::StopWorker(CWorker& worker) {
+    worker.Stop(m_timing.joinTimeoutMs, [this] { m_newMessage.Notify(); });
 }
 
 void CReaderManager::StopThreads() {
     Ravik2::Trace("Stopping threads");
     Ravik2::Trace("Stopping RX thread");
-    StopThread(m_rxThread);
+    StopWorker(m_rxThread);
     m_rxReady = false;
     Ravik2::Trace("Stopping DownloadFirmware thread");
-    StopThread(m_transferThread);
+    m_transfers.StopThread([this] { m_newMessage.Notify(); });
     Ravik2::Trace("Stopping TX thread");
-    StopThread(m_txThread);
+    StopWorker(m_txThread);
     Delete();
     m_startCancel.Reset();
 }
@@ -398,9 +329,7 @@ void CReaderManager::RemoveDevice(uint32_t id) {
             master = device->GetMasterId();
             isMaster = master == id;
             // A transfer to the device, or through it to a slave, is cut as the question said.
-            if (const uint32_t running = m_runningDevice.load();
-                running == id || (running != 0 && GetMasterIdOf(running) == id))
-                m_runningCut = true;
+            m_transfers.CutFor(id);
         } else {
             // A device without an object (a type the manager does not drive) still loses its
             // record and its links, or it would come back at the next start.

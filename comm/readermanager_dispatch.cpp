@@ -394,11 +394,11 @@ bool CReaderManager::HandleReply(const PendingRequest& pending, const CKeyValueM
         } else {
             SetFirmwareFile(device, "");
             if (strcasecmp(result.c_str(), "Success") == 0) {
-                LogTransfer(device, kTransferFirmware, "done: the device reports " + result);
+                m_transfers.Log(device, kTransferFirmware, "done: the device reports " + result);
                 ReportOperationResult(device, kStepFirmware, 1, result);
             } else {
                 const std::string reason = FormatResourceString(IDS_DEVICE_REFUSED, {result});
-                LogTransfer(device, kTransferFirmware, "failed: " + reason);
+                m_transfers.Log(device, kTransferFirmware, "failed: " + reason);
                 std::string text = ManagerText(IDS_FIRMWARE_UPDATE_FAILED);
                 text += '\n';
                 text += reason;
