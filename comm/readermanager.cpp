@@ -158,7 +158,7 @@ void CReaderManager::StartCommunication(INoticeSink* notifyWindow) {
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timing.rxStartWaitMs);
         while (!m_rxReady.load() && !m_rxThread.ended.load() && std::chrono::steady_clock::now() < end &&
-               !m_startCancel.IsSet())
+               !m_sync.Cancelled())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
@@ -170,7 +170,7 @@ void CReaderManager::StartCommunication(INoticeSink* notifyWindow) {
     m_store.GetIdsOfType(NGSlaveDevice, slaves);
     Ravik2::Trace("Load slave devices (%d IRs)", static_cast<int>(slaves.size()));
     for (uint32_t id : slaves)
-        if (IsStartSlave(id)) CreateDevice(id, 0);
+        if (m_sync.IsStartSlave(id)) CreateDevice(id, 0);
 
     int useDhcp = 0;
     m_store.GetInt(Ravik2::kSystemRecordId, Key::UseDhcp, useDhcp);
@@ -186,36 +186,12 @@ void CReaderManager::StartCommunication(INoticeSink* notifyWindow) {
     for (uint32_t id : badges) m_store.SetInt(id, Key::LastSeen, 0);
 }
 
-bool CReaderManager::IsStartSlave(uint32_t id) {
-    // The slave query class lists ESPA interfaces too; they are masters.
-    return id != 0 && !m_store.IsProgramId(id, Espa);
-}
-
 void CReaderManager::SynchronizeDevices() {
-    for (const char* type : {RfReader, Espa}) {
-        CDWordArray ids;
-        m_store.GetIdsOfType(type, ids);
-        for (uint32_t id : ids) {
-            if (id == 0) continue;
-            if (m_startCancel.IsSet()) return;
-            int useDhcp = 0;
-            m_store.GetInt(id, Key::UseDhcp, useDhcp);
-            SyncDevice(id, useDhcp == 0 ? kStepParametersSent : kStepAddress);
-        }
-        if (Pause(m_timing.masterPauseMs)) return;
-    }
-    CDWordArray slaves;
-    m_store.GetIdsOfType(NGSlaveDevice, slaves);
-    for (uint32_t id : slaves) {
-        if (!IsStartSlave(id)) continue;
-        SyncDevice(id, kStepParametersSent);
-        if (Pause(m_timing.slavePauseMs)) return;
-    }
-    Ravik2::Trace("Device synchronisation started for every device");
+    m_sync.SynchronizeDevices();
 }
 
 void CReaderManager::CancelStart() {
-    m_startCancel.Set();
+    m_sync.Cancel();
 }
 
 void CReaderManager::LoadMasters(const char* type, const char* traceFormat) {
@@ -234,11 +210,6 @@ void CReaderManager::LoadMasters(const char* type, const char* traceFormat) {
     }
 }
 
-bool CReaderManager::Pause(uint32_t ms) {
-    // Waits in slices of at most 100 ms and ends at once when the start is cancelled.
-    return ms ? m_startCancel.WaitFor(ms) : m_startCancel.IsSet();
-}
-
 // ---- threads
 
 void CReaderManager::StopWorker(CWorker& worker) {
@@ -255,7 +226,7 @@ void CReaderManager::StopThreads() {
     Ravik2::Trace("Stopping TX thread");
     StopWorker(m_txThread);
     Delete();
-    m_startCancel.Reset();
+    m_sync.ResetCancel();
 }
 
 // ---- device objects

@@ -5,7 +5,9 @@
 // scans the network, copies rules between masters, and reports to the user interface through
 // an INoticeSink.
 //
-// The file transfers are queued and run by the transfer queue it owns (comm/transferqueue.h).
+// The file transfers are queued and run by the transfer queue it owns (comm/transferqueue.h),
+// the synchronisation's steps are sent and retried by its synchronisation driver
+// (comm/syncdriver.h).
 //
 // Locking: the device map, the pending-request map and the transfer list are guarded by the
 // process-wide re-entrant lock (CLPSingleLock, 1000 ms); the transmit queue by a mutex of its
@@ -27,6 +29,7 @@
 
 #include "comm/managerutil.h"
 #include "comm/notices.h"
+#include "comm/syncdriver.h"
 #include "comm/transferqueue.h"
 #include "comm/worker.h"
 
@@ -75,7 +78,7 @@ struct ManagerTiming {
 // The tick source all time-outs read (milliseconds, wraps at 32 bits).
 using TickSource = std::function<uint32_t()>;
 
-class CReaderManager : public ITransferHost {
+class CReaderManager : public ITransferHost, public ISyncHost {
 public:
     // The manager reads and writes the device, badge and system records of the store given; the
     // store outlives the manager.
@@ -132,11 +135,9 @@ public:
 
     // ---- synchronisation
     // How often a step the device failed is sent before the synchronisation gives up.
-    static constexpr int kSyncTries = 3;
-    // Sends the step's requests (kStepAddress, kStepParametersSent, kStepParametersRead). A step whose
-    // builder refuses a stored value (CNGDevice::TakeRefusal) sends nothing of the step and ends the device's
-    // synchronisation at once with the reason: no try is left ("SyncAttempt" is set to kSyncTries) and the
-    // result notice says it ended.
+    static constexpr int kSyncTries = CSyncDriver::kSyncTries;
+    // The step's requests, and a step's result with its retries: CSyncDriver::SyncDevice and
+    // CSyncDriver::Report.
     void SyncDevice(uint32_t id, int step);
     void ReportOperationResult(uint32_t id, uint32_t step, uint32_t result, const std::string& text) override;
 
@@ -152,7 +153,7 @@ public:
     void DeviceScan();
 
     // ---- request queue
-    void SendRequest(uint32_t device, CKeyValueMessage message, bool broadcast);
+    void SendRequest(uint32_t device, CKeyValueMessage message, bool broadcast) override;
     void AddPendingRequest(const std::string& requestId, std::unique_ptr<PendingRequest> request);
     // The pending request of the id, taken out; nullptr when none, or when from (the device an
     // answer came from; 0: any) is not the device it was sent to, which leaves it pending.
@@ -253,26 +254,16 @@ public:
     int GetUseDhcp() const { return m_useDhcp; }
 
 private:
-    // The step's result notice, without the retries of ReportOperationResult. ended: the
-    // device's synchronisation ends with it.
-    void NotifyStepResult(uint32_t id, uint32_t step, uint32_t result, const std::string& text,
-                          bool ended = false);
-    // The address-change request of a master (step 4 and SetDeviceAddress); false, nothing
-    // built, for a device that is no master or whose request is refused (error: why).
-    bool BuildAddressChange(CNGDevice& device, std::string& error, CKeyValueMessage& message, int force,
-                            int addRequestId);
     // Stops a worker thread, waking the transmit thread's wait.
     void StopWorker(CWorker& worker);
     void CreateSystemRecord();
     void CreateAllGroup(const char* membersType, int nameText, const char* traceFormat);
     void LoadMasters(const char* type, const char* traceFormat);
-    // The start's pause; true when the start was cancelled (at once, or during the pause).
-    bool Pause(uint32_t ms);
-    bool IsStartSlave(uint32_t id);
     void RefreshLocalAddresses();
     // The receive port of scan replies ("RXBPort") or of everything else ("RXPort").
     uint16_t ReceivePort(bool scanPort);
-    CNGDevice* FindDevice(uint32_t id);
+    CNGDevice* FindDevice(uint32_t id) override;
+    void NotifyOperationResult(uint32_t id, const StepResult& result) override;
     // The refusal of an update of the device of the type for want of a device object (its own,
     // or a slave's master's); empty when both exist.
     std::string DeviceUpdateRefusal(uint32_t id, const std::string& type);
@@ -311,13 +302,13 @@ private:
     std::deque<std::unique_ptr<TX_MSG>> m_txQueue;
     CStopFlag m_newMessage;
 
-    CStopFlag m_startCancel;  // set by CancelStart, cleared by StopThreads
     CWorker m_txThread;
     CWorker m_rxThread;
     std::atomic<bool> m_rxReady{false};  // the receive ports are open
 
     TickSource m_ticks;
     ManagerTiming m_timing;
+    CSyncDriver m_sync{m_store, *this, m_timing};
     // Declared last: its thread, which calls back into the manager, stops before anything else
     // of the manager goes.
     CTransferQueue m_transfers{m_store, *this, m_timing};
