@@ -37,26 +37,7 @@ uint32_t SteadyTicks() {
 constexpr char kDefaultUserPassword[] = "wren";
 constexpr char kDefaultAdminPassword[] = "]`";
 
-// The device object of a record type; nullptr for a type without one.
-CNGDevice* MakeDevice(CCache& store, const std::string& type, uint32_t id) {
-    if (type == RfReader) return new CRFReader(store, id);
-    if (type == IrReader) return new CIRReader(store, id, true);
-    if (type == RfSlave) return new CSlaveRFReader(store, id, true);
-    if (type == IoUnit) return new CSlaveIOUnit(store, id);
-    if (type == Rdu) return new CSlaveRDU(store, id);
-    if (type == LfMaster) return new CRavikLFPrimary(store, id);
-    if (type == LfSlave) return new CRavikLFSecondary(store, id);
-    if (type == Proximity) return new CProxReader(store, id, 0, true);
-    if (type == Espa) return new CEspaDevice(store, id);
-    if (type == WiegandIf) return new CWIReader(store, id, true);
-    return nullptr;
-}
-
 }  // namespace
-
-void CReaderManager::DeviceDeleter::operator()(CNGDevice* device) const {
-    delete device;
-}
 
 // ---- construction
 
@@ -234,39 +215,15 @@ void CReaderManager::StopThreads() {
 void CReaderManager::Delete() {
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
     if (!lock.IsLocked()) return;
-    Ravik2::Trace("Delete CNGDevice objects");
-    try {
-        m_devices.clear();
-    } catch (const std::exception& error) {
-        Ravik2::Trace("(EXCEPTION) Threw exception in RavikNG::CReaderManager::Delete.Exception \"%s\"\n",
-                      error.what());
-        return;
-    }
-    ClearPendingRequests();
+    if (m_devices.Clear()) ClearPendingRequests();
 }
 
 CNGDevice* CReaderManager::FindDevice(uint32_t id) {
-    auto it = m_devices.find(id);
-    return it == m_devices.end() ? nullptr : it->second.get();
+    return m_devices.Find(id);
 }
 
 void CReaderManager::CreateDevice(uint32_t id, int loadAll) {
-    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-    if (!lock.IsLocked()) return;
-    m_store.SetInt(id, Key::SyncAttempt, 0);
-    std::string type;
-    m_store.GetProgramId(type, id);
-    std::unique_ptr<CNGDevice, DeviceDeleter> device(MakeDevice(m_store, type, id));
-    if (!device) return;
-    if (loadAll) {
-        device->LoadParameters();
-        device->LoadInputNames();
-        m_store.SetInt(id, Key::ChangeFirmware, 0);
-        if (type == RfReader || type == Espa) m_store.SetInt(id, Key::UseDhcp, m_useDhcp);
-    }
-    CNGDevice* object = device.get();
-    m_devices[id] = std::move(device);  // a replaced object is deleted
-    object->LoadFromDatabase();
+    m_devices.Create(id, loadAll != 0, m_useDhcp);
 }
 
 void CReaderManager::ReloadDevice(uint32_t id) {
@@ -316,7 +273,7 @@ void CReaderManager::RemoveDevice(uint32_t id) {
             m_store.RemoveSlave(master, id);
         }
         m_store.RemoveObject(id);
-        m_devices.erase(id);
+        m_devices.Erase(id);
     }
     NotifyDeviceListChanged(id, kDeviceRemoved);
 }

@@ -5,9 +5,9 @@
 // scans the network, copies rules between masters, and reports to the user interface through
 // an INoticeSink.
 //
-// The file transfers are queued and run by the transfer queue it owns (comm/transferqueue.h),
-// the synchronisation's steps are sent and retried by its synchronisation driver
-// (comm/syncdriver.h).
+// The parts it owns: the device table keeps the device objects (comm/devicetable.h), the
+// transfer queue queues and runs the file transfers (comm/transferqueue.h), and the
+// synchronisation driver sends and retries the synchronisation's steps (comm/syncdriver.h).
 //
 // Locking: the device map, the pending-request map and the transfer list are guarded by the
 // process-wide re-entrant lock (CLPSingleLock, 1000 ms); the transmit queue by a mutex of its
@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "comm/devicetable.h"
 #include "comm/managerutil.h"
 #include "comm/notices.h"
 #include "comm/syncdriver.h"
@@ -276,11 +277,8 @@ private:
     bool HandleReply(const PendingRequest& pending, const CKeyValueMessage& reply,
                      const std::string& requestId, const std::string& received);
 
-    struct DeviceDeleter {
-        void operator()(CNGDevice* device) const;
-    };
     CCache& m_store;
-    std::map<uint32_t, std::unique_ptr<CNGDevice, DeviceDeleter>> m_devices;
+    CDeviceTable m_devices{m_store};
     std::map<std::string, std::unique_ptr<PendingRequest>> m_pending;
     // Erase requests (an image download's first step) whose wait ended, by request id, and the
     // masters that answered one of them after its wait: their download failed because the
