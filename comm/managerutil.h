@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers of the device manager over the core services: texts by id, the default
 // passwords' stored form, this computer's addresses and name, device id texts.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,14 @@ std::vector<std::string> LocalAdapterAddresses();
 std::string HostNameOrBroadcast();
 // A device id text ("00:11:AA:BB:CC:DD") as a number: the colons removed, the hex digits read.
 uint64_t MacTextToNeuron(const std::string& text);
+
+// Copies a value into a fixed text field, cut to the field and always terminated.
+template <size_t N>
+void CopyField(char (&field)[N], const std::string& value) {
+    const size_t n = std::min(value.size(), N - 1);
+    std::memcpy(field, value.data(), n);
+    field[n] = '\0';
+}
 
 // The tool's receive ports when the "System" record names none.
 constexpr uint16_t kDefaultRxPort = 7777;

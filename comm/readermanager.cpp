@@ -37,66 +37,7 @@ uint32_t SteadyTicks() {
 constexpr char kDefaultUserPassword[] = "wren";
 constexpr char kDefaultAdminPassword[] = "]`";
 
-// The device object of a record type; nullptr for a type without one.
-CNGDevice* MakeDevice(CCache& store, const PlatformServices& services, const std::string& type, uint32_t id) {
-    if (type == RfReader) return new CRFReader(store, id, services);
-    if (type == IrReader) return new CIRReader(store, id, services, true);
-    if (type == RfSlave) return new CSlaveRFReader(store, id, services, true);
-    if (type == IoUnit) return new CSlaveIOUnit(store, id, services);
-    if (type == Rdu) return new CSlaveRDU(store, id, services);
-    if (type == LfMaster) return new CRavikLFPrimary(store, id, services);
-    if (type == LfSlave) return new CRavikLFSecondary(store, id, services);
-    if (type == Proximity) return new CProxReader(store, id, services, 0, true);
-    if (type == Espa) return new CEspaDevice(store, id, services);
-    if (type == WiegandIf) return new CWIReader(store, id, services, true);
-    return nullptr;
-}
-
 }  // namespace
-
-void CReaderManager::DeviceDeleter::operator()(CNGDevice* device) const {
-    delete device;
-}
-
-// ---- stop flag
-
-void CReaderManager::CStopFlag::Set() {
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_set = true;
-    }
-    m_cv.notify_all();
-}
-
-void CReaderManager::CStopFlag::Reset() {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_set = false;
-}
-
-void CReaderManager::CStopFlag::Notify() {
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_notified = true;
-    }
-    m_cv.notify_all();
-}
-
-bool CReaderManager::CStopFlag::WaitFor(uint32_t ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    std::unique_lock<std::mutex> guard(m_mutex);
-    while (!m_set) {
-        if (m_notified) {
-            m_notified = false;
-            return false;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= end) return false;
-        const auto slice =
-            std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(100));
-        m_cv.wait_for(guard, slice);
-    }
-    return true;
-}
 
 // ---- construction
 
@@ -107,9 +48,9 @@ CReaderManager::CReaderManager(CCache& store, PlatformServices services)
 
 CReaderManager::~CReaderManager() {
     // Threads still running here would outlive their object: stop them.
-    StopThread(m_rxThread);
-    StopThread(m_transferThread);
-    StopThread(m_txThread);
+    StopWorker(m_rxThread);
+    m_transfers.StopThread([this] { m_newMessage.Notify(); });
+    StopWorker(m_txThread);
 }
 
 void CReaderManager::SetClock(TickSource ticks) {
@@ -192,14 +133,14 @@ void CReaderManager::StartCommunication(INoticeSink* notifyWindow) {
         CreateAllGroup(Pager, IDS_ALL_PAGERS, "Create all padgers group with id %d");
 
     Ravik2::Trace("Start communication threads");
-    StartThread(m_transferThread, "Download/Request Timeout", &CReaderManager::TFtpThread);
-    StartThread(m_txThread, "TxThread", &CReaderManager::TXThread);
-    StartThread(m_rxThread, "RxThread", &CReaderManager::RXThread);
+    m_transfers.StartThread();
+    m_txThread.Start("TxThread", [this] { TXThread(); });
+    m_rxThread.Start("RxThread", [this] { RXThread(); });
     // Let the receive thread open its ports before the first requests go out.
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timing.rxStartWaitMs);
         while (!m_rxReady.load() && !m_rxThread.ended.load() && std::chrono::steady_clock::now() < end &&
-               !m_startCancel.IsSet())
+               !m_sync.Cancelled())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
@@ -211,7 +152,7 @@ void CReaderManager::StartCommunication(INoticeSink* notifyWindow) {
     m_store.GetIdsOfType(NGSlaveDevice, slaves);
     Ravik2::Trace("Load slave devices (%d IRs)", static_cast<int>(slaves.size()));
     for (uint32_t id : slaves)
-        if (IsStartSlave(id)) CreateDevice(id, 0);
+        if (m_sync.IsStartSlave(id)) CreateDevice(id, 0);
 
     int useDhcp = 0;
     m_store.GetInt(Ravik2::kSystemRecordId, Key::UseDhcp, useDhcp);
@@ -227,36 +168,12 @@ void CReaderManager::StartCommunication(INoticeSink* notifyWindow) {
     for (uint32_t id : badges) m_store.SetInt(id, Key::LastSeen, 0);
 }
 
-bool CReaderManager::IsStartSlave(uint32_t id) {
-    // The slave query class lists ESPA interfaces too; they are masters.
-    return id != 0 && !m_store.IsProgramId(id, Espa);
-}
-
 void CReaderManager::SynchronizeDevices() {
-    for (const char* type : {RfReader, Espa}) {
-        CDWordArray ids;
-        m_store.GetIdsOfType(type, ids);
-        for (uint32_t id : ids) {
-            if (id == 0) continue;
-            if (m_startCancel.IsSet()) return;
-            int useDhcp = 0;
-            m_store.GetInt(id, Key::UseDhcp, useDhcp);
-            SyncDevice(id, useDhcp == 0 ? kStepParametersSent : kStepAddress);
-        }
-        if (Pause(m_timing.masterPauseMs)) return;
-    }
-    CDWordArray slaves;
-    m_store.GetIdsOfType(NGSlaveDevice, slaves);
-    for (uint32_t id : slaves) {
-        if (!IsStartSlave(id)) continue;
-        SyncDevice(id, kStepParametersSent);
-        if (Pause(m_timing.slavePauseMs)) return;
-    }
-    Ravik2::Trace("Device synchronisation started for every device");
+    m_sync.SynchronizeDevices();
 }
 
 void CReaderManager::CancelStart() {
-    m_startCancel.Set();
+    m_sync.Cancel();
 }
 
 void CReaderManager::LoadMasters(const char* type, const char* traceFormat) {
@@ -275,57 +192,23 @@ void CReaderManager::LoadMasters(const char* type, const char* traceFormat) {
     }
 }
 
-bool CReaderManager::Pause(uint32_t ms) {
-    // Waits in slices of at most 100 ms and ends at once when the start is cancelled.
-    return ms ? m_startCancel.WaitFor(ms) : m_startCancel.IsSet();
-}
-
 // ---- threads
 
-void CReaderManager::StartThread(CWorker& worker, const char* name, int (CReaderManager::*body)()) {
-    if (worker.thread.joinable()) return;
-    worker.stop.Reset();
-    worker.ended = false;
-    try {
-        worker.thread = std::thread([this, &worker, name, body] {
-            // What these threads write into the store is caused by devices (saved less often).
-            const CCache::DeviceChangeScope deviceChanges;
-            const int tid = static_cast<int>(gettid());
-            Ravik2::Trace("Adding Thread '%s', Id: %d (0x%X)\n", name, tid, static_cast<unsigned>(tid));
-            (this->*body)();
-            worker.ended = true;
-        });
-    } catch (const std::system_error& error) {
-        Ravik2::Trace("CReaderManager::Start -- fail to start thread '%s': %s", name, error.what());
-    }
-}
-
-void CReaderManager::StopThread(CWorker& worker) {
-    if (!worker.thread.joinable()) return;
-    worker.stop.Set();
-    m_newMessage.Notify();
-    // Every wait of the threads is bounded and checks the stop flag, so the thread ends on its
-    // own; a thread still busy after the time-out is waited for, never killed.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timing.joinTimeoutMs);
-    while (!worker.ended.load() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!worker.ended.load())
-        Ravik2::Trace("CReaderManager::StopThreads -- thread did not end within %u ms",
-                      static_cast<unsigned>(m_timing.joinTimeoutMs));
-    worker.thread.join();
+void CReaderManager::StopWorker(CWorker& worker) {
+    worker.Stop(m_timing.joinTimeoutMs, [this] { m_newMessage.Notify(); });
 }
 
 void CReaderManager::StopThreads() {
     Ravik2::Trace("Stopping threads");
     Ravik2::Trace("Stopping RX thread");
-    StopThread(m_rxThread);
+    StopWorker(m_rxThread);
     m_rxReady = false;
     Ravik2::Trace("Stopping DownloadFirmware thread");
-    StopThread(m_transferThread);
+    m_transfers.StopThread([this] { m_newMessage.Notify(); });
     Ravik2::Trace("Stopping TX thread");
-    StopThread(m_txThread);
+    StopWorker(m_txThread);
     Delete();
-    m_startCancel.Reset();
+    m_sync.ResetCancel();
 }
 
 // ---- device objects
@@ -333,39 +216,15 @@ void CReaderManager::StopThreads() {
 void CReaderManager::Delete() {
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
     if (!lock.IsLocked()) return;
-    Ravik2::Trace("Delete CNGDevice objects");
-    try {
-        m_devices.clear();
-    } catch (const std::exception& error) {
-        Ravik2::Trace("(EXCEPTION) Threw exception in RavikNG::CReaderManager::Delete.Exception \"%s\"\n",
-                      error.what());
-        return;
-    }
-    ClearPendingRequests();
+    if (m_devices.Clear()) ClearPendingRequests();
 }
 
 CNGDevice* CReaderManager::FindDevice(uint32_t id) {
-    auto it = m_devices.find(id);
-    return it == m_devices.end() ? nullptr : it->second.get();
+    return m_devices.Find(id);
 }
 
 void CReaderManager::CreateDevice(uint32_t id, int loadAll) {
-    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-    if (!lock.IsLocked()) return;
-    m_store.SetInt(id, Key::SyncAttempt, 0);
-    std::string type;
-    m_store.GetProgramId(type, id);
-    std::unique_ptr<CNGDevice, DeviceDeleter> device(MakeDevice(m_store, m_services, type, id));
-    if (!device) return;
-    if (loadAll) {
-        device->LoadParameters();
-        device->LoadInputNames();
-        m_store.SetInt(id, Key::ChangeFirmware, 0);
-        if (type == RfReader || type == Espa) m_store.SetInt(id, Key::UseDhcp, m_useDhcp);
-    }
-    CNGDevice* object = device.get();
-    m_devices[id] = std::move(device);  // a replaced object is deleted
-    object->LoadFromDatabase();
+    m_devices.Create(id, loadAll != 0, m_useDhcp);
 }
 
 void CReaderManager::ReloadDevice(uint32_t id) {
@@ -399,9 +258,7 @@ void CReaderManager::RemoveDevice(uint32_t id) {
             master = device->GetMasterId();
             isMaster = master == id;
             // A transfer to the device, or through it to a slave, is cut as the question said.
-            if (const uint32_t running = m_runningDevice.load();
-                running == id || (running != 0 && GetMasterIdOf(running) == id))
-                m_runningCut = true;
+            m_transfers.CutFor(id);
         } else {
             // A device without an object (a type the manager does not drive) still loses its
             // record and its links, or it would come back at the next start.
@@ -417,7 +274,7 @@ void CReaderManager::RemoveDevice(uint32_t id) {
             m_store.RemoveSlave(master, id);
         }
         m_store.RemoveObject(id);
-        m_devices.erase(id);
+        m_devices.Erase(id);
     }
     NotifyDeviceListChanged(id, kDeviceRemoved);
 }

@@ -5,6 +5,10 @@
 // scans the network, copies rules between masters, and reports to the user interface through
 // an INoticeSink.
 //
+// The parts it owns: the device table keeps the device objects (comm/devicetable.h), the
+// transfer queue queues and runs the file transfers (comm/transferqueue.h), and the
+// synchronisation driver sends and retries the synchronisation's steps (comm/syncdriver.h).
+//
 // Locking: the device map, the pending-request map and the transfer list are guarded by the
 // process-wide re-entrant lock (CLPSingleLock, 1000 ms); the transmit queue by a mutex of its
 // own. No notice is sent while the process-wide lock is held.
@@ -23,9 +27,13 @@
 #include <thread>
 #include <vector>
 
+#include "comm/devicetable.h"
 #include "comm/managerutil.h"
 #include "comm/notices.h"
 #include "comm/platform.h"
+#include "comm/syncdriver.h"
+#include "comm/transferqueue.h"
+#include "comm/worker.h"
 
 class CCache;
 
@@ -50,15 +58,6 @@ struct PendingRequest {
     uint32_t timeout = 0;  // ms after start at which the request expires
 };
 
-// A queued file transfer for the transfer thread.
-enum : uint32_t { kTransferFirmware = 0, kTransferImageWrite = 1, kTransferImageRead = 2 };
-struct DownloadRequest {
-    uint32_t device = 0;
-    std::string path;
-    uint32_t kind = 0;
-    std::shared_ptr<const std::string> bytes;  // an image's bytes as built (none: the file's)
-};
-
 // Position of a walk over the pending-request map (key order). Survives changes to the map
 // between steps: the walk continues after the last key it gave.
 struct PendingPosition {
@@ -81,18 +80,13 @@ struct ManagerTiming {
 // The tick source all time-outs read (milliseconds, wraps at 32 bits).
 using TickSource = std::function<uint32_t()>;
 
-// Makes the TFTP client of one transfer, set up for the device (record id, MAC text, IPv4 text,
-// port) and opened; nullptr when it cannot be.
-using TftpClientFactory = std::function<std::unique_ptr<Ravik2::CTFTPClient>(uint32_t, const std::string&,
-                                                                             const std::string&, uint16_t)>;
-
-class CReaderManager {
+class CReaderManager : public ITransferHost, public ISyncHost {
 public:
     // The manager reads and writes the device, badge and system records of the store given; the
     // store outlives the manager. Its device objects and transfers read the machine through the
     // services given (the machine's own by default).
     explicit CReaderManager(CCache& store, PlatformServices services = {});
-    ~CReaderManager();
+    ~CReaderManager() override;
     CReaderManager(const CReaderManager&) = delete;
     CReaderManager& operator=(const CReaderManager&) = delete;
 
@@ -145,13 +139,11 @@ public:
 
     // ---- synchronisation
     // How often a step the device failed is sent before the synchronisation gives up.
-    static constexpr int kSyncTries = 3;
-    // Sends the step's requests (kStepAddress, kStepParametersSent, kStepParametersRead). A step whose
-    // builder refuses a stored value (CNGDevice::TakeRefusal) sends nothing of the step and ends the device's
-    // synchronisation at once with the reason: no try is left ("SyncAttempt" is set to kSyncTries) and the
-    // result notice says it ended.
+    static constexpr int kSyncTries = CSyncDriver::kSyncTries;
+    // The step's requests, and a step's result with its retries: CSyncDriver::SyncDevice and
+    // CSyncDriver::Report.
     void SyncDevice(uint32_t id, int step);
-    void ReportOperationResult(uint32_t id, uint32_t step, uint32_t result, const std::string& text);
+    void ReportOperationResult(uint32_t id, uint32_t step, uint32_t result, const std::string& text) override;
 
     // ---- incoming datagrams (receive thread)
     void HandleMessage(const char* text, int length, const sockaddr_in& sender);
@@ -165,7 +157,7 @@ public:
     void DeviceScan();
 
     // ---- request queue
-    void SendRequest(uint32_t device, CKeyValueMessage message, bool broadcast);
+    void SendRequest(uint32_t device, CKeyValueMessage message, bool broadcast) override;
     void AddPendingRequest(const std::string& requestId, std::unique_ptr<PendingRequest> request);
     // The pending request of the id, taken out; nullptr when none, or when from (the device an
     // answer came from; 0: any) is not the device it was sent to, which leaves it pending.
@@ -186,25 +178,25 @@ public:
     std::vector<std::string> GetLocalAddresses();
 
     // ---- device look-ups and per-device requests
-    bool DeviceExists(uint32_t id);
-    uint32_t GetMasterIdOf(uint32_t id);
-    bool IsMaster(uint32_t id);
-    bool IsKnownSlave(uint32_t id);
+    bool DeviceExists(uint32_t id) override;
+    uint32_t GetMasterIdOf(uint32_t id) override;
+    bool IsMaster(uint32_t id) override;
+    bool IsKnownSlave(uint32_t id) override;
     bool SetFirmwareFile(uint32_t id, const std::string& path);
     std::string GetFirmwareFile(uint32_t id);
     std::string GetLPImageFile(uint32_t id);
-    void SendEndUpdateFirmware(uint32_t id, const std::string& path);
-    void SendDateTime(uint32_t id);
+    void SendEndUpdateFirmware(uint32_t id, const std::string& path) override;
+    void SendDateTime(uint32_t id) override;
     bool ActivateOutput(uint32_t id, int port, int state, int duration, int fourth);
     bool SetDeviceAddress(uint32_t id, int force, int addRequestId);
     bool HandleParametersReply(uint32_t id, const CKeyValueMessage& reply, std::string& error);
     bool HandleAddressReply(uint32_t id, const CKeyValueMessage& reply, std::string& error);
     void DispatchDeviceEvent(uint32_t id, const CKeyValueMessage& message);
     bool ParseBadgeMessage(uint32_t readerId, const CKeyValueMessage& message, BadgeEvent& event);
-    bool GetDeviceIpAddress(uint32_t id, in_addr& address);
+    bool GetDeviceIpAddress(uint32_t id, in_addr& address) override;
     // Keeps an image read back from a master (the bytes that arrived, zero-filled); true only
     // when the whole image arrived and an RF reader or ESPA master keeps it.
-    bool StoreLPImage(uint32_t id, const uint8_t* image, size_t count);
+    bool StoreLPImage(uint32_t id, const uint8_t* image, size_t count) override;
 
     // ---- transfers
     // Queues a transfer for the transfer thread; a job that cannot be queued (the lock not had,
@@ -257,7 +249,7 @@ public:
     int RXThread();
     int TFtpThread();
     // Expires the pending requests that got no reply in time and reports them.
-    void ExpirePendingRequests();
+    void ExpirePendingRequests() override;
     // Runs one queued transfer, if any.
     void RunTransferStep();
 
@@ -268,79 +260,19 @@ public:
     int GetUseDhcp() const { return m_useDhcp; }
 
 private:
-    // The step's result notice, without the retries of ReportOperationResult. ended: the
-    // device's synchronisation ends with it.
-    void NotifyStepResult(uint32_t id, uint32_t step, uint32_t result, const std::string& text,
-                          bool ended = false);
-    // The address-change request of a master (step 4 and SetDeviceAddress); false, nothing
-    // built, for a device that is no master or whose request is refused (error: why).
-    bool BuildAddressChange(CNGDevice& device, std::string& error, CKeyValueMessage& message, int force,
-                            int addRequestId);
-    // A stop request that bounded waits check; Notify wakes one wait without stopping it.
-    class CStopFlag {
-    public:
-        void Set();
-        void Reset();
-        bool IsSet() const { return m_set.load(); }
-        // Waits up to ms in slices of at most 100 ms; true when the flag is set. A Notify made
-        // before or during the wait ends it early (false).
-        bool WaitFor(uint32_t ms);
-        void Notify();
-
-    private:
-        std::atomic<bool> m_set{false};
-        bool m_notified = false;
-        std::mutex m_mutex;
-        std::condition_variable m_cv;
-    };
-    struct CWorker {
-        std::thread thread;
-        CStopFlag stop;
-        std::atomic<bool> ended{false};
-    };
-
-    void StartThread(CWorker& worker, const char* name, int (CReaderManager::*body)());
-    void StopThread(CWorker& worker);
+    // Stops a worker thread, waking the transmit thread's wait.
+    void StopWorker(CWorker& worker);
     void CreateSystemRecord();
     void CreateAllGroup(const char* membersType, int nameText, const char* traceFormat);
     void LoadMasters(const char* type, const char* traceFormat);
-    // The start's pause; true when the start was cancelled (at once, or during the pause).
-    bool Pause(uint32_t ms);
-    bool IsStartSlave(uint32_t id);
     void RefreshLocalAddresses();
     // The receive port of scan replies ("RXBPort") or of everything else ("RXPort").
     uint16_t ReceivePort(bool scanPort);
-    CNGDevice* FindDevice(uint32_t id);
+    CNGDevice* FindDevice(uint32_t id) override;
+    void NotifyOperationResult(uint32_t id, const StepResult& result) override;
     // The refusal of an update of the device of the type for want of a device object (its own,
     // or a slave's master's); empty when both exist.
     std::string DeviceUpdateRefusal(uint32_t id, const std::string& type);
-    // Ends a transfer job that cannot run or failed: a log line with the cause (why) and the
-    // failure result of its kind, whose text is the kind's failure text with the reason for the
-    // operator, when there is one, on a line of its own.
-    void FailTransfer(uint32_t device, uint32_t kind, const std::string& why, const std::string& reason = {});
-    // One line of the log about a transfer of the device: its kind, the device's name and what
-    // happened.
-    void LogTransfer(uint32_t device, uint32_t kind, const std::string& what);
-    // The phases of RunTransferStep, over the job it runs. Each phase that can end the job ends
-    // it with its failure result (FailTransfer) and is false then.
-    struct TransferRun;
-    // The device, its address and the hardware address the transfer goes to.
-    bool FindTransferAddress(TransferRun& run);
-    // The file to write: not empty, and no more blocks than TFTP can number.
-    bool CheckTransferFile(TransferRun& run);
-    // Up to two passes, the device's TFTP service reset between them.
-    bool RunTransferPasses(TransferRun& run);
-    // Up to three starts of a pass, with a pause after each that fails; the last start's status.
-    int StartTransfer(TransferRun& run);
-    // The steps of a started pass, until it ends or the thread is stopped.
-    void StepTransfer(TransferRun& run);
-    // The result for whoever waits for it: done, or the failure and why.
-    void ReportTransfer(TransferRun& run);
-    bool ReportTransferDone(TransferRun& run);
-    void ReportTransferFailure(TransferRun& run);
-    // The result of a transfer whose device was deleted while it ran: cut before its end, or
-    // the whole file had gone; the log names the device as it was named before.
-    void ReportDeletedTransfer(TransferRun& run);
     template <class Fn>
     void WithSink(Fn fn);
     // Steps of the dispatch of one datagram; false ends the dispatch.
@@ -350,25 +282,15 @@ private:
     bool HandleReply(const PendingRequest& pending, const CKeyValueMessage& reply,
                      const std::string& requestId, const std::string& received);
 
-    struct DeviceDeleter {
-        void operator()(CNGDevice* device) const;
-    };
     CCache& m_store;
     const PlatformServices m_services;
-    std::map<uint32_t, std::unique_ptr<CNGDevice, DeviceDeleter>> m_devices;
+    CDeviceTable m_devices{m_store, m_services};
     std::map<std::string, std::unique_ptr<PendingRequest>> m_pending;
     // Erase requests (an image download's first step) whose wait ended, by request id, and the
     // masters that answered one of them after its wait: their download failed because the
     // answer came late, not because none came. Under the process lock.
     std::map<std::string, uint32_t> m_expiredErases;
     std::set<uint32_t> m_lateErase;
-    std::deque<DownloadRequest> m_downloads;
-    // The job the transfer thread runs: its device (0 for none) and kind.
-    std::atomic<uint32_t> m_runningDevice{0};
-    std::atomic<uint32_t> m_runningKind{0};
-    // Set when the running job's device (or its master) is deleted: the transfer stops sending.
-    // Cleared when the next job starts; both under the process lock.
-    std::atomic<bool> m_runningCut{false};
     std::mutex m_addressMutex;
     std::vector<std::string> m_localAddresses;
     // Read by every thread, written by LoadSystemSettings on the user-interface thread.
@@ -384,18 +306,16 @@ private:
     std::deque<std::unique_ptr<TX_MSG>> m_txQueue;
     CStopFlag m_newMessage;
 
-    CStopFlag m_startCancel;  // set by CancelStart, cleared by StopThreads
-    CWorker m_transferThread;
     CWorker m_txThread;
     CWorker m_rxThread;
     std::atomic<bool> m_rxReady{false};  // the receive ports are open
 
-    std::unique_ptr<Ravik2::CTFTPClient> CreateTftpClient(uint32_t device, const std::string& mac,
-                                                          const std::string& ip);
-    TftpClientFactory m_tftpFactory;
-
     TickSource m_ticks;
     ManagerTiming m_timing;
+    CSyncDriver m_sync{m_store, *this, m_timing};
+    // Declared last: its thread, which calls back into the manager, stops before anything else
+    // of the manager goes.
+    CTransferQueue m_transfers{m_store, *this, m_timing, m_services.pcap};
 };
 
 }  // namespace RavikNG

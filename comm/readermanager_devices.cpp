@@ -100,19 +100,6 @@ bool CReaderManager::ActivateOutput(uint32_t id, int port, int state, int durati
     return true;
 }
 
-bool CReaderManager::BuildAddressChange(CNGDevice& device, std::string& error, CKeyValueMessage& message,
-                                        int force, int addRequestId) {
-    const uint32_t id = device.GetRecordId();
-    CNetworkMaster* master = nullptr;
-    if (m_store.IsProgramId(id, RfReader)) master = dynamic_cast<CRFReader*>(&device);
-    if (m_store.IsProgramId(id, Espa)) master = dynamic_cast<CEspaDevice*>(&device);
-    if (!master) {
-        error = "Unknown Device";
-        return false;
-    }
-    return master->SetReaderAddress(error, message, force, addRequestId);
-}
-
 bool CReaderManager::SetDeviceAddress(uint32_t id, int force, int addRequestId) {
     CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
     if (!lock.IsLocked()) return false;
@@ -121,7 +108,7 @@ bool CReaderManager::SetDeviceAddress(uint32_t id, int force, int addRequestId) 
     device->TakeRefusal();
     CKeyValueMessage message;
     std::string error;
-    if (!BuildAddressChange(*device, error, message, force, addRequestId)) {
+    if (!BuildAddressChange(m_store, *device, error, message, force, addRequestId)) {
         const std::string refused = device->TakeRefusal();
         Ravik2::Trace("CReaderManager::SetDeviceAddress::Set address step failed:%s",
                       (refused.empty() ? error : refused).c_str());

@@ -28,18 +28,6 @@ namespace RavikNG {
 
 using namespace Ravik2::RecordType;
 
-namespace {
-
-// Copies a value into a fixed text field, cut to the field and always terminated.
-template <size_t N>
-void CopyField(char (&field)[N], const std::string& value) {
-    const size_t n = std::min(value.size(), N - 1);
-    std::memcpy(field, value.data(), n);
-    field[n] = '\0';
-}
-
-}  // namespace
-
 // ---- notices
 
 template <class Fn>
@@ -93,83 +81,16 @@ void CReaderManager::DeviceScan() {
 // ---- synchronisation
 
 void CReaderManager::SyncDevice(uint32_t id, int step) {
-    Ravik2::TraceObject(m_store, id, "Sync device step %d", step);
-    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-    if (!lock.IsLocked()) return;
-    CNGDevice* device = FindDevice(id);
-    if (!device) {
-        Ravik2::Trace("CReaderManager::SyncDevice Unknown device\n");
-        return;
-    }
-    device->TakeRefusal();  // one left by an earlier build
-    // Every message of the step is built before any is sent: a refused one leaves the step
-    // unsent as a whole.
-    CKeyValueMessage message, display;
-    bool built = false, withDisplay = false;
-    std::string error;
-    switch (step) {
-        case kStepAddress:
-            built = BuildAddressChange(*device, error, message, 0, 1);
-            break;
-        case kStepParametersSent:
-            built = device->SetParametersRequest(message);
-            if (auto* rdu = dynamic_cast<CSlaveRDU*>(device); built && rdu)
-                built = withDisplay = rdu->DisplayRequest(display);
-            break;
-        case kStepParametersRead:
-            built = device->GetParametersRequest(message);
-            break;
-        default:
-            return;
-    }
-    // A stored value past its declaration (or an id no device can have): the device's
-    // synchronisation ends here with the reason, no try left, reported once the lock is given back.
-    if (const std::string refused = device->TakeRefusal(); !refused.empty()) {
-        m_store.SetInt(id, Ravik2::Key::SyncAttempt, kSyncTries);
-        lock.Unlock();
-        NotifyStepResult(id, static_cast<uint32_t>(step), 0, refused, true);
-        return;
-    }
-    if (!built) {
-        if (step == kStepAddress)
-            Ravik2::Trace("CReaderManager::SyncDevice::Set address step failed:%s", error.c_str());
-        return;
-    }
-    SendRequest(id, message, step == kStepAddress);
-    if (withDisplay) SendRequest(id, display, false);
+    m_sync.SyncDevice(id, step);
 }
 
 void CReaderManager::ReportOperationResult(uint32_t id, uint32_t step, uint32_t result,
                                            const std::string& text) {
-    bool ended = false;
-    if (step >= kStepAddress && step <= kStepParametersRead) {
-        if (result) {
-            m_store.SetInt(id, Ravik2::Key::SyncAttempt, 0);
-            ended = step == kStepParametersRead;
-        } else {
-            int attempts = 0;
-            m_store.GetInt(id, Ravik2::Key::SyncAttempt, attempts);
-            ended = attempts >= kSyncTries;
-            if (!ended) {
-                m_store.SetInt(id, Ravik2::Key::SyncAttempt, attempts + 1);
-                SyncDevice(id, static_cast<int>(step));
-            }
-        }
-    }
-    NotifyStepResult(id, step, result, text, ended);
+    m_sync.Report(id, step, result, text);
 }
 
-void CReaderManager::NotifyStepResult(uint32_t id, uint32_t step, uint32_t result, const std::string& text,
-                                      bool ended) {
-    StepResult record;
-    const std::string shown = result ? std::string("Successful") : text;
-    Ravik2::TraceObject(m_store, id, "Startup step [%d] result [%d] error Msg : [%s]", static_cast<int>(step),
-                        static_cast<int>(result), shown.c_str());
-    record.step = step;
-    CopyField(record.text, shown);
-    record.result = result;
-    record.ended = ended;
-    WithSink([&](INoticeSink& sink) { sink.OperationResult(id, record); });
+void CReaderManager::NotifyOperationResult(uint32_t id, const StepResult& result) {
+    WithSink([&](INoticeSink& sink) { sink.OperationResult(id, result); });
 }
 
 // ---- dispatch
@@ -359,12 +280,11 @@ bool CReaderManager::HandleReply(const PendingRequest& pending, const CKeyValueM
     if (!handled || !DeviceExists(device)) return true;
 
     if (type == "SetParams") {
-        ReportOperationResult(device, kStepParametersSent, 1, "");
-        SyncDevice(device, kStepParametersRead);
+        m_sync.Passed(device, kStepParametersSent);
     } else if (type == "GetParams") {
         std::string error;
         if (HandleParametersReply(device, reply, error))
-            ReportOperationResult(device, kStepParametersRead, 1, "");
+            m_sync.Passed(device, kStepParametersRead);
         else
             ReportOperationResult(device, kStepParametersRead, 0, error);
     } else if (type == "IPChangeRequest") {
@@ -372,8 +292,7 @@ bool CReaderManager::HandleReply(const PendingRequest& pending, const CKeyValueM
         if (!version.empty()) m_store.SetString(device, Ravik2::Key::SoftwareVersion, version);
         std::string error;
         if (HandleAddressReply(device, reply, error)) {
-            ReportOperationResult(device, kStepAddress, 1, error);
-            SyncDevice(device, kStepParametersSent);
+            m_sync.Passed(device, kStepAddress, error);
         } else {
             ReportOperationResult(device, kStepAddress, 0, error);
         }
@@ -395,11 +314,11 @@ bool CReaderManager::HandleReply(const PendingRequest& pending, const CKeyValueM
         } else {
             SetFirmwareFile(device, "");
             if (strcasecmp(result.c_str(), "Success") == 0) {
-                LogTransfer(device, kTransferFirmware, "done: the device reports " + result);
+                m_transfers.Log(device, kTransferFirmware, "done: the device reports " + result);
                 ReportOperationResult(device, kStepFirmware, 1, result);
             } else {
                 const std::string reason = FormatResourceString(IDS_DEVICE_REFUSED, {result});
-                LogTransfer(device, kTransferFirmware, "failed: " + reason);
+                m_transfers.Log(device, kTransferFirmware, "failed: " + reason);
                 std::string text = ManagerText(IDS_FIRMWARE_UPDATE_FAILED);
                 text += '\n';
                 text += reason;

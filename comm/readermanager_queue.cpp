@@ -272,7 +272,7 @@ void CReaderManager::ExpirePendingRequests() {
             // The firmware update's request went unanswered: said on a line of its own and logged.
             text += '\n';
             text += ManagerText(IDS_NO_ANSWER);
-            LogTransfer(report.device, kTransferFirmware, "failed: " + ManagerText(IDS_NO_ANSWER));
+            m_transfers.Log(report.device, kTransferFirmware, "failed: " + ManagerText(IDS_NO_ANSWER));
         }
         ReportOperationResult(report.device, report.step, 0, text);
     }
@@ -317,45 +317,6 @@ int CReaderManager::RXThread() {
     }
     sockets[0].Close();
     sockets[1].Close();
-    return 0;
-}
-
-// ---- transfers
-
-void CReaderManager::QueueTransfer(uint32_t device, const std::string& path, uint32_t kind) {
-    Ravik2::TraceObject(m_store, device, "Start download firmaware");
-    std::string refused;
-    {
-        CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-        DownloadRequest request;
-        request.device = device;
-        request.kind = kind;
-        if (!lock.IsLocked()) {
-            refused = "the process lock was not had";
-        } else if (!FindDevice(device)) {
-            refused = "the device has no device object";
-        } else {
-            request.path = path;
-            if (kind == kTransferImageWrite) request.bytes = FindDevice(device)->GetLPImageBytes();
-            m_downloads.push_back(request);
-            return;
-        }
-    }
-    // The result goes out once the lock is released.
-    FailTransfer(device, kind, refused);
-}
-
-size_t CReaderManager::QueuedTransferCount() {
-    CLPSingleLock lock(CLPSingleLock::kDefaultTimeoutMs);
-    return lock.IsLocked() ? m_downloads.size() : 0;
-}
-
-int CReaderManager::TFtpThread() {
-    while (!m_transferThread.stop.WaitFor(m_timing.transferPeriodMs)) {
-        ExpirePendingRequests();
-        RunTransferStep();
-    }
-    Ravik2::SocketsCleanup();
     return 0;
 }
 
