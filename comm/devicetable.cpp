@@ -42,7 +42,8 @@ void CDeviceTable::Deleter::operator()(CNGDevice* device) const {
     delete device;
 }
 
-CDeviceTable::CDeviceTable(CCache& store) : m_store(store) {}
+CDeviceTable::CDeviceTable(CCache& store, const PlatformServices& services)
+    : m_store(store), m_services(services) {}
 
 CDeviceTable::~CDeviceTable() = default;
 

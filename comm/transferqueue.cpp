@@ -19,7 +19,7 @@
 #include "core/records.h"
 #include "core/texts.h"
 #include "core/trace.h"
-#include "core/utils.h"
+#include "core/files.h"
 
 namespace RavikNG {
 
