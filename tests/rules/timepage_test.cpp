@@ -252,7 +252,7 @@ TEST_F(TimePage, WhenTheOpenersListCannotBeReadOkHandsBackNothing) {
 // on OK tell the same busy text with the same icon.
 TEST_F(TimePage, ABusyStoreIsToldAlikeByThePageAndItsGrid) {
     Frame("A");
-    const uint32_t holiday = Make(RecordType::Holiday, {{Key::Name, "Easter"}});
+    const uint32_t holiday = Make(store, RecordType::Holiday, {{Key::Name, "Easter"}});
     const struct {
         const char* name;
         std::function<void()> act;
