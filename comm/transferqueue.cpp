@@ -14,12 +14,12 @@
 #include "comm/readermanager.h"
 #include "comm/tftp.h"
 #include "core/cache.h"
+#include "core/files.h"
 #include "core/lock.h"
 #include "core/log.h"
 #include "core/records.h"
 #include "core/texts.h"
 #include "core/trace.h"
-#include "core/files.h"
 
 namespace RavikNG {
 

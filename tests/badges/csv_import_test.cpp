@@ -15,8 +15,8 @@
 #include "core/badgeids.h"
 #include "core/cache.h"
 #include "core/debugout.h"
-#include "core/tracefold.h"
 #include "core/hextext.h"
+#include "core/tracefold.h"
 #include "sheet_fixture.h"
 #include "support/store_reader.h"
 

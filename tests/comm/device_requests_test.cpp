@@ -57,8 +57,7 @@ protected:
         if (kind == "ir") device = std::make_unique<RavikNG::CIRReader>(store, ir, services);
         if (kind == "rfslave") device = std::make_unique<RavikNG::CSlaveRFReader>(store, rfSlave, services);
         if (kind == "prox") device = std::make_unique<RavikNG::CProxReader>(store, prox, services, 0);
-        if (kind == "proxwiegand")
-            device = std::make_unique<RavikNG::CProxReader>(store, prox, services, 1);
+        if (kind == "proxwiegand") device = std::make_unique<RavikNG::CProxReader>(store, prox, services, 1);
         if (kind == "wiegand") device = std::make_unique<RavikNG::CWIReader>(store, wiegand, services);
         if (kind == "io") device = std::make_unique<RavikNG::CSlaveIOUnit>(store, io, services);
         if (kind == "rdu") device = std::make_unique<RavikNG::CSlaveRDU>(store, rdu, services);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/cache.h"
-#include "core/records.h"
 #include "core/hextext.h"
+#include "core/records.h"
 #include "store_util.h"
 
 namespace {
